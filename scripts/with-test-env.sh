@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs a command inside the services that integration tests need: a private
+# X display with a window manager, PulseAudio with a null sink, and a private
+# D-Bus session bus with a Secret Service (gnome-keyring). Everything started
+# here is stopped when the command ends.
+set -uo pipefail
+
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  pulseaudio --kill 2>/dev/null
+  [ -n "${QUENDIX_TEST_RUNTIME:-}" ] && rm -rf "$QUENDIX_TEST_RUNTIME"
+}
+trap cleanup EXIT
+
+export QUENDIX_TEST_RUNTIME=$(mktemp -d /tmp/quendix-test-env.XXXXXX)
+chmod 700 "$QUENDIX_TEST_RUNTIME"
+export XDG_RUNTIME_DIR="$QUENDIX_TEST_RUNTIME"
+
+# X display: the first free number from 90 up.
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$QUENDIX_TEST_RUNTIME/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >"$QUENDIX_TEST_RUNTIME/openbox.log" 2>&1 &
+pids+=($!)
+
+# Session bus with an unlocked Secret Service.
+eval "$(dbus-launch --sh-syntax)"
+pids+=("$DBUS_SESSION_BUS_PID")
+printf '' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1 || true
+
+# Audio: a null sink whose monitor stands in for system audio.
+pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
+  --load="module-null-sink sink_name=nullsink" \
+  --load="module-native-protocol-unix" >"$QUENDIX_TEST_RUNTIME/pulse.log" 2>&1 || true
+
+"$@"

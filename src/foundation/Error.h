@@ -1,0 +1,32 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace quendix {
+
+// Base of every error the system throws. `errorDescription` is the
+// user-facing text; `what()` returns the same text for logs.
+//
+// Components derive their own error types with their own texts:
+//
+//   class UploaderError : public Error {
+//    public:
+//     enum class Kind { noParts, partFailed };
+//     ...
+//   };
+class Error : public std::exception {
+ public:
+  explicit Error(std::string description, std::optional<std::string> recovery = std::nullopt);
+
+  virtual std::string errorDescription() const;
+  virtual std::optional<std::string> recoverySuggestion() const;
+  const char* what() const noexcept override;
+
+ private:
+  std::string description_;
+  std::optional<std::string> recovery_;
+};
+
+}  // namespace quendix

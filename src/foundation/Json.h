@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quendix::json {
+
+using Json = nlohmann::json;
+
+// Compact text with keys in byte order (nlohmann::json keeps objects
+// sorted) and UTF-8 left as it is.
+std::string dumpCompact(const Json& value);
+
+// Parses text; throws quendix::Error with a readable message on bad input.
+Json parse(std::string_view text);
+
+// ISO 8601 in UTC with whole seconds: "2024-05-01T09:30:00Z".
+std::string formatISO8601(std::chrono::system_clock::time_point time);
+// Accepts the form above, fractional seconds and numeric offsets
+// ("+02:00"); nullopt for anything else.
+std::optional<std::chrono::system_clock::time_point> parseISO8601(std::string_view text);
+
+// Sets `key` only when the optional has a value: optional fields are left
+// out of the output, never written as null.
+template <typename T>
+void setOptional(Json& object, const char* key, const std::optional<T>& value) {
+  if (value) object[key] = *value;
+}
+// Reads an optional field; absent and null both give nullopt.
+template <typename T>
+std::optional<T> getOptional(const Json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return std::nullopt;
+  return it->template get<T>();
+}
+
+std::string base64Encode(const std::vector<std::uint8_t>& bytes);
+std::string base64Encode(std::string_view bytes);
+// nullopt on characters outside the alphabet or bad padding.
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
+
+}  // namespace quendix::json

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/Subscription.h"
+
+namespace quendix {
+
+struct Notification {
+  std::string name;
+  // Who posted it, when the observer cares; compared by address only.
+  const void* object = nullptr;
+  std::map<std::string, std::any> userInfo;
+};
+
+// Named posts delivered synchronously on the posting thread, to the
+// observers of that name in the order they were added. Thread-safe; an
+// observer may remove itself or others while a post is delivered.
+class NotificationCenter {
+ public:
+  using ObserverToken = std::uint64_t;
+  using Handler = std::function<void(const Notification&)>;
+
+  NotificationCenter();
+  ~NotificationCenter();
+
+  // The process-wide centre.
+  static NotificationCenter& defaultCenter();
+
+  ObserverToken addObserver(const std::string& name, Handler handler);
+  void removeObserver(ObserverToken token);
+  // Adds an observer that is removed when the subscription ends.
+  [[nodiscard]] Subscription observe(const std::string& name, Handler handler);
+
+  void post(const Notification& notification);
+  void post(const std::string& name, std::map<std::string, std::any> userInfo = {},
+            const void* object = nullptr);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace quendix
