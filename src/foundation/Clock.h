@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,15 +34,19 @@ class Clock {
   double hostTimeSeconds() const;
   static double seconds(TimePoint t);
 
-  // Calls `fire` once, on a thread of the clock's own, at or after `deadline`.
+  // Calls `fire` once, on a thread of the clock's own (the system clock's
+  // timer thread; the advancing thread of a VirtualClock), at or after
+  // `deadline`.
   // `fire` must be short: it usually posts a block to a queue. Returns an id
   // for `cancel`. A deadline already past fires as soon as possible.
   virtual TimerId schedule(TimePoint deadline, std::function<void()> fire) = 0;
   // Returns true when the timer was removed before it fired.
   virtual bool cancel(TimerId id) = 0;
 
-  // Blocks the calling thread until `deadline` or until `stop` is requested.
-  // Returns true when the deadline was reached, false when stopped early.
+  // Blocks the calling thread until `deadline` (through `schedule`) or until
+  // `stop` is requested, which ends the sleep at once and cancels its timer.
+  // Returns true when the deadline was reached, false when stopped early
+  // (also when `stop` was already requested on entry).
   bool sleepUntil(TimePoint deadline, std::stop_token stop = {});
   bool sleepFor(Duration duration, std::stop_token stop = {});
 
@@ -59,7 +64,14 @@ class Clock {
 // A clock that moves only when told to. `advance` fires every timer that
 // falls due within the step in deadline order, setting `now()` to each
 // timer's deadline as it fires it, on the calling thread; timers scheduled by
-// a fired timer inside the step fire in the same step.
+// a fired timer inside the step fire in the same step. Timers with equal
+// deadlines fire in the order they were scheduled. A timer scheduled for a
+// deadline already reached fires at the next `advance` (even `advance(0)`).
+// Concurrent `advance` calls are serialised.
+//
+// Lifetime: whoever scheduled on this clock (queues' `asyncAfter`, timers,
+// sleepers) must be done with it before it is destroyed; pending timers are
+// dropped unfired.
 class VirtualClock final : public Clock {
  public:
   explicit VirtualClock(TimePoint start = TimePoint{} + std::chrono::hours(1),
@@ -76,6 +88,10 @@ class VirtualClock final : public Clock {
   // Number of timers not yet fired; lets a test wait until a worker has
   // armed its sleep before advancing.
   std::size_t pendingTimers() const;
+  // Blocks until at least `count` timers are pending, or `realTimeout` of
+  // real time (a safety net for tests) has passed; returns whether they are.
+  bool waitForPendingTimers(std::size_t count,
+                            std::chrono::milliseconds realTimeout = std::chrono::seconds(10)) const;
 
  private:
   struct State;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,22 +48,35 @@ class DispatchQueue {
   const std::string& label() const;
   Kind kind() const;
 
-  // Submits `block` and returns at once.
+  // Submits `block` and returns at once. A block of `async` must not throw:
+  // an exception that escapes it ends the program with a message naming
+  // the queue.
   void async(std::function<void()> block);
   // Submits `block` and waits for it to finish; rethrows its exception.
+  // The block sees the queues the caller serves as current (see above).
   // Precondition: not called from a block of this serial queue (use
-  // `performOn`, which runs inline there).
+  // `performOn`, which runs inline there); such a call would deadlock, so it
+  // ends the program with a message instead.
   void sync(const std::function<void()>& block);
-  // Submits `block` once `delay` has passed on `Clock::current()`.
+  // Submits `block` once `delay` has passed on `Clock::current()` (at once
+  // when `delay` is zero or less). The queue stays alive until then.
   void asyncAfter(Clock::Duration delay, std::function<void()> block);
 
   // Barrier blocks of a concurrent queue; on a serial queue they behave
-  // like `async` and `sync`.
+  // like `async` and `sync`. Precondition of `syncBarrier`: not called from
+  // a block of this queue (the barrier would wait for the caller).
   void asyncBarrier(std::function<void()> block);
   void syncBarrier(const std::function<void()>& block);
 
+  // A function that submits blocks to this queue with `async` and keeps the
+  // queue alive while it exists; for kit types (groups, timers) that post
+  // to a queue later, when the caller's handle may be gone.
+  std::function<void(std::function<void()>)> asyncHandle() const;
+
   // True when the calling thread is running a block of this queue, or waits
-  // in `sync` from one.
+  // in `sync` from one, or runs a block that such a waiting thread handed to
+  // another queue through `sync`. For the main queue, also true anywhere on
+  // the main thread.
   bool isCurrent() const;
 
   // The main thread's queue.
@@ -76,7 +91,19 @@ class DispatchQueue {
   static std::size_t drainMainQueue();
 
  private:
+  friend class MainLoop;
   struct Impl;
+
+  explicit DispatchQueue(std::shared_ptr<Impl> impl);
+
+  void submit(std::function<void()> block, bool barrier);
+  void submitAndWait(const std::function<void()>& block, bool barrier);
+  // For MainLoop: makes the calling thread the main thread; runs one main
+  // block, waiting for one until `waitUntil` (real time). Returns whether
+  // one ran.
+  static void becomeMainThread();
+  static bool runNextMainBlock(std::chrono::steady_clock::time_point waitUntil);
+
   std::shared_ptr<Impl> impl_;
 };
 
@@ -89,16 +116,27 @@ void performOn(DispatchQueue& queue, const std::function<void()>& block);
 template <typename F>
 auto performOn(DispatchQueue& queue, F&& block) -> decltype(block()) {
   using R = decltype(block());
+  // Named const lvalues, so that the call picks the non-template overload
+  // above instead of this template again.
   if constexpr (std::is_void_v<R>) {
-    performOn(queue, std::function<void()>(std::forward<F>(block)));
+    const std::function<void()> run(std::forward<F>(block));
+    performOn(queue, run);
   } else {
     std::optional<R> result;
-    performOn(queue, std::function<void()>([&] { result.emplace(block()); }));
+    const std::function<void()> run([&] { result.emplace(block()); });
+    performOn(queue, run);
     return std::move(*result);
   }
 }
 
-// Debug check of queue affinity; compiled away in release builds.
+// Debug check of queue affinity; compiled away in release builds. When the
+// caller is not on `queue` it prints which function broke the rule and the
+// queue's label, then aborts.
+//
+//   void PendingUploads::add(Upload u) {
+//     QUENDIX_DCHECK_ON_QUEUE(queue_);
+//     ...
+//   }
 #ifndef NDEBUG
 #define QUENDIX_DCHECK_ON_QUEUE(queue) ::quendix::detail::checkOnQueue((queue), __func__)
 #else

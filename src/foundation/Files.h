@@ -1,9 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace quendix {
 
@@ -15,8 +17,9 @@ namespace files {
 
 // XDG base folders, from the environment with the standard fall-backs
 // ($HOME/.local/share, $HOME/.config, $HOME/.cache; the runtime folder falls
-// back to a private folder under /tmp). Read on every call, so tests can
-// point them elsewhere with setenv.
+// back to /tmp/quendix-runtime-<uid>, which runtimeDir() creates 0700 and
+// refuses, throwing quendix::Error, unless it is a folder the user owns).
+// Read on every call, so tests can point them elsewhere with setenv.
 std::filesystem::path dataHome();
 std::filesystem::path configHome();
 std::filesystem::path cacheHome();
@@ -41,6 +44,14 @@ void atomicWrite(const std::filesystem::path& path, std::string_view bytes, mode
 
 // Reads a whole file; throws quendix::Error.
 std::string readFile(const std::filesystem::path& path);
+
+namespace testing {
+// Test-only: runs on the calling thread inside atomicWrite after the
+// temporary file is written and synced, just before the rename, so a test
+// can fail a write at its most delicate point (the hook throws) and check
+// what readers see. Per thread; pass nullptr to remove it.
+void setBeforeRenameHook(std::function<void(const std::filesystem::path& temp)> hook);
+}  // namespace testing
 
 }  // namespace files
 }  // namespace quendix

@@ -2,19 +2,19 @@
 
 #include <chrono>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace quendix::json {
 
 using Json = nlohmann::json;
 
 // Compact text with keys in byte order (nlohmann::json keeps objects
-// sorted) and UTF-8 left as it is.
+// sorted) and UTF-8 left as it is. Throws quendix::Error for text that is
+// not valid UTF-8 rather than write something unreadable.
 std::string dumpCompact(const Json& value);
 
 // Parses text; throws quendix::Error with a readable message on bad input.

@@ -20,7 +20,9 @@ struct Notification {
 
 // Named posts delivered synchronously on the posting thread, to the
 // observers of that name in the order they were added. Thread-safe; an
-// observer may remove itself or others while a post is delivered.
+// observer may remove itself or others while a post is delivered (one
+// removed during a post is not called later in it). Removal does not wait
+// for a call that another thread's post has already begun.
 class NotificationCenter {
  public:
   using ObserverToken = std::uint64_t;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -12,7 +13,9 @@ namespace quendix {
 // itself or others while the signal is emitting (a handler removed during an
 // emission is not called afterwards in it), and handlers connected during an
 // emission are first called by the next one. A Subscription may outlive its
-// Signal.
+// Signal. Ending a subscription does not wait for a call of its handler
+// that another thread's emission has already begun, so a handler used
+// across threads captures what it touches by shared ownership, not `this`.
 template <typename... Args>
 class Signal {
  public:

@@ -30,7 +30,9 @@ class CancellationError : public Error {
 //   int v = task.value();   // blocks; rethrows the task's exception
 //
 // Thread-safe. `value` must not be called on the main thread of the program
-// (the main thread never blocks); tests may.
+// (the main thread never blocks); tests may. A task's thread is a
+// std::jthread that is detached at once: the handle and the thread share the
+// task's state, so either may go first.
 template <typename T = void>
 class Task {
  public:
@@ -60,8 +62,10 @@ class Task {
 // Throws CancellationError when `stop` has been requested.
 void checkCancellation(const std::stop_token& stop);
 
-// A set of child tasks that can be waited for and cancelled together.
-// Destroying the group cancels and waits for its children.
+// A set of child tasks that can be waited for and cancelled together. Each
+// child runs on a task thread of its own and gets its own stop token.
+// `cancelAll` is final: children added afterwards start cancelled.
+// Destroying the group cancels and waits for its children. Thread-safe.
 class TaskGroup {
  public:
   TaskGroup();
@@ -71,7 +75,7 @@ class TaskGroup {
 
   void add(std::function<void(std::stop_token)> body);
   // Waits until every child added so far has finished; rethrows the first
-  // exception a child threw (other than cancellation).
+  // exception a child threw (other than CancellationError), once.
   void waitForAll();
   void cancelAll();
 
@@ -83,6 +87,7 @@ class TaskGroup {
 // A one-shot continuation: the bridge from a callback API to a waiting task.
 // The first `resume` wins; later ones are ignored and return false, so a
 // callback that may fire twice (or race a time-out) can never resume twice.
+// Copies share one state. `await` hands back a copy of the value. Thread-safe.
 //
 //   Continuation<bool> done;
 //   api.start([done](bool ok) mutable { done.resume(ok); });

@@ -59,8 +59,21 @@ class DefaultsValue {
 // remove, on the calling thread. A persistent instance writes the whole
 // store to its JSON file atomically after each change (temporary file,
 // fsync, rename), so an interrupted write leaves the previous file readable;
-// a file that cannot be read is set aside (renamed with ".corrupt") and the
-// store starts empty. Thread-safe.
+// a file that cannot be read is set aside (renamed with ".corrupt", or
+// ".corrupt.N" when that name is taken) and the store starts empty. If it
+// cannot be set aside, the instance runs from memory and never overwrites it.
+// `set` and `removeObject` throw quendix::Error when the file cannot be
+// written (the change stays in memory and `changed` is still emitted; the
+// next change retries) and `set` refuses, before changing anything, text
+// that is not valid UTF-8 in a persistent instance. Writes happen on the
+// calling thread. Thread-safe.
+//
+// The file is one JSON object of key -> value: bools, integers, text,
+// arrays and dictionaries as plain JSON, reals always with a fraction or
+// exponent ("1.0"); bytes are {"$data":"<base64>"}, NaN and infinities
+// {"$real":"nan"|"inf"|"-inf"}, and a dictionary whose only key is one of
+// these tags is wrapped as {"$dict":{...}}, so every value reads back as
+// the type it was stored with.
 class UserDefaults {
  public:
   // The program's settings: $XDG_CONFIG_HOME/com.quendix.recorder/defaults.json.
