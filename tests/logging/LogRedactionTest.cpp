@@ -1,0 +1,70 @@
+// The redaction of a log that leaves the machine, as one table.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "logging/LogRedaction.h"
+
+namespace quendix {
+namespace {
+
+std::string alnum(std::size_t length) {
+  static const std::string pool = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) out.push_back(pool[(i * 7) % pool.size()]);
+  return out;
+}
+
+TEST(LogRedactionTest, ReplacesCredentialsAndLeavesTheRest) {
+  struct Case {
+    std::string input;
+    std::string output;
+  };
+  const std::string sha1 = "a94a8fe5ccb19ba61c4c0873d391e987982fbbd3";
+  const std::string sha256 = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+  const std::string jwtHeader = "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9";
+  const std::vector<Case> cases = {
+      // JSON members whose key ends in "token", any case; rule 4 then leaves them.
+      {R"({"access_token": "abc", "x": 1})", R"({"access_token": "[REDACTED]", "x": 1})"},
+      {R"({"refreshToken":"r1","TOKEN" : "t"})",
+       R"({"refreshToken":"[REDACTED]","TOKEN" : "[REDACTED]"})"},
+      // Bearer token first, then the header's first word ("Bearer").
+      {"Authorization: Bearer abc", "Authorization: [REDACTED] [REDACTED]"},
+      {"AUTHORIZATION:Basic dXNlcg==", "AUTHORIZATION:[REDACTED] [REDACTED]"},
+      {"sent bearer   xyz.123 now", "sent bearer   [REDACTED] now"},
+      // Query, form and log forms of *token: the separator becomes "=".
+      {"GET /cb?refresh_token=abc&x=1", "GET /cb?refresh_token=[REDACTED]&x=1"},
+      {"id_token: abc def", "id_token=[REDACTED] def"},
+      {"mytoken = s3cret\nnext", "mytoken=[REDACTED]\nnext"},
+      {"tokenizer=1 tokens=2", "tokenizer=1 tokens=2"},
+      // Keys, secrets and passwords, also at the end of a longer word.
+      {"password: abc", "password=[REDACTED]"},
+      {R"({"password": "abc"})", R"({"password": "abc"})"},
+      {"api-key=XYZ&y=2 APIKEY:k api_key = v",
+       "api-key=[REDACTED]&y=2 APIKEY=[REDACTED] api_key=[REDACTED]"},
+      {"client_secret=s3 userpassword=p", "client_secret=[REDACTED] userpassword=[REDACTED]"},
+      // Opaque tokens: whole words of 40 to 64 letters and digits.
+      {"t=" + alnum(39), "t=" + alnum(39)},
+      {"t=" + alnum(40), "t=[REDACTED_TOKEN]"},
+      {"t=" + alnum(64), "t=[REDACTED_TOKEN]"},
+      {"t=" + alnum(65), "t=" + alnum(65)},
+      {"12|" + alnum(40) + " end", "[REDACTED_TOKEN] end"},
+      {"sha1 " + sha1 + "\nsha256 " + sha256, "sha1 [REDACTED_TOKEN]\nsha256 [REDACTED_TOKEN]"},
+      // JSON Web Tokens; a 40-64 character payload is taken by rule 6 first.
+      {"jwt " + jwtHeader + ".eyJzdWIiOiIxIn0.SflKxw_RJSMeKKF2-QT4", "jwt [REDACTED_JWT]"},
+      {"jwt " + jwtHeader + "." + alnum(45) + ".c2ln",
+       "jwt " + jwtHeader + ".[REDACTED_TOKEN].c2ln"},
+      // Nothing to redact.
+      {"\xE2\x84\xB9\xEF\xB8\x8F INFO [A.cpp:f] - uploaded 3 parts\n",
+       "\xE2\x84\xB9\xEF\xB8\x8F INFO [A.cpp:f] - uploaded 3 parts\n"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(redactSensitiveLogContent(c.input), c.output) << c.input;
+  }
+}
+
+}  // namespace
+}  // namespace quendix
