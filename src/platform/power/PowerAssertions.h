@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quendix {
+
+// Keeps the machine awake while the program works: the recording and upload
+// protections of the recording engine sit on top of it.
+//
+// An assertion is created with a kind, a short name and an optional longer
+// reason, and is answered with an id of ours (never 0); it holds until it is
+// released with that id or the process ends. Return codes are 0 on success
+// and a negative errno value otherwise; callers print them in decimal.
+//
+//   auto power = PowerAssertions::system();
+//   auto taken = power->create(PowerAssertions::Kind::preventUserIdleSystemSleep,
+//                              "Quendix — uploading a recording", std::nullopt);
+//   if (taken.ok()) power->release(taken.id);
+//
+// Not counted: two creates give two ids and need two releases.
+// Thread-safe: every member may be called from any thread; a call may block
+// for a short round trip to the system service.
+class PowerAssertions {
+ public:
+  enum class Kind {
+    // Neither the machine nor (for the display kind) the screen may sleep
+    // because the user is idle. Explicit sleep (lid, menu) is not blocked.
+    preventUserIdleSystemSleep,
+    preventUserIdleDisplaySleep,
+  };
+  using AssertionId = std::uint32_t;
+  static constexpr AssertionId kNoAssertion = 0;
+
+  struct CreateResult {
+    int code = 0;                   // 0 or a negative errno value
+    AssertionId id = kNoAssertion;  // set only when code is 0
+    bool ok() const { return code == 0; }
+  };
+
+  virtual ~PowerAssertions() = default;
+
+  virtual CreateResult create(Kind kind, const std::string& name,
+                              const std::optional<std::string>& details) = 0;
+  // Returns 0, or a negative errno value (-EINVAL for an id that is not held).
+  virtual int release(AssertionId id) = 0;
+
+  // The backend of this machine: logind inhibitor locks over the system bus.
+  // Created on first use; the bus is opened lazily by the first create.
+  static std::shared_ptr<PowerAssertions> system();
+};
+
+// "PreventUserIdleSystemSleep" / "PreventUserIdleDisplaySleep": the names the
+// recording engine logs and that tests look for.
+std::string_view kindName(PowerAssertions::Kind kind);
+
+}  // namespace quendix
