@@ -370,6 +370,18 @@ std::optional<DefaultsValue::Dictionary> UserDefaults::dictionaryForKey(
   return std::nullopt;
 }
 
+void UserDefaults::persistReportingFailure() {
+  try {
+    state_->persist();
+  } catch (const std::exception& e) {
+    // A settings write must not take down whoever changed a setting; the
+    // value stays in memory, the next change retries, and the failure is
+    // announced rather than passed off as saved.
+    std::fprintf(stderr, "Settings could not be saved: %s\n", e.what());
+    saveFailed.emit(std::string(e.what()));
+  }
+}
+
 void UserDefaults::set(const std::string& key, DefaultsValue value) {
   if (state_->file) {
     // Refuse what the file cannot hold (text that is not UTF-8) before
@@ -380,14 +392,8 @@ void UserDefaults::set(const std::string& key, DefaultsValue value) {
     std::lock_guard lock(state_->mutex);
     state_->values.insert_or_assign(key, std::move(value));
   }
-  std::exception_ptr failure;
-  try {
-    state_->persist();
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  persistReportingFailure();
   changed.emit(key);
-  if (failure) std::rethrow_exception(failure);
 }
 
 void UserDefaults::removeObject(const std::string& key) {
@@ -395,14 +401,8 @@ void UserDefaults::removeObject(const std::string& key) {
     std::lock_guard lock(state_->mutex);
     state_->values.erase(key);
   }
-  std::exception_ptr failure;
-  try {
-    state_->persist();
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  persistReportingFailure();
   changed.emit(key);
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace quendix

@@ -62,10 +62,10 @@ class DefaultsValue {
 // a file that cannot be read is set aside (renamed with ".corrupt", or
 // ".corrupt.N" when that name is taken) and the store starts empty. If it
 // cannot be set aside, the instance runs from memory and never overwrites it.
-// `set` and `removeObject` throw quendix::Error when the file cannot be
-// written (the change stays in memory and `changed` is still emitted; the
-// next change retries) and `set` refuses, before changing anything, text
-// that is not valid UTF-8 in a persistent instance. Writes happen on the
+// When the file cannot be written, `set` and `removeObject` keep the change
+// in memory, still emit `changed`, and emit `saveFailed` with the reason;
+// the next change retries. `set` throws quendix::Error, before changing
+// anything, for text that is not valid UTF-8 in a persistent instance. Writes happen on the
 // calling thread. Thread-safe.
 //
 // The file is one JSON object of key -> value: bools, integers, text,
@@ -98,9 +98,12 @@ class UserDefaults {
   void removeObject(const std::string& key);
 
   Signal<const std::string&> changed;
+  // Emitted with a readable reason when a change could not be written.
+  Signal<const std::string&> saveFailed;
 
  private:
   struct State;
+  void persistReportingFailure();
   explicit UserDefaults(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };

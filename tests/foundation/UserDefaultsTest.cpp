@@ -124,8 +124,13 @@ TEST_F(UserDefaultsFile, InterruptedWriteLeavesThePreviousFileReadable) {
       EXPECT_TRUE(std::filesystem::exists(temp));
       throw Error("simulated crash before rename");
     });
-    EXPECT_THROW(defaults->set("name", "after"), Error);
+    std::vector<std::string> failures;
+    auto sub =
+        defaults->saveFailed.connect([&](const std::string& why) { failures.push_back(why); });
+    defaults->set("name", "after");
     files::testing::setBeforeRenameHook(nullptr);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("simulated crash before rename"), std::string::npos);
     // The change stays in memory for this run.
     EXPECT_EQ(defaults->stringForKey("name"), "after");
   }
