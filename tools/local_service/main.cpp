@@ -1,0 +1,85 @@
+// quendix-local-service: the local stand-in of the Quendix service.
+//
+//   quendix-local-service [--port N] [--host ADDR] [--data-dir DIR] [--no-auth]
+//                         [--seed-session USER_ID]
+//
+// Serves until SIGINT or SIGTERM. Prints "listening on <base>" once ready,
+// so a script can wait for that line (and read the port when --port 0).
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/Error.h"
+#include "local_service/LocalService.h"
+
+namespace {
+
+constexpr int kDefaultPort = 8787;  // the developer build's default service address
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: quendix-local-service [--port N] [--host ADDR] [--data-dir DIR] "
+               "[--no-auth] [--seed-session USER_ID]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using quendix::local_service::LocalService;
+  LocalService::Options options;
+  options.port = kDefaultPort;
+  options.dataDir = "local-service-data";
+  std::string seedUser;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        usage();
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--port") {
+      options.port = std::atoi(next().c_str());
+    } else if (arg == "--host") {
+      options.host = next();
+    } else if (arg == "--data-dir") {
+      options.dataDir = next();
+    } else if (arg == "--no-auth") {
+      options.requireAuth = false;
+    } else if (arg == "--seed-session") {
+      seedUser = next();
+    } else {
+      usage();
+      return 2;
+    }
+  }
+
+  // Block the stop signals before any thread starts, then wait for one.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  LocalService service(options);
+  try {
+    service.start();
+  } catch (const quendix::Error& e) {
+    std::fprintf(stderr, "%s %s\n", e.what(), e.recoverySuggestion().value_or("").c_str());
+    return 1;
+  }
+  if (!seedUser.empty()) {
+    const auto session = service.state().tokens.issue(seedUser);
+    std::printf("session user=%s access_token=%s refresh_token=%s\n", session.userId.c_str(),
+                session.accessToken.c_str(), session.refreshToken.c_str());
+  }
+  std::printf("listening on %s\n", service.baseURL().c_str());
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  service.stop();
+  return 0;
+}
