@@ -1,0 +1,98 @@
+// The program's single instances of the account engine and how they find
+// each other. Each is made on first use; references between them are
+// resolved at the moment of use, so the order of first use does not matter.
+
+#include "account/AuthAPIService.h"
+#include "account/AuthAccountServices.h"
+#include "account/AuthService.h"
+#include "account/KeychainService.h"
+#include "account/RecordingConsentStore.h"
+#include "account/SignInFlow.h"
+#include "account/UserAPIService.h"
+#include "account/WorkspaceAPIService.h"
+#include "account/WorkspaceTargetStore.h"
+#include "api/AppLanguage.h"
+#include "foundation/UserDefaults.h"
+#include "platform/system_info/SystemInfo.h"
+#include "platform/system_info/UrlOpener.h"
+
+namespace quendix {
+
+AuthService& AuthService::shared() {
+  static AuthService* instance = [] {
+    Dependencies deps;
+    deps.keychain = &KeychainService::shared();
+    deps.defaults = &UserDefaults::standard();
+    deps.notifications = &NotificationCenter::defaultCenter();
+    deps.endpoints = []() -> AuthServiceEndpoints* { return &AuthAPIService::shared(); };
+    deps.resetWorkspace = [] { WorkspaceTargetStore::shared().reset(); };
+    deps.markSessionEnded = [] {
+      if (auto* shell = APIEnvironment::shared()->shell()) shell->markSessionEnded();
+    };
+    deps.systemInfo = SystemInfo::system();
+    deps.urlOpener = UrlOpener::system();
+    deps.webBase = APIEnvironment::shared()->webBase();
+    deps.serverLocaleCode = [] { return AppLanguage::serverLocaleCode(); };
+    return new AuthService(std::move(deps));
+  }();
+  return *instance;
+}
+
+AuthAPIService& AuthAPIService::shared() {
+  static AuthAPIService* instance =
+      new AuthAPIService(AuthService::shared(), KeychainService::shared());
+  return *instance;
+}
+
+std::shared_ptr<AuthAccountServices> AuthAccountServices::make() {
+  return std::make_shared<AuthAccountServices>(
+      AuthService::shared(), KeychainService::shared(),
+      []() -> AuthAPIService& { return AuthAPIService::shared(); });
+}
+
+WorkspaceAPIService& WorkspaceAPIService::shared() {
+  static WorkspaceAPIService* instance = new WorkspaceAPIService(AuthService::shared());
+  return *instance;
+}
+
+UserAPIService& UserAPIService::shared() {
+  static UserAPIService* instance = new UserAPIService(
+      AuthService::shared(),
+      [](std::optional<RecordingServerConsent> consent, const std::string& userId) {
+        RecordingConsentStore::shared().applyServerConsent(consent, userId);
+      });
+  return *instance;
+}
+
+WorkspaceTargetStore& WorkspaceTargetStore::shared() {
+  static std::shared_ptr<WorkspaceTargetStore> instance = make({
+      .auth = &AuthService::shared(),
+      .workspaceEndpoints = []() -> WorkspaceEndpoints* { return &WorkspaceAPIService::shared(); },
+      .userEndpoints = []() -> UserEndpoints* { return &UserAPIService::shared(); },
+      .defaults = &UserDefaults::standard(),
+      .notifications = &NotificationCenter::defaultCenter(),
+  });
+  return *instance;
+}
+
+RecordingConsentStore& RecordingConsentStore::shared() {
+  static std::shared_ptr<RecordingConsentStore> instance = make({
+      .defaults = &UserDefaults::standard(),
+      .notifications = &NotificationCenter::defaultCenter(),
+      .auth = &AuthService::shared(),
+      .userEndpoints = []() -> UserEndpoints* { return &UserAPIService::shared(); },
+  });
+  return *instance;
+}
+
+SignInFlow& SignInFlow::shared() {
+  static SignInFlow* instance = [] {
+    Shell shell;
+    shell.openURL = [](const std::string& url) { UrlOpener::system()->open(url); };
+    return new SignInFlow(AuthService::shared(), std::move(shell),
+                          APIEnvironment::shared()->webBase());
+  }();
+  return *instance;
+}
+
+}  // namespace quendix

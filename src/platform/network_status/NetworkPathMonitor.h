@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "foundation/DispatchQueue.h"
+#include "platform/network_status/NetworkPathStatus.h"
+
+namespace quendix {
+
+// Watches the machine's network path and reports its status.
+//
+// After `start` the handler runs on the given queue with the current status
+// soon after, then again each time the system signals that the network
+// configuration may have changed, whether or not the status itself changed
+// (callers that care about changes drop repeats). The queue is kept alive
+// while the monitor may still post to it.
+//
+// `cancel` stops the reports: no handler call starts afterwards. A monitor
+// is started at most once. Thread-safe.
+class NetworkPathMonitor {
+ public:
+  using UpdateHandler = std::function<void(NetworkPathStatus)>;
+
+  virtual ~NetworkPathMonitor() = default;
+
+  virtual void start(DispatchQueue& queue, UpdateHandler handler) = 0;
+  virtual void cancel() = 0;
+
+  // The monitor of this machine (rtnetlink). A new one per call.
+  static std::unique_ptr<NetworkPathMonitor> system();
+};
+
+}  // namespace quendix

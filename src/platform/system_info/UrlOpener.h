@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace quendix {
+
+// Opens a web address in the user's default browser.
+//
+// Only https addresses are opened, and plain http to a loopback host
+// (127.0.0.0/8, "localhost", [::1]) for the local service of a developer
+// build; anything else is refused. Returns whether the browser was asked;
+// never waits for it. Thread-safe.
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  virtual bool open(const std::string& url) = 0;
+
+  // Whether `url` may be opened under the rule above.
+  static bool isOpenable(const std::string& url, bool allowLoopbackHttp);
+
+  // The desktop's opener (xdg-open). Created on first use.
+  static std::shared_ptr<UrlOpener> system();
+};
+
+}  // namespace quendix

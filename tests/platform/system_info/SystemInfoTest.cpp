@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/system_info/UrlOpener.h"
+#include "platform/system_info/linux/PosixSystemInfo.h"
+
+namespace quendix::test {
+namespace {
+
+class DmiFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("quendix-dmi-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void write(const char* name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  std::filesystem::path dir_;
+};
+
+TEST_F(DmiFolder, ModelIsTheProductNameWithoutItsLineFeed) {
+  write("product_name", "MacBookPro16,1\n");
+  write("sys_vendor", "Some Vendor\n");
+  EXPECT_EQ(PosixSystemInfo(dir_).machineModel(), "MacBookPro16,1");
+}
+
+TEST_F(DmiFolder, VendorsThatKeepTheModelInTheVersionAreReadThere) {
+  write("product_name", "20XW0055GE\n");
+  write("product_version", "ThinkPad X1 Carbon Gen 9\n");
+  write("sys_vendor", "LENOVO\n");
+  EXPECT_EQ(PosixSystemInfo(dir_).machineModel(), "ThinkPad X1 Carbon Gen 9");
+}
+
+TEST_F(DmiFolder, NoTablesNoModel) {
+  EXPECT_EQ(PosixSystemInfo(dir_ / "missing").machineModel(), std::nullopt);
+}
+
+TEST(PosixSystemInfo, FullNameFallsBackToTheLoginName) {
+  EXPECT_FALSE(PosixSystemInfo().fullUserName().empty());
+}
+
+TEST(UrlOpener, OnlyHttpsAndLoopbackHttpAreOpened) {
+  struct Case {
+    const char* url;
+    bool allowLoopback;
+    bool openable;
+  };
+  const std::vector<Case> cases = {
+      {"https://app.quendix.com/auth/desktop-login?state=x", false, true},
+      {"HTTPS://app.quendix.com/", false, true},
+      {"http://app.quendix.com/", true, false},
+      {"http://127.0.0.1:8787/auth/desktop-login", true, true},
+      {"http://127.0.0.1:8787/auth/desktop-login", false, false},
+      {"http://localhost/x", true, true},
+      {"http://[::1]:80/x", true, true},
+      {"http://127.0.0.1.evil.test/", true, false},
+      {"http://user@127.0.0.1@evil.test/", true, false},
+      {"file:///etc/passwd", true, false},
+      {"https://", false, false},
+      {"https://a.test/ x", false, false},
+      {"--help", true, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UrlOpener::isOpenable(c.url, c.allowLoopback), c.openable) << c.url;
+  }
+}
+
+}  // namespace
+}  // namespace quendix::test
