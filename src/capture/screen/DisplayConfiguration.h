@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "capture/screen/StreamSetup.h"
+#include "events/ScreenRect.h"
+#include "platform/screen_capture/ContentFilter.h"
+#include "platform/screen_capture/Rect.h"
+#include "platform/screen_capture/ScreenCaptureProvider.h"
+
+namespace quendix {
+
+class UserDefaults;
+
+// Turns the user's capture target (a display, a window, a screen frame or an
+// area of a display) into what the capture stream needs: the display, the
+// current window, a content filter and a stream configuration with the
+// recorded rectangle and the viewport.
+//
+// Order of use: findDisplay -> getUpdatedWindow -> determineTargetSize ->
+// createContentFilter -> configureStream.
+//
+// Stateless apart from its collaborators: the capture provider (asked for
+// fresh content on every call that needs it, always with all windows) and
+// the settings "hideDesktopIcons" and "hideMenuBarInRecording". The calls
+// that ask the provider wait for the display server: call them from a task
+// thread. Every failure is a ScreenRecordingError. Thread-safe.
+//
+// Geometry: global coordinates in points, origin at the top left of the
+// primary screen; the stream's source rectangle is in the display's own
+// coordinates. Sizes given to the stream are even.
+class DisplayConfiguration {
+ public:
+  static constexpr std::string_view kHideDesktopIconsKey = "hideDesktopIcons";
+  static constexpr std::string_view kHideMenuBarKey = "hideMenuBarInRecording";
+
+  DisplayConfiguration(ScreenCaptureProvider& provider, UserDefaults& defaults);
+
+  std::shared_ptr<CaptureDisplay> findDisplay(std::uint32_t displayID) const;
+  // The window with the same id in fresh content, or nothing when it is gone
+  // (no content is asked for without a window).
+  std::shared_ptr<CaptureWindow> getUpdatedWindow(
+      const std::shared_ptr<CaptureWindow>& window) const;
+  Size determineTargetSize(const std::shared_ptr<CaptureWindow>& window,
+                           const std::shared_ptr<CaptureDisplay>& display) const;
+  ContentFilter createContentFilter(
+      const std::shared_ptr<CaptureDisplay>& display, const std::shared_ptr<CaptureWindow>& window,
+      const std::optional<std::vector<std::shared_ptr<CaptureApplication>>>& applications,
+      const std::optional<std::vector<std::shared_ptr<CaptureWindow>>>& excludingWindows,
+      const std::optional<std::vector<std::shared_ptr<CaptureApplication>>>& excludingApplications)
+      const;
+  StreamSetup configureStream(Size targetSize, const std::shared_ptr<CaptureWindow>& window,
+                              const std::optional<ScreenRect>& customFrame,
+                              const std::optional<ScreenRect>& windowFrameOverride,
+                              const std::optional<ScreenRect>& captureRegion,
+                              const std::shared_ptr<CaptureDisplay>& targetDisplay,
+                              int displayScaleFactor, bool captureSystemAudio) const;
+
+  // The desktop's own untitled windows that cover exactly this display (the
+  // background with the desktop icons).
+  static std::vector<std::shared_ptr<CaptureWindow>> desktopIconWindows(
+      const std::vector<std::shared_ptr<CaptureWindow>>& windows, const CaptureDisplay& display);
+  static std::shared_ptr<CaptureWindow> matchingWindow(
+      const std::vector<std::shared_ptr<CaptureWindow>>& windows, const CaptureWindow& window);
+
+  // Output size in pixels, each side floored to even and at least 2.
+  static void applyOutputSize(StreamConfiguration& configuration, std::int64_t width,
+                              std::int64_t height);
+  static void configureStreamOptimizations(StreamConfiguration& configuration, Size targetSize,
+                                           bool captureSystemAudio);
+
+  // The geometry of each kind of target: sets the source rectangle and the
+  // output size, returns the recorded rectangle and the viewport.
+  using Geometry = std::pair<ScreenRect, ViewportDimensions>;
+  static Geometry configureAreaCapture(StreamConfiguration& configuration, const ScreenRect& region,
+                                       const ScreenRect& displayFrame, int scale);
+  static Geometry configureCustomFrameCapture(StreamConfiguration& configuration,
+                                              const ScreenRect& primaryScreen,
+                                              const ScreenRect& customFrame,
+                                              const ScreenRect& displayFrame, int scale);
+  static Geometry configureWindowCapture(StreamConfiguration& configuration,
+                                         const CaptureWindow& window,
+                                         const std::optional<ScreenRect>& frameOverride,
+                                         const ScreenRect& displayFrame, int scale);
+  static Geometry configureDisplayCapture(StreamConfiguration& configuration,
+                                          const ScreenRect& displayFrame, int scale);
+
+ private:
+  ScreenCaptureProvider& provider_;
+  UserDefaults& defaults_;
+};
+
+}  // namespace quendix

@@ -1,0 +1,594 @@
+#include "capture/screen/StreamOutput.h"
+
+#include <algorithm>
+
+#include "Services/Recording/RecordingPreferences.h"
+#include "Services/Recording/RecordingState.h"
+#include "capture/screen/NumberText.h"
+#include "foundation/Clock.h"
+#include "logging/Logger.h"
+#include "platform/screen_capture/FrameStatus.h"
+#include "platform/video_writer/JpegEncoder.h"
+
+namespace quendix {
+namespace {
+
+const Logger::Tags kMetricTags = {{"component", "StreamOutput"}};
+
+bool isComplete(const SampleBuffer& sample) {
+  return sample.frameStatus() == static_cast<std::int64_t>(FrameStatus::complete);
+}
+
+}  // namespace
+
+StreamOutput::Environment StreamOutput::Environment::forRecording(
+    RecordingState& state, const RecordingPreferences& preferences) {
+  Environment env;
+  env.preparationOverlayDismissed = [&state] {
+    return state.preparationOverlayDismissedForCapture();
+  };
+  env.storeThumbnail = [&state](std::vector<std::uint8_t> jpeg) {
+    state.setCapturedThumbnailData(std::move(jpeg));
+  };
+  env.isNonBlockingCaptureEnabled = [&preferences] {
+    return preferences.isNonBlockingCaptureEnabled();
+  };
+  return env;
+}
+
+StreamOutput::StreamOutput(std::shared_ptr<AssetWriterInput> videoInput,
+                           std::shared_ptr<DispatchQueue> writerQueue, Environment environment)
+    : videoInput_(std::move(videoInput)),
+      writerQueue_(std::move(writerQueue)),
+      environment_(std::move(environment)),
+      startupCompositorSettleFramesRemaining_(environment_.startupCompositorSettleFrames) {}
+
+std::shared_ptr<StreamOutput> StreamOutput::make(std::shared_ptr<AssetWriterInput> videoInput,
+                                                 std::shared_ptr<DispatchQueue> writerQueue,
+                                                 Environment environment) {
+  return std::shared_ptr<StreamOutput>(
+      new StreamOutput(std::move(videoInput), std::move(writerQueue), std::move(environment)));
+}
+
+StreamOutput::~StreamOutput() = default;
+
+// MARK: - Set-up
+
+void StreamOutput::setExactStartTime(std::optional<double> secondsSince1970) {
+  std::lock_guard lock(setupMutex_);
+  exactStartTime_ = secondsSince1970;
+}
+
+std::optional<double> StreamOutput::exactStartTime() const {
+  std::lock_guard lock(setupMutex_);
+  return exactStartTime_;
+}
+
+void StreamOutput::setOnFirstFrameProcessed(FirstFrameHandler handler) {
+  std::lock_guard lock(setupMutex_);
+  onFirstFrameProcessed_ = std::move(handler);
+}
+
+void StreamOutput::setOnOutputError(OutputErrorHandler handler) {
+  std::lock_guard lock(setupMutex_);
+  onOutputError_ = std::move(handler);
+}
+
+void StreamOutput::setSystemAudioRecorder(std::weak_ptr<SystemAudioSampleReceiver> receiver) {
+  std::lock_guard lock(setupMutex_);
+  systemAudioRecorder_ = std::move(receiver);
+}
+
+bool StreamOutput::nonBlockingCapture() const {
+  return !environment_.isNonBlockingCaptureEnabled || environment_.isNonBlockingCaptureEnabled();
+}
+
+// MARK: - Intake (sample-handler queues)
+
+void StreamOutput::stream(CaptureStream&, const SampleBuffer& sample, StreamOutputType type) {
+  if (type == StreamOutputType::audio) {
+    std::shared_ptr<SystemAudioSampleReceiver> receiver;
+    {
+      std::lock_guard lock(setupMutex_);
+      receiver = systemAudioRecorder_.lock();
+    }
+    if (receiver) receiver->processSampleBuffer(sample);
+    return;
+  }
+  if (type != StreamOutputType::screen) return;
+  {
+    std::lock_guard lock(backlogLock_);
+    if (queuedSamples_ >= kMaxQueuedSamples) {
+      ++upstreamDrops_;
+      return;
+    }
+    ++queuedSamples_;
+  }
+  std::weak_ptr<StreamOutput> weak = weak_from_this();
+  writerQueue_->async([weak, sample] {
+    auto self = weak.lock();
+    if (!self) return;
+    {
+      std::lock_guard lock(self->backlogLock_);
+      --self->queuedSamples_;
+    }
+    self->handleScreenSample(sample);
+  });
+}
+
+// MARK: - Writer queue
+
+void StreamOutput::handleScreenSample(const SampleBuffer& sample) {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  if (!sessionStarted_) {
+    // Until the writer session starts only the first complete sync frame
+    // after the overlay is gone is kept; the rest is not counted.
+    const bool overlayGone =
+        environment_.preparationOverlayDismissed && environment_.preparationOverlayDismissed();
+    if (overlayGone && !bufferedFirstSample_ && sample.isValid() && isComplete(sample) &&
+        !sample.notSync()) {
+      bufferedFirstSample_ = sample;
+    }
+    return;
+  }
+  if (isPaused_) return;
+  if (!sample.isValid()) {
+    ++droppedFrameCount_;
+    return;
+  }
+  if (isComplete(sample)) {
+    processScreenSampleBuffer(sample);
+  } else {
+    ++idleOrIncompleteFrames_;
+  }
+}
+
+bool StreamOutput::shouldAdmitFrame() {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  const bool overlayGone =
+      environment_.preparationOverlayDismissed && environment_.preparationOverlayDismissed();
+  if (overlayGone && startupCompositorSettleFramesRemaining_ < 1) return true;
+  if (overlayGone) --startupCompositorSettleFramesRemaining_;
+  ++droppedFrameCount_;
+  return false;
+}
+
+void StreamOutput::processScreenSampleBuffer(const SampleBuffer& sample) {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  if (isFinalizationStarted_ || !shouldAdmitFrame()) return;
+  if (!sample.isValid()) {
+    ++droppedFrameCount_;
+    return;
+  }
+  if (!isComplete(sample)) {
+    ++idleOrIncompleteFrames_;
+    return;
+  }
+  const MediaTime p = sample.presentationTimeStamp();
+  lastRawInputPTS_ = p;
+
+  if (measurePauseGapOnNextFrame_ && pauseAnchorRawPTS_.isValid()) {
+    MediaTime gap = p - pauseAnchorRawPTS_;
+    if (gap.isValid() && gap > MediaTime::zero()) {
+      timeAdjustment_ = timeAdjustment_ + gap;
+      Logger::info(formatString("Video capture resumed with host-time gap compaction: %.3fs",
+                                gap.seconds()));
+    }
+    measurePauseGapOnNextFrame_ = false;
+    pauseAnchorRawPTS_ = MediaTime::invalid();
+  }
+
+  if (!isFirstFrameWritten_) {
+    firstSampleTime_ = p;
+    isFirstFrameWritten_ = true;
+    completeStartIfNeeded();
+    FirstFrameHandler firstFrame;
+    {
+      std::lock_guard lock(setupMutex_);
+      firstFrame = onFirstFrameProcessed_;
+    }
+    if (firstFrame) {
+      firstFrame(p.seconds());
+      Logger::info("TIMESTAMP_SYNC: Called onFirstFrameProcessed with first frame host time: " +
+                   formatDouble(p.seconds()));
+    }
+    captureThumbnail(sample);
+  }
+
+  MediaTime t = (p - firstSampleTime_) - timeAdjustment_;
+  if (t < MediaTime::zero()) t = MediaTime::zero();
+  t = MediaTime::makeWithSeconds(t.seconds(), kOutputTimescale);
+
+  auto retimed = adjustTiming(sample, t);
+  if (!retimed) {
+    ++droppedFrameCount_;
+    return;
+  }
+  lastSampleTimestamp_ = t;
+  appendFrame(*retimed, t);
+}
+
+std::optional<SampleBuffer> StreamOutput::adjustTiming(const SampleBuffer& sample, MediaTime pts) {
+  if (!sample.isValid() || !pts.isValid() || pts.value() < 0) return std::nullopt;
+  auto copy = sample.copyWithNewTiming(pts, sample.duration());
+  if (!copy || !copy->isValid()) return std::nullopt;
+  return copy;
+}
+
+void StreamOutput::appendFrame(const SampleBuffer& buffer, MediaTime pts) {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  if (isFinalizationStarted_) return;
+  ++pendingBuffers_;
+  maxPendingBuffersObserved_ = std::max(maxPendingBuffersObserved_, pendingBuffers_);
+  if (nonBlockingCapture() && pendingBuffers_ > kMaxPendingBuffers) {
+    --pendingBuffers_;
+    ++droppedFrameCount_;
+    return;
+  }
+  attemptAppendFrame(buffer, pts, 0, 0);
+}
+
+void StreamOutput::finishFrame() {
+  const int before = pendingBuffers_;
+  --pendingBuffers_;
+  if (noMoreBuffersExpected_ && before == 1) encoderDrainedSemaphore_.signal();
+}
+
+void StreamOutput::attemptAppendFrame(const SampleBuffer& buffer, MediaTime pts, int retryCount,
+                                      double waitedMs) {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  if (isFinalizationStarted_) {
+    finishFrame();
+    return;
+  }
+  if (!videoInput_->isReadyForMoreMediaData()) {
+    if (nonBlockingCapture() && retryCount < kMaxReadinessRetries) {
+      // Ask again shortly, without holding up the queue.
+      std::weak_ptr<StreamOutput> weak = weak_from_this();
+      writerQueue_->asyncAfter(kReadinessRetryInterval, [weak, buffer, pts, retryCount, waitedMs] {
+        if (auto self = weak.lock()) {
+          self->attemptAppendFrame(buffer, pts, retryCount + 1,
+                                   waitedMs + static_cast<double>(kReadinessRetryInterval.count()));
+        }
+      });
+      return;
+    }
+    Logger::error(
+        formatString("FRAME_WRITE: Video input not ready after %sms for frame at PTS %.3fs",
+                     formatDouble(waitedMs).c_str(), pts.seconds()));
+    ++droppedFrameCount_;
+    finishFrame();
+    return;
+  }
+  totalBackpressureWaitMs_ += waitedMs;
+  maxBackpressureWaitMs_ = std::max(maxBackpressureWaitMs_, waitedMs);
+
+  SampleBuffer frame = buffer;
+  MediaTime framePts = pts;
+  if (lastWrittenPTS_.isValid() && framePts <= lastWrittenPTS_) {
+    const std::int32_t r =
+        std::max({kOutputTimescale, framePts.timescale(), lastWrittenPTS_.timescale()});
+    const MediaTime repaired = lastWrittenPTS_ + MediaTime::make(1, r);
+    auto retimed = adjustTiming(buffer, repaired);
+    if (!retimed) {
+      Logger::error(formatString(
+          "FRAME_WRITE: Non-monotonic PTS could not be repaired (current: %.3fs, last: %.3fs)",
+          framePts.seconds(), lastWrittenPTS_.seconds()));
+      ++droppedFrameCount_;
+      finishFrame();
+      return;
+    }
+    Logger::warning(formatString("FRAME_WRITE: Repaired non-monotonic PTS from %.3fs to %.3fs",
+                                 framePts.seconds(), repaired.seconds()));
+    frame = *retimed;
+    framePts = repaired;
+  }
+
+  if (videoInput_->append(frame)) {
+    lastWrittenPTS_ = framePts;
+    lastSampleBuffer_ = frame;
+    ++totalFramesWritten_;
+    maybeLogFrameMetrics();
+  } else {
+    reportAppendFailure(framePts);
+  }
+  finishFrame();
+}
+
+void StreamOutput::reportAppendFailure(MediaTime pts) {
+  AssetWriterStatus status = AssetWriterStatus::unknown;
+  std::optional<MediaError> error;
+  if (environment_.currentWriterState) std::tie(status, error) = environment_.currentWriterState();
+  Logger::error(formatString("FRAME_WRITE: Append failed for frame at PTS %.3fs", pts.seconds()));
+  Logger::error(formatString("FRAME_WRITE: Writer Status: %d, Error: %s", static_cast<int>(status),
+                             error ? error->errorDescription().c_str() : "None"));
+  if (error) {
+    Logger::error(formatString("FRAME_WRITE: Error Domain: %s, Code: %ld", error->domain().c_str(),
+                               error->code()));
+    if (const auto& under = error->underlying()) {
+      Logger::error(formatString("FRAME_WRITE: Underlying Error: %s (%s:%ld)",
+                                 under->errorDescription().c_str(), under->domain().c_str(),
+                                 under->code()));
+    }
+  }
+  ++droppedFrameCount_;
+  if (hasReportedTerminalError_) return;
+  hasReportedTerminalError_ = true;
+  OutputErrorHandler handler;
+  {
+    std::lock_guard lock(setupMutex_);
+    handler = onOutputError_;
+  }
+  if (handler) {
+    handler(error
+                ? *error
+                : MediaError("Quendix.StreamOutput", -1, "Video frame append failed unexpectedly"));
+  }
+}
+
+void StreamOutput::maybeLogFrameMetrics() {
+  if (totalFramesWritten_ <= 0 || totalFramesWritten_ % kMetricsEveryFrames != 0) return;
+  Logger::metric("recording.frame_writer.avg_backpressure_ms",
+                 totalBackpressureWaitMs_ / static_cast<double>(totalFramesWritten_), kMetricTags);
+  Logger::metric("recording.frame_writer.max_backpressure_ms", maxBackpressureWaitMs_, kMetricTags);
+  Logger::metric("recording.frame_writer.max_pending_buffers", maxPendingBuffersObserved_,
+                 kMetricTags);
+  Logger::metric("recording.frame_writer.dropped_frames", droppedFrameCount_, kMetricTags);
+  Logger::metric("recording.frame_writer.idle_or_incomplete_frames", idleOrIncompleteFrames_,
+                 kMetricTags);
+}
+
+void StreamOutput::completeStartIfNeeded() {
+  if (!completionHandler_) return;
+  CompletionHandler handler = std::exchange(completionHandler_, nullptr);
+  std::optional<double> start = exactStartTime();
+  if (!start) {
+    start = std::chrono::duration<double>(Clock::current().wallNow().time_since_epoch()).count();
+  }
+  handler(*start);
+}
+
+void StreamOutput::captureThumbnail(const SampleBuffer& sample) {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  if (hasCapturedThumbnail_) return;
+  const auto& image = sample.imageBuffer();
+  if (!image) {
+    Logger::error("Failed to get image buffer from sample buffer for thumbnail");
+    return;
+  }
+  const double height = static_cast<double>(image->height()) / image->width() * kThumbnailWidth;
+  if (height < 1) {
+    Logger::error("Failed to create CGImage for thumbnail");
+    return;
+  }
+  auto jpeg =
+      JpegEncoder::encode(*image, kThumbnailWidth, static_cast<int>(height), kThumbnailQuality);
+  if (!jpeg) {
+    Logger::error("Failed to convert thumbnail to JPEG");
+    return;
+  }
+  const std::size_t bytes = jpeg->size();
+  if (environment_.storeThumbnail) environment_.storeThumbnail(std::move(*jpeg));
+  hasCapturedThumbnail_ = true;
+  Logger::success(formatString("Thumbnail captured locally: %dx%d (%zu bytes)", kThumbnailWidth,
+                               static_cast<int>(height), bytes));
+}
+
+void StreamOutput::setSessionStarted(bool started) {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  sessionStarted_ = started;
+}
+
+bool StreamOutput::sessionStarted() const {
+  return sessionStarted_;
+}
+
+std::optional<SampleBuffer> StreamOutput::takeBufferedFirstSample() {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  return std::exchange(bufferedFirstSample_, std::nullopt);
+}
+
+std::optional<MediaTime> StreamOutput::appendTrailingFrame(MediaTime endHostTime) {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  if (!isFirstFrameWritten_ || !endHostTime.isValid() || !firstSampleTime_.isValid() ||
+      !lastSampleBuffer_ || !lastWrittenPTS_.isValid()) {
+    return std::nullopt;
+  }
+  MediaTime end = (endHostTime - firstSampleTime_) - timeAdjustment_;
+  if (measurePauseGapOnNextFrame_ && pendingPause_ && pendingPause_->first.isValid()) {
+    // A pause that no frame has measured yet is cut out here.
+    MediaTime overlap = std::min(endHostTime, pendingPause_->second) - pendingPause_->first;
+    if (overlap > MediaTime::zero()) end = end - overlap;
+  }
+  end = MediaTime::makeWithSeconds(end.seconds(), kOutputTimescale);
+  if (!end.isValid()) return std::nullopt;
+  if ((end - lastWrittenPTS_).seconds() <= 1.0 / 60) return std::nullopt;
+
+  std::optional<SampleBuffer> repeated;
+  if (videoInput_->isReadyForMoreMediaData()) repeated = adjustTiming(*lastSampleBuffer_, end);
+  if (repeated && videoInput_->append(*repeated)) {
+    lastWrittenPTS_ = end;
+    lastSampleBuffer_ = repeated;
+    Logger::info(formatString("[STREAM_OUTPUT] Kept %.2fs of unchanged screen at the end",
+                              (end - lastSampleTimestamp_).seconds()));
+    return end;
+  }
+  Logger::warning(
+      "[STREAM_OUTPUT] Couldn't repeat the last frame at the end \u2014 the video ends at its last "
+      "change");
+  return std::nullopt;
+}
+
+// MARK: - Any thread
+
+void StreamOutput::setCompletionHandler(CompletionHandler handler) {
+  performOn(*writerQueue_, [&] { completionHandler_ = std::move(handler); });
+}
+
+bool StreamOutput::clearCompletionHandler() {
+  return performOn(*writerQueue_, [&] {
+    bool wasSet = static_cast<bool>(completionHandler_);
+    completionHandler_ = nullptr;
+    return wasSet;
+  });
+}
+
+void StreamOutput::pauseCapturing() {
+  const MediaTime now = MediaTime::hostNow();
+  std::weak_ptr<StreamOutput> weak = weak_from_this();
+  writerQueue_->async([weak, now] {
+    if (auto self = weak.lock()) self->pauseCapturingOnWriterQueue(now);
+  });
+}
+
+void StreamOutput::resumeCapturing(double pauseDuration) {
+  const MediaTime now = MediaTime::hostNow();
+  std::weak_ptr<StreamOutput> weak = weak_from_this();
+  writerQueue_->async([weak, pauseDuration, now] {
+    if (auto self = weak.lock()) self->resumeCapturingOnWriterQueue(pauseDuration, now);
+  });
+}
+
+void StreamOutput::pauseCapturingOnWriterQueue(MediaTime hostTime) {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  isPaused_ = true;
+  pauseStartHostTime_ = hostTime;
+  if (!sessionStarted_) return;
+  pauseAnchorRawPTS_ = lastRawInputPTS_.isValid() ? lastRawInputPTS_ : MediaTime::invalid();
+  measurePauseGapOnNextFrame_ = false;
+  Logger::info("Video capture paused");
+}
+
+void StreamOutput::resumeCapturingOnWriterQueue(double pauseDuration, MediaTime hostTime) {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  isPaused_ = false;
+  if (!sessionStarted_) return;
+  measurePauseGapOnNextFrame_ = pauseAnchorRawPTS_.isValid();
+  if (pauseStartHostTime_.isValid()) {
+    pendingPause_ = std::make_pair(pauseStartHostTime_, hostTime);
+  } else {
+    pendingPause_.reset();
+  }
+  if (pauseDuration > 0) {
+    Logger::info(
+        formatString("Video capture resumed (wall-clock pause was %.3fs; compacting from "
+                     "SCStream PTS gap on next frame)",
+                     pauseDuration));
+  } else {
+    Logger::info("Video capture resumed");
+  }
+}
+
+MediaTime StreamOutput::currentPauseStartHostTime() {
+  return performOn(*writerQueue_, [&] { return pauseStartHostTime_; });
+}
+
+void StreamOutput::prepareForCompletion() {
+  performOn(*writerQueue_, [&] { prepareForCompletionOnWriterQueue(); });
+}
+
+void StreamOutput::prepareForCompletionOnWriterQueue() {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  if (hasPreparedForCompletion_) {
+    Logger::info("[STREAM_OUTPUT] prepareForCompletion already prepared \u2014 skipping");
+    return;
+  }
+  hasPreparedForCompletion_ = true;
+  Logger::info("[STREAM_OUTPUT] Starting prepareForCompletion...");
+  isFinalizationStarted_ = true;
+  if (isPaused_) {
+    Logger::info(
+        "[STREAM_OUTPUT] Was paused during completion \u2014 no post-resume frames expected");
+    isPaused_ = false;
+    measurePauseGapOnNextFrame_ = false;
+    pauseAnchorRawPTS_ = MediaTime::invalid();
+  }
+  if (lastSampleTimestamp_.isValid()) {
+    Logger::info(formatString("[STREAM_OUTPUT] Total recording duration: %.2fs",
+                              lastSampleTimestamp_.seconds()));
+  }
+  if (timeAdjustment_.isValid() && timeAdjustment_ > MediaTime::zero()) {
+    Logger::info(formatString("[STREAM_OUTPUT] Total pause gap compacted: %.2fs",
+                              timeAdjustment_.seconds()));
+  }
+  Logger::info("[STREAM_OUTPUT] Frame Statistics:");
+  Logger::info("  - Total frames written: " + std::to_string(totalFramesWritten_));
+  Logger::info("  - Encoder dropped frames: " + std::to_string(droppedFrameCount_));
+  Logger::info("  - Idle/incomplete frames (VFR, not encoder pressure): " +
+               std::to_string(idleOrIncompleteFrames_));
+  Logger::info("  - Recording mode: VFR (Variable Frame Rate)");
+  Logger::info("  - Server will normalize to 60fps CFR for processing");
+  if (droppedFrameCount_ == 0) {
+    Logger::info(
+        formatString("[STREAM_OUTPUT] Recording completed with no encoder dropped frames "
+                     "(idle/incomplete=%d, written=%lld)",
+                     idleOrIncompleteFrames_, static_cast<long long>(totalFramesWritten_)));
+  } else {
+    Logger::warning(formatString(
+        "[STREAM_OUTPUT] Recording completed with encoder dropped frames: "
+        "%d (idle/incomplete=%d, written=%lld)",
+        droppedFrameCount_, idleOrIncompleteFrames_, static_cast<long long>(totalFramesWritten_)));
+  }
+  if (idleOrIncompleteFrames_ > 0) {
+    Logger::info(
+        formatString("[STREAM_OUTPUT] VFR idle/incomplete frames discarded (expected on "
+                     "static screen, not encoder pressure): %d",
+                     idleOrIncompleteFrames_));
+  }
+  Logger::metric("recording.frame_writer.dropped_frames", droppedFrameCount_, kMetricTags);
+  Logger::metric("recording.frame_writer.idle_or_incomplete_frames", idleOrIncompleteFrames_,
+                 kMetricTags);
+  int upstream = 0;
+  {
+    std::lock_guard lock(backlogLock_);
+    upstream = upstreamDrops_;
+  }
+  if (upstream > 0) {
+    Logger::warning(formatString(
+        "[STREAM_OUTPUT] %d frames dropped before the writer (writer queue backlog)", upstream));
+  }
+  Logger::success("[STREAM_OUTPUT] prepareForCompletion completed successfully");
+}
+
+void StreamOutput::markNoMoreBuffersExpected() {
+  std::weak_ptr<StreamOutput> weak = weak_from_this();
+  writerQueue_->async([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->noMoreBuffersExpected_ = true;
+    if (self->pendingBuffers_ == 0) self->encoderDrainedSemaphore_.signal();
+  });
+}
+
+bool StreamOutput::waitUntilDrained(double timeoutSeconds) {
+  auto timeout = std::chrono::duration_cast<Clock::Duration>(
+      std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
+  return encoderDrainedSemaphore_.wait(timeout);
+}
+
+StreamOutput::Snapshot StreamOutput::snapshot() {
+  return performOn(*writerQueue_, [&] {
+    Snapshot s;
+    s.totalFramesWritten = totalFramesWritten_;
+    s.droppedFrameCount = droppedFrameCount_;
+    s.idleOrIncompleteFrames = idleOrIncompleteFrames_;
+    s.pendingBuffers = pendingBuffers_;
+    s.maxPendingBuffersObserved = maxPendingBuffersObserved_;
+    s.totalBackpressureWaitMs = totalBackpressureWaitMs_;
+    s.maxBackpressureWaitMs = maxBackpressureWaitMs_;
+    s.timeAdjustment = timeAdjustment_;
+    s.lastWrittenPTS = lastWrittenPTS_;
+    s.lastSampleTimestamp = lastSampleTimestamp_;
+    s.firstSampleTime = firstSampleTime_;
+    s.isFirstFrameWritten = isFirstFrameWritten_;
+    s.isPaused = isPaused_;
+    s.hasCapturedThumbnail = hasCapturedThumbnail_;
+    {
+      std::lock_guard lock(backlogLock_);
+      s.upstreamDrops = upstreamDrops_;
+    }
+    return s;
+  });
+}
+
+}  // namespace quendix

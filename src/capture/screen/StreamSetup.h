@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Services/Recording/ViewportDimensions.h"
+#include "events/ScreenRect.h"
+#include "platform/screen_capture/StreamConfiguration.h"
+
+namespace quendix {
+
+// What the stream configuration gives a recorder: the configuration itself,
+// the recorded rectangle (global coordinates, points) and the viewport the
+// recording reports.
+struct StreamSetup {
+  StreamConfiguration configuration;
+  ScreenRect sourceRect;
+  ViewportDimensions viewport;
+};
+
+}  // namespace quendix

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "foundation/DispatchQueue.h"
+#include "platform/screen_capture/CaptureStreamDelegate.h"
+#include "platform/screen_capture/CaptureStreamOutput.h"
+#include "platform/screen_capture/ContentFilter.h"
+#include "platform/screen_capture/StreamConfiguration.h"
+#include "platform/video_writer/MediaError.h"
+
+namespace quendix {
+
+// One capture of a display (or of windows on it) with a fixed filter and
+// configuration. Made by a ScreenCaptureProvider; starts stopped.
+//
+//   auto stream = provider.makeStream(filter, config, delegate);
+//   stream->addStreamOutput(output, StreamOutputType::screen, sampleQueue);
+//   stream->startCapture([](std::optional<MediaError> error) { ... });
+//   ...
+//   stream->stopCapture([](std::optional<MediaError>) { ... });
+//
+// The stream holds its outputs strongly and its delegate weakly. Outputs
+// receive samples on their queues; the completions of start and stop are
+// called exactly once, on a thread of the stream's own (never inline). A
+// stream is started at most once; after a stop (asked or not) make a new one.
+// Thread-safe.
+class CaptureStream {
+ public:
+  using Completion = std::function<void(std::optional<MediaError>)>;
+
+  virtual ~CaptureStream() = default;
+
+  // Throws MediaError when the output cannot be added (already added for
+  // this type, or the stream has stopped).
+  virtual void addStreamOutput(std::shared_ptr<CaptureStreamOutput> output, StreamOutputType type,
+                               std::shared_ptr<DispatchQueue> sampleHandlerQueue) = 0;
+  virtual void removeStreamOutput(const std::shared_ptr<CaptureStreamOutput>& output,
+                                  StreamOutputType type) = 0;
+
+  // Begins capturing; `completion` gets nothing once the first grab can be
+  // made, or the reason it cannot.
+  virtual void startCapture(Completion completion) = 0;
+  // Ends capturing; no sample is delivered after `completion` runs.
+  virtual void stopCapture(Completion completion) = 0;
+
+  virtual const ContentFilter& contentFilter() const = 0;
+  virtual const StreamConfiguration& configuration() const = 0;
+};
+
+}  // namespace quendix

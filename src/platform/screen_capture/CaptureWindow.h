@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/screen_capture/CaptureApplication.h"
+#include "platform/screen_capture/Rect.h"
+
+namespace quendix {
+
+// One top-level window as the capture layer sees it.
+//
+// `windowID` is the X11 window id of the application's window (not of the
+// window manager's frame around it); `frame` its outer bounds in global
+// coordinates, frame decorations included. `title` is absent when the
+// window has none. `isOnScreen` is true while it is mapped and viewable.
+class CaptureWindow {
+ public:
+  // What the window is to the desktop (from _NET_WM_WINDOW_TYPE).
+  enum class Role {
+    normal,
+    // The desktop itself: the window that draws the background and the
+    // desktop icons.
+    desktop,
+    // A panel or dock along a screen edge (the desktop's menu bar).
+    dock,
+    // Menus, tool tips, notifications and other transient popups.
+    popup,
+  };
+
+  std::uint32_t windowID = 0;
+  Rect frame;
+  std::optional<std::string> title;
+  std::shared_ptr<CaptureApplication> owningApplication;
+  bool isOnScreen = false;
+  Role role = Role::normal;
+};
+
+}  // namespace quendix

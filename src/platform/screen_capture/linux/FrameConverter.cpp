@@ -1,0 +1,111 @@
+#include "platform/screen_capture/linux/FrameConverter.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace quendix::x11 {
+namespace {
+
+// BGRX (full-range sRGB) to NV12 (BT.709, video range), two rows at a time.
+// Coefficients in 15-bit fixed point: Y = 16 + 0.1826 R + 0.6142 G + 0.0620 B,
+// Cb = 128 - 0.1006 R - 0.3386 G + 0.4392 B, Cr = 128 + 0.4392 R - 0.3989 G
+// - 0.0403 B; chroma sums four pixels, hence two more bits of shift. Written
+// for the compiler's vectoriser, once for AVX2 and once for plain x86-64;
+// the choice is made at run time (not through an ifunc, which sanitizer
+// builds cannot run).
+[[gnu::always_inline]] inline void convertRows(const std::uint8_t* src, int srcStride, int width,
+                                               int height, std::uint8_t* yPlane, int yStride,
+                                               std::uint8_t* uvPlane, int uvStride) {
+  constexpr int kYR = 5983, kYG = 20127, kYB = 2032;
+  constexpr int kUR = -3298, kUG = -11094, kUB = 14392;
+  constexpr int kVR = 14392, kVG = -13073, kVB = -1319;
+  for (int row = 0; row + 1 < height; row += 2) {
+    const std::uint8_t* s0 = src + static_cast<std::size_t>(row) * srcStride;
+    const std::uint8_t* s1 = s0 + srcStride;
+    std::uint8_t* y0 = yPlane + static_cast<std::size_t>(row) * yStride;
+    std::uint8_t* y1 = y0 + yStride;
+    std::uint8_t* uv = uvPlane + static_cast<std::size_t>(row / 2) * uvStride;
+    for (int x = 0; x < width; ++x) {
+      int b0 = s0[4 * x], g0 = s0[4 * x + 1], r0 = s0[4 * x + 2];
+      int b1 = s1[4 * x], g1 = s1[4 * x + 1], r1 = s1[4 * x + 2];
+      y0[x] = static_cast<std::uint8_t>((kYR * r0 + kYG * g0 + kYB * b0 + (16 << 15) + (1 << 14)) >>
+                                        15);
+      y1[x] = static_cast<std::uint8_t>((kYR * r1 + kYG * g1 + kYB * b1 + (16 << 15) + (1 << 14)) >>
+                                        15);
+    }
+    for (int x = 0; x < width / 2; ++x) {
+      int b = s0[8 * x] + s0[8 * x + 4] + s1[8 * x] + s1[8 * x + 4];
+      int g = s0[8 * x + 1] + s0[8 * x + 5] + s1[8 * x + 1] + s1[8 * x + 5];
+      int r = s0[8 * x + 2] + s0[8 * x + 6] + s1[8 * x + 2] + s1[8 * x + 6];
+      uv[2 * x] =
+          static_cast<std::uint8_t>((kUR * r + kUG * g + kUB * b + (128 << 17) + (1 << 16)) >> 17);
+      uv[2 * x + 1] =
+          static_cast<std::uint8_t>((kVR * r + kVG * g + kVB * b + (128 << 17) + (1 << 16)) >> 17);
+    }
+  }
+}
+
+__attribute__((target("avx2"), optimize("O3"))) void bgrxToNv12Avx2(
+    const std::uint8_t* src, int srcStride, int width, int height, std::uint8_t* yPlane,
+    int yStride, std::uint8_t* uvPlane, int uvStride) {
+  convertRows(src, srcStride, width, height, yPlane, yStride, uvPlane, uvStride);
+}
+
+__attribute__((optimize("O3"))) void bgrxToNv12Generic(const std::uint8_t* src, int srcStride,
+                                                       int width, int height, std::uint8_t* yPlane,
+                                                       int yStride, std::uint8_t* uvPlane,
+                                                       int uvStride) {
+  convertRows(src, srcStride, width, height, yPlane, yStride, uvPlane, uvStride);
+}
+
+void bgrxToNv12(const std::uint8_t* src, int srcStride, int width, int height, std::uint8_t* yPlane,
+                int yStride, std::uint8_t* uvPlane, int uvStride) {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  (avx2 ? bgrxToNv12Avx2 : bgrxToNv12Generic)(src, srcStride, width, height, yPlane, yStride,
+                                              uvPlane, uvStride);
+}
+
+}  // namespace
+
+FrameConverter::FrameConverter(int srcWidth, int srcHeight, int dstWidth, int dstHeight,
+                               PixelFormat dstFormat)
+    : srcWidth_(srcWidth), srcHeight_(srcHeight) {
+  direct_ = dstFormat == PixelFormat::nv12VideoRange && srcWidth == dstWidth &&
+            srcHeight == dstHeight && srcWidth % 2 == 0 && srcHeight % 2 == 0;
+  if (direct_) return;
+  AVPixelFormat dst = dstFormat == PixelFormat::nv12VideoRange ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA;
+  context_ = sws_getContext(srcWidth, srcHeight, AV_PIX_FMT_BGR0, dstWidth, dstHeight, dst,
+                            SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (context_ && dst == AV_PIX_FMT_NV12) {
+    sws_setColorspaceDetails(context_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+  }
+}
+
+FrameConverter::~FrameConverter() {
+  sws_freeContext(context_);
+}
+
+bool FrameConverter::isValid() const {
+  return direct_ || context_ != nullptr;
+}
+
+void FrameConverter::convert(const std::uint8_t* bgrx, int stride, PixelBuffer& dst) {
+  if (direct_) {
+    bgrxToNv12(bgrx, stride, srcWidth_, srcHeight_, dst.plane(0), dst.stride(0), dst.plane(1),
+               dst.stride(1));
+    return;
+  }
+  const std::uint8_t* src[4] = {bgrx, nullptr, nullptr, nullptr};
+  int srcStride[4] = {stride, 0, 0, 0};
+  std::uint8_t* out[4] = {dst.plane(0), dst.planeCount() > 1 ? dst.plane(1) : nullptr, nullptr,
+                          nullptr};
+  int outStride[4] = {dst.stride(0), dst.planeCount() > 1 ? dst.stride(1) : 0, 0, 0};
+  sws_scale(context_, src, srcStride, 0, srcHeight_, out, outStride);
+}
+
+}  // namespace quendix::x11

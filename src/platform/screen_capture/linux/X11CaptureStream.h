@@ -1,0 +1,91 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Task.h"
+#include "platform/screen_capture/CaptureStream.h"
+#include "platform/screen_capture/SystemAudioSource.h"
+
+namespace quendix::x11 {
+
+// A capture stream on an X server, with a connection of its own.
+//
+// The capture runs on a task thread of the stream ("the capture thread"):
+// every minimum frame interval it reads the server's events and, when the
+// Damage extension reported a change inside the captured area (or the
+// pointer moved, when it is drawn), grabs the area through MIT-SHM,
+// converts it into a picture of the stream's pool and hands a complete
+// sample to the screen outputs; when nothing changed it grabs nothing and
+// hands out at most one idle sample a second. That is the variable frame
+// rate: a still screen costs one round trip per tick and no copy.
+//
+// Filters: a display capture grabs the root window; windows to leave out are
+// painted over with what lies beneath them, taken from the windows' own
+// pixmaps (Composite, automatic redirection of the root's children), over
+// the desktop background or black. A window capture grabs the windows' own
+// pixmaps into a black picture. A display that disappears (RandR), a
+// captured window that is destroyed, or a broken connection stops the
+// stream and tells the delegate.
+//
+// Start and stop completions and the delegate run on the stream's serial
+// queue "com.quendix.screenCapture.control".
+class X11CaptureStream final : public CaptureStream,
+                               public std::enable_shared_from_this<X11CaptureStream> {
+ public:
+  X11CaptureStream(std::optional<std::string> displayName, ContentFilter filter,
+                   StreamConfiguration configuration, std::weak_ptr<CaptureStreamDelegate> delegate,
+                   std::shared_ptr<SystemAudioSource> audioSource);
+  ~X11CaptureStream() override;
+
+  void addStreamOutput(std::shared_ptr<CaptureStreamOutput> output, StreamOutputType type,
+                       std::shared_ptr<DispatchQueue> sampleHandlerQueue) override;
+  void removeStreamOutput(const std::shared_ptr<CaptureStreamOutput>& output,
+                          StreamOutputType type) override;
+  void startCapture(Completion completion) override;
+  void stopCapture(Completion completion) override;
+  const ContentFilter& contentFilter() const override { return filter_; }
+  const StreamConfiguration& configuration() const override { return configuration_; }
+
+  // Counters for tests and benchmarks.
+  struct Statistics {
+    long ticks = 0;            // frame intervals looked at
+    long completeFrames = 0;   // pictures handed out
+    long idleSamples = 0;      // idle samples handed out
+    long skippedNoBuffer = 0;  // changes not grabbed because every picture was held downstream
+  };
+  Statistics statistics() const;
+
+ private:
+  class Grabber;
+  enum class State { idle, starting, running, stopped };
+  struct Registration {
+    std::shared_ptr<CaptureStreamOutput> output;
+    StreamOutputType type;
+    std::shared_ptr<DispatchQueue> queue;
+  };
+
+  static void run(std::weak_ptr<X11CaptureStream> weak, std::stop_token stop,
+                  Completion startCompletion);
+  void deliver(const SampleBuffer& sample, StreamOutputType type);
+  void stopBySystem(const MediaError& error);
+
+  const std::optional<std::string> displayName_;
+  const ContentFilter filter_;
+  const StreamConfiguration configuration_;
+  const std::weak_ptr<CaptureStreamDelegate> delegate_;
+  const std::shared_ptr<SystemAudioSource> audioSource_;
+  const std::shared_ptr<DispatchQueue> control_;
+
+  mutable std::mutex mutex_;
+  State state_ = State::idle;
+  std::vector<Registration> outputs_;
+  std::optional<Task<>> task_;
+  bool delivering_ = false;
+  Statistics statistics_;
+};
+
+}  // namespace quendix::x11

@@ -1,0 +1,678 @@
+#include "platform/video_writer/linux/FfmpegAssetWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "foundation/DispatchQueue.h"
+#include "platform/video_writer/linux/FfmpegHandles.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace quendix {
+namespace {
+
+// Error codes of the writer's domain.
+enum WriterErrorCode : long {
+  kCannotCreateFile = 1,
+  kEncoderUnavailable = 2,
+  kEncodingFailed = 3,
+  kWriteFailed = 4,
+  kUnsupportedSettings = 5,
+  kNonIncreasingTime = 6,
+};
+
+constexpr std::int32_t kDefaultTrackTimescale = 60000;
+// Size of the buffer between the muxer and the file. Every completed
+// fragment is flushed at once, so this only batches the bytes of one
+// fragment into fewer write calls.
+constexpr int kIoBufferBytes = 64 * 1024;
+
+MediaError writerError(long code, std::string description,
+                       std::optional<std::string> recovery = std::nullopt) {
+  return MediaError(MediaError::kWriterDomain, code, std::move(description), std::move(recovery));
+}
+
+MediaError posixError(long code, int err, std::string description, std::string recovery) {
+  auto underlying = std::make_shared<MediaError>(MediaError::kPosixDomain, err, std::strerror(err));
+  return MediaError(MediaError::kWriterDomain, code, std::move(description), std::move(recovery),
+                    std::move(underlying));
+}
+
+AVPixelFormat avFormat(PixelFormat f) {
+  switch (f) {
+    case PixelFormat::nv12VideoRange:
+      return AV_PIX_FMT_NV12;
+    case PixelFormat::bgra:
+      return AV_PIX_FMT_BGRA;
+  }
+  return AV_PIX_FMT_NONE;
+}
+
+}  // namespace
+
+struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
+  class VideoTrack;
+
+  Impl(std::filesystem::path url, Options opts)
+      : outputURL(std::move(url)),
+        options(std::move(opts)),
+        encoderQueue(std::make_shared<DispatchQueue>("com.quendix.videoWriter.encoder")) {}
+
+  // --- Constant after construction.
+  const std::filesystem::path outputURL;
+  const Options options;
+  const std::shared_ptr<DispatchQueue> encoderQueue;
+
+  // --- Guarded by `mutex`; read from any thread.
+  mutable std::mutex mutex;
+  AssetWriterStatus status = AssetWriterStatus::unknown;
+  std::optional<MediaError> error;
+  bool optimizeForNetworkUse = false;
+  MediaTime fragmentInterval = MediaTime::make(1, 2);
+  std::shared_ptr<AssetWriterInput> input;
+  std::shared_ptr<VideoTrack> track;
+  MediaTime sessionStart;
+  MediaTime sessionEnd;
+  bool finishing = false;  // finishWriting or cancelWriting was called
+
+  // --- Frames appended and not yet encoded.
+  std::atomic<std::size_t> inFlight{0};
+
+  // --- Touched only on the encoder queue (and by startWriting before the
+  // first frame is queued).
+  int fd = -1;
+  int lastWriteErrno = 0;
+  bool createdFile = false;  // this writer made the file (and may remove it)
+  ffmpeg::FormatContextPtr format;
+  ffmpeg::IoContextPtr io;
+  ffmpeg::CodecContextPtr encoder;
+  AVStream* stream = nullptr;
+  ffmpeg::SwsContextPtr scaler;
+  ffmpeg::PacketPtr heldPacket;  // last packet, written once the next one fixes its duration
+  std::int64_t lastKeyPts = INT64_MIN;
+  std::int64_t defaultFrameTicks = 1000;
+  std::int64_t maxKeyGapTicks = 0;  // 0 = no limit by time
+  bool headerWritten = false;
+
+  AssetWriterStatus currentStatus() const {
+    std::lock_guard lock(mutex);
+    return status;
+  }
+
+  // Moves to failed (once) and keeps the first error.
+  void fail(MediaError e) {
+    std::lock_guard lock(mutex);
+    if (status == AssetWriterStatus::writing || status == AssetWriterStatus::unknown) {
+      status = AssetWriterStatus::failed;
+      error = std::move(e);
+    }
+  }
+
+  bool setUp();
+  bool openFile();
+  bool openEncoder(const AssetWriterInput& in, std::int32_t timescale);
+  bool openMuxer(std::int32_t timescale);
+  void encode(const SampleBuffer& sample, std::int64_t pts);
+  bool drainPackets();
+  bool writeHeldPacket(std::int64_t duration);
+  void finishOnQueue();
+  void closeFile(bool removeFile);
+  ffmpeg::FramePtr frameFor(const SampleBuffer& sample);
+
+  static int writeToFile(void* opaque, std::uint8_t* buf, int size);
+};
+
+// The sink behind the added video input. Holds the writer weakly: the input
+// may outlive it.
+class FfmpegAssetWriter::Impl::VideoTrack final : public AssetWriterInput::Sink {
+ public:
+  explicit VideoTrack(std::weak_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+  bool isReadyForMoreMediaData() const override {
+    auto impl = impl_.lock();
+    if (!impl) return false;
+    {
+      std::lock_guard lock(impl->mutex);
+      if (impl->status != AssetWriterStatus::writing || impl->finishing || finished_) return false;
+    }
+    return impl->inFlight.load() < impl->options.queueCapacity;
+  }
+
+  bool append(const SampleBuffer& sample) override;
+
+  void markAsFinished() override {
+    if (auto impl = impl_.lock()) {
+      std::lock_guard lock(impl->mutex);
+      finished_ = true;
+    }
+  }
+
+  std::int32_t timescale = kDefaultTrackTimescale;
+
+ private:
+  std::weak_ptr<Impl> impl_;
+  bool finished_ = false;            // guarded by the writer's mutex
+  std::int64_t lastPts = INT64_MIN;  // only the appending thread touches it
+};
+
+bool FfmpegAssetWriter::Impl::VideoTrack::append(const SampleBuffer& sample) {
+  auto impl = impl_.lock();
+  if (!impl) return false;
+  MediaTime start;
+  {
+    std::lock_guard lock(impl->mutex);
+    if (impl->status != AssetWriterStatus::writing || impl->finishing || finished_) return false;
+    start = impl->sessionStart;
+  }
+  if (!start.isValid()) return false;  // no session yet
+  if (!sample.isValid() || sample.mediaType() != SampleBuffer::MediaType::video ||
+      !sample.imageBuffer()) {
+    return false;
+  }
+  MediaTime onTrack = (sample.presentationTimeStamp() - start).convertScale(timescale);
+  if (!onTrack.isValid() || onTrack.value() < 0) return false;  // before the session
+  if (onTrack.value() <= lastPts) {
+    impl->fail(writerError(
+        kNonIncreasingTime,
+        "A video frame at " + onTrack.description() + " does not come after the previous frame (" +
+            MediaTime::make(lastPts, timescale).description() + ").",
+        "Frame times must increase; this is a fault of the recorder, please report it."));
+    return false;
+  }
+  lastPts = onTrack.value();
+  impl->inFlight.fetch_add(1);
+  std::weak_ptr<Impl> weak = impl;
+  impl->encoderQueue->async([weak, sample, pts = onTrack.value()] {
+    if (auto self = weak.lock()) {
+      self->encode(sample, pts);
+      self->inFlight.fetch_sub(1);
+    }
+  });
+  return true;
+}
+
+int FfmpegAssetWriter::Impl::writeToFile(void* opaque, std::uint8_t* buf, int size) {
+  auto* self = static_cast<Impl*>(opaque);
+  int left = size;
+  while (left > 0) {
+    ssize_t n = ::write(self->fd, buf, static_cast<size_t>(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      self->lastWriteErrno = errno;
+      return AVERROR(errno);
+    }
+    buf += n;
+    left -= static_cast<int>(n);
+  }
+  return size;
+}
+
+bool FfmpegAssetWriter::Impl::openFile() {
+  fd = ::open(outputURL.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    int err = errno;
+    fail(posixError(
+        kCannotCreateFile, err,
+        "Couldn't create the video file " + outputURL.string() + ": " + std::strerror(err) + ".",
+        err == EEXIST ? "Remove the old file or choose a new name."
+                      : "Check that the folder exists and can be written."));
+    return false;
+  }
+  createdFile = true;
+  return true;
+}
+
+bool FfmpegAssetWriter::Impl::openEncoder(const AssetWriterInput& in, std::int32_t timescale) {
+  const VideoOutputSettings& s = *in.outputSettings();
+  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  if (!codec) {
+    fail(writerError(kEncoderUnavailable, "The H.264 encoder (libx264) is not available.",
+                     "Install FFmpeg with libx264 (Debian: libavcodec59 with libx264)."));
+    return false;
+  }
+  encoder.reset(avcodec_alloc_context3(codec));
+  AVCodecContext* c = encoder.get();
+  c->width = s.width;
+  c->height = s.height;
+  c->pix_fmt = AV_PIX_FMT_NV12;
+  c->time_base = AVRational{1, timescale};
+  int fps = s.compression.expectedSourceFrameRate > 0 ? s.compression.expectedSourceFrameRate : 60;
+  c->framerate = AVRational{fps, 1};
+  c->bit_rate = s.compression.averageBitRate;
+  // A rate cap of twice the average over a two-second buffer: after a long
+  // still stretch the variable-rate budget would otherwise let a single
+  // frame grow to seconds' worth of bits, which stalls the live upload.
+  if (s.compression.averageBitRate > 0) {
+    c->rc_max_rate = 2 * s.compression.averageBitRate;
+    c->rc_buffer_size = static_cast<int>(2 * s.compression.averageBitRate);
+  }
+  c->gop_size = s.compression.maxKeyFrameInterval > 0 ? s.compression.maxKeyFrameInterval : 250;
+  c->max_b_frames = s.compression.allowFrameReordering ? 2 : 0;
+  c->thread_count = options.encoderThreads;
+  c->color_range = AVCOL_RANGE_MPEG;
+  c->colorspace = AVCOL_SPC_BT709;
+  c->color_primaries = AVCOL_PRI_BT709;
+  c->color_trc = AVCOL_TRC_BT709;
+  c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // the empty movie box carries SPS/PPS
+
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "preset", options.x264Preset.c_str(), 0);
+  av_dict_set(&opts, "tune", "zerolatency", 0);
+  av_dict_set(&opts, "forced-idr", "1", 0);
+  if (s.compression.entropyMode) {
+    av_dict_set(
+        &opts, "coder",
+        *s.compression.entropyMode == VideoOutputSettings::EntropyMode::cabac ? "cabac" : "cavlc",
+        0);
+  }
+  if (s.compression.profileLevel)
+    av_dict_set(&opts, "profile", s.compression.profileLevel->c_str(), 0);
+  int rc = avcodec_open2(c, codec, &opts);
+  av_dict_free(&opts);
+  if (rc < 0) {
+    fail(writerError(kUnsupportedSettings,
+                     "The H.264 encoder refused the settings " + std::to_string(s.width) + "x" +
+                         std::to_string(s.height) + ": " + ffmpeg::errorText(rc) + ".",
+                     "Record a smaller area or window."));
+    return false;
+  }
+  defaultFrameTicks = std::max<std::int64_t>(1, timescale / fps);
+  if (s.compression.maxKeyFrameIntervalDuration > 0) {
+    // Force a key frame once the next regular frame would land past the
+    // limit, so key frames stay within it while frames keep coming.
+    maxKeyGapTicks =
+        static_cast<std::int64_t>(s.compression.maxKeyFrameIntervalDuration * timescale) -
+        defaultFrameTicks;
+    if (maxKeyGapTicks < 1) maxKeyGapTicks = 1;
+  }
+  return true;
+}
+
+bool FfmpegAssetWriter::Impl::openMuxer(std::int32_t timescale) {
+  AVFormatContext* raw = nullptr;
+  if (avformat_alloc_output_context2(&raw, nullptr, "mp4", nullptr) < 0 || !raw) {
+    fail(writerError(kEncoderUnavailable, "The MPEG-4 muxer of FFmpeg is not available.",
+                     "Install FFmpeg's libavformat."));
+    return false;
+  }
+  format.reset(raw);
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
+  // No seek callback: the muxer cannot go back, so bytes are never rewritten.
+  io.reset(
+      avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &Impl::writeToFile, nullptr));
+  format->pb = io.get();
+  format->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+  stream = avformat_new_stream(format.get(), nullptr);
+  stream->time_base = AVRational{1, timescale};
+  avcodec_parameters_from_context(stream->codecpar, encoder.get());
+
+  AVDictionary* opts = nullptr;
+  MediaTime interval;
+  {
+    std::lock_guard lock(mutex);
+    interval = fragmentInterval;
+  }
+  auto fragmentMicros = static_cast<std::int64_t>(interval.seconds() * 1'000'000);
+  av_dict_set(&opts, "movflags", "+empty_moov+default_base_moof", 0);
+  av_dict_set_int(&opts, "frag_duration", fragmentMicros, 0);
+  av_dict_set_int(&opts, "video_track_timescale", timescale, 0);
+  int rc = avformat_write_header(format.get(), &opts);
+  av_dict_free(&opts);
+  if (rc < 0) {
+    fail(lastWriteErrno
+             ? posixError(kWriteFailed, lastWriteErrno,
+                          "Couldn't write the video file: " +
+                              std::string(std::strerror(lastWriteErrno)) + ".",
+                          "Free some disk space and record again.")
+             : writerError(kUnsupportedSettings,
+                           "Couldn't start the MPEG-4 file: " + ffmpeg::errorText(rc) + "."));
+    return false;
+  }
+  avio_flush(io.get());
+  headerWritten = true;
+  return true;
+}
+
+bool FfmpegAssetWriter::Impl::setUp() {
+  std::int32_t timescale = kDefaultTrackTimescale;
+  std::shared_ptr<AssetWriterInput> in;
+  {
+    std::lock_guard lock(mutex);
+    in = input;
+  }
+  if (in->mediaTimeScale() > 0) timescale = in->mediaTimeScale();
+  track->timescale = timescale;
+  if (!openFile()) return false;
+  if (!openEncoder(*in, timescale) || !openMuxer(timescale)) {
+    closeFile(true);
+    return false;
+  }
+  return true;
+}
+
+ffmpeg::FramePtr FfmpegAssetWriter::Impl::frameFor(const SampleBuffer& sample) {
+  const std::shared_ptr<const PixelBuffer>& image = sample.imageBuffer();
+  ffmpeg::FramePtr frame(av_frame_alloc());
+  if (image->format() == PixelFormat::nv12VideoRange && image->width() == encoder->width &&
+      image->height() == encoder->height) {
+    // Wrap the picture: the buffer reference keeps it alive for as long as
+    // the encoder holds the frame.
+    auto* holder = new std::shared_ptr<const PixelBuffer>(image);
+    AVBufferRef* ref = av_buffer_create(
+        const_cast<std::uint8_t*>(image->plane(0)), static_cast<int>(image->byteCount()),
+        [](void* opaque, std::uint8_t*) {
+          delete static_cast<std::shared_ptr<const PixelBuffer>*>(opaque);
+        },
+        holder, AV_BUFFER_FLAG_READONLY);
+    if (!ref) {
+      delete holder;
+      return nullptr;
+    }
+    frame->buf[0] = ref;
+    frame->format = AV_PIX_FMT_NV12;
+    frame->width = image->width();
+    frame->height = image->height();
+    for (int p = 0; p < 2; ++p) {
+      frame->data[p] = const_cast<std::uint8_t*>(image->plane(p));
+      frame->linesize[p] = image->stride(p);
+    }
+  } else {
+    frame->format = AV_PIX_FMT_NV12;
+    frame->width = encoder->width;
+    frame->height = encoder->height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
+    AVPixelFormat src = avFormat(image->format());
+    scaler.reset(sws_getCachedContext(scaler.release(), image->width(), image->height(), src,
+                                      encoder->width, encoder->height, AV_PIX_FMT_NV12,
+                                      SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler) return nullptr;
+    const std::uint8_t* srcPlanes[4] = {image->plane(0),
+                                        image->planeCount() > 1 ? image->plane(1) : nullptr};
+    int srcStrides[4] = {image->stride(0), image->planeCount() > 1 ? image->stride(1) : 0};
+    sws_scale(scaler.get(), srcPlanes, srcStrides, 0, image->height(), frame->data,
+              frame->linesize);
+  }
+  frame->color_range = AVCOL_RANGE_MPEG;
+  frame->colorspace = AVCOL_SPC_BT709;
+  return frame;
+}
+
+void FfmpegAssetWriter::Impl::encode(const SampleBuffer& sample, std::int64_t pts) {
+  if (currentStatus() != AssetWriterStatus::writing || !encoder) return;
+  ffmpeg::FramePtr frame = frameFor(sample);
+  if (!frame) {
+    fail(writerError(kEncodingFailed, "Couldn't prepare a video frame for the encoder.",
+                     "The computer may be out of memory; close other programs and record again."));
+    return;
+  }
+  frame->pts = pts;
+  if (maxKeyGapTicks > 0 && lastKeyPts != INT64_MIN && pts - lastKeyPts >= maxKeyGapTicks) {
+    frame->pict_type = AV_PICTURE_TYPE_I;
+  }
+  int rc = avcodec_send_frame(encoder.get(), frame.get());
+  if (rc < 0) {
+    fail(writerError(kEncodingFailed, "The H.264 encoder failed: " + ffmpeg::errorText(rc) + "."));
+    return;
+  }
+  drainPackets();
+}
+
+bool FfmpegAssetWriter::Impl::drainPackets() {
+  for (;;) {
+    ffmpeg::PacketPtr packet(av_packet_alloc());
+    int rc = avcodec_receive_packet(encoder.get(), packet.get());
+    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+    if (rc < 0) {
+      fail(
+          writerError(kEncodingFailed, "The H.264 encoder failed: " + ffmpeg::errorText(rc) + "."));
+      return false;
+    }
+    if (packet->flags & AV_PKT_FLAG_KEY) lastKeyPts = packet->pts;
+    if (heldPacket && !writeHeldPacket(packet->dts - heldPacket->dts)) return false;
+    heldPacket = std::move(packet);
+  }
+}
+
+bool FfmpegAssetWriter::Impl::writeHeldPacket(std::int64_t duration) {
+  ffmpeg::PacketPtr packet = std::move(heldPacket);
+  packet->duration = std::max<std::int64_t>(1, duration);
+  packet->stream_index = stream->index;
+  av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+  int rc = av_write_frame(format.get(), packet.get());
+  if (rc >= 0) {
+    avio_flush(io.get());
+    rc = io->error;
+  }
+  if (rc < 0) {
+    if (lastWriteErrno) {
+      fail(posixError(
+          kWriteFailed, lastWriteErrno,
+          "Couldn't write the video file: " + std::string(std::strerror(lastWriteErrno)) + ".",
+          "Free some disk space and record again."));
+    } else {
+      fail(writerError(kWriteFailed,
+                       "Couldn't write the video file: " + ffmpeg::errorText(rc) + "."));
+    }
+    return false;
+  }
+  return true;
+}
+
+void FfmpegAssetWriter::Impl::finishOnQueue() {
+  if (currentStatus() == AssetWriterStatus::writing) {
+    bool ok = avcodec_send_frame(encoder.get(), nullptr) >= 0 && drainPackets();
+    if (ok && heldPacket) {
+      std::int64_t duration = defaultFrameTicks;
+      MediaTime start, end;
+      {
+        std::lock_guard lock(mutex);
+        start = sessionStart;
+        end = sessionEnd;
+      }
+      if (end.isValid() && start.isValid()) {
+        MediaTime endOnTrack = (end - start).convertScale(encoder->time_base.den);
+        if (endOnTrack.isValid() && endOnTrack.value() > heldPacket->pts) {
+          duration = endOnTrack.value() - heldPacket->pts;
+        }
+      }
+      ok = writeHeldPacket(duration);
+    }
+    if (ok) {
+      int rc = av_write_trailer(format.get());
+      avio_flush(io.get());
+      if (rc < 0 || io->error < 0) {
+        fail(writerError(
+            kWriteFailed,
+            "Couldn't finish the video file: " + ffmpeg::errorText(rc < 0 ? rc : io->error) + ".",
+            "Free some disk space and record again."));
+      } else if (::fsync(fd) != 0 && errno != EINVAL) {
+        int err = errno;
+        fail(posixError(kWriteFailed, err,
+                        "Couldn't save the video file: " + std::string(std::strerror(err)) + ".",
+                        "Free some disk space and record again."));
+      }
+    }
+  }
+  closeFile(false);
+  std::lock_guard lock(mutex);
+  if (status == AssetWriterStatus::writing) status = AssetWriterStatus::completed;
+}
+
+void FfmpegAssetWriter::Impl::closeFile(bool removeFile) {
+  encoder.reset();
+  scaler.reset();
+  heldPacket.reset();
+  if (format) format->pb = nullptr;
+  format.reset();
+  io.reset();
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (removeFile && createdFile) {
+    std::error_code ec;
+    std::filesystem::remove(outputURL, ec);
+    createdFile = false;
+  }
+}
+
+FfmpegAssetWriter::FfmpegAssetWriter(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::shared_ptr<FfmpegAssetWriter> FfmpegAssetWriter::make(std::filesystem::path outputURL,
+                                                           FileType fileType, Options options) {
+  if (fileType != FileType::mpeg4) {
+    throw writerError(kUnsupportedSettings, "Only MPEG-4 files can be written.");
+  }
+  if (options.queueCapacity < 1) options.queueCapacity = 1;
+  // The program logs through its own logger; FFmpeg's per-encode chatter on
+  // standard error is kept to real errors.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+  auto impl = std::make_shared<Impl>(std::move(outputURL), std::move(options));
+  return std::shared_ptr<FfmpegAssetWriter>(new FfmpegAssetWriter(std::move(impl)));
+}
+
+AssetWriterFactory FfmpegAssetWriter::factory(Options options) {
+  return
+      [options](const std::filesystem::path& url, FileType type) -> std::shared_ptr<AssetWriter> {
+        return make(url, type, options);
+      };
+}
+
+FfmpegAssetWriter::~FfmpegAssetWriter() {
+  // Close what is still open on the encoder queue, after the frames already
+  // queued; the file keeps every fragment written so far.
+  auto impl = impl_;
+  {
+    std::lock_guard lock(impl->mutex);
+    impl->finishing = true;
+  }
+  impl->encoderQueue->async([impl] { impl->closeFile(false); });
+}
+
+const std::filesystem::path& FfmpegAssetWriter::outputURL() const {
+  return impl_->outputURL;
+}
+
+AssetWriterStatus FfmpegAssetWriter::status() const {
+  return impl_->currentStatus();
+}
+
+std::optional<MediaError> FfmpegAssetWriter::error() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->error;
+}
+
+void FfmpegAssetWriter::setShouldOptimizeForNetworkUse(bool value) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->optimizeForNetworkUse = value;
+}
+
+void FfmpegAssetWriter::setMovieFragmentInterval(MediaTime interval) {
+  std::lock_guard lock(impl_->mutex);
+  if (interval.isValid() && interval > MediaTime::zero()) impl_->fragmentInterval = interval;
+}
+
+bool FfmpegAssetWriter::canAdd(const AssetWriterInput& input) const {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->status != AssetWriterStatus::unknown || impl_->input) return false;
+  if (input.isAttached() || input.mediaType() != AssetWriterInput::MediaType::video) return false;
+  const auto& s = input.outputSettings();
+  return s && s->codec == VideoOutputSettings::Codec::h264 && s->width >= 2 && s->height >= 2 &&
+         s->width % 2 == 0 && s->height % 2 == 0;
+}
+
+void FfmpegAssetWriter::add(std::shared_ptr<AssetWriterInput> input) {
+  if (!canAdd(*input)) return;
+  auto track = std::make_shared<Impl::VideoTrack>(impl_);
+  if (!input->attach(track)) return;
+  std::lock_guard lock(impl_->mutex);
+  impl_->input = std::move(input);
+  impl_->track = std::move(track);
+}
+
+bool FfmpegAssetWriter::startWriting() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->status != AssetWriterStatus::unknown)
+      return impl_->status == AssetWriterStatus::writing;
+    if (!impl_->input) {
+      impl_->status = AssetWriterStatus::failed;
+      impl_->error = writerError(kUnsupportedSettings, "The writer has no input to write.",
+                                 "Add a video input before starting to write.");
+      return false;
+    }
+    if (impl_->optimizeForNetworkUse) {
+      impl_->status = AssetWriterStatus::failed;
+      impl_->error = writerError(kUnsupportedSettings,
+                                 "Optimising for network use would rewrite the file at the end, "
+                                 "which this writer never does.",
+                                 "Leave optimisation for network use off.");
+      return false;
+    }
+  }
+  bool ok = false;
+  auto impl = impl_;
+  performOn(*impl->encoderQueue, [&] { ok = impl->setUp(); });
+  if (!ok) return false;
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->status != AssetWriterStatus::unknown) return false;
+  impl_->status = AssetWriterStatus::writing;
+  return true;
+}
+
+void FfmpegAssetWriter::startSession(MediaTime sourceTime) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->status == AssetWriterStatus::writing && !impl_->sessionStart.isValid()) {
+    impl_->sessionStart = sourceTime;
+  }
+}
+
+void FfmpegAssetWriter::endSession(MediaTime sourceTime) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->status == AssetWriterStatus::writing) impl_->sessionEnd = sourceTime;
+}
+
+void FfmpegAssetWriter::finishWriting(std::function<void()> completion) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    bool canFinish = impl_->status == AssetWriterStatus::writing && !impl_->finishing;
+    if (canFinish) impl_->finishing = true;
+    if (!canFinish) {
+      // Nothing to finish: answer at once, from the writer's own queue.
+      if (completion) impl_->encoderQueue->async(std::move(completion));
+      return;
+    }
+  }
+  auto impl = impl_;
+  impl->encoderQueue->async([impl, completion = std::move(completion)] {
+    impl->finishOnQueue();
+    if (completion) completion();
+  });
+}
+
+void FfmpegAssetWriter::cancelWriting() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->status == AssetWriterStatus::completed ||
+        impl_->status == AssetWriterStatus::failed ||
+        impl_->status == AssetWriterStatus::cancelled) {
+      return;
+    }
+    impl_->status = AssetWriterStatus::cancelled;
+    impl_->finishing = true;
+  }
+  auto impl = impl_;
+  performOn(*impl->encoderQueue, [impl] { impl->closeFile(true); });
+}
+
+}  // namespace quendix

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iostream>
+
+#include "capture/screen/CapturedLog.h"
+#include "capture/screen/RecordingPipeline.h"
+#include "foundation/ScratchFolder.h"
+#include "platform/screen_capture/PrivateXDisplay.h"
+#include "platform/screen_capture/XTestWindows.h"
+#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/video_writer/MediaProbe.h"
+
+extern char** environ;
+
+namespace quendix {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ScreenRecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.isRunning()) << "Xvfb and openbox are needed (scripts/install-deps.sh)";
+    ASSERT_TRUE(windows.isConnected());
+  }
+
+  test::CapturedLog log;
+  testing::ScratchFolder folder;
+  test::PrivateXDisplay display;
+  X11ScreenCaptureProvider provider{display.name()};
+  test::XTestWindows windows{display.name()};
+};
+
+// Five seconds of a moving 1920x1080 screen through the stream output into
+// the FFmpeg writer, with the file read while it grows.
+TEST_F(ScreenRecordingTest, FiveSecondsOfAMovingScreenMakeAPlayableFragmentedH264File) {
+  xcb_window_t w = windows.create(200, 200, 960, 540, 0x336699);
+  windows.animate(w, 960, 540);
+  const auto file = folder / "video.mp4";
+  test::RecordingPipeline pipeline(provider, file);
+  ASSERT_TRUE(pipeline.start());
+
+  // Snapshots of the growing file, every quarter second.
+  std::vector<std::string> snapshots;
+  std::optional<std::filesystem::path> copyAtThreeSeconds;
+  const auto begin = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - begin < 5s) {
+    std::this_thread::sleep_for(250ms);
+    snapshots.push_back(readAll(file));
+    if (!copyAtThreeSeconds && std::chrono::steady_clock::now() - begin >= 3s) {
+      copyAtThreeSeconds = folder / "copy.mp4";
+      std::filesystem::copy_file(file, *copyAtThreeSeconds);
+    }
+  }
+  ASSERT_EQ(pipeline.stop(), AssetWriterStatus::completed);
+  windows.stopAnimation();
+  EXPECT_TRUE(pipeline.firstFrameWritten());
+  EXPECT_TRUE(pipeline.drained());
+
+  // ffprobe's view.
+  json::Json report = test::ffprobeReport(file);
+  ASSERT_TRUE(report.contains("streams") && !report["streams"].empty()) << report.dump();
+  const auto& stream = report["streams"][0];
+  EXPECT_EQ(stream["codec_name"], "h264");
+  EXPECT_EQ(stream["time_base"], "1/60000");
+  EXPECT_EQ(stream["has_b_frames"], 0);
+  EXPECT_EQ(stream["width"], 1920);
+  EXPECT_EQ(stream["height"], 1080);
+  const double duration = std::stod(report["format"]["duration"].get<std::string>());
+  EXPECT_NEAR(duration, 5.0, 0.4);
+
+  // Every frame, decoded.
+  auto v = test::probeVideo(file);
+  ASSERT_TRUE(v.opened);
+  EXPECT_EQ(v.bFrames, 0);
+  EXPECT_EQ(v.decodeErrors, 0);
+  // A key frame at least every second while frames come: the first frame a
+  // second (less one frame time) after the last key frame is one. (Where a
+  // loaded machine leaves a gap in the frames, the gap lengthens it.)
+  std::optional<std::int64_t> lastKey;
+  for (const auto& p : v.packets) {
+    if (!lastKey || p.pts - *lastKey >= 59000) {
+      EXPECT_TRUE(p.key) << "frame at " << p.pts;
+    }
+    if (p.key) lastKey = p.pts;
+  }
+  std::cout << "largest key frame gap: " << v.maxKeyFrameGapSeconds() << " s, " << v.packets.size()
+            << " frames\n";
+  // The screen moved at 60 frames a second; a loaded machine grabs fewer.
+  EXPECT_GE(v.packets.size(), 100u);
+  EXPECT_EQ(v.boxes.front(), "ftyp");
+  EXPECT_EQ(v.boxes[1], "moov");
+  EXPECT_TRUE(v.emptyMovieBox);
+  EXPECT_TRUE(v.allFragmentsBaseIsMoof);
+  EXPECT_GE(v.moofCount, 9);
+
+  // No byte ever changes once written: each snapshot is a prefix of the file.
+  const std::string final = readAll(file);
+  for (std::size_t i = 0; i < snapshots.size(); ++i) {
+    ASSERT_LE(snapshots[i].size(), final.size());
+    EXPECT_EQ(final.compare(0, snapshots[i].size(), snapshots[i]), 0)
+        << "snapshot " << i << " was rewritten";
+  }
+
+  // The copy taken mid-way plays up to its last complete fragment.
+  auto copy = test::probeVideo(*copyAtThreeSeconds);
+  ASSERT_TRUE(copy.opened);
+  EXPECT_EQ(copy.decodeErrors, 0);
+  EXPECT_GE(copy.packets.size(), 30u);
+  EXPECT_LT(copy.packets.size(), v.packets.size());
+  EXPECT_GT(copy.durationSeconds, 1.5);
+}
+
+TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesMany) {
+  xcb_window_t w = windows.create(300, 300, 640, 360, 0x884422);
+  struct Case {
+    const char* name;
+    bool moving;
+    std::size_t minPackets, maxPackets;
+  };
+  const Case cases[] = {
+      {"still", false, 1, 4},
+      {"moving", true, 30, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.moving) windows.animate(w, 640, 360);
+    const auto file = folder / (std::string(c.name) + ".mp4");
+    test::RecordingPipeline pipeline(provider, file);
+    ASSERT_TRUE(pipeline.start());
+    std::this_thread::sleep_for(2500ms);
+    ASSERT_EQ(pipeline.stop(), AssetWriterStatus::completed);
+    windows.stopAnimation();
+    auto v = test::probeVideo(file);
+    EXPECT_GE(v.packets.size(), c.minPackets);
+    EXPECT_LE(v.packets.size(), c.maxPackets);
+    EXPECT_NEAR(v.durationSeconds, 2.5, 0.4) << "the trailing frame keeps the still end";
+  }
+}
+
+// Runs only in the child process that the test below starts and kills:
+// records until killed.
+TEST_F(ScreenRecordingTest, DISABLED_CrashHelperRecordsUntilKilled) {
+  const char* out = std::getenv("QUENDIX_CAPTURE_CRASH_HELPER_FILE");
+  if (!out) GTEST_SKIP() << "runs as the child of AFileLeftByAKilledWriterPlaysUpToItsLastFragment";
+  xcb_window_t w = windows.create(200, 200, 960, 540, 0x336699);
+  windows.animate(w, 960, 540);
+  test::RecordingPipeline pipeline(provider, out);
+  ASSERT_TRUE(pipeline.start());
+  std::this_thread::sleep_for(60s);
+}
+
+TEST_F(ScreenRecordingTest, AFileLeftByAKilledWriterPlaysUpToItsLastFragment) {
+  const auto file = folder / "killed.mp4";
+  std::string filter = "--gtest_filter=ScreenRecordingTest.DISABLED_CrashHelperRecordsUntilKilled";
+  std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
+  std::string fileVar = "QUENDIX_CAPTURE_CRASH_HELPER_FILE=" + file.string();
+  std::string displayVar =
+      std::string(test::PrivateXDisplay::kShareVariable) + "=" + display.name();
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(fileVar.data());
+  env.push_back(displayVar.data());
+  env.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+
+  // Let it write about three seconds of fragments, then kill it mid-stride.
+  test::ProbedVideo seen;
+  const auto begin = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - begin < 20s) {
+    std::this_thread::sleep_for(200ms);
+    seen = {};
+    if (std::filesystem::exists(file)) test::probeBoxes(file, seen);
+    if (seen.moofCount >= 6) break;
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GE(seen.moofCount, 6) << "the child never wrote three seconds";
+
+  auto v = test::probeVideo(file);
+  ASSERT_TRUE(v.opened) << "a crash-left file must open";
+  EXPECT_EQ(v.codec, "h264");
+  EXPECT_EQ(v.decodeErrors, 0);
+  EXPECT_GE(v.packets.size(), 30u);
+  EXPECT_GE(v.durationSeconds, 2.5);
+  EXPECT_EQ(v.decodedFrames, static_cast<int>(v.packets.size()));
+}
+
+}  // namespace
+}  // namespace quendix

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "platform/screen_capture/FrameStatus.h"
+#include "platform/screen_capture/PrivateXDisplay.h"
+#include "platform/screen_capture/XTestWindows.h"
+#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+
+namespace quendix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Keeps what a stream delivers.
+class CollectingOutput : public CaptureStreamOutput {
+ public:
+  void stream(CaptureStream&, const SampleBuffer& sample, StreamOutputType type) override {
+    std::lock_guard lock(mutex_);
+    if (type != StreamOutputType::screen) return;
+    auto status = sample.frameStatus().value_or(-1);
+    if (status == static_cast<std::int64_t>(FrameStatus::complete)) {
+      ++complete_;
+      last_ = sample;
+    } else if (status == static_cast<std::int64_t>(FrameStatus::idle)) {
+      ++idle_;
+    } else {
+      ++other_;
+    }
+    if (lastPts_.isValid() && sample.presentationTimeStamp() <= lastPts_) ++outOfOrder_;
+    lastPts_ = sample.presentationTimeStamp();
+  }
+  int complete() const {
+    std::lock_guard l(mutex_);
+    return complete_;
+  }
+  int idle() const {
+    std::lock_guard l(mutex_);
+    return idle_;
+  }
+  int outOfOrder() const {
+    std::lock_guard l(mutex_);
+    return outOfOrder_;
+  }
+  std::optional<SampleBuffer> last() const {
+    std::lock_guard l(mutex_);
+    return last_;
+  }
+  void reset() {
+    std::lock_guard l(mutex_);
+    complete_ = idle_ = other_ = 0;
+    last_.reset();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  int complete_ = 0, idle_ = 0, other_ = 0, outOfOrder_ = 0;
+  MediaTime lastPts_;
+  std::optional<SampleBuffer> last_;
+};
+
+class RecordingDelegate : public CaptureStreamDelegate {
+ public:
+  void streamDidStopWithError(CaptureStream&, const MediaError& error) override {
+    std::lock_guard lock(mutex_);
+    errors_.push_back(error.errorDescription());
+  }
+  std::vector<std::string> errors() const {
+    std::lock_guard l(mutex_);
+    return errors_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> errors_;
+};
+
+template <typename F>
+bool waitFor(F&& condition, std::chrono::milliseconds timeout = 5000ms) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+struct Yuv {
+  int y, cb, cr;
+};
+Yuv pixelAt(const PixelBuffer& p, int x, int y) {
+  if (x < 0 || y < 0 || x >= p.width() || y >= p.height()) {
+    ADD_FAILURE() << "(" << x << ", " << y << ") lies outside the " << p.width() << "x"
+                  << p.height() << " picture";
+    return {};
+  }
+  const std::uint8_t* uv = p.plane(1) + static_cast<std::size_t>(y / 2) * p.stride(1) + (x / 2) * 2;
+  return {p.plane(0)[static_cast<std::size_t>(y) * p.stride(0) + x], uv[0], uv[1]};
+}
+// BT.709, video range.
+constexpr Yuv kRed{63, 102, 240};
+constexpr Yuv kBlue{32, 240, 118};
+constexpr Yuv kGreen{173, 42, 26};
+bool near(Yuv a, Yuv b) {
+  return std::abs(a.y - b.y) <= 8 && std::abs(a.cb - b.cb) <= 8 && std::abs(a.cr - b.cr) <= 8;
+}
+std::string text(Yuv c) {
+  return "Y" + std::to_string(c.y) + " Cb" + std::to_string(c.cb) + " Cr" + std::to_string(c.cr);
+}
+
+class X11CaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.isRunning()) << "Xvfb and openbox are needed (scripts/install-deps.sh)";
+    ASSERT_TRUE(windows.isConnected());
+  }
+  void TearDown() override {
+    for (auto& s : streams_) stop(*s);
+  }
+
+  std::shared_ptr<CaptureDisplay> mainDisplay() {
+    auto content = provider.shareableContent(false, false);
+    return content.displays.front();
+  }
+  std::shared_ptr<CaptureWindow> windowWithId(std::uint32_t id) {
+    for (const auto& w : provider.shareableContent(false, false).windows) {
+      if (w->windowID == id) return w;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<CaptureStream> start(ContentFilter filter, StreamConfiguration config) {
+    auto stream = provider.makeStream(std::move(filter), std::move(config), delegate);
+    stream->addStreamOutput(output, StreamOutputType::screen, sampleQueue);
+    std::atomic<bool> done{false};
+    std::optional<MediaError> error;
+    stream->startCapture([&](std::optional<MediaError> e) {
+      error = e;
+      done = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return done.load(); }));
+    EXPECT_FALSE(error.has_value()) << error->errorDescription();
+    streams_.push_back(stream);
+    return stream;
+  }
+  static void stop(CaptureStream& stream) {
+    std::atomic<bool> done{false};
+    stream.stopCapture([&](std::optional<MediaError>) { done = true; });
+    waitFor([&] { return done.load(); });
+  }
+  // The colour at a point of the screen in the last complete picture of a
+  // capture of the whole display.
+  Yuv screenPixel(int x, int y) {
+    auto last = output->last();
+    EXPECT_TRUE(last.has_value());
+    return last ? pixelAt(*last->imageBuffer(), x, y) : Yuv{};
+  }
+
+  test::PrivateXDisplay display;
+  X11ScreenCaptureProvider provider{display.name()};
+  test::XTestWindows windows{display.name()};
+  std::shared_ptr<CollectingOutput> output = std::make_shared<CollectingOutput>();
+  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<DispatchQueue> sampleQueue =
+      std::make_shared<DispatchQueue>("ScreenRecorder.VideoSampleBufferQueue");
+  std::vector<std::shared_ptr<CaptureStream>> streams_;
+};
+
+TEST_F(X11CaptureTest, ContentListsTheDisplayAndTheWindowsWithTheirApplications) {
+  xcb_window_t w = windows.create(200, 150, 400, 300, 0xff0000);
+  // Wait for the window manager to have put its frame around the window.
+  EXPECT_TRUE(waitFor([&] {
+    auto target = windowWithId(w);
+    return target && target->frame.width >= 400 && target->frame.height >= 300;
+  }));
+  auto content = provider.shareableContent(false, true);
+  ASSERT_FALSE(content.displays.empty());
+  EXPECT_TRUE(content.displays.front()->isPrimary);
+  EXPECT_EQ(content.displays.front()->frame, (Rect{0, 0, 1920, 1080}));
+  EXPECT_EQ(provider.screenFrames().front(), (Rect{0, 0, 1920, 1080}));
+
+  auto found = std::find_if(content.windows.begin(), content.windows.end(),
+                            [&](const auto& cw) { return cw->windowID == w; });
+  ASSERT_NE(found, content.windows.end());
+  const CaptureWindow& cw = **found;
+  EXPECT_EQ(cw.title, "Quendix capture test");
+  EXPECT_TRUE(cw.isOnScreen);
+  EXPECT_GE(cw.frame.width, 400);  // decorations included
+  EXPECT_GE(cw.frame.height, 300);
+  ASSERT_TRUE(cw.owningApplication);
+  EXPECT_EQ(cw.owningApplication->processID, ::getpid());
+  EXPECT_EQ(cw.owningApplication->bundleIdentifier, "QuendixTest");
+  EXPECT_NE(
+      std::find(content.applications.begin(), content.applications.end(), cw.owningApplication),
+      content.applications.end());
+
+  windows.minimize(w);
+  // The window manager animates the minimising; wait until it is done.
+  EXPECT_TRUE(waitFor([&] {
+    auto now = provider.shareableContent(false, false);
+    return std::any_of(now.windows.begin(), now.windows.end(),
+                       [&](const auto& x) { return x->windowID == w && !x->isOnScreen; });
+  }));
+  auto onScreen = provider.shareableContent(false, true);
+  EXPECT_TRUE(std::none_of(onScreen.windows.begin(), onScreen.windows.end(),
+                           [&](const auto& x) { return x->windowID == w; }));
+  auto all = provider.shareableContent(false, false);
+  EXPECT_TRUE(std::any_of(all.windows.begin(), all.windows.end(),
+                          [&](const auto& x) { return x->windowID == w && !x->isOnScreen; }));
+}
+
+TEST_F(X11CaptureTest, AStillScreenGivesIdleSamplesAndAMovingOneGivesFrames) {
+  xcb_window_t w = windows.create(100, 100, 640, 360, 0x336699);
+  StreamConfiguration config;
+  config.showsCursor = false;
+  start(ContentFilter::displayExcludingWindows(mainDisplay(), {}), config);
+  ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_LE(output->complete(), 3) << "nothing changed, so nothing new is grabbed";
+  EXPECT_GE(output->idle(), 1);
+
+  output->reset();
+  windows.animate(w, 640, 360);
+  std::this_thread::sleep_for(1000ms);
+  windows.stopAnimation();
+  EXPECT_GE(output->complete(), 30) << "a moving screen gives up to 60 frames a second";
+  EXPECT_LE(output->complete(), 62);
+  EXPECT_EQ(output->outOfOrder(), 0);
+  auto last = output->last();
+  ASSERT_TRUE(last && last->imageBuffer());
+  EXPECT_EQ(last->imageBuffer()->width(), 1920);
+  EXPECT_EQ(last->imageBuffer()->format(), PixelFormat::nv12VideoRange);
+}
+
+TEST_F(X11CaptureTest, AnAreaCaptureIgnoresChangesOutsideTheArea) {
+  xcb_window_t w = windows.create(50, 50, 400, 300, 0x336699);
+  StreamConfiguration config;
+  config.showsCursor = false;
+  config.sourceRect = {1500, 700, 200, 200};
+  config.width = 200;
+  config.height = 200;
+  start(ContentFilter::displayExcludingWindows(mainDisplay(), {}), config);
+  ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+  windows.animate(w, 400, 300);
+  // An idle sample comes a second after the last picture when nothing changed.
+  EXPECT_TRUE(waitFor([&] { return output->idle() >= 1; }, 3000ms));
+  windows.stopAnimation();
+  EXPECT_LE(output->complete(), 3);
+}
+
+TEST_F(X11CaptureTest, AWindowCaptureShowsTheWindowEvenUnderAnother) {
+  xcb_window_t red = windows.create(300, 200, 400, 300, 0xff0000);
+  windows.create(450, 250, 400, 300, 0x0000ff);  // covers the right part of the red one
+  auto target = windowWithId(red);
+  ASSERT_TRUE(target);
+  StreamConfiguration config;
+  config.showsCursor = false;
+  config.sourceRect = target->frame;  // on a display at the origin
+  config.width = static_cast<int>(target->frame.width) & ~1;
+  config.height = static_cast<int>(target->frame.height) & ~1;
+  start(ContentFilter::displayIncludingWindows(mainDisplay(), {target}), config);
+  ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+  auto [cx, cy] = windows.rootPosition(red);
+  Yuv covered =
+      pixelAt(*output->last()->imageBuffer(), cx + 300 - static_cast<int>(target->frame.x),
+              cy + 150 - static_cast<int>(target->frame.y));
+  EXPECT_TRUE(near(covered, kRed)) << text(covered) << ": the covering window leaked in";
+}
+
+TEST_F(X11CaptureTest, LeftOutWindowsArePaintedOverWithWhatLiesBeneath) {
+  windows.create(300, 200, 600, 400, 0xff0000);
+  test::XWindowOptions bar;
+  bar.title = "Recording bar";
+  xcb_window_t own = windows.create(400, 300, 200, 100, 0x0000ff, bar);
+  test::XWindowOptions panel;
+  panel.title = "";
+  panel.windowType = "_NET_WM_WINDOW_TYPE_DOCK";
+  xcb_window_t dock = windows.create(700, 250, 100, 100, 0x00ff00, panel);
+  auto ownWindow = windowWithId(own);
+  ASSERT_TRUE(ownWindow);
+  auto [ox, oy] = windows.rootPosition(own);
+  auto [dx, dy] = windows.rootPosition(dock);
+
+  struct Case {
+    const char* name;
+    bool excludeOwn;
+    bool includeMenuBar;
+    Yuv atOwn, atDock;
+  };
+  const Case cases[] = {
+      {"everything shown", false, true, kBlue, kGreen},
+      {"own window left out", true, true, kRed, kGreen},
+      {"menu bar left out too", true, false, kRed, kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output->reset();
+    std::vector<std::shared_ptr<CaptureWindow>> excluded;
+    if (c.excludeOwn) excluded.push_back(ownWindow);
+    auto filter = ContentFilter::displayExcludingWindows(mainDisplay(), excluded);
+    filter.setIncludeMenuBar(c.includeMenuBar);
+    StreamConfiguration config;
+    config.showsCursor = false;
+    auto stream = start(filter, config);
+    ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+    EXPECT_TRUE(near(screenPixel(ox + 100, oy + 50), c.atOwn))
+        << text(screenPixel(ox + 100, oy + 50));
+    EXPECT_TRUE(near(screenPixel(dx + 50, dy + 50), c.atDock))
+        << text(screenPixel(dx + 50, dy + 50));
+    stop(*stream);
+  }
+}
+
+TEST_F(X11CaptureTest, ClosingTheRecordedWindowStopsTheStreamAndTellsTheDelegate) {
+  xcb_window_t w = windows.create(100, 100, 300, 200, 0xff0000);
+  auto target = windowWithId(w);
+  ASSERT_TRUE(target);
+  StreamConfiguration config;
+  config.showsCursor = false;
+  config.sourceRect = target->frame;
+  auto stream = start(ContentFilter::displayIncludingWindows(mainDisplay(), {target}), config);
+  ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+  windows.destroy(w);
+  ASSERT_TRUE(waitFor([&] { return !delegate->errors().empty(); }));
+  EXPECT_EQ(delegate->errors(), (std::vector<std::string>{"The recorded window was closed."}));
+
+  std::atomic<bool> done{false};
+  std::optional<MediaError> error;
+  stream->stopCapture([&](std::optional<MediaError> e) {
+    error = e;
+    done = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return done.load(); }));
+  EXPECT_TRUE(error.has_value()) << "a stream the system stopped is not running any more";
+}
+
+TEST_F(X11CaptureTest, APointerDrawnIntoThePictureMakesItChange) {
+  windows.create(100, 100, 400, 300, 0xff0000);
+  auto [x, y] = windows.rootPosition(windows.create(100, 100, 400, 300, 0xff0000));
+  windows.warpPointer(x + 200, y + 150);
+  StreamConfiguration config;
+  config.showsCursor = true;
+  start(ContentFilter::displayExcludingWindows(mainDisplay(), {}), config);
+  ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+  bool pointerSeen = false;
+  for (int dy = 0; dy < 16 && !pointerSeen; ++dy) {
+    for (int dx = -8; dx < 16 && !pointerSeen; ++dx) {
+      pointerSeen = !near(screenPixel(x + 200 + dx, y + 150 + dy), kRed);
+    }
+  }
+  EXPECT_TRUE(pointerSeen) << "the pointer is drawn over the red window";
+
+  int before = output->complete();
+  windows.warpPointer(x + 300, y + 200);
+  EXPECT_TRUE(waitFor([&] { return output->complete() > before; }, 2000ms))
+      << "moving the pointer is a change";
+}
+
+}  // namespace
+}  // namespace quendix

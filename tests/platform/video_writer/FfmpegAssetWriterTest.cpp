@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "foundation/ScratchFolder.h"
+#include "foundation/Task.h"
+#include "platform/video_writer/MediaProbe.h"
+#include "platform/video_writer/TestFrames.h"
+#include "platform/video_writer/linux/FfmpegAssetWriter.h"
+
+namespace quendix {
+namespace {
+
+using test::movingNv12;
+using test::probeVideo;
+
+VideoOutputSettings smallSettings(int width = 320, int height = 240) {
+  VideoOutputSettings s;
+  s.width = width;
+  s.height = height;
+  s.compression.averageBitRate = 1'000'000;
+  s.compression.maxKeyFrameIntervalDuration = 1.0;
+  s.compression.expectedSourceFrameRate = 60;
+  s.compression.maxKeyFrameInterval = 60;
+  s.compression.allowFrameReordering = false;
+  s.compression.entropyMode = VideoOutputSettings::EntropyMode::cabac;
+  return s;
+}
+
+// A writer with a deep queue, so that unit tests never wait for readiness.
+class FfmpegWriterTest : public ::testing::Test {
+ public:
+  std::shared_ptr<FfmpegAssetWriter> makeWriter(const std::string& name,
+                                                VideoOutputSettings settings = smallSettings()) {
+    FfmpegAssetWriter::Options options;
+    options.queueCapacity = 100'000;
+    path_ = folder_ / name;
+    auto writer = FfmpegAssetWriter::make(path_, AssetWriter::FileType::mpeg4, options);
+    input_ = std::make_shared<AssetWriterInput>(AssetWriterInput::MediaType::video, settings);
+    input_->setMediaTimeScale(60000);
+    writer->setShouldOptimizeForNetworkUse(false);
+    writer->setMovieFragmentInterval(MediaTime::make(300, 600));
+    EXPECT_TRUE(writer->canAdd(*input_));
+    writer->add(input_);
+    return writer;
+  }
+
+  static void finish(AssetWriter& writer) {
+    Continuation<bool> done;
+    writer.finishWriting([done] { done.resume(true); });
+    ASSERT_TRUE(done.await(std::chrono::seconds(30)).has_value())
+        << "finishWriting never completed";
+  }
+
+  // A frame at `seconds` on the host clock's timescale, as capture stamps them.
+  static SampleBuffer frameAt(double seconds, int phase, int width = 320, int height = 240) {
+    return SampleBuffer::video(movingNv12(width, height, phase),
+                               MediaTime::makeWithSeconds(seconds, MediaTime::kHostTimescale));
+  }
+
+  testing::ScratchFolder folder_;
+  std::filesystem::path path_;
+  std::shared_ptr<AssetWriterInput> input_;
+};
+
+TEST_F(FfmpegWriterTest, WritesFragmentedH264WithoutBFramesOnA60000TimeScale) {
+  auto writer = makeWriter("steady.mp4");
+  ASSERT_TRUE(writer->startWriting()) << writer->error()->errorDescription();
+  writer->startSession(MediaTime::zero());
+  const int frames = 150;  // 2.5 s at 60 frames a second
+  for (int i = 0; i < frames; ++i) ASSERT_TRUE(input_->append(frameAt(i / 60.0, i)));
+  input_->markAsFinished();
+  finish(*writer);
+  ASSERT_EQ(writer->status(), AssetWriterStatus::completed);
+
+  auto v = probeVideo(path_);
+  ASSERT_TRUE(v.opened);
+  EXPECT_EQ(v.codec, "h264");
+  EXPECT_EQ(v.timeBaseNum, 1);
+  EXPECT_EQ(v.timeBaseDen, 60000);
+  EXPECT_EQ(v.width, 320);
+  EXPECT_EQ(v.height, 240);
+  ASSERT_EQ(v.packets.size(), static_cast<std::size_t>(frames));
+  for (int i = 0; i < frames; ++i) EXPECT_EQ(v.packets[i].pts, i * 1000) << "frame " << i;
+  EXPECT_EQ(v.decodedFrames, frames);
+  EXPECT_EQ(v.decodeErrors, 0);
+  EXPECT_EQ(v.bFrames, 0);
+  EXPECT_EQ(v.hasBFrames, 0);
+  EXPECT_LE(v.maxKeyFrameGapSeconds(), 1.0);
+  EXPECT_GE(v.keyFrames(), 3);
+  EXPECT_NEAR(v.durationSeconds, 2.5, 0.02);
+
+  // ftyp, an empty moov, then fragments of about half a second, the index last.
+  ASSERT_GE(v.boxes.size(), 4u);
+  EXPECT_EQ(v.boxes[0], "ftyp");
+  EXPECT_EQ(v.boxes[1], "moov");
+  EXPECT_TRUE(v.emptyMovieBox);
+  EXPECT_TRUE(v.allFragmentsBaseIsMoof);
+  EXPECT_GE(v.moofCount, 5);
+  EXPECT_LE(v.moofCount, 7);
+  EXPECT_EQ(v.boxes.back(), "mfra");
+}
+
+TEST_F(FfmpegWriterTest, KeepsVariableFrameTimesAndForcesKeyFramesByTime) {
+  auto writer = makeWriter("sparse.mp4");
+  ASSERT_TRUE(writer->startWriting());
+  const double start = 1000.0;  // host seconds of the session start
+  writer->startSession(MediaTime::makeWithSeconds(start, MediaTime::kHostTimescale));
+  // A still screen with a few changes: far fewer than 60 frames in a second.
+  const double offsets[] = {0, 0.25, 0.5, 1.9, 2.0, 2.1, 4.75, 4.8, 7.0};
+  int phase = 0;
+  for (double t : offsets) ASSERT_TRUE(input_->append(frameAt(start + t, phase += 7)));
+  finish(*writer);
+
+  auto v = probeVideo(path_);
+  ASSERT_EQ(v.packets.size(), std::size(offsets));
+  std::optional<std::int64_t> lastKey;
+  for (std::size_t i = 0; i < v.packets.size(); ++i) {
+    EXPECT_EQ(v.packets[i].pts, std::llround(offsets[i] * 60000)) << "frame " << i;
+    bool due = !lastKey || v.packets[i].pts - *lastKey >= 59000;
+    if (due) {
+      EXPECT_TRUE(v.packets[i].key) << "frame " << i << " comes a second after the last key";
+    }
+    if (v.packets[i].key) lastKey = v.packets[i].pts;
+  }
+  EXPECT_EQ(v.bFrames, 0);
+}
+
+TEST_F(FfmpegWriterTest, TheLastFrameLastsUntilTheSessionEnds) {
+  struct Case {
+    const char* name;
+    std::optional<double> sessionEnd;
+    double duration;
+  };
+  const Case cases[] = {
+      {"session ended a second after the last frame", 3.0, 3.0},
+      {"no session end: the last frame lasts one frame time", std::nullopt, 2.0 + 1.0 / 60},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto writer = makeWriter("end-" + std::to_string(n++) + ".mp4");
+    ASSERT_TRUE(writer->startWriting());
+    writer->startSession(MediaTime::zero());
+    for (int i = 0; i <= 60; ++i) ASSERT_TRUE(input_->append(frameAt(i / 30.0, i)));  // 0 .. 2 s
+    if (c.sessionEnd) writer->endSession(MediaTime::makeWithSeconds(*c.sessionEnd, 60000));
+    finish(*writer);
+    auto v = probeVideo(path_);
+    ASSERT_EQ(v.packets.size(), 61u);
+    EXPECT_EQ(v.packets.back().pts, 120000);
+    EXPECT_NEAR(v.durationSeconds, c.duration, 0.001);
+  }
+}
+
+TEST_F(FfmpegWriterTest, ScalesAndConvertsPicturesOfAnotherFormat) {
+  auto writer = makeWriter("bgra.mp4", smallSettings(160, 120));
+  ASSERT_TRUE(writer->startWriting());
+  writer->startSession(MediaTime::zero());
+  for (int i = 0; i < 10; ++i) {
+    std::shared_ptr<PixelBuffer> b = PixelBuffer::make(PixelFormat::bgra, 333, 201);
+    std::fill_n(b->plane(0), b->byteCount(), static_cast<std::uint8_t>(i * 20));
+    ASSERT_TRUE(input_->append(SampleBuffer::video(b, MediaTime::make(i, 60))));
+  }
+  finish(*writer);
+  auto v = probeVideo(path_);
+  EXPECT_EQ(v.width, 160);
+  EXPECT_EQ(v.height, 120);
+  EXPECT_EQ(v.decodedFrames, 10);
+}
+
+TEST_F(FfmpegWriterTest, RefusesWhatItCannotWriteWithAReason) {
+  struct Case {
+    const char* name;
+    std::function<void(FfmpegWriterTest&, FfmpegAssetWriter&)> act;
+    AssetWriterStatus status;
+    const char* errorText;  // part of the error's description; "" = no error
+  };
+  const Case cases[] = {
+      {"append before the session starts",
+       [](FfmpegWriterTest& t, FfmpegAssetWriter& w) {
+         ASSERT_TRUE(w.startWriting());
+         EXPECT_FALSE(t.input_->append(frameAt(0, 0)));
+       },
+       AssetWriterStatus::writing, ""},
+      {"a frame that does not come after the previous one",
+       [](FfmpegWriterTest& t, FfmpegAssetWriter& w) {
+         ASSERT_TRUE(w.startWriting());
+         w.startSession(MediaTime::zero());
+         EXPECT_TRUE(t.input_->append(frameAt(0.5, 0)));
+         EXPECT_FALSE(t.input_->append(frameAt(0.5, 1)));
+         EXPECT_FALSE(t.input_->isReadyForMoreMediaData());
+       },
+       AssetWriterStatus::failed, "does not come after the previous frame"},
+      {"optimising for network use",
+       [](FfmpegWriterTest&, FfmpegAssetWriter& w) {
+         w.setShouldOptimizeForNetworkUse(true);
+         EXPECT_FALSE(w.startWriting());
+       },
+       AssetWriterStatus::failed, "rewrite the file"},
+      {"an existing file",
+       [](FfmpegWriterTest& t, FfmpegAssetWriter& w) {
+         std::ofstream(t.path_) << "keep me";
+         EXPECT_FALSE(w.startWriting());
+         std::ifstream in(t.path_);
+         std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         EXPECT_EQ(kept, "keep me");
+       },
+       AssetWriterStatus::failed, "File exists"},
+      {"append after finishing",
+       [](FfmpegWriterTest& t, FfmpegAssetWriter& w) {
+         ASSERT_TRUE(w.startWriting());
+         w.startSession(MediaTime::zero());
+         EXPECT_TRUE(t.input_->append(frameAt(0, 0)));
+         finish(w);
+         EXPECT_FALSE(t.input_->append(frameAt(1, 1)));
+       },
+       AssetWriterStatus::completed, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto writer = makeWriter("refuse-" + std::to_string(n++) + ".mp4");
+    c.act(*this, *writer);
+    EXPECT_EQ(writer->status(), c.status);
+    if (*c.errorText) {
+      ASSERT_TRUE(writer->error().has_value());
+      EXPECT_NE(writer->error()->errorDescription().find(c.errorText), std::string::npos)
+          << writer->error()->errorDescription();
+      EXPECT_EQ(writer->error()->domain(), MediaError::kWriterDomain);
+    } else {
+      EXPECT_FALSE(writer->error().has_value());
+    }
+  }
+}
+
+TEST_F(FfmpegWriterTest, CancellingRemovesTheFileAndAddingTwiceIsRefused) {
+  auto writer = makeWriter("cancel.mp4");
+  auto second =
+      std::make_shared<AssetWriterInput>(AssetWriterInput::MediaType::video, smallSettings());
+  EXPECT_FALSE(writer->canAdd(*second));
+  ASSERT_TRUE(writer->startWriting());
+  writer->startSession(MediaTime::zero());
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(input_->append(frameAt(i / 60.0, i)));
+  ASSERT_TRUE(std::filesystem::exists(path_));
+  writer->cancelWriting();
+  EXPECT_EQ(writer->status(), AssetWriterStatus::cancelled);
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_FALSE(input_->append(frameAt(1, 1)));
+}
+
+}  // namespace
+}  // namespace quendix

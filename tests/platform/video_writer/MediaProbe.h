@@ -1,0 +1,212 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "foundation/Json.h"
+
+namespace quendix::test {
+
+// What a video file holds, read back with libavformat (and the H.264
+// decoder for the picture types), plus the MPEG-4 box layout.
+struct ProbedVideo {
+  struct Packet {
+    std::int64_t pts = 0;  // in the stream's time base
+    std::int64_t duration = 0;
+    bool key = false;
+  };
+
+  bool opened = false;
+  std::string codec;
+  int timeBaseNum = 0;
+  int timeBaseDen = 0;
+  int width = 0;
+  int height = 0;
+  double durationSeconds = 0;  // the container's, from the fragments
+  std::vector<Packet> packets;
+  int decodedFrames = 0;
+  int bFrames = 0;  // decoded pictures of type B
+  int decodeErrors = 0;
+  int hasBFrames = 0;  // the stream's reorder depth (has_b_frames)
+  // Top-level boxes in file order ("ftyp", "moov", "moof", "mdat", "mfra").
+  std::vector<std::string> boxes;
+  // Every track fragment header sets default-base-is-moof.
+  bool allFragmentsBaseIsMoof = true;
+  int moofCount = 0;
+  // The movie box lists no samples (an empty "moov": fragments hold them all).
+  bool emptyMovieBox = true;
+
+  double maxKeyFrameGapSeconds() const {
+    double gap = 0;
+    std::optional<std::int64_t> last;
+    for (const auto& p : packets) {
+      if (!p.key) continue;
+      if (last) gap = std::max(gap, double(p.pts - *last) * timeBaseNum / timeBaseDen);
+      last = p.pts;
+    }
+    return gap;
+  }
+  int keyFrames() const {
+    int n = 0;
+    for (const auto& p : packets) n += p.key ? 1 : 0;
+    return n;
+  }
+};
+
+namespace detail {
+
+inline std::uint32_t be32(const std::uint8_t* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+         p[3];
+}
+
+// Walks boxes in [begin, end); calls `visit(type, payloadBegin, payloadEnd)`.
+template <typename F>
+void walkBoxes(const std::uint8_t* begin, const std::uint8_t* end, F&& visit) {
+  const std::uint8_t* p = begin;
+  while (end - p >= 8) {
+    std::uint64_t size = be32(p);
+    std::string type(reinterpret_cast<const char*>(p + 4), 4);
+    std::size_t header = 8;
+    if (size == 1 && end - p >= 16) {
+      size = (std::uint64_t(be32(p + 8)) << 32) | be32(p + 12);
+      header = 16;
+    } else if (size == 0) {
+      size = static_cast<std::uint64_t>(end - p);
+    }
+    if (size < header || size > static_cast<std::uint64_t>(end - p)) break;  // cut off
+    visit(type, p + header, p + size);
+    p += size;
+  }
+}
+
+}  // namespace detail
+
+inline void probeBoxes(const std::filesystem::path& file, ProbedVideo& out) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  const std::uint8_t* b = bytes.data();
+  detail::walkBoxes(
+      b, b + bytes.size(),
+      [&](const std::string& type, const std::uint8_t* pb, const std::uint8_t* pe) {
+        out.boxes.push_back(type);
+        if (type == "moof") {
+          ++out.moofCount;
+          detail::walkBoxes(
+              pb, pe, [&](const std::string& t, const std::uint8_t* tb, const std::uint8_t* te) {
+                if (t != "traf") return;
+                detail::walkBoxes(
+                    tb, te, [&](const std::string& h, const std::uint8_t* hb, const std::uint8_t*) {
+                      if (h != "tfhd") return;
+                      std::uint32_t flags = detail::be32(hb) & 0xffffff;
+                      if (!(flags & 0x020000)) out.allFragmentsBaseIsMoof = false;
+                    });
+              });
+        }
+        if (type == "moov") {
+          // moov > trak > mdia > minf > stbl > stsz: sample count must be 0.
+          std::function<void(const std::uint8_t*, const std::uint8_t*)> descend =
+              [&](const std::uint8_t* s, const std::uint8_t* e) {
+                detail::walkBoxes(
+                    s, e,
+                    [&](const std::string& t, const std::uint8_t* cb, const std::uint8_t* ce) {
+                      if (t == "trak" || t == "mdia" || t == "minf" || t == "stbl") descend(cb, ce);
+                      if (t == "stsz" && ce - cb >= 12 && detail::be32(cb + 8) != 0)
+                        out.emptyMovieBox = false;
+                    });
+              };
+          descend(pb, pe);
+        }
+      });
+}
+
+// Reads `file` with libavformat, decodes every frame, and walks its boxes.
+inline ProbedVideo probeVideo(const std::filesystem::path& file) {
+  ProbedVideo out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, file.c_str(), nullptr, nullptr) < 0) return out;
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> fmtOwner(
+      fmt, [](AVFormatContext* f) { avformat_close_input(&f); });
+  if (avformat_find_stream_info(fmt, nullptr) < 0) return out;
+  int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) return out;
+  AVStream* st = fmt->streams[index];
+  out.opened = true;
+  out.codec = avcodec_get_name(st->codecpar->codec_id);
+  out.timeBaseNum = st->time_base.num;
+  out.timeBaseDen = st->time_base.den;
+  out.width = st->codecpar->width;
+  out.height = st->codecpar->height;
+  out.hasBFrames = st->codecpar->video_delay;
+  if (fmt->duration != AV_NOPTS_VALUE) out.durationSeconds = double(fmt->duration) / AV_TIME_BASE;
+
+  const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
+  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> dec(
+      decoder ? avcodec_alloc_context3(decoder) : nullptr,
+      [](AVCodecContext* c) { avcodec_free_context(&c); });
+  if (dec) {
+    avcodec_parameters_to_context(dec.get(), st->codecpar);
+    if (avcodec_open2(dec.get(), decoder, nullptr) < 0) dec.reset();
+  }
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_frame(dec.get(), frame) == 0) {
+      ++out.decodedFrames;
+      if (frame->pict_type == AV_PICTURE_TYPE_B) ++out.bFrames;
+      if (frame->decode_error_flags) ++out.decodeErrors;
+      av_frame_unref(frame);
+    }
+  };
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == index) {
+      out.packets.push_back({pkt->pts, pkt->duration, (pkt->flags & AV_PKT_FLAG_KEY) != 0});
+      if (dec) {
+        if (avcodec_send_packet(dec.get(), pkt) < 0) ++out.decodeErrors;
+        drain();
+      }
+    }
+    av_packet_unref(pkt);
+  }
+  if (dec) {
+    avcodec_send_packet(dec.get(), nullptr);
+    drain();
+  }
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  probeBoxes(file, out);
+  return out;
+}
+
+// ffprobe's own report of the first video stream and the container, as JSON.
+inline json::Json ffprobeReport(const std::filesystem::path& file) {
+  std::string cmd =
+      "ffprobe -v error -select_streams v:0 -show_entries "
+      "stream=codec_name,time_base,has_b_frames,width,height:format=duration "
+      "-of json '" +
+      file.string() + "' 2>/dev/null";
+  std::string text;
+  if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+    ::pclose(pipe);
+  }
+  return json::Json::parse(text, nullptr, false);
+}
+
+}  // namespace quendix::test
