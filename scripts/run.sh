@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the recorder on a fresh Debian 12 machine and starts it.
+# Builds the recorder on a fresh Debian 12 machine and starts it, with the
+# local stand-in of the Quendix service that a developer build talks to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,9 +8,17 @@ bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 
+service=build/dev/tools/local_service/quendix-local-service
 app=build/dev/app/quendix-recorder
+data=build/dev/local-service-data
+
 if [ -x "$app" ]; then
-  exec "$app" "$@"
+  "$service" --port 8787 --data-dir "$data" &
+  service_pid=$!
+  trap 'kill $service_pid 2>/dev/null' EXIT
+  "$app" "$@"
+else
+  echo "The recorder's windows are not part of this build yet; starting the local service."
+  echo "Stop it with Ctrl-C."
+  exec "$service" --port 8787 --data-dir "$data"
 fi
-echo "Built the engine libraries and developer tools in build/dev."
-echo "The recorder's window program is not part of this build yet."

@@ -8,10 +8,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "foundation/Error.h"
 #include "local_service/LocalService.h"
+#include "local_service/account/AccountEndpoints.h"
 
 namespace {
 
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   LocalService service(options);
+  service.addModule(std::make_unique<quendix::local_service::AccountEndpoints>());
   try {
     service.start();
   } catch (const quendix::Error& e) {
