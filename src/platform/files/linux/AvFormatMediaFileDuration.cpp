@@ -1,0 +1,66 @@
+#include "platform/files/linux/AvFormatMediaFileDuration.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+}
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "foundation/Error.h"
+
+namespace quendix {
+
+namespace {
+
+struct FormatContextDeleter {
+  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using FormatContext = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+
+std::string errorText(int code) {
+  char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, buffer, sizeof buffer);
+  return buffer;
+}
+
+Error mediaError(const std::filesystem::path& file, const char* step, int code) {
+  return Error("Could not read the video \u201C" + file.string() + "\u201D (" + step +
+                   "): " + errorText(code) + ".",
+               "Check that the file exists and is a complete video; a recording cut short by a "
+               "crash can be missing its end.");
+}
+
+}  // namespace
+
+double AvFormatMediaFileDuration::durationSeconds(const std::filesystem::path& file) const {
+  AVFormatContext* raw = nullptr;
+  if (const int code = avformat_open_input(&raw, file.c_str(), nullptr, nullptr); code < 0) {
+    throw mediaError(file, "opening", code);
+  }
+  const FormatContext context(raw);
+  if (const int code = avformat_find_stream_info(context.get(), nullptr); code < 0) {
+    throw mediaError(file, "reading its streams", code);
+  }
+  if (context->duration != AV_NOPTS_VALUE) {
+    return static_cast<double>(context->duration) / AV_TIME_BASE;
+  }
+  double longest = std::numeric_limits<double>::quiet_NaN();
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    const AVStream* stream = context->streams[i];
+    if (stream->duration == AV_NOPTS_VALUE) continue;
+    const double seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    if (std::isnan(longest) || seconds > longest) longest = seconds;
+  }
+  return longest;
+}
+
+std::shared_ptr<MediaFileDuration> MediaFileDuration::system() {
+  static const auto instance = std::make_shared<AvFormatMediaFileDuration>();
+  return instance;
+}
+
+}  // namespace quendix

@@ -1,0 +1,63 @@
+// The program's neighbours of the recording endpoints client: what it
+// reads of the build, the user's settings and the workspace target store.
+
+#include <algorithm>
+#include <cctype>
+
+#include "account/WorkspaceTargetStore.h"
+#include "foundation/LockedValue.h"
+#include "foundation/UserDefaults.h"
+#include "upload/RecordingAPIService.h"
+
+#ifndef QUENDIX_VERSION
+#define QUENDIX_VERSION "0.0.0"
+#endif
+#ifndef QUENDIX_BUILD_NUMBER
+#define QUENDIX_BUILD_NUMBER "1"
+#endif
+
+namespace quendix {
+
+namespace {
+
+using Presenter = std::function<void(std::optional<std::string>)>;
+
+LockedValue<Presenter>& noticePresenter() {
+  static LockedValue<Presenter> presenter;
+  return presenter;
+}
+
+// A capture source setting is on unless absent, empty or "off" in any case.
+bool sourceEnabled(const char* key) {
+  const auto value = UserDefaults::standard().stringForKey(key);
+  if (!value || value->empty()) return false;
+  std::string lower = *value;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower != "off";
+}
+
+}  // namespace
+
+void RecordingAPIService::setWorkspaceNoticePresenter(Presenter presenter) {
+  noticePresenter().set(std::move(presenter));
+}
+
+RecordingAPIService::Neighbours RecordingAPIService::Neighbours::program() {
+  Neighbours n;
+  n.appShortVersion = []() -> std::optional<std::string> { return std::string(QUENDIX_VERSION); };
+  n.currentBuildNumber = [] { return std::string(QUENDIX_BUILD_NUMBER); };
+  n.isMicrophoneEnabled = [] { return sourceEnabled("SelectedMicrophoneSource"); };
+  n.isCameraEnabled = [] { return sourceEnabled("SelectedCameraSource"); };
+  n.systemAudioEnabled = [] { return UserDefaults::standard().boolForKey("systemAudioEnabled"); };
+  n.handOffProjectId = []() -> std::optional<std::string> {
+    const auto handOff = WorkspaceTargetStore::shared().currentHandOff();
+    return handOff ? handOff->projectId : std::nullopt;
+  };
+  n.showWorkspaceNotice = [](std::optional<std::string> message) {
+    if (const auto presenter = noticePresenter().get()) presenter(std::move(message));
+  };
+  return n;
+}
+
+}  // namespace quendix

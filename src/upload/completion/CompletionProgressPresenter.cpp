@@ -1,0 +1,57 @@
+#include "upload/completion/CompletionProgressPresenter.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace quendix {
+
+CompletionProgressPresenter::CompletionProgressPresenter(Handler handler)
+    : handler_(std::move(handler)) {}
+
+void CompletionProgressPresenter::report(double fraction, std::string_view message) {
+  if (!handler_) {
+    std::lock_guard lock(lock_);
+    lastProgress_ = std::max(lastProgress_, fraction);  // NaN never wins
+    return;
+  }
+  std::lock_guard delivery(deliveryMutex_);
+  double value = 0;
+  {
+    std::lock_guard lock(lock_);
+    lastProgress_ = std::max(lastProgress_, fraction);
+    value = lastProgress_;
+  }
+  handler_(value, displayMessage(message));
+}
+
+double CompletionProgressPresenter::lastProgress() const {
+  std::lock_guard lock(lock_);
+  return lastProgress_;
+}
+
+std::string CompletionProgressPresenter::displayMessage(std::string_view raw) {
+  std::string lower(raw);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kRules = {{
+      {"metadata", "Understanding your recording flow..."},
+      {"event", "Understanding your recording flow..."},
+      {"timeline", "Understanding your recording flow..."},
+      {"companion", "Syncing recording metadata..."},
+      {"uploaded", "Syncing recording metadata..."},
+      {"uploading recording", "Securely syncing your recording..."},
+      {"main video", "Securely syncing your recording..."},
+      {"final", "Final touches in progress..."},
+  }};
+  for (const auto& [word, shown] : kRules) {
+    if (lower.find(word) != std::string::npos) return std::string(shown);
+  }
+  if (lower.find("ready") != std::string::npos || lower.find("opening") != std::string::npos) {
+    return std::string(raw);
+  }
+  return "Quendix is preparing your recording...";
+}
+
+}  // namespace quendix

@@ -1,0 +1,171 @@
+#include "upload/completion/RecordingCompletion.h"
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "foundation/Task.h"
+#include "logging/Logger.h"
+#include "upload/MainVideoStreamingUploader.h"
+#include "upload/RecordingAPIService.h"
+
+namespace quendix {
+
+namespace {
+
+std::string line(std::string_view text) {
+  return std::string(RecordingCompletion::kLogPrefix) + std::string(text);
+}
+
+std::string pathOrNone(const std::optional<std::filesystem::path>& url) {
+  return url ? url->string() : "none";
+}
+
+// Waits for a task that was cancelled because the run already failed; its
+// own outcome no longer matters.
+template <typename T>
+void awaitQuietly(const Task<T>& task) {
+  try {
+    task.value();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+RecordingCompletion::Environment RecordingCompletion::Environment::program() {
+  Environment environment;
+  environment.putFile = [](const std::filesystem::path& file, const UploadUrlInfo& target,
+                           const std::string& contentType) {
+    RecordingAPIService::shared().putFile(file, target, contentType);
+  };
+  environment.complete = [](const std::string& teamId, const std::string& recordingId,
+                            const CompleteRecordingInput& input) {
+    return RecordingAPIService::shared().complete(teamId, recordingId, input);
+  };
+  environment.finalizeLiveSession = [](LiveMultipartUploadSession& session,
+                                       std::function<void(double)> onProgress) {
+    return session.finalizeAndCompleteMultipart(std::move(onProgress));
+  };
+  environment.cancelPolling = [](LiveMultipartUploadSession& session) { session.cancelPolling(); };
+  environment.batchUpload = [](const BatchUpload& upload, std::function<void(double)> onProgress,
+                               std::stop_token stop) {
+    MainVideoStreamingUploader uploader(upload.teamId, upload.recordingId, upload.uploadId,
+                                        upload.s3Key);
+    return uploader.upload(upload.file, std::move(onProgress), std::move(stop));
+  };
+  environment.durations = MediaFileDuration::system();
+  environment.tempFiles = &TempFileManager::shared();
+  return environment;
+}
+
+RecordingCompletion& RecordingCompletion::shared() {
+  static auto* const completion = new RecordingCompletion();
+  return *completion;
+}
+
+RecordingCompletion::RecordingCompletion() : RecordingCompletion(Environment::program()) {}
+
+RecordingCompletion::RecordingCompletion(Environment environment)
+    : environment_(std::move(environment)) {}
+
+std::string RecordingCompletion::handleRecordingCompletion(
+    RecordingUploadContext& context, const std::filesystem::path& videoUrl,
+    const std::optional<std::filesystem::path>& spokenAudioUrl,
+    const std::optional<std::filesystem::path>& microphoneAudioUrl, ProgressHandler progressHandler,
+    SpeedHandler speedHandler) {
+  // 1-2
+  const auto started = Clock::current().now();
+  CompletionProgressPresenter presenter(std::move(progressHandler));
+  Logger::info(line("start video=" + videoUrl.string() + " spoken=" + pathOrNone(spokenAudioUrl) +
+                    " microphone=" + pathOrNone(microphoneAudioUrl)));
+
+  // 3-4
+  const CompletionContext completion = resolveContext(videoUrl, context);
+  enforceMicrophoneCompanionRequirement(spokenAudioUrl, microphoneAudioUrl,
+                                        completion.companionUrls, context.microphoneWasEnabled());
+  presenter.report(0.05, "Reading recording metadata...");
+
+  // 5-6
+  const std::int64_t durationMs = durationWithinServerLimit(videoDurationMs(videoUrl));
+  logLocalVideoComparison(context, videoUrl, durationMs);
+  presenter.report(0.1, "Organizing event timeline...");
+
+  // 7-8
+  const CompanionFiles companionFiles = writeCompanionFiles(completion, durationMs);
+  presenter.report(0.2, "Uploading companion data...");
+  const UploadedCompanions uploaded =
+      uploadCompanionFiles(spokenAudioUrl, microphoneAudioUrl, context.systemAudioUrl(),
+                           companionFiles, completion.companionUrls, context.microphoneWasEnabled(),
+                           presenter, kCompanionProgressStart, kCompanionProgressEnd);
+  presenter.report(0.4, "Uploading main video...");
+
+  // 9: the three videos at once. Each task takes its live session out of
+  // the context first, so a second run finds none and uploads in batch.
+  using Track = RecordingUploadContext::Track;
+  auto mainTask = Task<std::string>::detached([&](std::stop_token stop) {
+    const auto live = context.takeLiveSession(Track::mainVideo);
+    return streamMainVideo(videoUrl, completion.multipart, live, completion.teamId,
+                           completion.recordingId, presenter, kMainVideoProgressStart,
+                           kMainVideoProgressEnd, speedHandler, stop);
+  });
+  auto aiTask = Task<std::optional<std::string>>::detached([&](std::stop_token stop) {
+    const auto live = context.takeLiveSession(Track::aiInferenceVideo);
+    return finalizeAiInferenceVideoUpload(completion.teamId, completion.recordingId,
+                                          context.aiInferenceVideoUrl(),
+                                          completion.aiInferenceMultipart, live, stop);
+  });
+  auto cameraTask = Task<std::optional<std::string>>::detached([&](std::stop_token stop) {
+    const auto live = context.takeLiveSession(Track::cameraVideo);
+    return finalizeCameraVideoUpload(completion.teamId, completion.recordingId,
+                                     context.cameraVideoUrl(), completion.cameraMultipart, live,
+                                     stop);
+  });
+  // Whatever ends this step, no task outlives the run's values it uses.
+  struct AwaitOnExit {
+    std::function<void()> await;
+    ~AwaitOnExit() { await(); }
+  } awaitOnExit{[&] {
+    awaitQuietly(mainTask);
+    awaitQuietly(aiTask);
+    awaitQuietly(cameraTask);
+  }};
+  std::string mainKey;
+  try {
+    mainKey = mainTask.value();
+  } catch (...) {
+    aiTask.cancel();
+    cameraTask.cancel();
+    throw;  // once both have ended (AwaitOnExit)
+  }
+  const std::optional<std::string> aiKey = aiTask.value();
+  const std::optional<std::string> cameraKey = cameraTask.value();  // its failure is fatal
+  presenter.report(0.96, "Finalising your recording...");
+
+  // 10
+  const CompleteRecordingInput input = buildCompleteInput(CompleteInputSources{
+      .context = context,
+      .completion = completion,
+      .durationMs = durationMs,
+      .companionFiles = companionFiles,
+      .uploaded = uploaded,
+      .mainVideoKey = mainKey,
+      .aiInferenceVideoKey = aiKey,
+      .cameraVideoKey = cameraKey,
+      .videoUrl = videoUrl,
+      .spokenAudioUrl = spokenAudioUrl,
+      .microphoneAudioUrl = microphoneAudioUrl,
+  });
+  std::string editUrl = environment_.complete(completion.teamId, completion.recordingId, input);
+
+  // 11-13: the service holds everything now; the local files may go.
+  if (environment_.tempFiles) environment_.tempFiles->cleanupTempFiles(completion.recordingId);
+  presenter.report(1.0, "Your recording is ready! Opening Quendix Editor...");
+  const double seconds = std::chrono::duration<double>(Clock::current().now() - started).count();
+  Logger::metric("recording.completion.total_ms", seconds * 1000,
+                 {{"component", "RecordingCompletion"}, {"pipeline", "v2"}});
+  Logger::success(line("finished successfully"));
+  return editUrl;
+}
+
+}  // namespace quendix

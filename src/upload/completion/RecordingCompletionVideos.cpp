@@ -1,0 +1,144 @@
+#include <exception>
+#include <system_error>
+
+#include "foundation/LockedValue.h"
+#include "logging/Logger.h"
+#include "upload/ErrorDescription.h"
+#include "upload/PartChunk.h"
+#include "upload/completion/RecordingCompletion.h"
+
+namespace quendix {
+
+namespace {
+
+std::string line(std::string_view text) {
+  return std::string(RecordingCompletion::kLogPrefix) + std::string(text);
+}
+
+bool fileExists(const std::optional<std::filesystem::path>& file) {
+  std::error_code error;
+  return file && std::filesystem::exists(*file, error);
+}
+
+double sizeOrZero(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  return error ? 0.0 : static_cast<double>(size);
+}
+
+std::filesystem::path standardised(const std::filesystem::path& file) {
+  return std::filesystem::absolute(file).lexically_normal();
+}
+
+}  // namespace
+
+std::int64_t RecordingCompletion::liveFinalizeBytes(const MultipartUploadState& state,
+                                                    std::int64_t fileSize) {
+  if (fileSize <= 0) return 0;
+  const auto streamed = static_cast<std::int64_t>(state.liveStreamedOffset);
+  const std::int64_t head = std::min(fileSize, kMultipartPartSize);
+  const std::int64_t tail = fileSize > streamed ? fileSize - streamed : 0;
+  return head + tail;
+}
+
+std::string RecordingCompletion::streamMainVideo(
+    const std::filesystem::path& videoUrl, const MultipartUploadHandle& multipart,
+    const std::shared_ptr<LiveMultipartUploadSession>& live, const std::string& teamId,
+    const std::string& recordingId, CompletionProgressPresenter& progress, double progressStart,
+    double progressEnd, const SpeedHandler& speedHandler, std::stop_token stop) {
+  if (live) {
+    if (standardised(live->fileURL()) == standardised(videoUrl)) {
+      Logger::info(line("finalising main video multipart upload"));
+      const auto startedAt = Clock::current().now();
+      // What this finish sends is the head and the unsent tail, not the
+      // whole file: most of it went up while recording. The amount is
+      // known once the session has stopped polling, which it does before
+      // its first progress report.
+      LockedValue<std::optional<double>> bytesInUpload;
+      auto onProgress = [&, startedAt](double fraction) {
+        const double bytes = bytesInUpload.withLock([&](std::optional<double>& known) {
+          if (!known) {
+            known = static_cast<double>(liveFinalizeBytes(
+                live->uploadState(), static_cast<std::int64_t>(sizeOrZero(videoUrl))));
+          }
+          return *known;
+        });
+        reportVideoUploadProgress(fraction, progress, progressStart, progressEnd, startedAt, bytes,
+                                  speedHandler);
+      };
+      try {
+        return environment_.finalizeLiveSession(*live, onProgress);
+      } catch (...) {
+        Logger::error(line("live multipart finalize failed — " +
+                           localizedDescription(std::current_exception()) +
+                           ". Falling back to full batch upload."));
+      }
+    } else {
+      Logger::warning(
+          line("live multipart session file mismatch — falling back to full batch "
+               "upload"));
+      environment_.cancelPolling(*live);
+    }
+  }
+
+  const auto startedAt = Clock::current().now();
+  const double totalBytes = sizeOrZero(videoUrl);
+  auto onProgress = [&, startedAt, totalBytes](double fraction) {
+    reportVideoUploadProgress(fraction, progress, progressStart, progressEnd, startedAt, totalBytes,
+                              speedHandler);
+  };
+  return environment_.batchUpload(
+      BatchUpload{teamId, recordingId, multipart.upload_id, multipart.s3_key, videoUrl}, onProgress,
+      std::move(stop));
+}
+
+std::optional<std::string> RecordingCompletion::finalizeAiInferenceVideoUpload(
+    const std::string& teamId, const std::string& recordingId,
+    const std::optional<std::filesystem::path>& aiInferenceVideoUrl,
+    const std::optional<MultipartUploadHandle>& multipart,
+    const std::shared_ptr<LiveMultipartUploadSession>& live, std::stop_token stop) {
+  if (multipart && fileExists(aiInferenceVideoUrl)) {
+    try {
+      if (live) {
+        Logger::info(line("finalising AI inference multipart upload"));
+        return environment_.finalizeLiveSession(*live, {});
+      }
+      Logger::warning(line("AI inference live session missing — falling back to batch upload"));
+      return environment_.batchUpload(BatchUpload{teamId, recordingId, multipart->upload_id,
+                                                  multipart->s3_key, *aiInferenceVideoUrl},
+                                      {}, std::move(stop));
+    } catch (...) {
+      Logger::error(line("AI inference upload failed — completing without it: " +
+                         localizedDescription(std::current_exception())));
+      Logger::metric("recording.ai_inference.upload_failed", 1,
+                     {{"component", "RecordingCompletion"}});
+      return std::nullopt;
+    }
+  }
+  if (live) environment_.cancelPolling(*live);
+  Logger::warning(line(
+      std::string("AI inference video not available — completing without it "
+                  "(multipart=") +
+      (multipart ? "true" : "false") +
+      " file=" + (aiInferenceVideoUrl ? aiInferenceVideoUrl->filename().string() : "none") + ")"));
+  return std::nullopt;
+}
+
+std::optional<std::string> RecordingCompletion::finalizeCameraVideoUpload(
+    const std::string& teamId, const std::string& recordingId,
+    const std::optional<std::filesystem::path>& cameraVideoUrl,
+    const std::optional<MultipartUploadHandle>& multipart,
+    const std::shared_ptr<LiveMultipartUploadSession>& live, std::stop_token stop) {
+  if (multipart && multipart->isUsable()) {
+    if (live) return environment_.finalizeLiveSession(*live, {});
+    if (!fileExists(cameraVideoUrl)) return std::nullopt;
+    Logger::warning(line("camera live session missing — falling back to batch upload"));
+    return environment_.batchUpload(
+        BatchUpload{teamId, recordingId, multipart->upload_id, multipart->s3_key, *cameraVideoUrl},
+        {}, std::move(stop));
+  }
+  if (live) environment_.cancelPolling(*live);
+  return std::nullopt;
+}
+
+}  // namespace quendix

@@ -1,0 +1,276 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/APIEnvironment.h"
+#include "api/AccountServices.h"
+#include "foundation/LockedValue.h"
+#include "foundation/MainLoop.h"
+#include "foundation/Task.h"
+#include "logging/Logger.h"
+#include "logging/ScopedLogger.h"
+#include "platform/http/fake/FakeHttpSession.h"
+#include "upload/MultipartUploadEndpoints.h"
+
+namespace quendix::testing {
+
+// A folder of its own for each test, removed at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quendix-upload-XXXXXX");
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Bytes that differ from offset to offset, so a part read from the wrong
+// place or assembled in the wrong order shows.
+inline std::string patternBytes(std::uint64_t offset, std::size_t length) {
+  std::string out(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint64_t at = offset + i;
+    out[i] = static_cast<char>((at * 2654435761u >> 13) ^ (at >> 20));
+  }
+  return out;
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A file of `size` bytes of `patternBytes`, or a sparse one (zeros, no
+// disk) when `sparse`.
+inline void makeFile(const std::filesystem::path& path, std::uint64_t size, bool sparse = false) {
+  if (sparse) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+    std::filesystem::resize_file(path, size);
+    return;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  constexpr std::size_t kBlock = 1 << 20;
+  for (std::uint64_t at = 0; at < size; at += kBlock) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size - at));
+    const std::string bytes = patternBytes(at, n);
+    out.write(bytes.data(), static_cast<std::streamsize>(n));
+  }
+}
+
+// Lines logged while it exists, from every thread.
+class LogCapture {
+ public:
+  LogCapture() : logger_(environment(console_)), scoped_(logger_) {}
+
+  std::vector<std::string> lines(const std::string& containing = {}) const {
+    std::vector<std::string> out;
+    std::istringstream in(text());
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(containing) != std::string::npos) out.push_back(line);
+    }
+    return out;
+  }
+  std::string text() const {
+    std::lock_guard lock(mutex_);
+    return console_.str();
+  }
+
+ private:
+  // The logger writes one line at a time under its own lock; reading the
+  // stream while it appends needs ours as well, so lines go through a
+  // buffer that takes it.
+  class LockedBuffer : public std::stringbuf {
+   public:
+    explicit LockedBuffer(std::recursive_mutex& mutex) : mutex_(mutex) {}
+
+   protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      std::lock_guard lock(mutex_);
+      return std::stringbuf::xsputn(s, n);
+    }
+    int_type overflow(int_type c) override {
+      std::lock_guard lock(mutex_);
+      return std::stringbuf::overflow(c);
+    }
+
+   private:
+    std::recursive_mutex& mutex_;  // the base's xsputn calls overflow
+  };
+  class Console : public std::ostream {
+   public:
+    explicit Console(std::recursive_mutex& mutex) : std::ostream(&buffer_), buffer_(mutex) {}
+    std::string str() const { return buffer_.str(); }
+
+   private:
+    LockedBuffer buffer_;
+  };
+
+  static Logger::Environment environment(std::ostream& console) {
+    Logger::Environment e;
+    e.dataFolder = [] { return std::optional<std::filesystem::path>(); };
+    e.console = &console;
+    return e;
+  }
+
+  mutable std::recursive_mutex mutex_;
+  Console console_{mutex_};
+  Logger logger_;
+  ScopedLogger scoped_;
+};
+
+// Signed in with a fixed token; a refresh fails.
+class StaticAccountServices final : public AccountServices {
+ public:
+  explicit StaticAccountServices(std::string token) : token_(std::move(token)) {}
+  bool isSignedIn() const override { return !token_.empty(); }
+  std::string loadAccessToken() const override { return token_; }
+  void refreshToken(std::function<void(RefreshResult)> completion) override {
+    completion(RefreshResult::failure(APIError::authenticationError("No refresh in tests")));
+  }
+  void clearAuthenticationData() override {}
+
+ private:
+  std::string token_;
+};
+
+// Runs `body` on a task and drives the main queue until it has finished;
+// returns its value or rethrows its exception.
+template <typename T>
+T runOnTask(MainLoop& loop, std::function<T(std::stop_token)> body,
+            std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+  auto task = Task<T>::detached(std::move(body));
+  if (!loop.runUntil([&] { return task.isFinished(); }, timeout)) {
+    task.cancel();
+    throw std::runtime_error("the task did not finish in time");
+  }
+  loop.runPending();
+  return task.value();
+}
+
+// The service side of the multipart uploaders, scripted by the test. Part
+// URLs point at https://storage.test with a signature in the query; PUTs go
+// to `storage`, a fake session that answers 200 with the ETag "\"etag-<n>\""
+// unless the test sets another responder.
+class FakeMultipartEndpoints final : public MultipartUploadEndpoints {
+ public:
+  struct PartUrlCall {
+    MultipartUploadKind kind;
+    std::string teamId, recordingId, uploadId, s3Key;
+    std::vector<std::int64_t> partNumbers;
+  };
+  struct CompleteCall {
+    MultipartUploadKind kind;
+    std::string teamId, recordingId, uploadId, s3Key;
+    std::vector<UploadedPart> parts;
+  };
+  using PartUrls = std::function<std::vector<MainVideoPartUrl>(const PartUrlCall&)>;
+
+  static constexpr const char* kSecret = "SIGNATURE-SECRET";
+
+  FakeMultipartEndpoints() {
+    storage.setResponder([](const HttpRequest& request) -> std::optional<FakeHttpSession::Reply> {
+      return FakeHttpSession::Reply::status(200, {},
+                                            {{"ETag", "\"etag-" + partOf(request.url) + "\""}});
+    });
+  }
+
+  static std::string urlFor(std::int64_t part) {
+    return "https://storage.test/bucket/video.mp4?partNumber=" + std::to_string(part) +
+           "&Signature=" + kSecret;
+  }
+  static std::string partOf(const std::string& url) {
+    const auto at = url.find("partNumber=");
+    if (at == std::string::npos) return "?";
+    const auto end = url.find('&', at);
+    return url.substr(at + 11, end == std::string::npos ? std::string::npos : end - at - 11);
+  }
+  static std::vector<MainVideoPartUrl> urlsFor(const std::vector<std::int64_t>& numbers) {
+    std::vector<MainVideoPartUrl> out;
+    for (auto n : numbers) out.push_back({n, urlFor(n), "2030-01-01T00:00:00Z"});
+    return out;
+  }
+
+  std::vector<MainVideoPartUrl> requestMultipartPartUrls(
+      MultipartUploadKind kind, const std::string& teamId, const std::string& recordingId,
+      const std::string& uploadId, const std::string& s3Key,
+      const std::vector<std::int64_t>& partNumbers) override {
+    PartUrlCall call{kind, teamId, recordingId, uploadId, s3Key, partNumbers};
+    PartUrls script = partUrlScript.get();
+    {
+      std::lock_guard lock(mutex_);
+      partUrlCalls_.push_back(call);
+    }
+    changed_.notify_all();
+    return script ? script(call) : urlsFor(partNumbers);
+  }
+
+  std::string completeMultipart(MultipartUploadKind kind, const std::string& teamId,
+                                const std::string& recordingId, const std::string& uploadId,
+                                const std::string& s3Key,
+                                std::vector<UploadedPart> parts) override {
+    {
+      std::lock_guard lock(mutex_);
+      completeCalls_.push_back({kind, teamId, recordingId, uploadId, s3Key, std::move(parts)});
+    }
+    changed_.notify_all();
+    return "completed/" + s3Key;
+  }
+
+  HttpSession& storageSession() const override { return storage; }
+
+  std::vector<PartUrlCall> partUrlCalls() const {
+    std::lock_guard lock(mutex_);
+    return partUrlCalls_;
+  }
+  std::vector<CompleteCall> completeCalls() const {
+    std::lock_guard lock(mutex_);
+    return completeCalls_;
+  }
+  bool waitForPartUrlCalls(std::size_t count,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return partUrlCalls_.size() >= count; });
+  }
+
+  mutable FakeHttpSession storage;
+  LockedValue<PartUrls> partUrlScript;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<PartUrlCall> partUrlCalls_;
+  std::vector<CompleteCall> completeCalls_;
+};
+
+// The part numbers of the PUTs `session` was sent, in order.
+inline std::vector<std::int64_t> sentPartNumbers(const FakeHttpSession& session) {
+  std::vector<std::int64_t> out;
+  for (const auto& request : session.sentRequests()) {
+    out.push_back(std::stoll(FakeMultipartEndpoints::partOf(request.url)));
+  }
+  return out;
+}
+
+}  // namespace quendix::testing

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "upload/completion/CompletionFixture.h"
+
+namespace quendix {
+namespace {
+
+using testing::CompletionTest;
+
+class VideoFinishTest : public CompletionTest {
+ protected:
+  MultipartUploadHandle handle(const std::string& id) {
+    return MultipartUploadHandle{id, "rec-1/" + id + ".mp4", "video/mp4"};
+  }
+};
+
+TEST_F(VideoFinishTest, AiVideoWithoutFileOrWithoutHandleIsLeftOut) {
+  const auto ai = media("ai-inference-video.mp4", 100);
+  EXPECT_FALSE(completion.finalizeAiInferenceVideoUpload(
+      "team-9", "rec-1", folder() / "ai-gone.mp4", handle("up-ai"), nullptr));
+  EXPECT_TRUE(
+      log.find("RecordingCompletion(v2): AI inference video not available — completing without it "
+               "(multipart=true file=ai-gone.mp4)"));
+
+  const auto live = liveSession("up-ai", ai);
+  EXPECT_FALSE(
+      completion.finalizeAiInferenceVideoUpload("team-9", "rec-1", ai, std::nullopt, live));
+  EXPECT_TRUE(log.find("(multipart=false file=ai-inference-video.mp4)"));
+  EXPECT_EQ(uploads.steps(), (std::vector<std::string>{"cancelPolling up-ai"}));
+}
+
+TEST_F(VideoFinishTest, AiVideoWithoutLiveSessionGoesUpInBatch) {
+  const auto ai = media("ai-inference-video.mp4", 100);
+  EXPECT_EQ(
+      completion.finalizeAiInferenceVideoUpload("team-9", "rec-1", ai, handle("up-ai"), nullptr),
+      "rec-1/up-ai.mp4");
+  EXPECT_TRUE(
+      log.find("RecordingCompletion(v2): AI inference live session missing — falling back to batch "
+               "upload"));
+}
+
+TEST_F(VideoFinishTest, ACameraHandleWithAnEmptyUploadIdCountsAsNone) {
+  const auto camera = media("camera-video.mp4", 100);
+  auto unusable = handle("up-camera");
+  unusable.upload_id.clear();
+  const auto lines = log.lines().size();
+  EXPECT_FALSE(completion.finalizeCameraVideoUpload("team-9", "rec-1", camera, unusable,
+                                                    liveSession("up-camera", camera)));
+  EXPECT_EQ(uploads.steps(), (std::vector<std::string>{"cancelPolling up-camera"}));
+  EXPECT_EQ(log.lines().size(), lines) << "no log";
+}
+
+TEST_F(VideoFinishTest, CameraVideoFromItsLiveSessionOrInBatchOrNotAtAll) {
+  const auto camera = media("camera-video.mp4", 100);
+  EXPECT_EQ(completion.finalizeCameraVideoUpload("team-9", "rec-1", camera, handle("up-camera"),
+                                                 liveSession("up-camera", camera)),
+            "rec-1/up-camera.mp4");
+  EXPECT_EQ(
+      completion.finalizeCameraVideoUpload("team-9", "rec-1", camera, handle("up-camera"), nullptr),
+      "rec-1/up-camera.mp4");
+  EXPECT_TRUE(log.find(
+      "RecordingCompletion(v2): camera live session missing — falling back to batch upload"));
+  EXPECT_FALSE(completion.finalizeCameraVideoUpload("team-9", "rec-1", std::nullopt,
+                                                    handle("up-camera"), nullptr));
+  EXPECT_EQ(uploads.steps(),
+            (std::vector<std::string>{"finalize up-camera", "finalize up-camera done",
+                                      "batch up-camera", "batch up-camera done"}));
+}
+
+}  // namespace
+}  // namespace quendix
