@@ -53,11 +53,6 @@ std::string viewportText(const ViewportDimensions& viewport) {
          ",\"pixel_ratio\":" + std::to_string(viewport.pixel_ratio) + "}";
 }
 
-template <typename T>
-T awaitCall(const std::function<void(BaseAPIService::Completion<T>)>& start) {
-  return awaitServiceCall<T>(start);
-}
-
 // The answers of start, part URLs and refresh carry presigned addresses,
 // whose queries are their authorisation. A decoding error keeps the body,
 // and its log line shows the start of it: keep the queries out of both.
@@ -68,7 +63,7 @@ APIError withoutPresignedQueries(const APIError& error) {
                                  std::regex_replace(*error.data(), kUploadUrl, "$1?[REDACTED]\""));
 }
 
-// `awaitCall` for the calls whose answers carry presigned addresses.
+// `awaitServiceCall` for the calls whose answers carry presigned addresses.
 template <typename T>
 T awaitPresigningCall(const std::function<void(BaseAPIService::Completion<T>)>& start) {
   try {
@@ -166,7 +161,7 @@ RecordingAPIService::StartRecordingData RecordingAPIService::start(
 
 void RecordingAPIService::voidPost(const std::string& url) {
   using Envelope = Response<EmptyData>;
-  auto envelope = awaitCall<Envelope>([&](Completion<Envelope> done) {
+  auto envelope = awaitServiceCall<Envelope>([&](Completion<Envelope> done) {
     request<Envelope>(url, HttpMethod::post, std::nullopt, ParameterEncoding::json, std::nullopt,
                       std::move(done));
   });
@@ -186,7 +181,7 @@ void RecordingAPIService::cancel(const std::string& teamId, const std::string& r
   }
   const std::string url = recordingPath(teamId, recordingId) + "/cancel";
   using Envelope = Response<EmptyData>;
-  auto envelope = awaitCall<Envelope>([&](Completion<Envelope> done) {
+  auto envelope = awaitServiceCall<Envelope>([&](Completion<Envelope> done) {
     request<Envelope>(url, HttpMethod::del, std::nullopt, ParameterEncoding::json, std::nullopt,
                       std::move(done));
   });
@@ -227,7 +222,7 @@ std::string RecordingAPIService::completeMultipart(
                           std::string(pathSegment(kind)) + "/complete-multipart";
   json::Json body{{"upload_id", uploadId}, {"s3_key", s3Key}, {"parts", std::move(list)}};
   using Envelope = Response<MainVideoCompleteData>;
-  auto envelope = awaitCall<Envelope>([&](Completion<Envelope> done) {
+  auto envelope = awaitServiceCall<Envelope>([&](Completion<Envelope> done) {
     request<Envelope>(url, HttpMethod::post, std::move(body), ParameterEncoding::json, std::nullopt,
                       std::move(done));
   });
@@ -245,7 +240,7 @@ void RecordingAPIService::abortMultipart(MultipartUploadKind kind, const std::st
   json::Json body{{"upload_id", uploadId}, {"s3_key", s3Key}};
   using Envelope = Response<EmptyData>;
   try {
-    awaitCall<Envelope>([&](Completion<Envelope> done) {
+    awaitServiceCall<Envelope>([&](Completion<Envelope> done) {
       request<Envelope>(url, HttpMethod::post, std::move(body), ParameterEncoding::json,
                         std::nullopt, std::move(done));
     });
@@ -360,7 +355,7 @@ std::string RecordingAPIService::complete(const std::string& teamId, const std::
   const std::string url = recordingPath(teamId, recordingId) + "/complete";
   json::Json body = completeBody(input);
   using Envelope = Response<CompleteRecordingData>;
-  auto envelope = awaitCall<Envelope>([&](Completion<Envelope> done) {
+  auto envelope = awaitServiceCall<Envelope>([&](Completion<Envelope> done) {
     request<Envelope>(url, HttpMethod::post, std::move(body), ParameterEncoding::json, std::nullopt,
                       std::move(done));
   });

@@ -22,6 +22,12 @@ class TrackerFixture : public ::testing::Test {
   static constexpr ScreenRect kRecordable{100, 100, 400, 300};
   static constexpr ScreenRect kDisplay{0, 0, 1920, 1080};
 
+  // Blocks still queued on the tracker log through `log`, so they must have
+  // run before the captured logger goes away.
+  ~TrackerFixture() override {
+    if (tracker) records();
+  }
+
   void startCollecting() { tracker->startListening(kRecordable, kDisplay, videoStart); }
 
   // Every append scheduled so far, once it has run.

@@ -154,9 +154,12 @@ TEST_F(LiveUpload, SlowsDownAfterTwentyFailuresStopsPromptlyAndRecovers) {
   // Polling again continues from the state; the next cycle uploads and
   // clears the count.
   session->startPolling();
-  ASSERT_TRUE(
-      loop.runUntil([&] { return session->uploadState().liveCompletedParts.size() == 1; }, 30s));
-  EXPECT_EQ(session->uploadState().consecutiveUploadFailures, 0);
+  ASSERT_TRUE(loop.runUntil(
+      [&] {
+        const auto state = session->uploadState();
+        return state.liveCompletedParts.size() == 1 && state.consecutiveUploadFailures == 0;
+      },
+      30s));
   stop(*session);
   EXPECT_EQ(storage.storedParts(started.main_video.upload_id), (std::vector<std::int64_t>{2}));
 }
