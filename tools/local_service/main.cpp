@@ -8,12 +8,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "foundation/Error.h"
 #include "local_service/LocalService.h"
 #include "local_service/account/AccountEndpoints.h"
+#include "local_service/recording/RecordingEndpoints.h"
+#include "local_service/recording/StorageServer.h"
 
 namespace {
 
@@ -65,9 +68,17 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  // Presigned uploads go to a storage of their own on a second loopback
+  // address, as they go to a storage service apart from the API.
+  quendix::local_service::StorageServer::Options storageOptions;
+  storageOptions.dataDir = std::filesystem::path(options.dataDir) / "storage";
+  quendix::local_service::StorageServer storage(storageOptions);
+
   LocalService service(options);
   service.addModule(std::make_unique<quendix::local_service::AccountEndpoints>());
+  service.addModule(std::make_unique<quendix::local_service::RecordingEndpoints>(storage));
   try {
+    storage.start();
     service.start();
   } catch (const quendix::Error& e) {
     std::fprintf(stderr, "%s %s\n", e.what(), e.recoverySuggestion().value_or("").c_str());
@@ -84,5 +95,6 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&stopSignals, &received);
   service.stop();
+  storage.stop();
   return 0;
 }
