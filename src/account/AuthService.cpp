@@ -6,6 +6,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/IdGuard.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -31,25 +32,6 @@ std::string lowercased(std::string text) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   });
   return text;
-}
-
-// Query names and values keep only the unreserved characters; everything
-// else is percent-encoded (a space becomes %20).
-std::string encodeQueryComponent(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
 }
 
 // An absolute http(s) address with a host and no white space.
@@ -334,7 +316,8 @@ std::optional<std::string> AuthService::beginSignIn(bool registerAccount, bool s
   std::string url = page;
   for (std::size_t i = 0; i < items.size(); ++i) {
     url += i == 0 ? '?' : '&';
-    url += encodeQueryComponent(items[i].first) + "=" + encodeQueryComponent(items[i].second);
+    url += percentEncodeQueryComponent(items[i].first) + "=" +
+           percentEncodeQueryComponent(items[i].second);
   }
   return url;
 }

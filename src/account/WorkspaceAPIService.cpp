@@ -5,26 +5,7 @@
 
 namespace quendix {
 
-namespace {
-
-std::string encodeQueryValue(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 WorkspaceAPIService::WorkspaceAPIService(AuthService& auth,
                                          std::shared_ptr<APIEnvironment> environment)
@@ -73,11 +54,11 @@ std::string WorkspaceAPIService::recordingTargetURL(
   std::string url = userBase(userId) + "/recording-target";
   char separator = '?';
   if (teamId && !teamId->empty()) {
-    url += separator + std::string("team_id=") + encodeQueryValue(*teamId);
+    url += separator + std::string("team_id=") + percentEncodeQueryComponent(*teamId);
     separator = '&';
   }
   if (projectId && !projectId->empty()) {
-    url += separator + std::string("project_id=") + encodeQueryValue(*projectId);
+    url += separator + std::string("project_id=") + percentEncodeQueryComponent(*projectId);
   }
   return url;
 }

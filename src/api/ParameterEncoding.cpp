@@ -1,28 +1,11 @@
 #include "api/ParameterEncoding.h"
 
 #include "api/HttpClientFailure.h"
+#include "foundation/IdGuard.h"
 
 namespace quendix {
 
 namespace {
-
-std::string escape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
-    if (unreserved) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
 
 void appendPairs(const std::string& key, const json::Json& value,
                  std::vector<std::pair<std::string, std::string>>& out) {
@@ -51,7 +34,7 @@ std::string formEncode(const json::Json& parameters) {
   std::string out;
   for (const auto& [key, value] : pairs) {
     if (!out.empty()) out += '&';
-    out += escape(key) + "=" + escape(value);
+    out += percentEncodeQueryComponent(key) + "=" + percentEncodeQueryComponent(value);
   }
   return out;
 }

@@ -48,17 +48,15 @@ std::string requireSafeId(std::string_view id, std::string_view what) {
   return std::string(id);
 }
 
-std::string percentEncodePathSegment(std::string_view segment) {
+namespace {
+
+std::string percentEncode(std::string_view text, bool encodeEverything) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  // "." and ".." are unreserved characters, yet as whole segments URL
-  // clients collapse them into the parent path; encode them so the value
-  // never walks up.
-  const bool dotSegment = segment == "." || segment == "..";
   std::string out;
-  out.reserve(segment.size());
-  for (const char ch : segment) {
+  out.reserve(text.size());
+  for (const char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (isUnreserved(c) && !dotSegment) {
+    if (isUnreserved(c) && !encodeEverything) {
       out += ch;
     } else {
       out += '%';
@@ -67,6 +65,19 @@ std::string percentEncodePathSegment(std::string_view segment) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string percentEncodePathSegment(std::string_view segment) {
+  // "." and ".." are unreserved characters, yet as whole segments URL
+  // clients collapse them into the parent path; encode them so the value
+  // never walks up.
+  return percentEncode(segment, segment == "." || segment == "..");
+}
+
+std::string percentEncodeQueryComponent(std::string_view component) {
+  return percentEncode(component, false);
 }
 
 }  // namespace quendix

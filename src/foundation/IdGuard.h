@@ -27,4 +27,8 @@ std::string requireSafeId(std::string_view id, std::string_view what = "id");
 // value stays one path segment whatever it holds ("a/b" -> "a%2Fb").
 std::string percentEncodePathSegment(std::string_view segment);
 
+// Percent-encodes everything but RFC 3986 unreserved characters, for a query
+// name or value ("a b&c" -> "a%20b%26c").
+std::string percentEncodeQueryComponent(std::string_view component);
+
 }  // namespace quendix

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "foundation/IdGuard.h"
 #include "foundation/Json.h"
 #include "local_service/Router.h"
 
@@ -59,21 +60,6 @@ std::optional<std::string> queryValue(const std::string& query, const std::strin
     start = end + 1;
   }
   return std::nullopt;
-}
-
-std::string encodeComponent(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
 }
 
 std::string escapeHtml(const std::string& text) {
@@ -259,11 +245,12 @@ void AccountEndpoints::install(Router& router) {
     if (!directory.user(userId)) directory.put(AccountDirectory::defaultUser(userId));
     const auto user = directory.user(userId);
     const auto session = service.tokens.issue(userId, user->currentTeamId);
-    const std::string callback = "quendix://auth?state=" + encodeComponent(state) +
-                                 "&token=" + encodeComponent(session.accessToken) +
-                                 "&user_id=" + encodeComponent(userId) +
-                                 "&refresh_token=" + encodeComponent(session.refreshToken) +
-                                 "&user_email=" + encodeComponent(user->email);
+    const std::string callback =
+        "quendix://auth?state=" + percentEncodeQueryComponent(state) +
+        "&token=" + percentEncodeQueryComponent(session.accessToken) +
+        "&user_id=" + percentEncodeQueryComponent(userId) +
+        "&refresh_token=" + percentEncodeQueryComponent(session.refreshToken) +
+        "&user_email=" + percentEncodeQueryComponent(user->email);
     res.set_header("X-Quendix-Callback", callback);
     res.set_content(
         "<!doctype html><html><head><meta charset=\"utf-8\"><title>Sign in to "
