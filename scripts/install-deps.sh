@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
   # engine and platform libraries
   nlohmann-json3-dev libicu-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev

@@ -29,7 +29,7 @@
 #include "local_service/recording/StorageServer.h"
 #include "logging/Logger.h"
 #include "logging/ScopedLogger.h"
-#include "upload/MainVideoStreamingUploader.h"
+#include "upload/multipart/MainVideoStreamingUploader.h"
 #include "upload/RecordingAPIService.h"
 
 extern char** environ;

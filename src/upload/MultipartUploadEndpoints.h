@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "upload/MainVideoPartUrl.h"
-#include "upload/MultipartUploadKind.h"
-#include "upload/UploadedPart.h"
+#include "upload/records/MainVideoPartUrl.h"
+#include "upload/records/MultipartUploadKind.h"
+#include "upload/records/UploadedPart.h"
 
 namespace quendix {
 

@@ -5,16 +5,11 @@
 #include <cctype>
 
 #include "account/WorkspaceTargetStore.h"
+#include "foundation/AppBuildInfo.h"
 #include "foundation/LockedValue.h"
 #include "foundation/UserDefaults.h"
 #include "upload/RecordingAPIService.h"
 
-#ifndef QUENDIX_VERSION
-#define QUENDIX_VERSION "0.0.0"
-#endif
-#ifndef QUENDIX_BUILD_NUMBER
-#define QUENDIX_BUILD_NUMBER "1"
-#endif
 
 namespace quendix {
 
@@ -45,8 +40,8 @@ void RecordingAPIService::setWorkspaceNoticePresenter(Presenter presenter) {
 
 RecordingAPIService::Neighbours RecordingAPIService::Neighbours::program() {
   Neighbours n;
-  n.appShortVersion = []() -> std::optional<std::string> { return std::string(QUENDIX_VERSION); };
-  n.currentBuildNumber = [] { return std::string(QUENDIX_BUILD_NUMBER); };
+  n.appShortVersion = []() -> std::optional<std::string> { return AppBuildInfo::version(); };
+  n.currentBuildNumber = [] { return AppBuildInfo::buildNumber().value_or(""); };
   n.isMicrophoneEnabled = [] { return sourceEnabled("SelectedMicrophoneSource"); };
   n.isCameraEnabled = [] { return sourceEnabled("SelectedCameraSource"); };
   n.systemAudioEnabled = [] { return UserDefaults::standard().boolForKey("systemAudioEnabled"); };

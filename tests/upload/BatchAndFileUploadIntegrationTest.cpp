@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/DispatchQueue.h"
-#include "upload/MainVideoStreamingUploader.h"
+#include "upload/multipart/MainVideoStreamingUploader.h"
 #include "upload/UploadIntegrationFixture.h"
 
 namespace quendix {

@@ -5,9 +5,9 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchSemaphore.h"
 #include "foundation/MainLoop.h"
-#include "upload/LiveMultipartUploadSession.h"
+#include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/UploadTestSupport.h"
-#include "upload/UploaderError.h"
+#include "upload/multipart/UploaderError.h"
 
 namespace quendix {
 namespace {

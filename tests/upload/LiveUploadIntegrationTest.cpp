@@ -7,7 +7,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchSemaphore.h"
 #include "local_service/Fault.h"
-#include "upload/LiveMultipartUploadSession.h"
+#include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/UploadIntegrationFixture.h"
 
 namespace quendix {

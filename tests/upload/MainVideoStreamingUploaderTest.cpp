@@ -4,7 +4,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
-#include "upload/MainVideoStreamingUploader.h"
+#include "upload/multipart/MainVideoStreamingUploader.h"
 #include "upload/UploadTestSupport.h"
 
 namespace quendix {

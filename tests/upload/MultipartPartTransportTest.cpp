@@ -6,10 +6,10 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchSemaphore.h"
 #include "foundation/MainLoop.h"
-#include "upload/MainVideoStreamingUploader.h"
-#include "upload/MultipartPartTransport.h"
+#include "upload/multipart/MainVideoStreamingUploader.h"
+#include "upload/multipart/MultipartPartTransport.h"
 #include "upload/UploadTestSupport.h"
-#include "upload/UploaderError.h"
+#include "upload/multipart/UploaderError.h"
 
 namespace quendix {
 namespace {

@@ -7,7 +7,7 @@
 #include "foundation/DispatchSemaphore.h"
 #include "foundation/LockedValue.h"
 #include "foundation/Task.h"
-#include "upload/PartUploadGroup.h"
+#include "upload/multipart/PartUploadGroup.h"
 
 namespace quendix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "upload/MicrophoneOffset.h"
+#include "upload/records/MicrophoneOffset.h"
 #include "upload/RecordingServiceFixture.h"
 
 namespace quendix {

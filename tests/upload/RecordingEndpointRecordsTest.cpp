@@ -2,10 +2,10 @@
 
 #include "api/APIResponse.h"
 #include "api/JsonDecoding.h"
-#include "upload/MainVideoPartUrlsData.h"
-#include "upload/RefreshUploadTargetsData.h"
-#include "upload/StartRecordingData.h"
-#include "upload/UploadedPart.h"
+#include "upload/records/MainVideoPartUrlsData.h"
+#include "upload/records/RefreshUploadTargetsData.h"
+#include "upload/records/StartRecordingData.h"
+#include "upload/records/UploadedPart.h"
 
 namespace quendix {
 namespace {

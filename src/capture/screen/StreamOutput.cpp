@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "Services/Recording/RecordingPreferences.h"
-#include "Services/Recording/RecordingState.h"
 #include "capture/screen/NumberText.h"
 #include "foundation/Clock.h"
 #include "logging/Logger.h"
@@ -20,21 +18,6 @@ bool isComplete(const SampleBuffer& sample) {
 }
 
 }  // namespace
-
-StreamOutput::Environment StreamOutput::Environment::forRecording(
-    RecordingState& state, const RecordingPreferences& preferences) {
-  Environment env;
-  env.preparationOverlayDismissed = [&state] {
-    return state.preparationOverlayDismissedForCapture();
-  };
-  env.storeThumbnail = [&state](std::vector<std::uint8_t> jpeg) {
-    state.setCapturedThumbnailData(std::move(jpeg));
-  };
-  env.isNonBlockingCaptureEnabled = [&preferences] {
-    return preferences.isNonBlockingCaptureEnabled();
-  };
-  return env;
-}
 
 StreamOutput::StreamOutput(std::shared_ptr<AssetWriterInput> videoInput,
                            std::shared_ptr<DispatchQueue> writerQueue, Environment environment)

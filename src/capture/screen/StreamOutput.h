@@ -14,12 +14,9 @@
 #include "platform/screen_capture/CaptureStreamOutput.h"
 #include "platform/video_writer/AssetWriterInput.h"
 #include "platform/video_writer/AssetWriterStatus.h"
-#include "platform/video_writer/MediaError.h"
+#include "platform/media/MediaError.h"
 
 namespace quendix {
-
-class RecordingPreferences;
-class RecordingState;
 
 // The output of the main screen-capture stream: moves screen samples onto
 // the recorder's writer queue and appends them to the H.264 input on a time
@@ -48,9 +45,9 @@ class RecordingState;
 class StreamOutput final : public CaptureStreamOutput,
                            public std::enable_shared_from_this<StreamOutput> {
  public:
-  // What the output reads and writes outside itself. The recorder fills it
-  // from the recording state and the preferences; the defaults are those of
-  // a recording with nothing else around it.
+  // What the output reads and writes outside itself. The recording layer
+  // fills it from the recording state and the preferences; the defaults are
+  // those of a recording with nothing else around it.
   struct Environment {
     // The recording state's "preparation overlay dismissed" flag (frames
     // before it show the countdown and are not recorded).
@@ -65,11 +62,6 @@ class StreamOutput final : public CaptureStreamOutput,
     // Admitted frames discarded after the overlay is gone, while the
     // compositor settles. None is needed here.
     int startupCompositorSettleFrames = 0;
-
-    // The overlay flag and the thumbnail of `state`, the feature flag of
-    // `preferences`; the recorder adds its writer's state. Both must outlive
-    // the output.
-    static Environment forRecording(RecordingState& state, const RecordingPreferences& preferences);
   };
 
   using CompletionHandler = std::function<void(double startTime)>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/Recording/ViewportDimensions.h"
+#include "Services/Recording/Model/ViewportDimensions.h"
 #include "events/ScreenRect.h"
 #include "platform/screen_capture/StreamConfiguration.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/video_writer/SampleBuffer.h"
+#include "platform/media/SampleBuffer.h"
 
 namespace quendix {
 

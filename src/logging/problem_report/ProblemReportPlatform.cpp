@@ -5,7 +5,7 @@
 #include <cctype>
 #include <fstream>
 
-#include "api/AppBuildInfo.h"
+#include "foundation/AppBuildInfo.h"
 
 namespace quendix {
 

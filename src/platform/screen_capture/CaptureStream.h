@@ -9,7 +9,7 @@
 #include "platform/screen_capture/CaptureStreamOutput.h"
 #include "platform/screen_capture/ContentFilter.h"
 #include "platform/screen_capture/StreamConfiguration.h"
-#include "platform/video_writer/MediaError.h"
+#include "platform/media/MediaError.h"
 
 namespace quendix {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/video_writer/MediaError.h"
+#include "platform/media/MediaError.h"
 
 namespace quendix {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/screen_capture/StreamOutputType.h"
-#include "platform/video_writer/SampleBuffer.h"
+#include "platform/media/SampleBuffer.h"
 
 namespace quendix {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/screen_capture/Rect.h"
-#include "platform/video_writer/MediaTime.h"
-#include "platform/video_writer/PixelFormat.h"
+#include "platform/media/MediaTime.h"
+#include "platform/media/PixelFormat.h"
 
 namespace quendix {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/video_writer/SampleBuffer.h"
+#include "platform/media/SampleBuffer.h"
 
 namespace quendix {
 

@@ -7,8 +7,8 @@
 
 #include "platform/video_writer/AssetWriterInput.h"
 #include "platform/video_writer/AssetWriterStatus.h"
-#include "platform/video_writer/MediaError.h"
-#include "platform/video_writer/MediaTime.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaTime.h"
 
 namespace quendix {
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/video_writer/MediaTime.h"
-#include "platform/video_writer/SampleBuffer.h"
+#include "platform/media/MediaTime.h"
+#include "platform/media/SampleBuffer.h"
 #include "platform/video_writer/VideoOutputSettings.h"
 
 namespace quendix {

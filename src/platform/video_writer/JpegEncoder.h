@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/video_writer/PixelBuffer.h"
+#include "platform/media/PixelBuffer.h"
 
 namespace quendix {
 

@@ -6,7 +6,7 @@
 
 #include "foundation/Task.h"
 #include "logging/Logger.h"
-#include "upload/MainVideoStreamingUploader.h"
+#include "upload/multipart/MainVideoStreamingUploader.h"
 #include "upload/RecordingAPIService.h"
 
 namespace quendix {

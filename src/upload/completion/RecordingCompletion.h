@@ -8,17 +8,17 @@
 #include <stop_token>
 #include <string>
 
-#include "Services/Recording/TempFileManager.h"
+#include "Services/Recording/Model/TempFileManager.h"
 #include "events/normalization/EventCompanionFiles.h"
 #include "events/normalization/EventJsonFileWriter.h"
 #include "events/normalization/EventNormalizationService.h"
 #include "events/normalization/SegmentRawEventsService.h"
 #include "foundation/Clock.h"
 #include "platform/files/MediaFileDuration.h"
-#include "upload/CompleteRecordingInput.h"
-#include "upload/LiveMultipartUploadSession.h"
-#include "upload/MultipartUploadState.h"
-#include "upload/UploadUrlInfo.h"
+#include "upload/records/CompleteRecordingInput.h"
+#include "upload/multipart/LiveMultipartUploadSession.h"
+#include "upload/multipart/MultipartUploadState.h"
+#include "upload/records/UploadUrlInfo.h"
 #include "upload/completion/CompletionProgressPresenter.h"
 #include "upload/completion/RecordingCompletionContext.h"
 #include "upload/pending/RecordingUploadContext.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <system_error>
 
-#include "Services/Recording/RecordingManagerError.h"
+#include "Services/Recording/Model/RecordingManagerError.h"
 #include "logging/Logger.h"
-#include "upload/MicrophoneOffset.h"
+#include "upload/records/MicrophoneOffset.h"
 #include "upload/completion/RecordingCompletion.h"
 
 namespace quendix {

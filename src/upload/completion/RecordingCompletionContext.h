@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "events/TrackedEventData.h"
-#include "upload/CompanionUploadUrls.h"
-#include "upload/MultipartUploadHandle.h"
+#include "upload/records/CompanionUploadUrls.h"
+#include "upload/records/MultipartUploadHandle.h"
 
 namespace quendix {
 

@@ -3,8 +3,8 @@
 
 #include "foundation/LockedValue.h"
 #include "logging/Logger.h"
-#include "upload/ErrorDescription.h"
-#include "upload/PartChunk.h"
+#include "upload/multipart/ErrorDescription.h"
+#include "upload/multipart/PartChunk.h"
 #include "upload/completion/RecordingCompletion.h"
 
 namespace quendix {

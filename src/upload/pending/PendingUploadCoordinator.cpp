@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "Services/Recording/RecordingManagerError.h"
+#include "Services/Recording/Model/RecordingManagerError.h"
 #include "events/EventJson.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Files.h"
 #include "logging/Logger.h"
-#include "upload/ErrorDescription.h"
+#include "upload/multipart/ErrorDescription.h"
 #include "upload/RecordingAPIService.h"
 
 namespace quendix {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "Services/Recording/RecordingSession.h"
+#include "Services/Recording/Model/RecordingSession.h"
 #include "foundation/Json.h"
-#include "upload/RefreshUploadTargetsData.h"
+#include "upload/records/RefreshUploadTargetsData.h"
 #include "upload/pending/PendingUploadEntry.h"
 #include "upload/pending/RecordingUploadContext.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Services/Recording/ViewportDimensions.h"
+#include "Services/Recording/Model/ViewportDimensions.h"
 
 namespace quendix {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Services/Recording/PendingUploadRecovery.h"
-#include "Services/Recording/TempFileManager.h"
-#include "Services/Recording/ViewportDimensions.h"
+#include "Services/Recording/Model/PendingUploadRecovery.h"
+#include "Services/Recording/Model/TempFileManager.h"
+#include "Services/Recording/Model/ViewportDimensions.h"
 #include "events/TrackedEventData.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Json.h"

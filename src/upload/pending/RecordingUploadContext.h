@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "Services/Recording/RecordingSession.h"
-#include "Services/Recording/ViewportDimensions.h"
+#include "Services/Recording/Model/RecordingSession.h"
+#include "Services/Recording/Model/ViewportDimensions.h"
 #include "events/TrackedEventData.h"
 #include "foundation/Json.h"
-#include "upload/CompanionUploadUrls.h"
-#include "upload/LiveMultipartUploadSession.h"
-#include "upload/MultipartUploadHandle.h"
+#include "upload/records/CompanionUploadUrls.h"
+#include "upload/multipart/LiveMultipartUploadSession.h"
+#include "upload/records/MultipartUploadHandle.h"
 
 namespace quendix {
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Services/Recording/RecordingPreferences.h"
-#include "Services/Recording/RecordingState.h"
+#include "Services/Recording/Model/RecordingPreferences.h"
+#include "Services/Recording/Model/RecordingState.h"
+#include "Services/Recording/RecordingEnvironments.h"
 #include "capture/screen/CapturedLog.h"
 #include "capture/screen/StreamOutput.h"
 #include "foundation/Clock.h"
@@ -445,7 +446,7 @@ TEST_F(StreamOutputTest, TheRecordingStateGatesFramesAndKeepsTheThumbnail) {
   RecordingPreferences preferences(*defaults, nullptr, std::nullopt);
   defaults->set(std::string(RecordingPreferences::kNonBlockingCaptureFlag), false);
   auto out = StreamOutput::make(input, writerQueue,
-                                StreamOutput::Environment::forRecording(state, preferences));
+                                recordingStreamEnvironment(state, preferences));
   onWriter([&] { out->setSessionStarted(true); });
 
   writer->setReady(false);

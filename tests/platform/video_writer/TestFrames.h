@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/video_writer/PixelBuffer.h"
+#include "platform/media/PixelBuffer.h"
 
 namespace quendix::test {
 

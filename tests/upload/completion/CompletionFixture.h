@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/ProcessExecutableLookup.h"
-#include "Services/Recording/RecordingManagerError.h"
-#include "Services/Recording/TempFileManager.h"
+#include "Services/Recording/Model/ProcessExecutableLookup.h"
+#include "Services/Recording/Model/RecordingManagerError.h"
+#include "Services/Recording/Model/TempFileManager.h"
 #include "events/LogCapture.h"
 #include "foundation/Clock.h"
 #include "foundation/Error.h"

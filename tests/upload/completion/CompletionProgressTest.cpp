@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/Clock.h"
-#include "upload/MultipartUploadState.h"
+#include "upload/multipart/MultipartUploadState.h"
 #include "upload/completion/CompletionProgressPresenter.h"
 #include "upload/completion/RecordingCompletion.h"
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "Services/Recording/ProcessExecutableLookup.h"
-#include "Services/Recording/TempFileManager.h"
+#include "Services/Recording/Model/ProcessExecutableLookup.h"
+#include "Services/Recording/Model/TempFileManager.h"
 #include "api/APIEnvironment.h"
 #include "api/AccountServices.h"
 #include "events/EventJson.h"
@@ -19,7 +19,7 @@
 #include "logging/Logger.h"
 #include "logging/ScopedLogger.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
-#include "upload/MainVideoStreamingUploader.h"
+#include "upload/multipart/MainVideoStreamingUploader.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/completion/RecordingCompletion.h"
 #include "upload/pending/PendingUploadCoordinator.h"

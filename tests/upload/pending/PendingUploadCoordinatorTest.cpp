@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Services/Recording/RecordingManagerError.h"
+#include "Services/Recording/Model/RecordingManagerError.h"
 #include "api/APIError.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Task.h"

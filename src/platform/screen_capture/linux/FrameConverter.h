@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/video_writer/PixelBuffer.h"
+#include "platform/media/PixelBuffer.h"
 
 struct SwsContext;
 

@@ -17,7 +17,7 @@
 #include "platform/screen_capture/linux/FrameConverter.h"
 #include "platform/screen_capture/linux/X11Desktop.h"
 #include "platform/screen_capture/linux/XcbConnection.h"
-#include "platform/video_writer/PixelBufferPool.h"
+#include "platform/media/PixelBufferPool.h"
 
 namespace quendix::x11 {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/video_writer/MediaError.h"
+#include "platform/media/MediaError.h"
 
 namespace quendix::x11 {
 

@@ -1,0 +1,141 @@
+#include "Services/Recording/Model/SystemProtectionManager.h"
+
+#include <string>
+
+#include "logging/Logger.h"
+
+namespace quendix {
+
+using Kind = PowerAssertions::Kind;
+
+SystemProtectionManager& SystemProtectionManager::shared() {
+  static auto* instance = new SystemProtectionManager(PowerAssertions::system());
+  return *instance;
+}
+
+SystemProtectionManager::SystemProtectionManager(std::shared_ptr<PowerAssertions> power)
+    : power_(std::move(power)) {}
+
+bool SystemProtectionManager::preventSystemSleep() {
+  auto taken = power_->create(Kind::preventUserIdleSystemSleep, kSystemSleepName,
+                              std::string(kSystemSleepDetails));
+  if (!taken.ok()) return false;
+  sleepAssertionID_ = taken.id;
+  return true;
+}
+
+bool SystemProtectionManager::preventDisplaySleep() {
+  auto taken = power_->create(Kind::preventUserIdleDisplaySleep, kDisplaySleepName,
+                              std::string(kDisplaySleepDetails));
+  if (!taken.ok()) return false;
+  displayAssertionID_ = taken.id;
+  return true;
+}
+
+bool SystemProtectionManager::enableRecordingProtections() {
+  if (isProtectionActive_) {
+    Logger::warning("[SYSTEM_PROTECTION] Protections already active");
+    return true;
+  }
+  Logger::info("[SYSTEM_PROTECTION] Enabling recording protections...");
+  const bool system = preventSystemSleep();
+  if (system) {
+    Logger::success("[SYSTEM_PROTECTION] ✓ System sleep prevention enabled");
+  } else {
+    Logger::error("[SYSTEM_PROTECTION] ✗ Failed to prevent system sleep");
+  }
+  const bool display = preventDisplaySleep();
+  if (display) {
+    Logger::success("[SYSTEM_PROTECTION] ✓ Display sleep prevention enabled");
+  } else {
+    Logger::error("[SYSTEM_PROTECTION] ✗ Failed to prevent display sleep");
+  }
+  if (system && display) {
+    isProtectionActive_ = true;
+    Logger::success("[SYSTEM_PROTECTION] All recording protections enabled successfully");
+    return true;
+  }
+  Logger::warning("[SYSTEM_PROTECTION] Some protections failed, cleaning up...");
+  releaseRecordingAssertions();
+  return false;
+}
+
+void SystemProtectionManager::disableRecordingProtections() {
+  if (!isProtectionActive_) {
+    Logger::info("[SYSTEM_PROTECTION] No active protections to disable");
+    return;
+  }
+  releaseRecordingAssertions();
+}
+
+void SystemProtectionManager::releaseRecordingAssertions() {
+  Logger::info("[SYSTEM_PROTECTION] Disabling recording protections...");
+  if (sleepAssertionID_ != PowerAssertions::kNoAssertion) {
+    if (int code = power_->release(sleepAssertionID_); code != 0) {
+      Logger::error("[SYSTEM_PROTECTION] ✗ Failed to release system sleep assertion (error: " +
+                    std::to_string(code) + ")");
+    } else {
+      Logger::success("[SYSTEM_PROTECTION] ✓ System sleep prevention released");
+      sleepAssertionID_ = PowerAssertions::kNoAssertion;
+    }
+  }
+  if (displayAssertionID_ != PowerAssertions::kNoAssertion) {
+    if (int code = power_->release(displayAssertionID_); code != 0) {
+      Logger::error("[SYSTEM_PROTECTION] ✗ Failed to release display sleep assertion (error: " +
+                    std::to_string(code) + ")");
+    } else {
+      Logger::success("[SYSTEM_PROTECTION] ✓ Display sleep prevention released");
+      displayAssertionID_ = PowerAssertions::kNoAssertion;
+    }
+  }
+  isProtectionActive_ = false;
+  Logger::success("[SYSTEM_PROTECTION] All recording protections disabled");
+}
+
+void SystemProtectionManager::forceDisableProtections() {
+  Logger::warning("[SYSTEM_PROTECTION] Force disabling all protections...");
+  if (sleepAssertionID_ != PowerAssertions::kNoAssertion) {
+    power_->release(sleepAssertionID_);
+    sleepAssertionID_ = PowerAssertions::kNoAssertion;
+  }
+  if (displayAssertionID_ != PowerAssertions::kNoAssertion) {
+    power_->release(displayAssertionID_);
+    displayAssertionID_ = PowerAssertions::kNoAssertion;
+  }
+  isProtectionActive_ = false;
+  Logger::warning("[SYSTEM_PROTECTION] Force disable completed");
+}
+
+void SystemProtectionManager::beginUploadActivity() {
+  std::lock_guard lock(uploadLock_);
+  if (uploadCount_++ != 0) return;
+  auto taken = power_->create(Kind::preventUserIdleSystemSleep, kUploadName, std::nullopt);
+  if (taken.ok()) {
+    uploadAssertionID_ = taken.id;
+  } else {
+    uploadAssertionID_ = PowerAssertions::kNoAssertion;
+    Logger::warning("[SYSTEM_PROTECTION] Couldn't keep the Mac awake for the upload (error: " +
+                    std::to_string(taken.code) + ")");
+  }
+}
+
+void SystemProtectionManager::endUploadActivity() {
+  std::lock_guard lock(uploadLock_);
+  if (uploadCount_ < 1) return;
+  if (--uploadCount_ == 0 && uploadAssertionID_ != PowerAssertions::kNoAssertion) {
+    power_->release(uploadAssertionID_);
+    uploadAssertionID_ = PowerAssertions::kNoAssertion;
+  }
+}
+
+std::int64_t SystemProtectionManager::uploadCount() const {
+  std::lock_guard lock(uploadLock_);
+  return uploadCount_;
+}
+
+SystemProtectionManager::AssertionId SystemProtectionManager::uploadAssertionId() const {
+  std::lock_guard lock(uploadLock_);
+  return uploadAssertionID_;
+}
+
+}  // namespace quendix

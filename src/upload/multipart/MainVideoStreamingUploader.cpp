@@ -1,0 +1,104 @@
+#include "upload/multipart/MainVideoStreamingUploader.h"
+
+#include <algorithm>
+#include <map>
+
+#include "logging/Logger.h"
+#include "upload/multipart/MultipartPartTransport.h"
+#include "upload/multipart/PartUploadGroup.h"
+#include "upload/RecordingAPIService.h"
+
+namespace quendix {
+
+MainVideoStreamingUploader::MainVideoStreamingUploader(
+    std::string teamId, std::string recordingId, std::string uploadId, std::string s3Key,
+    std::shared_ptr<MultipartUploadEndpoints> endpoints)
+    : teamId_(std::move(teamId)),
+      recordingId_(std::move(recordingId)),
+      uploadId_(std::move(uploadId)),
+      s3Key_(std::move(s3Key)),
+      endpoints_(endpoints ? std::move(endpoints) : RecordingAPIService::sharedHandle()) {}
+
+std::vector<PartChunk> MainVideoStreamingUploader::sliceFile(std::int64_t totalSize) {
+  std::vector<PartChunk> chunks;
+  if (totalSize <= 0) return chunks;
+  const std::int64_t count = (totalSize + kMultipartPartSize - 1) / kMultipartPartSize;
+  if (count > kMultipartMaxPartNumber) {
+    Logger::error("MainVideoStreamingUploader: too many parts");
+    return chunks;
+  }
+  chunks.reserve(static_cast<std::size_t>(count));
+  std::int64_t offset = 0;
+  for (std::int64_t number = 1; offset < totalSize; ++number) {
+    const std::int64_t length = std::min(kMultipartPartSize, totalSize - offset);
+    chunks.push_back({number, static_cast<std::uint64_t>(offset), length});
+    offset += length;
+  }
+  return chunks;
+}
+
+std::string MainVideoStreamingUploader::upload(const std::filesystem::path& fileURL,
+                                               std::function<void(double)> onProgress,
+                                               std::stop_token stop) {
+  // Throws the platform's error for a file that is not there.
+  const auto rawSize = std::filesystem::file_size(fileURL);
+  const auto size = static_cast<std::int64_t>(rawSize);
+  if (size < 1) throw UploaderError::fileNotFound(fileURL.string());
+  if (size > kMultipartMaxFileSize) throw UploaderError::fileTooLarge(size);
+  const auto chunks = sliceFile(size);
+  if (chunks.empty()) throw UploaderError::noPartsAfterSlicing();
+
+  Logger::info("MainVideoStreamingUploader: batch upload size=" + std::to_string(size) +
+               "B parts=" + std::to_string(chunks.size()) + " recordingId=" + recordingId_);
+  auto parts = uploadParts(fileURL, chunks, size, std::move(onProgress), std::move(stop));
+  Logger::info("MainVideoStreamingUploader: finalising multipart upload_id=" + uploadId_);
+  return endpoints_->completeMultipart(MultipartUploadKind::mainVideo, teamId_, recordingId_,
+                                       uploadId_, s3Key_, std::move(parts));
+}
+
+std::vector<UploadedPart> MainVideoStreamingUploader::uploadParts(
+    const std::filesystem::path& fileURL, const std::vector<PartChunk>& chunks,
+    std::int64_t totalSize, std::function<void(double)> onProgress, std::stop_token stop) {
+  auto tracker = std::make_shared<ProgressTracker>(totalSize, std::move(onProgress));
+
+  std::map<std::int64_t, MainVideoPartUrl> urls;
+  for (std::size_t first = 0; first < chunks.size(); first += kPartUrlBatchSize) {
+    std::vector<std::int64_t> batch;
+    const std::size_t end = std::min(chunks.size(), first + kPartUrlBatchSize);
+    for (std::size_t i = first; i < end; ++i) batch.push_back(chunks[i].partNumber);
+    for (auto& url : endpoints_->requestMultipartPartUrls(MultipartUploadKind::mainVideo, teamId_,
+                                                          recordingId_, uploadId_, s3Key_, batch)) {
+      urls.insert_or_assign(url.part_number, std::move(url));
+    }
+  }
+  if (urls.size() != chunks.size()) {
+    throw UploaderError::readFailed("Server returned " + std::to_string(urls.size()) +
+                                    " part URLs for " + std::to_string(chunks.size()) + " parts");
+  }
+
+  HttpSession& session = endpoints_->storageSession();
+  auto parts = PartUploadGroup::run(
+      chunks.size(), kPartTasksInFlight,
+      [&](std::size_t item) -> PartUploadGroup::PartTask {
+        const PartChunk chunk = chunks[item];
+        const auto url = urls.find(chunk.partNumber);
+        if (url == urls.end()) {
+          throw UploaderError::readFailed("Missing presigned URL for part " +
+                                          std::to_string(chunk.partNumber));
+        }
+        return [&session, fileURL, chunk, presigned = url->second.upload_url,
+                tracker](std::stop_token partStop) {
+          return runPartTask(
+              session, fileURL, chunk, presigned, kLogLabel,
+              [tracker](std::int64_t bytes) { tracker->addUploadedBytes(bytes); },
+              std::move(partStop));
+        };
+      },
+      std::move(stop));
+  std::sort(parts.begin(), parts.end(), [](const UploadedPart& a, const UploadedPart& b) {
+    return a.part_number < b.part_number;
+  });
+  return parts;
+}
+
+}  // namespace quendix

@@ -1,0 +1,150 @@
+#include "upload/multipart/MultipartPartTransport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+#include "foundation/DispatchQueue.h"
+#include "logging/Logger.h"
+#include "platform/http/HttpSession.h"
+#include "upload/multipart/ErrorDescription.h"
+#include "upload/PresignedUrlCheck.h"
+#include "upload/RecordingAPIService.h"
+#include "upload/multipart/UploaderError.h"
+
+namespace quendix {
+
+namespace {
+
+// A read-only descriptor that closes itself; a failed close is ignored.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) {
+      throw std::filesystem::filesystem_error("Could not open the file to upload", path,
+                                              std::error_code(errno, std::system_category()));
+    }
+  }
+  ~ReadOnlyFile() { ::close(fd_); }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string readChunk(const std::filesystem::path& fileURL, std::uint64_t offset,
+                      std::int64_t length) {
+  ReadOnlyFile file(fileURL);
+  if (length <= 0) return {};
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    throw UploaderError::readFailed("seek failed: the offset " + std::to_string(offset) +
+                                    " lies beyond what a file can hold");
+  }
+  std::string data(static_cast<std::size_t>(length), '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    const ssize_t n =
+        ::pread(file.fd(), data.data() + got, data.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::filesystem::filesystem_error("Could not read the file to upload", fileURL,
+                                              std::error_code(errno, std::system_category()));
+    }
+    if (n == 0) {
+      throw UploaderError::readFailed("short read at offset " + std::to_string(offset + got) +
+                                      " (wanted " + std::to_string(length) + ", got " +
+                                      std::to_string(got) + ")");
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return data;
+}
+
+std::string extractETag(const HttpResponse& response, std::int64_t partNumber) {
+  const auto value = response.headers.value("ETag");
+  if (!value) throw UploaderError::missingEtag(partNumber);
+  static constexpr std::string_view kSpace = " \t\r\n\v\f";
+  const auto first = value->find_first_not_of(kSpace);
+  if (first == std::string::npos) throw UploaderError::missingEtag(partNumber);
+  const auto last = value->find_last_not_of(kSpace);
+  return value->substr(first, last - first + 1);
+}
+
+std::string putDataToS3PresignedOnce(HttpSession& session, std::string& data,
+                                     const std::string& presignedUrl, std::int64_t partNumber) {
+  if (auto refused = checkPresignedUrl(presignedUrl)) throw *refused;
+  if (DispatchQueue::main().isCurrent()) {
+    throw Error("A part upload was awaited on the main thread; run it from a task.");
+  }
+  HttpRequest request;
+  request.method = HttpMethod::put;
+  request.url = presignedUrl;
+  request.headers.set("Content-Type", "video/mp4");
+  request.body = std::move(data);
+
+  Continuation<std::shared_ptr<HttpResponseRecord>> done;
+  // The handle is dropped at once: a PUT in flight is never cancelled, and
+  // holding it would keep the session's copy of the part alive.
+  session.send(std::move(request), [done](HttpResponseRecord record) {
+    done.resume(std::make_shared<HttpResponseRecord>(std::move(record)));
+  });
+  const auto record = done.await();
+  // The record carries the request as sent: take the bytes back.
+  if (auto* sent = std::get_if<std::string>(&record->request.body)) data = std::move(*sent);
+  auto result = RecordingAPIService::validatePutResponse(*record);
+  if (!result) throw result.error();
+  return extractETag(result.value(), partNumber);
+}
+
+std::string putDataToS3PresignedWithRetry(HttpSession& session, std::string data,
+                                          const std::string& presignedUrl, std::int64_t partNumber,
+                                          std::string_view logLabel, std::stop_token stop) {
+  auto delay = std::chrono::duration_cast<Clock::Duration>(kPartRetryFirstDelay);
+  for (int attempt = 1;; ++attempt) {
+    const std::size_t size = data.size();
+    try {
+      return putDataToS3PresignedOnce(session, data, presignedUrl, partNumber);
+    } catch (...) {
+      // Sessions hand the request back as sent; should the bytes not come
+      // back, another attempt would send an empty part into the video.
+      if (data.size() != size) throw;
+      if (attempt == kPartUploadAttempts) throw;
+      Logger::warning(std::string(logLabel) + ": part " + std::to_string(partNumber) +
+                      " upload attempt " + std::to_string(attempt) + "/" +
+                      std::to_string(kPartUploadAttempts) + " failed \u2014 " +
+                      localizedDescription(std::current_exception()));
+    }
+    if (!Task<>::sleep(delay, stop)) throw CancellationError();
+    delay *= 2;
+  }
+}
+
+UploadedPart runPartTask(HttpSession& session, const std::filesystem::path& fileURL,
+                         const PartChunk& chunk, const std::string& presignedUrl,
+                         std::string_view logLabel,
+                         const std::function<void(std::int64_t)>& progressStep,
+                         std::stop_token stop) {
+  // The bytes live in the retry call, and go with it on every path.
+  std::string etag =
+      putDataToS3PresignedWithRetry(session, readChunk(fileURL, chunk.offset, chunk.length),
+                                    presignedUrl, chunk.partNumber, logLabel, std::move(stop));
+  if (progressStep) progressStep(chunk.length);
+  return UploadedPart{chunk.partNumber, std::move(etag)};
+}
+
+bool waitForTask(const Task<>& task, Clock::Duration timeout) {
+  Continuation<bool> ended;
+  task.onFinish([ended](const Task<>&) { ended.resume(true); });
+  return ended.await(timeout).value_or(false);
+}
+
+}  // namespace quendix
