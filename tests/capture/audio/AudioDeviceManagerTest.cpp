@@ -35,6 +35,25 @@ struct CountingDelegate : AudioDeviceManagerDelegate {
   void handleDeviceDisconnection() override { ++calls; }
 };
 
+// A hardware layer with microphone "mic" as device 2, and a manager for it.
+class ResolvedMicrophoneTest : public ::testing::Test {
+ protected:
+  ResolvedMicrophoneTest() { hardware.addDevice(microphone(2, "mic")); }
+
+  // A manager that has found device 2 and, when asked, listens to it.
+  std::unique_ptr<AudioDeviceManager> resolvedManager(bool listening) {
+    auto manager = std::make_unique<AudioDeviceManager>("mic", hardware);
+    manager->setDelegate(delegate);
+    manager->getInputDeviceID("mic");
+    if (listening) manager->setupDeviceDisconnectionListener();
+    return manager;
+  }
+
+  MainLoop loop;
+  FakeAudioHardware hardware;
+  std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
+};
+
 // Which device a lookup finds, and what it logs on the way.
 TEST(AudioDeviceManagerTest, LooksUpTheLiveInputDeviceByItsUniqueId) {
   struct Case {
@@ -101,13 +120,10 @@ TEST(AudioDeviceManagerTest, LooksUpTheLiveInputDeviceByItsUniqueId) {
   }
 }
 
-TEST(AudioDeviceManagerTest, FailedLookupKeepsThePreviousDevice) {
-  FakeAudioHardware hardware;
-  hardware.addDevice(microphone(2, "mic"));
-  AudioDeviceManager manager("mic", hardware);
-  manager.getInputDeviceID("mic");
-  EXPECT_THROW(manager.getInputDeviceID("gone"), AudioRecordingError);
-  EXPECT_EQ(manager.inputDeviceID(), 2u);
+TEST_F(ResolvedMicrophoneTest, FailedLookupKeepsThePreviousDevice) {
+  auto manager = resolvedManager(false);
+  EXPECT_THROW(manager->getInputDeviceID("gone"), AudioRecordingError);
+  EXPECT_EQ(manager->inputDeviceID(), 2u);
 }
 
 // The format reported to the recorder, repaired where unusable.
@@ -215,9 +231,7 @@ TEST(AudioDeviceManagerTest, StreamFormatNeedsAResolvedDevice) {
   EXPECT_THROW(manager.getDeviceStreamFormat(), AudioRecordingError);
 }
 
-TEST(AudioDeviceManagerTest, RegistersOnceAndKeepsARegistrationWhoseRemovalFailed) {
-  FakeAudioHardware hardware;
-  hardware.addDevice(microphone(2, "mic"));
+TEST_F(ResolvedMicrophoneTest, RegistersOnceAndKeepsARegistrationWhoseRemovalFailed) {
   test::LogCapture log;
   AudioDeviceManager manager("mic", hardware);
   manager.setupDeviceDisconnectionListener();
@@ -241,12 +255,9 @@ TEST(AudioDeviceManagerTest, RegistersOnceAndKeepsARegistrationWhoseRemovalFaile
   EXPECT_EQ(log.count("Device disconnection listener removed successfully"), 1u);
 }
 
-TEST(AudioDeviceManagerTest, ReconnectsToTheSameUniqueIdUnderANewDevice) {
-  FakeAudioHardware hardware;
-  hardware.addDevice(microphone(2, "mic"));
-  AudioDeviceManager manager("mic", hardware);
-  manager.getInputDeviceID("mic");
-  manager.setupDeviceDisconnectionListener();
+TEST_F(ResolvedMicrophoneTest, ReconnectsToTheSameUniqueIdUnderANewDevice) {
+  auto resolved = resolvedManager(true);
+  AudioDeviceManager& manager = *resolved;
   hardware.setAlive(2, 0);
   EXPECT_THROW(manager.tryToReconnectDevice(), AudioRecordingError);
   EXPECT_EQ(manager.inputDeviceID(), 2u);
@@ -270,15 +281,8 @@ TEST(AudioDeviceManagerTest, ReconnectsToTheSameUniqueIdUnderANewDevice) {
   hardware.fail(Call::removeDeviceAliveListener, 0);
 }
 
-TEST(AudioDeviceManagerTest, TellsTheDelegateOnTheMainQueueOncePerLossNotice) {
-  MainLoop loop;
-  FakeAudioHardware hardware;
-  hardware.addDevice(microphone(2, "mic"));
-  auto delegate = std::make_shared<CountingDelegate>();
-  AudioDeviceManager manager("mic", hardware);
-  manager.setDelegate(delegate);
-  manager.getInputDeviceID("mic");
-  manager.setupDeviceDisconnectionListener();
+TEST_F(ResolvedMicrophoneTest, TellsTheDelegateOnTheMainQueueOncePerLossNotice) {
+  auto manager = resolvedManager(true);
   test::LogCapture log;
 
   hardware.notifyAliveChanged(2);  // still alive: nothing
@@ -302,19 +306,11 @@ TEST(AudioDeviceManagerTest, TellsTheDelegateOnTheMainQueueOncePerLossNotice) {
 
 // A listener whose removal failed can still be called by the hardware after
 // the manager has gone; the notice must reach nothing.
-TEST(AudioDeviceManagerTest, LateNoticeAfterDestructionReachesNothing) {
-  MainLoop loop;
-  FakeAudioHardware hardware;
-  hardware.addDevice(microphone(2, "mic"));
-  auto delegate = std::make_shared<CountingDelegate>();
+TEST_F(ResolvedMicrophoneTest, LateNoticeAfterDestructionReachesNothing) {
   test::LogCapture log;
-  {
-    AudioDeviceManager manager("mic", hardware);
-    manager.setDelegate(delegate);
-    manager.getInputDeviceID("mic");
-    manager.setupDeviceDisconnectionListener();
-    hardware.fail(Call::removeDeviceAliveListener, -7);
-  }
+  auto manager = resolvedManager(true);
+  hardware.fail(Call::removeDeviceAliveListener, -7);
+  manager.reset();
   EXPECT_TRUE(log.find("AudioDeviceManager deinit with listener still registered — retrying remove"));
   EXPECT_TRUE(log.find("AudioDeviceManager deinit: listener remove still failed"));
   ASSERT_EQ(hardware.listenerCount(2), 1u);
