@@ -24,9 +24,9 @@ using AudioDeviceID = std::uint32_t;
 // an empty input stream configuration. A device that has gone away keeps its
 // id: its alive value reads 0.
 //
-// Threads: every call may be made from any thread except a listener's.
-// Listeners run on a notification thread of the backend, one notification at
-// a time, and may read properties from there.
+// Threads: every call may be made from any thread, a listener's included.
+// Listeners run on a notification thread of the backend (never the audio
+// server's own), one notification at a time.
 class AudioHardware {
  public:
   // Told that the alive value of the device it was added for has changed.
