@@ -96,6 +96,7 @@ TEST_F(PulseAudioCaptureIntegrationTest, CapturesSlicesIntoBothFiles) {
   std::atomic<std::uint32_t> largest{0};
   std::atomic<bool> heardSound{false};
   std::atomic<int> writeFailures{0};
+  std::atomic<AudioStatus> lastFailure{0};
   std::promise<void> enough;
   configurator.configureAudioUnit(
       manager.inputDeviceID(), manager.getDeviceStreamFormat(), [&](const AudioInputSlice& s) {
@@ -104,7 +105,10 @@ TEST_F(PulseAudioCaptureIntegrationTest, CapturesSlicesIntoBothFiles) {
         for (std::uint32_t i = 0; i < s.frames; ++i) {
           if (samples[i] != 0) heardSound = true;
         }
-        if (files.writeAsync(s.frames, s.data, s.bytes) != 0) ++writeFailures;
+        if (AudioStatus status = files.writeAsync(s.frames, s.data, s.bytes)) {
+          lastFailure = status;
+          ++writeFailures;
+        }
         if (++slices == 50) enough.set_value();
       });
   ASSERT_EQ(configurator.asbd(), AudioStreamFormat::packedInt16(48000, 1));
@@ -117,7 +121,7 @@ TEST_F(PulseAudioCaptureIntegrationTest, CapturesSlicesIntoBothFiles) {
   EXPECT_EQ(slices, atStop) << "no slice after stop returned";
   EXPECT_LE(largest, AudioInputUnit::kMaxSliceFrames);
   EXPECT_TRUE(heardSound);
-  EXPECT_EQ(writeFailures, 0);
+  EXPECT_EQ(writeFailures, 0) << "last status " << lastFailure;
   files.prepareForCompletion();
   EXPECT_TRUE(files.companionURLsIfFilesExist());
 }

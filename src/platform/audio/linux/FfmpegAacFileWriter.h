@@ -27,11 +27,13 @@ namespace quendix {
 // MPEG-4 index is written by `close`.
 class FfmpegAacFileWriter final : public AudioFileWriter {
  public:
-  // How much client audio the queue holds. The encoder runs far faster than
-  // real time, so the queue fills only when its thread is held up (a stalled
-  // disk): two seconds ride out such a stall; a longer one drops slices
-  // rather than block the capture thread.
-  static constexpr double kQueueSeconds = 2.0;
+  // How much client audio the queue holds. The encoder runs many times
+  // faster than real time, so the queue fills only while its thread is held
+  // up: a stalled disk, or a machine so loaded that the thread is starved
+  // (two seconds were seen to overflow at a load of 28 on 8 cores). Ten
+  // seconds cost under 2 MiB per file at 48 kHz stereo; a longer stall drops
+  // slices rather than block the capture thread.
+  static constexpr double kQueueSeconds = 10.0;
 
   // Use FfmpegAacFileWriterFactory.
   FfmpegAacFileWriter(std::filesystem::path path, double sampleRate, std::uint32_t channels);
