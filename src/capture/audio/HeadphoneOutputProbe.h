@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+#include "Services/Recording/Model/AudioOutputProbe.h"
+#include "platform/audio/AudioHardware.h"
+
+namespace quendix {
+
+// The recording preferences' question "is the default output headphones?",
+// answered from the audio hardware. Thread-safe as the hardware is.
+class HeadphoneOutputProbe final : public AudioOutputProbe {
+ public:
+  explicit HeadphoneOutputProbe(AudioHardware& hardware) : hardware_(hardware) {}
+  std::optional<bool> defaultOutputIsHeadphones() const override;
+
+ private:
+  AudioHardware& hardware_;
+};
+
+}  // namespace quendix

@@ -1,0 +1,158 @@
+#include "platform/audio/linux/PulseAudioInputUnit.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "foundation/Clock.h"
+#include "platform/audio/linux/PulseAudioHardware.h"
+
+namespace quendix {
+
+PulseAudioInputUnit::PulseAudioInputUnit(std::shared_ptr<PulseAudioConnection> connection)
+    : connection_(std::move(connection)) {}
+
+PulseAudioInputUnit::~PulseAudioInputUnit() { uninitialize(); }
+
+AudioStatus PulseAudioInputUnit::setDevice(AudioDeviceID device) {
+  if (device == 0 || (device & PulseAudioHardware::kSinkBit)) return audio_status::kBadObject;
+  sourceIndex_ = device - 1;
+  return audio_status::kNoError;
+}
+
+AudioStatus PulseAudioInputUnit::setClientFormat(const AudioStreamFormat& format) {
+  const bool int16 = format.formatID == AudioStreamFormat::kLinearPCM &&
+                     format.formatFlags == (AudioStreamFormat::kFlagIsSignedInteger |
+                                            AudioStreamFormat::kFlagIsPacked) &&
+                     format.bitsPerChannel == 16 &&
+                     format.bytesPerFrame == 2 * format.channelsPerFrame;
+  const bool supported = int16 && (format.channelsPerFrame == 1 || format.channelsPerFrame == 2) &&
+                         format.sampleRate >= 8'000 && format.sampleRate <= 192'000;
+  if (!supported) return audio_status::kInvalidParameter;
+  sampleSpec_ = pa_sample_spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(format.sampleRate),
+                               static_cast<std::uint8_t>(format.channelsPerFrame)};
+  return audio_status::kNoError;
+}
+
+AudioStatus PulseAudioInputUnit::setInputCallback(InputCallback callback) {
+  callback_ = std::move(callback);
+  return audio_status::kNoError;
+}
+
+AudioStatus PulseAudioInputUnit::initialize() {
+  if (!sourceIndex_ || !sampleSpec_) return audio_status::kInvalidParameter;
+  PulseAudioConnection::Lock lock(*connection_);
+  if (stream_) return audio_status::kNoError;
+  if (!connection_->isReady()) return audio_status::kUnavailable;
+  // The record stream names its source; the index is what the device id holds.
+  std::string sourceName;
+  struct Lookup {
+    PulseAudioConnection* connection;
+    std::string* name;
+  } lookup{connection_.get(), &sourceName};
+  connection_->await(pa_context_get_source_info_by_index(
+      connection_->context(), *sourceIndex_,
+      [](pa_context*, const pa_source_info* info, int, void* u) {
+        auto* l = static_cast<Lookup*>(u);
+        if (info && info->name) *l->name = info->name;
+        l->connection->signal();
+      },
+      &lookup));
+  if (sourceName.empty()) return audio_status::kBadObject;
+
+  stream_ = pa_stream_new(connection_->context(), "Quendix microphone", &*sampleSpec_, nullptr);
+  if (!stream_) return connection_->lastError();
+  pa_stream_set_state_callback(stream_, streamStateChanged, this);
+  pa_stream_set_read_callback(stream_, streamRead, this);
+  pa_buffer_attr attributes{};
+  attributes.maxlength = static_cast<std::uint32_t>(-1);
+  attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, &*sampleSpec_));
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
+                                                    PA_STREAM_START_CORKED);
+  if (pa_stream_connect_record(stream_, sourceName.c_str(), &attributes, flags) < 0) {
+    const AudioStatus status = connection_->lastError();
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+    return status;
+  }
+  for (;;) {
+    const pa_stream_state_t state = pa_stream_get_state(stream_);
+    if (state == PA_STREAM_READY) return audio_status::kNoError;
+    if (!PA_STREAM_IS_GOOD(state)) {
+      const AudioStatus status = connection_->lastError();
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_set_read_callback(stream_, nullptr, nullptr);
+      pa_stream_unref(stream_);
+      stream_ = nullptr;
+      return status;
+    }
+    connection_->wait();
+  }
+}
+
+AudioStatus PulseAudioInputUnit::cork(bool corked) {
+  PulseAudioConnection::Lock lock(*connection_);
+  if (!stream_) return audio_status::kInvalidParameter;
+  running_ = !corked;
+  const bool done = connection_->await(pa_stream_cork(
+      stream_, corked ? 1 : 0,
+      [](pa_stream*, int, void* c) { static_cast<PulseAudioConnection*>(c)->signal(); },
+      connection_.get()));
+  return done ? audio_status::kNoError : connection_->lastError();
+}
+
+AudioStatus PulseAudioInputUnit::start() { return cork(false); }
+
+AudioStatus PulseAudioInputUnit::stop() { return cork(true); }
+
+AudioStatus PulseAudioInputUnit::uninitialize() {
+  PulseAudioConnection::Lock lock(*connection_);
+  if (!stream_) return audio_status::kNoError;
+  running_ = false;
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_read_callback(stream_, nullptr, nullptr);
+  pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
+  return audio_status::kNoError;
+}
+
+void PulseAudioInputUnit::streamStateChanged(pa_stream*, void* self) {
+  static_cast<PulseAudioInputUnit*>(self)->connection_->signal();
+}
+
+void PulseAudioInputUnit::streamRead(pa_stream* stream, std::size_t, void* self) {
+  auto* unit = static_cast<PulseAudioInputUnit*>(self);
+  const std::uint32_t frameBytes = 2u * unit->sampleSpec_->channels;
+  while (pa_stream_readable_size(stream) > 0) {
+    const void* data = nullptr;
+    std::size_t size = 0;
+    if (pa_stream_peek(stream, &data, &size) < 0 || size == 0) return;
+    // A hole (data lost by the server) carries no samples; it is skipped.
+    if (data && unit->running_ && unit->callback_) {
+      const auto* bytes = static_cast<const std::byte*>(data);
+      std::uint64_t frames = size / frameBytes;  // the server hands whole frames
+      const double hostTime = Clock::current().hostTimeSeconds();
+      while (frames > 0) {
+        const auto slice = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(frames, AudioInputUnit::kMaxSliceFrames));
+        unit->callback_(AudioInputSlice{bytes, slice, slice * frameBytes, hostTime,
+                                        static_cast<double>(unit->framesDelivered_)});
+        unit->framesDelivered_ += slice;
+        bytes += static_cast<std::size_t>(slice) * frameBytes;
+        frames -= slice;
+      }
+    }
+    pa_stream_drop(stream);
+  }
+}
+
+AudioPropertyRead<std::unique_ptr<AudioInputUnit>> PulseAudioInputUnitFactory::makeInputUnit() {
+  if (!connection_) return {audio_status::kUnavailable, nullptr};
+  {
+    PulseAudioConnection::Lock lock(*connection_);
+    if (!connection_->isReady()) return {audio_status::kUnavailable, nullptr};
+  }
+  return {audio_status::kNoError, std::make_unique<PulseAudioInputUnit>(connection_)};
+}
+
+}  // namespace quendix
