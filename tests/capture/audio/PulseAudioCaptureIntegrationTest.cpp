@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "capture/audio/AudioDeviceManager.h"
 #include "capture/audio/AudioFileManager.h"
 #include "capture/audio/AudioFilesFixture.h"
@@ -23,7 +25,9 @@
 namespace quendix {
 namespace {
 
-constexpr const char* kSource = "quendix_testmic";
+// One source per test process: CTest runs these tests side by side on one
+// server, and a shared name lets one test unload another's microphone.
+const std::string kSource = "quendix_testmic_" + std::to_string(::getpid());
 
 std::string run(const std::string& command) {
   std::string out;
@@ -37,7 +41,7 @@ std::string run(const std::string& command) {
 }
 
 std::string loadSineSource() {
-  return run(std::string("pactl load-module module-sine-source source_name=") + kSource +
+  return run("pactl load-module module-sine-source source_name=" + kSource +
              " frequency=440 rate=48000");
 }
 
