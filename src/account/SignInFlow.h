@@ -82,8 +82,8 @@ class SignInFlow {
   Published<Origin> origin{Origin::standalone};
 
  private:
-  // The value of the first query item named `name`, when present and not
-  // empty.
+  // The value of the first query item named `name`, when present, not
+  // empty and valid UTF-8.
   static std::optional<std::string> queryValue(const std::string& url, const std::string& name);
   void scheduleTimers();
 

@@ -154,6 +154,44 @@ TEST_F(SignInFlowTest, CallbackTable) {
   }
 }
 
+// A value that is not text counts as absent: a required one refuses the
+// link and leaves the signed-in session as it was.
+TEST_F(SignInFlowTest, ValuesThatAreNotUtf8CountAsAbsent) {
+  const std::string state = std::string("state=") + kState;
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"stray byte in the token", "&token=%FF&user_id=user-2"},
+      {"truncated sequence in the token", "&token=ab%E2%82&user_id=user-2"},
+      {"overlong encoding in the user id", "&token=tok&user_id=%C0%AF"},
+      {"surrogate in the user id", "&token=tok&user_id=%ED%A0%80"},
+      {"beyond U+10FFFF in the user id", "&token=tok&user_id=%F4%90%80%80"},
+  };
+  for (const auto& [name, items] : cases) {
+    SCOPED_TRACE(name);
+    auth_.clearAuthData();
+    ASSERT_TRUE(auth_.signIn("tok-user-1", "user-1", std::string("ref-user-1"), std::nullopt));
+    const int changesBefore = authChanges_;
+    LogCapture logs;
+    start(Origin::settings, /*switching=*/true);
+    EXPECT_FALSE(flow_->handleCallback(link(state + items)));
+    EXPECT_EQ(logs.count("Missing required authentication parameters"), 1u);
+    EXPECT_EQ(flow_->notice.value(), Notice::rejected);
+    EXPECT_EQ(auth_.userId(), "user-1");
+    EXPECT_EQ(stored(KeychainService::kAccessTokenKey), "tok-user-1");
+    EXPECT_EQ(stored(KeychainService::kRefreshTokenKey), "ref-user-1");
+    EXPECT_EQ(authChanges_, changesBefore);
+    EXPECT_TRUE(endpoints_.signOuts().empty());
+  }
+
+  // An optional value that is not text is left out; the sign-in goes on.
+  auth_.clearAuthData();
+  start();
+  EXPECT_TRUE(flow_->handleCallback(
+      link(state + "&token=tok&user_id=user-3&refresh_token=%FE%FF&user_email=caf%C3%A9%40x")));
+  EXPECT_EQ(auth_.userId(), "user-3");
+  EXPECT_EQ(stored(KeychainService::kRefreshTokenKey), std::nullopt);
+  EXPECT_EQ(auth_.userEmail(), "caf\u00e9@x");
+}
+
 TEST_F(SignInFlowTest, MismatchLeavesTheRightHandBackWorking) {
   start();
   EXPECT_FALSE(flow_->handleCallback(link("state=wrong&token=t&user_id=u")));
