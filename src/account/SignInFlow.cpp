@@ -157,11 +157,11 @@ void SignInFlow::copyLink() {
 }
 
 std::optional<std::string> SignInFlow::queryValue(const std::string& url, const std::string& name) {
-  const auto question = url.find('?');
-  if (question == std::string::npos) return std::nullopt;
-  std::string_view query(url);
-  query = query.substr(question + 1);
-  query = query.substr(0, query.find('#'));
+  // The fragment ends the address: a '?' inside it starts no query.
+  const std::string_view address = std::string_view(url).substr(0, url.find('#'));
+  const auto question = address.find('?');
+  if (question == std::string_view::npos) return std::nullopt;
+  std::string_view query = address.substr(question + 1);
 
   // A link whose query does not decode counts as having no items.
   std::vector<std::pair<std::string, std::optional<std::string>>> items;

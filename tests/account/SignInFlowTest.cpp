@@ -106,6 +106,19 @@ TEST_F(SignInFlowTest, CallbackTable) {
        },
        false, Phase::waiting, Notice::rejected, false,
        "Ignoring sign-in link: it does not match the sign-in started from this app"},
+      {"items only in the fragment are no query",
+       [this] {
+         start();
+         return "quendix://auth#?" + goodLink().substr(std::string("quendix://auth?").size());
+       },
+       false, Phase::waiting, Notice::rejected, false,
+       "Ignoring sign-in link: it does not match the sign-in started from this app"},
+      {"fragment after the query is not part of the last item",
+       [this] {
+         start();
+         return goodLink() + "#?token=other";
+       },
+       true, Phase::idle, std::nullopt, true, "Successfully signed in"},
       {"missing token",
        [this] {
          start();
