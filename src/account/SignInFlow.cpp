@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/IdGuard.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -213,6 +214,15 @@ bool SignInFlow::handleCallback(const std::string& callbackURL) {
   const auto userId = queryValue(callbackURL, "user_id");
   if (!token || !userId) {
     Logger::error("Missing required authentication parameters");
+    reset();
+    notice.set(Notice::rejected);
+    return false;
+  }
+
+  // The id names the user in the service's paths; one that could climb
+  // out of its segment after a proxy decodes it refuses the whole link.
+  if (!isSafeId(*userId)) {
+    Logger::error("Ignoring sign-in link: its user id is not a valid id");
     reset();
     notice.set(Notice::rejected);
     return false;

@@ -205,6 +205,47 @@ TEST_F(SignInFlowTest, ValuesThatAreNotUtf8CountAsAbsent) {
   EXPECT_EQ(auth_.userEmail(), "caf\u00e9@x");
 }
 
+// The link's user id ends up in the service's paths: an id the id guard
+// refuses refuses the link, before anything of the session changes.
+TEST_F(SignInFlowTest, UserIdsTheIdGuardRefusesRefuseTheLink) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"parent folder", ".."},
+      {"current folder", "."},
+      {"encoded dots", "%2E%2E"},
+      {"path inside the id", "user-2%2F..%2Fadmin"},
+      {"space", "user%202"},
+      {"NUL", "user-2%00"},
+      {"non-ASCII letter", "us%C3%A9r"},
+      {"longer than 128 characters", std::string(129, 'a')},
+  };
+  for (const auto& [name, id] : cases) {
+    SCOPED_TRACE(name);
+    auth_.clearAuthData();
+    ASSERT_TRUE(auth_.signIn("tok-user-1", "user-1", std::nullopt, std::nullopt));
+    const int changesBefore = authChanges_;
+    LogCapture logs;
+    start(Origin::settings, /*switching=*/true);
+    EXPECT_FALSE(flow_->handleCallback(
+        link(std::string("state=") + kState + "&token=tok-new&user_id=" + id)));
+    EXPECT_EQ(logs.count("Ignoring sign-in link: its user id is not a valid id"), 1u);
+    EXPECT_EQ(flow_->phase.value(), Phase::idle);
+    EXPECT_EQ(flow_->notice.value(), Notice::rejected);
+    EXPECT_EQ(auth_.userId(), "user-1");
+    EXPECT_EQ(stored(KeychainService::kAccessTokenKey), "tok-user-1");
+    EXPECT_EQ(authChanges_, changesBefore);
+    EXPECT_TRUE(endpoints_.signOuts().empty());
+    EXPECT_EQ(recentCleared_, 0);
+  }
+
+  // The longest id the guard takes still signs in.
+  auth_.clearAuthData();
+  start();
+  const std::string longest = "u-_." + std::string(124, '7');
+  EXPECT_TRUE(flow_->handleCallback(
+      link(std::string("state=") + kState + "&token=tok&user_id=" + longest)));
+  EXPECT_EQ(auth_.userId(), longest);
+}
+
 TEST_F(SignInFlowTest, MismatchLeavesTheRightHandBackWorking) {
   start();
   EXPECT_FALSE(flow_->handleCallback(link("state=wrong&token=t&user_id=u")));
