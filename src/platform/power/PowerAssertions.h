@@ -54,6 +54,7 @@ class PowerAssertions {
   // machine sleeps once `done` has been called (from any thread; calls after
   // the first do nothing) or the system's limit has passed, whichever comes
   // first. After the resume the delay holds for the next suspend again.
+  // The handler must not destroy the delay it was given to.
   using SleepHandler = std::function<void(std::function<void()> done)>;
 
   struct SleepDelayResult {
