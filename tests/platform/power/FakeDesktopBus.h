@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace quendix::testing {
+namespace quendix::test {
 
 // A private dbus-daemon (session configuration) for one test; empty address
 // when it could not be started.
@@ -209,4 +209,4 @@ class FakeDesktopServices {
   std::uint32_t lastCookie_ = 40;
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

@@ -127,7 +127,7 @@ TEST(LogindPowerAssertionsIntegrationTest, TakesAndReleasesARealInhibitorLock) {
 // A system bus on which nobody owns org.freedesktop.login1: the calls fail
 // with an errno and nothing is held.
 TEST(LogindPowerAssertionsIntegrationTest, ABusWithoutLogindRefusesTheLock) {
-  quendix::testing::PrivateBus bus;
+  quendix::test::PrivateBus bus;
   if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon not installed";
   quendix::testing::ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
   LogindPowerAssertions power;
@@ -148,7 +148,7 @@ class DesktopBusTest : public ::testing::Test {
     if (bus_.address().empty()) GTEST_SKIP() << "dbus-daemon not installed";
   }
 
-  quendix::testing::PrivateBus bus_;
+  quendix::test::PrivateBus bus_;
   // Both buses of the program are the private one here.
   quendix::testing::ScopedEnv system_{"DBUS_SYSTEM_BUS_ADDRESS", bus_.address()};
   quendix::testing::ScopedEnv session_{"DBUS_SESSION_BUS_ADDRESS", bus_.address()};
@@ -158,7 +158,7 @@ class DesktopBusTest : public ::testing::Test {
 // screensaver from blanking, and its release ends that with the cookie the
 // screensaver gave.
 TEST_F(DesktopBusTest, AssertionsTakeIdleLocksAndTheScreenSaver) {
-  quendix::testing::FakeDesktopServices services(bus_.address(), /*withScreenSaver=*/true);
+  quendix::test::FakeDesktopServices services(bus_.address(), /*withScreenSaver=*/true);
   ASSERT_TRUE(services.ready());
   LogindPowerAssertions power;
   auto system = power.create(Kind::preventUserIdleSystemSleep, "Quendix Recording - System",
@@ -194,7 +194,7 @@ TEST_F(DesktopBusTest, AssertionsTakeIdleLocksAndTheScreenSaver) {
 }
 
 TEST_F(DesktopBusTest, WithoutAScreenSaverTheDisplayKindIsTheIdleLockAlone) {
-  quendix::testing::FakeDesktopServices services(bus_.address(), /*withScreenSaver=*/false);
+  quendix::test::FakeDesktopServices services(bus_.address(), /*withScreenSaver=*/false);
   ASSERT_TRUE(services.ready());
   LogindPowerAssertions power;
   auto display = power.create(Kind::preventUserIdleDisplaySleep, "Quendix", std::nullopt);
@@ -208,7 +208,7 @@ TEST_F(DesktopBusTest, WithoutAScreenSaverTheDisplayKindIsTheIdleLockAlone) {
 // the resume a fresh delay holds for the next suspend, which a late `done`
 // of the earlier one does not give away.
 TEST_F(DesktopBusTest, SleepDelayHoldsASuspendUntilDoneAndRenewsAfterTheResume) {
-  quendix::testing::FakeDesktopServices services(bus_.address(), /*withScreenSaver=*/false);
+  quendix::test::FakeDesktopServices services(bus_.address(), /*withScreenSaver=*/false);
   ASSERT_TRUE(services.ready());
   LogindPowerAssertions power;
   std::mutex mutex;
@@ -219,7 +219,7 @@ TEST_F(DesktopBusTest, SleepDelayHoldsASuspendUntilDoneAndRenewsAfterTheResume) 
   });
   ASSERT_TRUE(taken.ok()) << taken.code;
   EXPECT_EQ(taken.limit.count(),
-            static_cast<std::int64_t>(quendix::testing::FakeDesktopServices::kDelayLimitUsec));
+            static_cast<std::int64_t>(quendix::test::FakeDesktopServices::kDelayLimitUsec));
   auto askedCount = [&] {
     std::lock_guard lock(mutex);
     return asked.size();
