@@ -64,7 +64,8 @@ class SignInFlow {
   // `AuthService::beginSignIn`); nothing happens without a URL.
   void open(const std::optional<std::string>& url, Origin origin, bool switchAccount);
   // Handles a "quendix://auth" (or "auth-callback") link; true only when a
-  // session was stored.
+  // session was stored. A value that is not UTF-8 counts as absent; a user
+  // id that fails the id guard refuses the link.
   bool handleCallback(const std::string& callbackURL);
   // Stops waiting; the notice, origin and URL stay.
   void reset();
