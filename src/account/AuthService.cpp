@@ -1,8 +1,11 @@
 #include "account/AuthService.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <random>
+#include <system_error>
 
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
@@ -13,10 +16,27 @@ namespace quendix {
 
 namespace {
 
+// The sign-in state must not be guessable: it comes from the kernel's
+// generator at every call, never from a seeded one whose state a child
+// process would share.
+std::uint64_t kernelRandom64() {
+  std::uint64_t value = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&value);
+  std::size_t filled = 0;
+  while (filled < sizeof value) {
+    const ssize_t got = ::getrandom(bytes + filled, sizeof value - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "getrandom");
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return value;
+}
+
 std::string systemUUID() {
-  thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::uint64_t high = generator();
-  std::uint64_t low = generator();
+  std::uint64_t high = kernelRandom64();
+  std::uint64_t low = kernelRandom64();
   high = (high & ~0xF000ULL) | 0x4000ULL;                // version 4
   low = (low & ~(0xC000ULL << 48)) | (0x8000ULL << 48);  // RFC 4122 variant
   char text[37];

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/IdGuard.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -33,6 +34,43 @@ std::optional<std::string> percentDecode(std::string_view text) {
     i += 2;
   }
   return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t extra = 0;
+    std::uint32_t code = 0;
+    if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (extra >= text.size() - i) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    i += extra + 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -120,11 +158,11 @@ void SignInFlow::copyLink() {
 }
 
 std::optional<std::string> SignInFlow::queryValue(const std::string& url, const std::string& name) {
-  const auto question = url.find('?');
-  if (question == std::string::npos) return std::nullopt;
-  std::string_view query(url);
-  query = query.substr(question + 1);
-  query = query.substr(0, query.find('#'));
+  // The fragment ends the address: a '?' inside it starts no query.
+  const std::string_view address = std::string_view(url).substr(0, url.find('#'));
+  const auto question = address.find('?');
+  if (question == std::string_view::npos) return std::nullopt;
+  std::string_view query = address.substr(question + 1);
 
   // A link whose query does not decode counts as having no items.
   std::vector<std::pair<std::string, std::optional<std::string>>> items;
@@ -138,6 +176,8 @@ std::optional<std::string> SignInFlow::queryValue(const std::string& url, const 
     if (equals != std::string_view::npos) {
       value = percentDecode(item.substr(equals + 1));
       if (!value) return std::nullopt;
+      // Nothing downstream can store or send bytes that are not text.
+      if (!isValidUtf8(*value)) value.reset();
     }
     items.emplace_back(std::move(*key), std::move(value));
     if (amp == std::string_view::npos) break;
@@ -174,6 +214,15 @@ bool SignInFlow::handleCallback(const std::string& callbackURL) {
   const auto userId = queryValue(callbackURL, "user_id");
   if (!token || !userId) {
     Logger::error("Missing required authentication parameters");
+    reset();
+    notice.set(Notice::rejected);
+    return false;
+  }
+
+  // The id names the user in the service's paths; one that could climb
+  // out of its segment after a proxy decodes it refuses the whole link.
+  if (!isSafeId(*userId)) {
+    Logger::error("Ignoring sign-in link: its user id is not a valid id");
     reset();
     notice.set(Notice::rejected);
     return false;

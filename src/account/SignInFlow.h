@@ -64,7 +64,8 @@ class SignInFlow {
   // `AuthService::beginSignIn`); nothing happens without a URL.
   void open(const std::optional<std::string>& url, Origin origin, bool switchAccount);
   // Handles a "quendix://auth" (or "auth-callback") link; true only when a
-  // session was stored.
+  // session was stored. A value that is not UTF-8 counts as absent; a user
+  // id that fails the id guard refuses the link.
   bool handleCallback(const std::string& callbackURL);
   // Stops waiting; the notice, origin and URL stay.
   void reset();
@@ -82,8 +83,8 @@ class SignInFlow {
   Published<Origin> origin{Origin::standalone};
 
  private:
-  // The value of the first query item named `name`, when present and not
-  // empty.
+  // The value of the first query item named `name`, when present, not
+  // empty and valid UTF-8.
   static std::optional<std::string> queryValue(const std::string& url, const std::string& name);
   void scheduleTimers();
 

@@ -10,13 +10,37 @@ namespace quendix {
 
 namespace {
 
+// White space and line breaks as Unicode defines them (the space
+// separators, tab and the line and paragraph breaks): a link pasted from a
+// web page or a chat brings no-break and wide spaces with it.
+constexpr std::string_view kSpaces[] = {
+    " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u0085", "\u00A0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+
+std::size_t leadingSpace(std::string_view text) {
+  for (const auto space : kSpaces) {
+    if (text.substr(0, space.size()) == space) return space.size();
+  }
+  return 0;
+}
+
+std::size_t trailingSpace(std::string_view text) {
+  for (const auto space : kSpaces) {
+    if (text.size() >= space.size() && text.substr(text.size() - space.size()) == space) {
+      return space.size();
+    }
+  }
+  return 0;
+}
+
 std::optional<std::string> trimmed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  static const char* kSpace = " \t\n\r\v\f";
-  const auto first = text->find_first_not_of(kSpace);
-  if (first == std::string::npos) return std::nullopt;
-  const auto last = text->find_last_not_of(kSpace);
-  return text->substr(first, last - first + 1);
+  std::string_view rest = *text;
+  while (const std::size_t length = leadingSpace(rest)) rest.remove_prefix(length);
+  while (const std::size_t length = trailingSpace(rest)) rest.remove_suffix(length);
+  if (rest.empty()) return std::nullopt;
+  return std::string(rest);
 }
 
 std::string describe(const std::exception& error) {

@@ -95,6 +95,10 @@ class AuthFixture : public ::testing::Test {
                                           [this](const Notification&) { ++authChanges_; });
   }
 
+  // Runs what the test left on the main queue (a session end posted by a
+  // failed refresh), while the fixture it reaches is still alive.
+  void TearDown() override { loop_.runPending(); }
+
   AuthService::Dependencies dependencies() {
     AuthService::Dependencies deps;
     deps.keychain = &keychain_;

@@ -106,6 +106,19 @@ TEST_F(SignInFlowTest, CallbackTable) {
        },
        false, Phase::waiting, Notice::rejected, false,
        "Ignoring sign-in link: it does not match the sign-in started from this app"},
+      {"items only in the fragment are no query",
+       [this] {
+         start();
+         return "quendix://auth#?" + goodLink().substr(std::string("quendix://auth?").size());
+       },
+       false, Phase::waiting, Notice::rejected, false,
+       "Ignoring sign-in link: it does not match the sign-in started from this app"},
+      {"fragment after the query is not part of the last item",
+       [this] {
+         start();
+         return goodLink() + "#?token=other";
+       },
+       true, Phase::idle, std::nullopt, true, "Successfully signed in"},
       {"missing token",
        [this] {
          start();
@@ -152,6 +165,85 @@ TEST_F(SignInFlowTest, CallbackTable) {
     }
     loop_.runPending();
   }
+}
+
+// A value that is not text counts as absent: a required one refuses the
+// link and leaves the signed-in session as it was.
+TEST_F(SignInFlowTest, ValuesThatAreNotUtf8CountAsAbsent) {
+  const std::string state = std::string("state=") + kState;
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"stray byte in the token", "&token=%FF&user_id=user-2"},
+      {"truncated sequence in the token", "&token=ab%E2%82&user_id=user-2"},
+      {"overlong encoding in the user id", "&token=tok&user_id=%C0%AF"},
+      {"surrogate in the user id", "&token=tok&user_id=%ED%A0%80"},
+      {"beyond U+10FFFF in the user id", "&token=tok&user_id=%F4%90%80%80"},
+  };
+  for (const auto& [name, items] : cases) {
+    SCOPED_TRACE(name);
+    auth_.clearAuthData();
+    ASSERT_TRUE(auth_.signIn("tok-user-1", "user-1", std::string("ref-user-1"), std::nullopt));
+    const int changesBefore = authChanges_;
+    LogCapture logs;
+    start(Origin::settings, /*switching=*/true);
+    EXPECT_FALSE(flow_->handleCallback(link(state + items)));
+    EXPECT_EQ(logs.count("Missing required authentication parameters"), 1u);
+    EXPECT_EQ(flow_->notice.value(), Notice::rejected);
+    EXPECT_EQ(auth_.userId(), "user-1");
+    EXPECT_EQ(stored(KeychainService::kAccessTokenKey), "tok-user-1");
+    EXPECT_EQ(stored(KeychainService::kRefreshTokenKey), "ref-user-1");
+    EXPECT_EQ(authChanges_, changesBefore);
+    EXPECT_TRUE(endpoints_.signOuts().empty());
+  }
+
+  // An optional value that is not text is left out; the sign-in goes on.
+  auth_.clearAuthData();
+  start();
+  EXPECT_TRUE(flow_->handleCallback(
+      link(state + "&token=tok&user_id=user-3&refresh_token=%FE%FF&user_email=caf%C3%A9%40x")));
+  EXPECT_EQ(auth_.userId(), "user-3");
+  EXPECT_EQ(stored(KeychainService::kRefreshTokenKey), std::nullopt);
+  EXPECT_EQ(auth_.userEmail(), "caf\u00e9@x");
+}
+
+// The link's user id ends up in the service's paths: an id the id guard
+// refuses refuses the link, before anything of the session changes.
+TEST_F(SignInFlowTest, UserIdsTheIdGuardRefusesRefuseTheLink) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"parent folder", ".."},
+      {"current folder", "."},
+      {"encoded dots", "%2E%2E"},
+      {"path inside the id", "user-2%2F..%2Fadmin"},
+      {"space", "user%202"},
+      {"NUL", "user-2%00"},
+      {"non-ASCII letter", "us%C3%A9r"},
+      {"longer than 128 characters", std::string(129, 'a')},
+  };
+  for (const auto& [name, id] : cases) {
+    SCOPED_TRACE(name);
+    auth_.clearAuthData();
+    ASSERT_TRUE(auth_.signIn("tok-user-1", "user-1", std::nullopt, std::nullopt));
+    const int changesBefore = authChanges_;
+    LogCapture logs;
+    start(Origin::settings, /*switching=*/true);
+    EXPECT_FALSE(flow_->handleCallback(
+        link(std::string("state=") + kState + "&token=tok-new&user_id=" + id)));
+    EXPECT_EQ(logs.count("Ignoring sign-in link: its user id is not a valid id"), 1u);
+    EXPECT_EQ(flow_->phase.value(), Phase::idle);
+    EXPECT_EQ(flow_->notice.value(), Notice::rejected);
+    EXPECT_EQ(auth_.userId(), "user-1");
+    EXPECT_EQ(stored(KeychainService::kAccessTokenKey), "tok-user-1");
+    EXPECT_EQ(authChanges_, changesBefore);
+    EXPECT_TRUE(endpoints_.signOuts().empty());
+    EXPECT_EQ(recentCleared_, 0);
+  }
+
+  // The longest id the guard takes still signs in.
+  auth_.clearAuthData();
+  start();
+  const std::string longest = "u-_." + std::string(124, '7');
+  EXPECT_TRUE(flow_->handleCallback(
+      link(std::string("state=") + kState + "&token=tok&user_id=" + longest)));
+  EXPECT_EQ(auth_.userId(), longest);
 }
 
 TEST_F(SignInFlowTest, MismatchLeavesTheRightHandBackWorking) {

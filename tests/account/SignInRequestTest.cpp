@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "account/AccountTestSupport.h"
 #include "account/AuthService.h"
@@ -126,6 +128,39 @@ TEST_F(SignInRequestTest, SystemStatesAreFreshCanonicalLowerCaseUUIDs) {
       }
     }
   }
+}
+
+// A generator whose state is copied into a child process would hand both
+// processes the same next state; every state must come from the kernel.
+TEST_F(SignInRequestTest, SystemStatesDifferAcrossAFork) {
+  auto deps = dependencies();
+  deps.makeUUID = nullptr;
+  AuthService auth(std::move(deps));
+  auth.beginSignIn(false, false);  // whatever the source, it is in use now
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    auth.beginSignIn(false, false);
+    const std::string state = auth.pendingSignIn()->state;
+    const bool written =
+        ::write(pipeFds[1], state.data(), state.size()) == static_cast<ssize_t>(state.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
+  auth.beginSignIn(false, false);
+  const std::string parentState = auth.pendingSignIn()->state;
+  std::string childState(64, '\0');
+  const ssize_t got = ::read(pipeFds[0], childState.data(), childState.size());
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(got, 36);
+  childState.resize(36);
+  EXPECT_NE(childState, parentState);
 }
 
 TEST_F(SignInRequestTest, InitiateOpensThePageAndLogsOnlyItsBase) {

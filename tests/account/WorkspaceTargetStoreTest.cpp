@@ -213,6 +213,10 @@ TEST_F(WorkspaceTargetStoreTest, HandOffRules) {
       {"workspace and project", " team-A\n", "proj-A", "user-1", true},
       {"project only", std::nullopt, "proj-A", std::nullopt, true},
       {"workspace of white space only and no project", " \t\n", std::nullopt, std::nullopt, false},
+      {"workspace between Unicode spaces and line breaks", "\u00A0\u2028team-A\u3000\u0085",
+       std::nullopt, std::nullopt, true},
+      {"workspace of Unicode white space only and no project", "\u2003\u2029\u202F\u00A0",
+       std::nullopt, std::nullopt, false},
       {"user id alone", std::nullopt, std::nullopt, "user-1", false},
   };
   for (const auto& c : cases) {

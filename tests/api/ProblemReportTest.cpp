@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "api/APITestEnvironment.h"
 #include "api/DomainError.h"
@@ -78,12 +79,20 @@ class ProblemReport : public APITestEnvironment {
       return service().sendProblemReport(teamId, "It froze while stopping", includeLogs);
     });
     if (reply) {
-      EXPECT_TRUE(
-          loop.runUntil([&] { return plainSession->pendingCount() > 0 || task.isFinished(); }));
+      runMainUntil([&] { return plainSession->pendingCount() > 0 || task.isFinished(); });
       plainSession->reply(*reply);
     }
-    EXPECT_TRUE(loop.runUntil([&] { return task.isFinished(); }));
+    runMainUntil([&] { return task.isFinished(); });
     return task;
+  }
+
+  // Reading and redacting a large log takes as long as the machine needs
+  // (many times longer under a sanitizer); the task finishes only while the
+  // main queue runs, so any deadline here would leave a task that can never
+  // finish. ctest's own time-out catches a task that never ends.
+  void runMainUntil(const std::function<bool()>& condition) {
+    while (!loop.runUntil(condition)) {
+    }
   }
 
   static Reply answer(const std::string& body) { return Reply::status(200, body); }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +30,8 @@ class PowerAssertions {
  public:
   enum class Kind {
     // Neither the machine nor (for the display kind) the screen may sleep
-    // because the user is idle. Explicit sleep (lid, menu) is not blocked.
+    // or blank because the user is idle. A suspend the user asks for (lid,
+    // menu, power key) is never blocked; see `delaySleep`.
     preventUserIdleSystemSleep,
     preventUserIdleDisplaySleep,
   };
@@ -41,12 +44,37 @@ class PowerAssertions {
     bool ok() const { return code == 0; }
   };
 
+  // Holds back a suspend the user asked for while it lives; destroying it
+  // gives the delay up.
+  class SleepDelay {
+   public:
+    virtual ~SleepDelay() = default;
+  };
+  // Called on a thread of the backend when a suspend is asked for. The
+  // machine sleeps once `done` has been called (from any thread; calls after
+  // the first do nothing) or the system's limit has passed, whichever comes
+  // first. After the resume the delay holds for the next suspend again.
+  // The handler must not destroy the delay it was given to.
+  using SleepHandler = std::function<void(std::function<void()> done)>;
+
+  struct SleepDelayResult {
+    int code = 0;                       // 0 or a negative errno value
+    std::unique_ptr<SleepDelay> delay;  // set only when code is 0
+    // How long the system waits for `done` at most; 0 when it did not say.
+    std::chrono::microseconds limit{0};
+    bool ok() const { return code == 0; }
+  };
+
   virtual ~PowerAssertions() = default;
 
   virtual CreateResult create(Kind kind, const std::string& name,
                               const std::optional<std::string>& details) = 0;
   // Returns 0, or a negative errno value (-EINVAL for an id that is not held).
   virtual int release(AssertionId id) = 0;
+  // Lets the program finish what it is writing before a suspend: `prepare`
+  // is called for every suspend asked for while the delay lives.
+  virtual SleepDelayResult delaySleep(const std::string& name, const std::string& why,
+                                      SleepHandler prepare) = 0;
 
   // The backend of this machine: logind inhibitor locks over the system bus.
   // Created on first use; the bus is opened lazily by the first create.

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/ScratchFolder.h"
+#include "platform/power/FakeDesktopBus.h"
 #include "platform/power/linux/LogindPowerAssertions.h"
 
 // Runs against systemd-logind on the system bus (DBUS_SYSTEM_BUS_ADDRESS
@@ -105,9 +108,8 @@ TEST(LogindPowerAssertionsIntegrationTest, TakesAndReleasesARealInhibitorLock) {
       if (inhibitor.who == who && inhibitor.why == why &&
           inhibitor.pid == static_cast<std::uint32_t>(::getpid())) {
         found = true;
-        // logind lists the kinds in an order of its own ("sleep:idle").
-        EXPECT_TRUE(inhibitor.what == "idle:sleep" || inhibitor.what == "sleep:idle")
-            << inhibitor.what;
+        // Idle only: a suspend the user asks for is never blocked.
+        EXPECT_EQ(inhibitor.what, "idle");
         EXPECT_EQ(inhibitor.mode, "block");
       }
     }
@@ -122,38 +124,143 @@ TEST(LogindPowerAssertionsIntegrationTest, TakesAndReleasesARealInhibitorLock) {
       << "the backend's end releases what it still held";
 }
 
-// A system bus on which nobody owns org.freedesktop.login1: the call fails
+// A system bus on which nobody owns org.freedesktop.login1: the calls fail
 // with an errno and nothing is held.
 TEST(LogindPowerAssertionsIntegrationTest, ABusWithoutLogindRefusesTheLock) {
-  if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon not installed";
-  int out[2];
-  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-  pid_t daemon = ::fork();
-  ASSERT_GE(daemon, 0);
-  if (daemon == 0) {
-    ::dup2(out[1], 1);
-    ::execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string address;
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') address.push_back(c);
-  ::close(out[0]);
-  ASSERT_FALSE(address.empty());
+  quendix::test::PrivateBus bus;
+  if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon not installed";
+  quendix::testing::ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+  LogindPowerAssertions power;
+  auto taken = power.create(Kind::preventUserIdleSystemSleep, "Quendix — uploading a recording",
+                            std::nullopt);
+  EXPECT_FALSE(taken.ok());
+  EXPECT_LT(taken.code, 0);
+  EXPECT_EQ(power.heldCount(), 0u);
+  auto delay = power.delaySleep("Quendix", "Closing the recording", [](auto done) { done(); });
+  EXPECT_FALSE(delay.ok());
+  EXPECT_LT(delay.code, 0);
+  EXPECT_FALSE(delay.delay);
+}
 
-  {
-    quendix::testing::ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", address);
-    LogindPowerAssertions power;
-    auto taken = power.create(Kind::preventUserIdleSystemSleep, "Quendix — uploading a recording",
-                              std::nullopt);
-    EXPECT_FALSE(taken.ok());
-    EXPECT_LT(taken.code, 0);
-    EXPECT_EQ(power.heldCount(), 0u);
+class DesktopBusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (bus_.address().empty()) GTEST_SKIP() << "dbus-daemon not installed";
   }
-  ::kill(daemon, SIGTERM);
-  ::waitpid(daemon, nullptr, 0);
+
+  quendix::test::PrivateBus bus_;
+  // Both buses of the program are the private one here.
+  quendix::testing::ScopedEnv system_{"DBUS_SYSTEM_BUS_ADDRESS", bus_.address()};
+  quendix::testing::ScopedEnv session_{"DBUS_SESSION_BUS_ADDRESS", bus_.address()};
+};
+
+// Idle locks in block mode for both kinds; the display kind also keeps the
+// screensaver from blanking, and its release ends that with the cookie the
+// screensaver gave.
+TEST_F(DesktopBusTest, AssertionsTakeIdleLocksAndTheScreenSaver) {
+  quendix::test::FakeDesktopServices services(bus_.address(), /*withScreenSaver=*/true);
+  ASSERT_TRUE(services.ready());
+  LogindPowerAssertions power;
+  auto system = power.create(Kind::preventUserIdleSystemSleep, "Quendix Recording - System",
+                             std::string("Recording in progress"));
+  ASSERT_TRUE(system.ok()) << system.code;
+  auto display = power.create(Kind::preventUserIdleDisplaySleep, "Quendix Recording - Display",
+                              std::string("Recording in progress - keeping display awake"));
+  ASSERT_TRUE(display.ok()) << display.code;
+
+  const auto inhibitors = services.inhibitors();
+  ASSERT_EQ(inhibitors.size(), 2u);
+  for (const auto& inhibitor : inhibitors) {
+    EXPECT_EQ(inhibitor.what, "idle");
+    EXPECT_EQ(inhibitor.mode, "block");
+  }
+  EXPECT_EQ(inhibitors[1].who, "Quendix Recording - Display");
+  EXPECT_EQ(inhibitors[1].why, "Recording in progress - keeping display awake");
+  auto calls = services.screenSaverCalls();
+  ASSERT_EQ(calls.size(), 1u) << "the system kind leaves the screensaver alone";
+  EXPECT_EQ(calls[0].member, "Inhibit");
+  EXPECT_EQ(calls[0].application, "Quendix Recording - Display");
+  EXPECT_EQ(calls[0].reason, "Recording in progress - keeping display awake");
+
+  EXPECT_EQ(power.release(display.id), 0);
+  calls = services.screenSaverCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].member, "UnInhibit");
+  EXPECT_EQ(calls[1].cookie, calls[0].cookie);
+  EXPECT_TRUE(eventually([&] { return !services.isHeld(1); }));
+  EXPECT_TRUE(services.isHeld(0));
+  EXPECT_EQ(power.release(system.id), 0);
+  EXPECT_TRUE(eventually([&] { return !services.isHeld(0); }));
+}
+
+TEST_F(DesktopBusTest, WithoutAScreenSaverTheDisplayKindIsTheIdleLockAlone) {
+  quendix::test::FakeDesktopServices services(bus_.address(), /*withScreenSaver=*/false);
+  ASSERT_TRUE(services.ready());
+  LogindPowerAssertions power;
+  auto display = power.create(Kind::preventUserIdleDisplaySleep, "Quendix", std::nullopt);
+  ASSERT_TRUE(display.ok()) << display.code;
+  EXPECT_TRUE(services.isHeld(0));
+  EXPECT_EQ(power.release(display.id), 0);
+  EXPECT_TRUE(eventually([&] { return !services.isHeld(0); }));
+}
+
+// A suspend asked for waits for the handler's `done`, then goes on; after
+// the resume a fresh delay holds for the next suspend, which a late `done`
+// of the earlier one does not give away.
+TEST_F(DesktopBusTest, SleepDelayHoldsASuspendUntilDoneAndRenewsAfterTheResume) {
+  quendix::test::FakeDesktopServices services(bus_.address(), /*withScreenSaver=*/false);
+  ASSERT_TRUE(services.ready());
+  LogindPowerAssertions power;
+  std::mutex mutex;
+  std::vector<std::function<void()>> asked;
+  auto taken = power.delaySleep("Quendix Recording", "Closing the recording", [&](auto done) {
+    std::lock_guard lock(mutex);
+    asked.push_back(std::move(done));
+  });
+  ASSERT_TRUE(taken.ok()) << taken.code;
+  EXPECT_EQ(taken.limit.count(),
+            static_cast<std::int64_t>(quendix::test::FakeDesktopServices::kDelayLimitUsec));
+  auto askedCount = [&] {
+    std::lock_guard lock(mutex);
+    return asked.size();
+  };
+  auto inhibitors = services.inhibitors();
+  ASSERT_EQ(inhibitors.size(), 1u);
+  EXPECT_EQ(inhibitors[0].what, "sleep");
+  EXPECT_EQ(inhibitors[0].mode, "delay");
+  EXPECT_EQ(inhibitors[0].who, "Quendix Recording");
+  EXPECT_EQ(inhibitors[0].why, "Closing the recording");
+
+  services.prepareForSleep(true);
+  ASSERT_TRUE(eventually([&] { return askedCount() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(services.isHeld(0)) << "held until the handler is done";
+  std::function<void()> firstDone;
+  {
+    std::lock_guard lock(mutex);
+    firstDone = asked[0];
+  }
+  firstDone();
+  EXPECT_TRUE(eventually([&] { return !services.isHeld(0); }));
+
+  services.prepareForSleep(false);
+  ASSERT_TRUE(eventually([&] { return services.inhibitors().size() == 2; }));
+  EXPECT_EQ(services.inhibitors()[1].what, "sleep");
+  EXPECT_TRUE(services.isHeld(1));
+  firstDone();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(services.isHeld(1)) << "a done of the earlier suspend is void";
+
+  // A suspend whose handler never answers: the resume replaces its lock.
+  services.prepareForSleep(true);
+  ASSERT_TRUE(eventually([&] { return askedCount() == 2; }));
+  services.prepareForSleep(false);
+  ASSERT_TRUE(eventually([&] { return services.inhibitors().size() == 3; }));
+  EXPECT_TRUE(eventually([&] { return !services.isHeld(1); }));
+  EXPECT_TRUE(services.isHeld(2));
+
+  taken.delay.reset();
+  EXPECT_TRUE(eventually([&] { return !services.isHeld(2); })) << "given up with the delay";
 }
 
 }  // namespace

@@ -204,6 +204,9 @@ bool RecordingSession::interrupt(std::string reason) {
   }
   {
     std::lock_guard lock(mutex_);
+    // A resume may have landed since the pause: a recording session
+    // carries no interruption.
+    if (state_.phase != Phase::paused) return false;
     state_.interruption = std::move(reason);
   }
   notifyChanged();

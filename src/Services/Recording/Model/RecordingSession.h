@@ -107,7 +107,8 @@ class RecordingSession {
   // Releases `operation` when it is the running one; otherwise nothing.
   void endOperation(Operation operation);
   // Records a capture interruption, pausing a recording session first.
-  // False (and no reason stored) when the session could not be paused.
+  // False (and no reason stored) when the session could not be paused or
+  // was resumed before the reason could be stored.
   bool interrupt(std::string reason);
   // Starts a new take at `at`; a paused session stays paused from `at`.
   void restartClock(Date at);

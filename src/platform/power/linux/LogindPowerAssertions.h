@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "platform/power/PowerAssertions.h"
 
@@ -11,19 +13,28 @@ typedef struct sd_bus sd_bus;
 namespace quendix {
 
 // PowerAssertions on systemd-logind: every assertion is an inhibitor lock
-// taken with org.freedesktop.login1.Manager.Inhibit, what "idle:sleep", mode
-// "block", on the system bus (DBUS_SYSTEM_BUS_ADDRESS when set). logind
-// hands back a file descriptor; the lock lasts until that descriptor is
-// closed, which `release` does. Both kinds map to the same lock: logind has
-// no separate display-sleep inhibitor, and "idle" is what keeps its idle
-// action (blank, suspend) from running.
+// taken with org.freedesktop.login1.Manager.Inhibit, what "idle", mode
+// "block", on the system bus (DBUS_SYSTEM_BUS_ADDRESS when set). That keeps
+// logind's idle action (blank, suspend) from running, and nothing else: a
+// suspend the user asks for goes through, held back at most by a
+// `delaySleep` ("sleep", mode "delay"). logind hands back a file
+// descriptor; the lock lasts until that descriptor is closed, which
+// `release` does.
+//
+// The display kind also asks the desktop's screensaver not to blank
+// (org.freedesktop.ScreenSaver.Inhibit on the session bus) where one
+// answers; without one the logind lock alone is the assertion. The
+// screensaver ties its inhibition to our connection, so the session bus
+// stays open while one is held, and `release` ends it (UnInhibit).
 //
 // The ids are ours: a table maps each id to its descriptor. A descriptor
 // still held when the object is destroyed is closed then, so the locks
 // never outlive their owner.
 //
-// Thread-safe: one mutex guards the bus connection and the table. Calls
-// block for one bus round trip, at most kCallTimeout.
+// Thread-safe: one mutex guards the bus connections and the table. Calls
+// block for one bus round trip, at most kCallTimeout. Each sleep delay has
+// a connection and a thread of its own, which waits for logind's
+// PrepareForSleep signal and calls the delay's handler.
 class LogindPowerAssertions final : public PowerAssertions {
  public:
   LogindPowerAssertions();
@@ -34,6 +45,8 @@ class LogindPowerAssertions final : public PowerAssertions {
   CreateResult create(Kind kind, const std::string& name,
                       const std::optional<std::string>& details) override;
   int release(AssertionId id) override;
+  SleepDelayResult delaySleep(const std::string& name, const std::string& why,
+                              SleepHandler prepare) override;
 
   // Number of locks this object holds.
   std::size_t heldCount() const;
@@ -54,12 +67,22 @@ class LogindPowerAssertions final : public PowerAssertions {
     int fd_;
   };
 
+  struct Held {
+    UniqueFd lock;
+    std::optional<std::uint32_t> screenSaverCookie;
+  };
+
   int ensureBus();  // 0 or a negative errno; caller holds mutex_
+  // The screensaver's cookie, or nothing when none answers; caller holds
+  // mutex_.
+  std::optional<std::uint32_t> inhibitScreenSaver(const std::string& name, const std::string& why);
+  void uninhibitScreenSaver(std::uint32_t cookie);  // caller holds mutex_
   AssertionId nextFreeId();
 
   mutable std::mutex mutex_;
   std::unique_ptr<sd_bus, BusDeleter> bus_;
-  std::map<AssertionId, UniqueFd> held_;
+  std::unique_ptr<sd_bus, BusDeleter> sessionBus_;
+  std::map<AssertionId, Held> held_;
   AssertionId lastId_ = kNoAssertion;
 };
 

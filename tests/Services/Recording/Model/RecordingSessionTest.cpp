@@ -191,6 +191,23 @@ TEST_F(RecordingSessionTest, InterruptionPausesAndLastsOnlyWhilePaused) {
   EXPECT_EQ(preparing->phase(), Phase::preparing);
 }
 
+// A resume that lands between the pause and the storing of the reason (here
+// from the pause's change handler, as another thread could) leaves no reason
+// on a session that records again.
+TEST_F(RecordingSessionTest, AResumeDuringAnInterruptionLeavesNoReasonBehind) {
+  auto session = sessionIn(Phase::recording);
+  bool resumed = false;
+  session->setOnChange([&](RecordingSession& changed) {
+    if (!resumed && changed.phase() == Phase::paused) {
+      resumed = changed.transition(PhaseSet{Phase::paused}, Phase::recording);
+    }
+  });
+  EXPECT_FALSE(session->interrupt("The display was disconnected."));
+  ASSERT_TRUE(resumed);
+  EXPECT_EQ(session->phase(), Phase::recording);
+  EXPECT_EQ(session->interruption(), std::nullopt);
+}
+
 TEST_F(RecordingSessionTest, ChangeHandlerRunsOutsideTheLockOncePerSuccessfulChange) {
   auto session = sessionIn(Phase::preparing);
   std::vector<RecordingSession::State> seen;
