@@ -21,10 +21,6 @@ constexpr const char* kObserverQueueLabel = "com.quendix.eventTracker.observerQu
 // machine has been up for 31 years, and no wall clock is set before 2001.
 constexpr double kEpochSecondsThreshold = 1'000'000'000.0;
 
-// Margin, in points, of the coarse area test: the handlers make the exact
-// test afterwards, so this only has to keep far-away input cheap to drop.
-constexpr double kCoarseAreaMargin = 10.0;
-
 // Clock alignments within this many milliseconds leave the records alone:
 // a frame at 60 fps is 16.7 ms, so smaller differences are start-up jitter.
 constexpr std::int64_t kSyncToleranceMs = 10;
@@ -444,35 +440,15 @@ void EventTracker::updatePrimaryScreenFrame() {
 }
 
 bool EventTracker::isInsideRecordableArea(ScreenPoint point) const {
-  const ScreenRect r =
-      state_.withLock([](const SharedState& s) { return s.geometry.recordableSourceRect; });
-  const ScreenRect d =
-      state_.withLock([](const SharedState& s) { return s.geometry.displayFrame; });
-  const ScreenRect test{r.minX() - kCoarseAreaMargin, d.height - r.maxY() - kCoarseAreaMargin,
-                        r.width + 2 * kCoarseAreaMargin, r.height + 2 * kCoarseAreaMargin};
-  return test.contains(point);
+  return geometry().coarselyContains(point);
 }
 
 std::pair<std::int64_t, std::int64_t> EventTracker::relativeCoordinates(ScreenPoint point) const {
-  const ScreenRect r =
-      state_.withLock([](const SharedState& s) { return s.geometry.recordableSourceRect; });
-  return {std::llround(point.x - r.x), std::llround(point.y - r.y)};
+  return geometry().relativeCoordinates(point);
 }
 
 std::optional<ScreenRect> EventTracker::clipToRecordableArea(const ScreenRect& rect) const {
-  const std::optional<ScreenRect> primary =
-      state_.withLock([](const SharedState& s) { return s.geometry.primaryScreenFrame; });
-  double y1 = rect.minY();
-  double y2 = rect.maxY();
-  if (primary) {
-    y1 = primary->height - y1;
-    y2 = primary->height - y2;
-  }
-  const ScreenRect flipped{std::min(rect.minX(), rect.maxX()), std::min(y1, y2),
-                           std::abs(rect.maxX() - rect.minX()), std::abs(y2 - y1)};
-  const ScreenRect recordable =
-      state_.withLock([](const SharedState& s) { return s.geometry.recordableSourceRect; });
-  return flipped.intersection(recordable);
+  return geometry().clipToRecordableArea(rect);
 }
 
 bool EventTracker::isBeyondMinimumDistance(std::int64_t x, std::int64_t y) const {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "events/CaptureGeometry.h"
 #include "events/EventContext.h"
 #include "events/EventTimeline.h"
 #include "events/EventTrackerObserver.h"
@@ -67,17 +68,7 @@ namespace quendix {
 class EventTracker : public std::enable_shared_from_this<EventTracker> {
  public:
   // The capture's geometry. Rectangles are in global screen coordinates.
-  struct Geometry {
-    // The captured area, top-left origin, y down (as the capture gives it).
-    ScreenRect recordableSourceRect;
-    // The captured display's frame, as the capture reports it.
-    ScreenRect displayFrame;
-    // The first screen's frame in bottom-left-origin coordinates; its
-    // height flips y between the two systems. Absent until known.
-    std::optional<ScreenRect> primaryScreenFrame;
-
-    bool operator==(const Geometry&) const = default;
-  };
+  using Geometry = CaptureGeometry;
 
   // The frontmost application as last seen. `name` is "" when unknown.
   struct FrontmostApp {
