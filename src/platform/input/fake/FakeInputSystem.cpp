@@ -51,6 +51,11 @@ void FakeInputSystem::send(const InputEvent& event) {
   for (const auto& callback : callbacks) callback(event);
 }
 
+void FakeInputSystem::disableTaps() {
+  std::lock_guard lock(mutex_);
+  for (const auto& tap : taps_) tap->enabled = false;
+}
+
 void FakeInputSystem::setTapsAvailable(bool available) {
   std::lock_guard lock(mutex_);
   tapsAvailable_ = available;

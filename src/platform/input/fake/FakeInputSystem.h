@@ -23,6 +23,8 @@ class FakeInputSystem final : public InputSystem {
 
   // Delivers `event` to the live taps, as the system would.
   void send(const InputEvent& event);
+  // Switches every live tap off, as a system that stops a tap would.
+  void disableTaps();
   // Whether taps can be made (true at first).
   void setTapsAvailable(bool available);
   // Makes `app` frontmost (nothing: none) and tells the observers.
