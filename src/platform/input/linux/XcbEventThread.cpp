@@ -5,42 +5,61 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 namespace quendix::x11input {
 
+struct XcbEventThread::State {
+  std::string name;
+  xcb_connection_t* connection = nullptr;
+  Handler handler;
+  int wakeFd = -1;
+  std::atomic<bool> stopping{false};
+
+  ~State() {
+    if (wakeFd >= 0) close(wakeFd);
+    xcb_disconnect(connection);
+  }
+};
+
 XcbEventThread::XcbEventThread(std::string name, xcb_connection_t* connection, Handler handler)
-    : name_(std::move(name)),
-      connection_(connection),
-      handler_(std::move(handler)),
-      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  thread_ = std::thread([this] { run(); });
+    : state_(std::make_shared<State>()) {
+  state_->name = std::move(name);
+  state_->connection = connection;
+  state_->handler = std::move(handler);
+  state_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  thread_ = std::thread([state = state_] { run(state); });
 }
 
 XcbEventThread::~XcbEventThread() {
+  state_->stopping.store(true);
   const std::uint64_t one = 1;
-  if (wakeFd_ >= 0) {
-    [[maybe_unused]] const ssize_t n = write(wakeFd_, &one, sizeof one);
+  if (state_->wakeFd >= 0) {
+    [[maybe_unused]] const ssize_t n = write(state_->wakeFd, &one, sizeof one);
   }
-  if (thread_.joinable()) thread_.join();
-  if (wakeFd_ >= 0) close(wakeFd_);
-  xcb_disconnect(connection_);
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();  // the thread holds the state and closes it on its way out
+  } else if (thread_.joinable()) {
+    thread_.join();
+  }
 }
 
-void XcbEventThread::run() {
-  pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
-  const int xFd = xcb_get_file_descriptor(connection_);
-  for (;;) {
-    // Events already read off the socket by a reply are waiting in XCB's
-    // queue; poll() would not see them.
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
+void XcbEventThread::run(const std::shared_ptr<State>& state) {
+  pthread_setname_np(pthread_self(), state->name.substr(0, 15).c_str());
+  xcb_connection_t* c = state->connection;
+  const int xFd = xcb_get_file_descriptor(c);
+  while (!state->stopping.load()) {
+    // Events already read off the socket by a reply wait in XCB's queue,
+    // where poll() cannot see them.
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
       std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
-      handler_(connection_, *event);
+      state->handler(c, *event);
+      if (state->stopping.load()) return;
     }
-    if (xcb_connection_has_error(connection_)) return;
-    pollfd fds[2] = {{xFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (xcb_connection_has_error(c)) return;
+    pollfd fds[2] = {{xFd, POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents & POLLIN) return;
   }

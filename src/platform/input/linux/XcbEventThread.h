@@ -3,31 +3,33 @@
 #include <xcb/xcb.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 namespace quendix::x11input {
 
 // A connection of its own to the X server and the thread that reads its
-// events, one at a time, until destruction. The handler runs on that thread;
-// the destructor wakes it, waits for it and closes the connection.
+// events, one at a time, until destruction. The handler runs on that thread.
+// The destructor wakes the thread and waits for it, then closes the
+// connection; when it runs on that very thread (the handler dropped the last
+// owner), the thread ends after the handler returns and closes it itself.
 class XcbEventThread {
  public:
   using Handler = std::function<void(xcb_connection_t*, const xcb_generic_event_t&)>;
 
   // Precondition: `connection` is open and without error; it is owned from
+  // here on.
   XcbEventThread(std::string name, xcb_connection_t* connection, Handler handler);
   ~XcbEventThread();
   XcbEventThread(const XcbEventThread&) = delete;
   XcbEventThread& operator=(const XcbEventThread&) = delete;
 
  private:
-  void run();
+  struct State;
+  static void run(const std::shared_ptr<State>& state);
 
-  std::string name_;
-  xcb_connection_t* connection_;
-  Handler handler_;
-  int wakeFd_ = -1;
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 
