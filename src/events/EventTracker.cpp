@@ -88,6 +88,11 @@ std::shared_ptr<EventTracker> EventTracker::create(std::size_t bufferCap,
       if (auto self = weak.lock()) self->updateFrontmostApp();
     });
   });
+  tracker->screenSubscription_ = input->observeScreenChanges([weak] {
+    DispatchQueue::main().async([weak] {
+      if (auto self = weak.lock()) self->updatePrimaryScreenFrame();
+    });
+  });
   DispatchQueue::main().async([weak] {
     auto self = weak.lock();
     if (!self) return;
@@ -123,6 +128,7 @@ EventTracker& EventTracker::shared() {
 
 EventTracker::~EventTracker() {
   activationSubscription_.reset();
+  screenSubscription_.reset();
   stopListening();
 }
 

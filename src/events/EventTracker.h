@@ -120,8 +120,8 @@ class EventTracker : public std::enable_shared_from_this<EventTracker>,
   static EventTracker& shared();
   // A fresh tracker (tests, and the wiring of `shared()`). Tests may lower
   // the cap to reach it cheaply. With an input system it follows the active
-  // application (notices handled on the main queue) and, on the main queue,
-  // takes the primary screen and the frontmost application once.
+  // application and the primary screen (notices handled on the main queue)
+  // and, on the main queue, takes both once.
   static std::shared_ptr<EventTracker> create(std::size_t bufferCap = maxBufferedEvents,
                                               Environment environment = {});
 
@@ -323,6 +323,7 @@ class EventTracker : public std::enable_shared_from_this<EventTracker>,
   std::shared_ptr<ScrollHandler> scrollHandler_;
   std::shared_ptr<KeyboardHandler> keyboardHandler_;
   Subscription activationSubscription_;
+  Subscription screenSubscription_;
   LockedValue<std::pair<std::function<bool()>, std::function<void()>>> inputMonitoringPermission_;
 
   // ---- Wiring, set before use ----

@@ -104,5 +104,20 @@ TEST_F(GlobalEventMonitorTest, TheWatchdogSwitchesADisabledTapBackOn) {
   EXPECT_EQ(described(), std::vector<std::string>{"right_click 50,60 @40"});
 }
 
+TEST_F(GlobalEventMonitorTest, TheTrackerFollowsTheScreensAndTheActiveApplication) {
+  EXPECT_EQ(tracker->geometry().primaryScreenFrame, (ScreenRect{0, 0, 1920, 1080}));
+  EXPECT_EQ(tracker->frontmostApp(), (EventTracker::FrontmostApp{"editor", "Editor", false}));
+
+  input->setPrimaryScreenFrame(InputFrame{0, 0, 2560, 1440});
+  input->activate(FrontmostApplication{"quendix", "Quendix", 1, true});
+  loop.runPending();  // the notices are handled on the main queue
+  EXPECT_EQ(tracker->geometry().primaryScreenFrame, (ScreenRect{0, 0, 2560, 1440}));
+  EXPECT_EQ(tracker->frontmostApp(), (EventTracker::FrontmostApp{"quendix", "Quendix", true}));
+
+  input->activate(std::nullopt);
+  loop.runPending();
+  EXPECT_EQ(tracker->frontmostApp(), EventTracker::FrontmostApp{});
+}
+
 }  // namespace
 }  // namespace quendix

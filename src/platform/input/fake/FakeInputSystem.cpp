@@ -102,8 +102,23 @@ std::optional<InputFrame> FakeInputSystem::primaryScreenFrame() {
 }
 
 void FakeInputSystem::setPrimaryScreenFrame(std::optional<InputFrame> frame) {
+  std::vector<std::shared_ptr<std::function<void()>>> observers;
+  {
+    std::lock_guard lock(mutex_);
+    primaryScreenFrame_ = frame;
+    observers = screenObservers_;
+  }
+  for (const auto& observer : observers) (*observer)();
+}
+
+Subscription FakeInputSystem::observeScreenChanges(std::function<void()> changed) {
+  auto observer = std::make_shared<std::function<void()>>(std::move(changed));
   std::lock_guard lock(mutex_);
-  primaryScreenFrame_ = frame;
+  screenObservers_.push_back(observer);
+  return Subscription([this, observer] {
+    std::lock_guard lock(mutex_);
+    std::erase(screenObservers_, observer);
+  });
 }
 
 int FakeInputSystem::tapsCreated() const {

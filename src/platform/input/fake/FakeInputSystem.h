@@ -20,6 +20,7 @@ class FakeInputSystem final : public InputSystem {
   Subscription observeFrontmostApplication(std::function<void()> changed) override;
   std::optional<InputFrame> focusedElementFrame() override;
   std::optional<InputFrame> primaryScreenFrame() override;
+  Subscription observeScreenChanges(std::function<void()> changed) override;
 
   // Delivers `event` to the live taps, as the system would.
   void send(const InputEvent& event);
@@ -30,6 +31,7 @@ class FakeInputSystem final : public InputSystem {
   // Makes `app` frontmost (nothing: none) and tells the observers.
   void activate(std::optional<FrontmostApplication> app);
   void setFocusedElementFrame(std::optional<InputFrame> frame);
+  // Changes the primary screen and tells the screen observers.
   void setPrimaryScreenFrame(std::optional<InputFrame> frame);
 
   // Taps made so far, and those not yet destroyed.
@@ -48,6 +50,7 @@ class FakeInputSystem final : public InputSystem {
   bool tapsAvailable_ = true;
   std::vector<std::shared_ptr<TapState>> taps_;
   std::vector<std::shared_ptr<std::function<void()>>> observers_;
+  std::vector<std::shared_ptr<std::function<void()>>> screenObservers_;
   std::optional<FrontmostApplication> frontmost_;
   std::optional<InputFrame> focusedFrame_;
   std::optional<InputFrame> primaryScreenFrame_ = InputFrame{0, 0, 1920, 1080};
