@@ -487,6 +487,10 @@ void EventTracker::startListening(const ScreenRect& recordableSourceRect,
   if (!monitor) return;
   monitor->addMouseEventHandler(std::shared_ptr<MouseEventHandler>(shared_from_this(), this));
   monitor->addKeyboardEventHandler(std::shared_ptr<KeyboardEventHandler>(shared_from_this(), this));
+  // Removals of a stop just before may still be queued, and the last of them
+  // stops the monitor: wait until they have run, or the monitor would be
+  // found running here and stopped right after, leaving us unheard.
+  monitor->hasHandlers();
   if (!monitor->isMonitoring()) {
     monitor->startMonitoring();
     isEventMonitorInitialized_.store(true);

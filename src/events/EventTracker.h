@@ -185,7 +185,8 @@ class EventTracker : public std::enable_shared_from_this<EventTracker>,
   // Starts collecting for a new session: clears the session state, stores
   // the geometry and sets the video start (seconds, either clock; absent
   // until the first frame aligns it), registers with the monitor and starts
-  // it unless it runs. A second call starts over.
+  // it unless it runs. A second call starts over. Waits for the monitor's
+  // handler queue: never call it from there.
   void startListening(const ScreenRect& recordableSourceRect, const ScreenRect& displayFrame,
                       std::optional<double> videoStartTimestamp);
   // Stops accepting records and unregisters; buffer and clock stay for

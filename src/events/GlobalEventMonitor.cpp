@@ -167,13 +167,21 @@ void GlobalEventMonitor::stopMonitoring() {
     if (timer) timer->cancel();
   });
 
+  // On the handler queue (the last removal stopped us) the tables are
+  // emptied at once: a block queued now would run after registrations
+  // already queued behind the removal and throw them away.
   std::weak_ptr<GlobalEventMonitor> weak = weak_from_this();
-  handlerQueue_.asyncBarrier([weak] {
-    if (auto self = weak.lock()) {
-      self->mouseEventHandlers_.clear();
-      self->keyboardEventHandlers_.clear();
-    }
-  });
+  if (handlerQueue_.isCurrent()) {
+    mouseEventHandlers_.clear();
+    keyboardEventHandlers_.clear();
+  } else {
+    handlerQueue_.asyncBarrier([weak] {
+      if (auto self = weak.lock()) {
+        self->mouseEventHandlers_.clear();
+        self->keyboardEventHandlers_.clear();
+      }
+    });
+  }
 
   // The tap to remove is the one stored now: a start that comes before the
   // teardown runs stores a new tap, which the teardown must leave alone.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "InputFixture.h"
@@ -38,16 +39,41 @@ TEST_F(GlobalEventMonitorTest, TheLastHandlerRemovedStopsTheMonitor) {
 }
 
 TEST_F(GlobalEventMonitorTest, AStartWithinTheTeardownDelayKeepsTheNewTap) {
-  startCollecting();
-  monitor->stopMonitoring();
-  startCollecting();  // before the old tap's teardown has run
-  settle();
+  struct Case {
+    const char* name;
+    std::function<void()> stop;
+    // The handler queue is still busy with earlier events when the stop and
+    // the new start come.
+    bool busy;
+  };
+  const Case cases[] = {
+      {"the monitor stopped directly", [&] { monitor->stopMonitoring(); }, false},
+      {"the tracker stopped listening", [&] { tracker->stopListening(); }, false},
+      {"the tracker stopped listening, handlers busy", [&] { tracker->stopListening(); }, true},
+  };
+  int ms = 0;
+  for (const Case& c : cases) {
+    startCollecting();
+    std::promise<void> release;
+    if (c.busy) {
+      monitor->performOnHandlerQueue([done = release.get_future().share()] { done.wait(); });
+    }
+    c.stop();
+    std::thread restart([&] { startCollecting(); });  // before the old tap's teardown has run
+    if (c.busy) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      release.set_value();
+    }
+    restart.join();
+    settle();
 
-  EXPECT_TRUE(monitor->isMonitoring());
-  EXPECT_EQ(input->tapsCreated(), 2);
-  EXPECT_EQ(input->liveTaps(), 1);
-  send({event(Type::rightMouseDown, 150, 160, 10)});
-  EXPECT_EQ(described(), std::vector<std::string>{"right_click 50,60 @10"});
+    EXPECT_TRUE(monitor->isMonitoring()) << c.name;
+    EXPECT_EQ(input->liveTaps(), 1) << c.name;
+    ms += 10;
+    send({event(Type::rightMouseDown, 150, 160, ms)});
+    EXPECT_EQ(described(), std::vector<std::string>{"right_click 50,60 @" + std::to_string(ms)})
+        << c.name;
+  }
 }
 
 TEST_F(GlobalEventMonitorTest, EventsOfAStoppedTapReachNobody) {
