@@ -1,6 +1,7 @@
 #include "events/GlobalEventMonitor.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "logging/Logger.h"
 
@@ -127,6 +128,13 @@ void GlobalEventMonitor::checkAndStopIfNoHandlers() {
 }
 
 bool GlobalEventMonitor::hasHandlers() {
+#ifndef NDEBUG
+  if (handlerQueue_.isCurrent()) {
+    Logger::error(std::string("hasHandlers waits on ") + kHandlerQueueLabel +
+                  " and must not be called from it");
+    assert(!"GlobalEventMonitor: waiting on the handler queue from the handler queue");
+  }
+#endif
   bool any = false;
   handlerQueue_.sync([&] { any = hasLiveHandlers(); });
   return any;
