@@ -43,11 +43,12 @@ class ScrollHandler;
 // cap, and hands the buffer over when the recording stops.
 //
 // How a handler plugs in (on the monitor's handler queue, one event at a
-// time):
+// time; the tracker has already dropped the event while paused or while our
+// own app is frontmost):
 //
-//   if (tracker.isPaused()) return;                       // drop while paused
 //   if (!tracker.isInsideRecordableArea(location)) return;
-//   auto [x, y] = tracker.relativeCoordinates(topLeftLocation);
+//   const CaptureGeometry geometry = tracker.geometry();
+//   auto [x, y] = geometry.relativeCoordinates(geometry.flipped(location));
 //   tracker.enqueueEvent(x, y, tracker.timestampMs(eventHostTimeSeconds),
 //                        EventType::leftClick);           // returns at once
 //
@@ -65,6 +66,10 @@ class ScrollHandler;
 //    common lock: one event seeing a flag late or early is accepted.
 //  - Observers are called on the serial queue
 //    "com.quendix.eventTracker.observerQueue".
+//  - The input operations run on the monitor's handler queue
+//    "com.quendix.eventMonitor.handlerQueue"; the handlers' resets run on
+//    the thread that clears the session. Activation and screen notices are
+//    handled on the main queue, as is the delayed check after a stop.
 //  - Operations that wait on the events queue (`updateVideoStartTimestamp`,
 //    `clearPendingEventsOnly`, `clearSessionState`, `isBeyondMinimumDistance`,
 //    `eventCount`) must never be called from a block of that queue.

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -110,9 +110,10 @@ TEST_F(XInputSystemIntegrationTest, TheActiveWindowNamesItsApplicationAndItsFram
     std::this_thread::sleep_for(20ms);
   }
   ASSERT_TRUE(app);
-  std::ifstream comm("/proc/" + std::to_string(getppid()) + "/comm");
-  std::string parentName;
-  std::getline(comm, parentName);
+  const std::string parentName =
+      std::filesystem::read_symlink("/proc/" + std::to_string(getppid()) + "/exe")
+          .filename()
+          .string();
   EXPECT_EQ(*app, (FrontmostApplication{parentName, "OtherApp", getppid(), false}));
   EXPECT_EQ(input.focusedElementFrame(), (InputFrame{static_cast<double>(left), 1080.0 - top - 300, 400, 300}));
   EXPECT_EQ(input.primaryScreenFrame(), (InputFrame{0, 0, 1920, 1080}));
