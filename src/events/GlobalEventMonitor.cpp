@@ -143,6 +143,7 @@ bool GlobalEventMonitor::hasHandlers() {
 // ---- Start and stop ---------------------------------------------------------
 
 void GlobalEventMonitor::startMonitoring() {
+  std::lock_guard lifecycle(lifecycleMutex_);
   if (isMonitoring_.load()) return;
 
   // Events of a tap made before a stop and still waiting for its teardown
@@ -169,6 +170,7 @@ void GlobalEventMonitor::startMonitoring() {
 }
 
 void GlobalEventMonitor::stopMonitoring() {
+  std::lock_guard lifecycle(lifecycleMutex_);
   if (!isMonitoring_.exchange(false)) return;
 
   watchdogTimer_.withLock([](std::unique_ptr<DispatchTimer>& timer) {

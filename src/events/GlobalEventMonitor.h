@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,9 @@ class GlobalEventMonitor : public std::enable_shared_from_this<GlobalEventMonito
   void startWatchdog();
 
   const std::shared_ptr<InputSystem> input_;
+  // Start and stop one at a time, from whichever threads they come; neither
+  // waits for a queue while holding it.
+  std::mutex lifecycleMutex_;
   std::atomic<bool> isMonitoring_{false};
   LockedValue<TapState> tapLock_;
   std::atomic<std::uint64_t> lastGeneration_{0};

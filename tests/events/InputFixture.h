@@ -26,10 +26,15 @@ class InputFixture : public TrackerFixture {
     loop.runPending();  // primary screen and frontmost application
   }
 
-  // The delayed stop checks and tap teardowns run before the fake goes.
+  // The delayed stop checks and tap teardowns run before the fake goes, and
+  // the removals that the tracker's end schedules log before the captured
+  // logger does.
   ~InputFixture() override {
     tracker->forceResetEventMonitoring();
     settle();
+    records();
+    tracker.reset();
+    monitor->hasHandlers();
   }
 
   void settle() {

@@ -33,6 +33,10 @@ class TrackedInputIntegrationTest : public ::testing::Test {
   void TearDown() override {
     tracker->forceResetEventMonitoring();
     loop.runUntil([] { return false; }, 200ms);  // the tap's teardown
+    // The removals that the tracker's end schedules log before the
+    // captured logger goes.
+    tracker.reset();
+    monitor->hasHandlers();
   }
 
   // "<word> x,y" or "text_input '<text>'" of every record that is no cursor
