@@ -186,8 +186,8 @@ void ScrollHandler::handleScroll(const InputEvent& event, ScreenPoint location,
     deltaY = event.scrollingDeltaY;
     deltaX = event.scrollingDeltaX;
     if (!event.hasPreciseScrollingDeltas) {
-      deltaY *= nonAppleScrollScalingFactor;
-      deltaX *= nonAppleScrollScalingFactor;
+      deltaY *= wheelScrollScalingFactor;
+      deltaX *= wheelScrollScalingFactor;
     }
     elapsed = timestamp - lastScrollEventTime_;
     if (elapsed >= scrollDebounceTime) lastScrollEventTime_ = timestamp;

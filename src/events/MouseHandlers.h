@@ -114,7 +114,7 @@ class ScrollHandler final : public BaseHandler {
  public:
   static constexpr double minimumScrollThreshold = 1.0;
   // Wheel steps become points at this rate.
-  static constexpr double nonAppleScrollScalingFactor = 30.0;
+  static constexpr double wheelScrollScalingFactor = 30.0;
   static constexpr double scrollDebounceTime = 0.016;  // seconds
 
   using BaseHandler::BaseHandler;
