@@ -81,6 +81,17 @@ TEST_F(TrackedInputIntegrationTest, InjectedClicksAndKeysLandInTheRecording) {
                                                   "text_input '[CMD+c]'"}));
 }
 
+TEST_F(TrackedInputIntegrationTest, InjectedDragAndWheelLandInTheRecording) {
+  // Each position held a while, so that the pointer is read at each.
+  ASSERT_TRUE(display.xdotool("mousemove 300 300 sleep 0.1 mousedown 1 sleep 0.1"));
+  ASSERT_TRUE(display.xdotool("mousemove 320 300 sleep 0.1 mousemove 360 300 sleep 0.1"));
+  ASSERT_TRUE(display.xdotool("mouseup 1"));
+  ASSERT_TRUE(display.xdotool("click 4"));
+
+  EXPECT_EQ(actions(3), (std::vector<std::string>{"drag_start 220,200", "drag_end 260,200",
+                                                  "scroll 260,200"}));
+}
+
 TEST_F(TrackedInputIntegrationTest, TheLastHandlerRemovedStopsTheMonitor) {
   tracker->stopListening();
   EXPECT_FALSE(monitor->hasHandlers());

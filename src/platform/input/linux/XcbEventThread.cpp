@@ -15,6 +15,8 @@ struct XcbEventThread::State {
   std::string name;
   xcb_connection_t* connection = nullptr;
   Handler handler;
+  TickInterval tickInterval;
+  Tick tick;
   int wakeFd = -1;
   std::atomic<bool> stopping{false};
 
@@ -24,11 +26,14 @@ struct XcbEventThread::State {
   }
 };
 
-XcbEventThread::XcbEventThread(std::string name, xcb_connection_t* connection, Handler handler)
+XcbEventThread::XcbEventThread(std::string name, xcb_connection_t* connection, Handler handler,
+                               TickInterval tickInterval, Tick tick)
     : state_(std::make_shared<State>()) {
   state_->name = std::move(name);
   state_->connection = connection;
   state_->handler = std::move(handler);
+  state_->tickInterval = std::move(tickInterval);
+  state_->tick = std::move(tick);
   state_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   thread_ = std::thread([state = state_] { run(state); });
 }
@@ -59,9 +64,15 @@ void XcbEventThread::run(const std::shared_ptr<State>& state) {
       if (state->stopping.load()) return;
     }
     if (xcb_connection_has_error(c)) return;
+    const int timeoutMs = state->tickInterval && state->tick ? state->tickInterval() : -1;
     pollfd fds[2] = {{xFd, POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
+    const int ready = poll(fds, 2, timeoutMs);
+    if (ready < 0) continue;
     if (fds[1].revents & POLLIN) return;
+    if (ready == 0) {
+      state->tick(c);
+      if (state->stopping.load()) return;
+    }
   }
 }
 

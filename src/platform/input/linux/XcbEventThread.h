@@ -17,10 +17,15 @@ namespace quendix::x11input {
 class XcbEventThread {
  public:
   using Handler = std::function<void(xcb_connection_t*, const xcb_generic_event_t&)>;
+  // Asked before each wait: milliseconds after which `tick` runs when no
+  // event came, or a negative value to wait for events alone.
+  using TickInterval = std::function<int()>;
+  using Tick = std::function<void(xcb_connection_t*)>;
 
   // Precondition: `connection` is open and without error; it is owned from
   // here on.
-  XcbEventThread(std::string name, xcb_connection_t* connection, Handler handler);
+  XcbEventThread(std::string name, xcb_connection_t* connection, Handler handler,
+                 TickInterval tickInterval = nullptr, Tick tick = nullptr);
   ~XcbEventThread();
   XcbEventThread(const XcbEventThread&) = delete;
   XcbEventThread& operator=(const XcbEventThread&) = delete;
