@@ -7,8 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "events/GlobalEventMonitor.h"
+#include "events/KeyboardHandler.h"
+#include "events/MouseHandlers.h"
 #include "foundation/Clock.h"
 #include "logging/Logger.h"
+#include "platform/input/InputSystem.h"
 
 namespace quendix {
 
@@ -20,10 +24,6 @@ constexpr const char* kObserverQueueLabel = "com.quendix.eventTracker.observerQu
 // Values above this are seconds since 1970, anything else host uptime: no
 // machine has been up for 31 years, and no wall clock is set before 2001.
 constexpr double kEpochSecondsThreshold = 1'000'000'000.0;
-
-// Margin, in points, of the coarse area test: the handlers make the exact
-// test afterwards, so this only has to keep far-away input cheap to drop.
-constexpr double kCoarseAreaMargin = 10.0;
 
 // Clock alignments within this many milliseconds leave the records alone:
 // a frame at 60 fps is 16.7 ms, so smaller differences are start-up jitter.
@@ -64,22 +64,71 @@ TrackedEventData markerRecord(std::int64_t x, std::int64_t y, std::int64_t t,
 
 // ---- Creation -----------------------------------------------------------
 
-EventTracker::EventTracker(Passkey, std::size_t bufferCap)
+EventTracker::EventTracker(Passkey, std::size_t bufferCap, Environment environment)
     : bufferCap_(bufferCap),
+      environment_(std::move(environment)),
       eventsQueue_(kEventsQueueLabel, DispatchQueue::Kind::concurrent),
       observerQueue_(kObserverQueueLabel, DispatchQueue::Kind::serial) {}
 
-std::shared_ptr<EventTracker> EventTracker::create(std::size_t bufferCap) {
-  return std::make_shared<EventTracker>(Passkey{}, bufferCap);
+std::shared_ptr<EventTracker> EventTracker::create(std::size_t bufferCap,
+                                                   Environment environment) {
+  auto tracker = std::make_shared<EventTracker>(Passkey{}, bufferCap, std::move(environment));
+  tracker->createHandlers();
+  const std::shared_ptr<InputSystem> input = tracker->environment_.input;
+  if (!input) return tracker;
+
+  std::weak_ptr<EventTracker> weak = tracker;
+  tracker->setPrimaryScreenFrameSource([input]() -> std::optional<ScreenRect> {
+    const auto frame = input->primaryScreenFrame();
+    if (!frame) return std::nullopt;
+    return ScreenRect{frame->x, frame->y, frame->width, frame->height};
+  });
+  tracker->activationSubscription_ = input->observeFrontmostApplication([weak] {
+    DispatchQueue::main().async([weak] {
+      if (auto self = weak.lock()) self->updateFrontmostApp();
+    });
+  });
+  tracker->screenSubscription_ = input->observeScreenChanges([weak] {
+    DispatchQueue::main().async([weak] {
+      if (auto self = weak.lock()) self->updatePrimaryScreenFrame();
+    });
+  });
+  DispatchQueue::main().async([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->updatePrimaryScreenFrame();
+    self->updateFrontmostApp();
+  });
+  return tracker;
+}
+
+void EventTracker::createHandlers() {
+  std::weak_ptr<EventTracker> weak = weak_from_this();
+  mouseMovementHandler_ = std::make_shared<MouseMovementHandler>(weak);
+  mouseClickHandler_ = std::make_shared<MouseClickHandler>(weak);
+  dragDropHandler_ = std::make_shared<DragDropHandler>(weak);
+  scrollHandler_ = std::make_shared<ScrollHandler>(weak);
+  std::shared_ptr<InputSystem> input = environment_.input;
+  keyboardHandler_ = std::make_shared<KeyboardHandler>(
+      weak, [input]() -> std::optional<ScreenRect> {
+        if (!input) return std::nullopt;
+        const auto frame = input->focusedElementFrame();
+        if (!frame || frame->width <= 0 || frame->height <= 0) return std::nullopt;
+        return ScreenRect{frame->x, frame->y, frame->width, frame->height};
+      });
 }
 
 EventTracker& EventTracker::shared() {
   // Lives for the whole process: never destroyed, so no block outlives it.
-  static auto* instance = new std::shared_ptr<EventTracker>(create());
+  static auto* instance = new std::shared_ptr<EventTracker>(
+      create(maxBufferedEvents, Environment{GlobalEventMonitor::shared().shared_from_this(),
+                                            InputSystem::system()}));
   return **instance;
 }
 
 EventTracker::~EventTracker() {
+  activationSubscription_.reset();
+  screenSubscription_.reset();
   stopListening();
 }
 
@@ -364,6 +413,12 @@ void EventTracker::clearSessionState(const std::string& reason) {
   isPaused_.store(false);
   isDragging_.store(false);
   isCollectingForCurrentSession_.store(false);
+  for (BaseHandler* handler :
+       std::initializer_list<BaseHandler*>{mouseMovementHandler_.get(), mouseClickHandler_.get(),
+                                           dragDropHandler_.get(), scrollHandler_.get(),
+                                           keyboardHandler_.get()}) {
+    handler->reset();
+  }
   const auto resets = sessionResetHandlers_.get();
   for (const auto& reset : resets) reset();
   notifyObserversOfClear();
@@ -397,6 +452,12 @@ Task<std::vector<TrackedEventData>> EventTracker::getEventsDataAsync() {
 void EventTracker::startListening(const ScreenRect& recordableSourceRect,
                                   const ScreenRect& displayFrame,
                                   std::optional<double> videoStartTimestamp) {
+  const auto [isGranted, openSettings] = inputMonitoringPermission_.get();
+  if (isGranted && !isGranted()) {
+    Logger::warning("Input Monitoring permission not granted. Event collection may be unreliable.");
+    if (openSettings) openSettings();
+  }
+
   clearSessionState("startListening — new recording");
 
   std::optional<ScreenRect> screenFrame;
@@ -421,15 +482,103 @@ void EventTracker::startListening(const ScreenRect& recordableSourceRect,
   isCollectingForCurrentSession_.store(true);
   Logger::info("EventTracker: Listening started for new session (videoStart=" +
                formatSeconds(videoStart.value_or(0.0)) + ")");
+
+  const auto& monitor = environment_.monitor;
+  if (!monitor) return;
+  monitor->addMouseEventHandler(std::shared_ptr<MouseEventHandler>(shared_from_this(), this));
+  monitor->addKeyboardEventHandler(std::shared_ptr<KeyboardEventHandler>(shared_from_this(), this));
+  // Removals of a stop just before may still be queued, and the last of them
+  // stops the monitor: wait until they have run, or the monitor would be
+  // found running here and stopped right after, leaving us unheard.
+  monitor->hasHandlers();
+  if (!monitor->isMonitoring()) {
+    monitor->startMonitoring();
+    isEventMonitorInitialized_.store(true);
+  }
 }
 
 void EventTracker::stopListening() {
   isCollectingForCurrentSession_.store(false);
+  const auto& monitor = environment_.monitor;
+  if (!monitor) return;
+  monitor->removeMouseEventHandler(this);
+  monitor->removeKeyboardEventHandler(this);
+  std::weak_ptr<EventTracker> weak = weak_from_this();
+  DispatchQueue::main().asyncAfter(kMonitorStopDelay, [weak] {
+    if (auto self = weak.lock()) self->stopMonitorIfUnused();
+  });
+}
+
+void EventTracker::stopMonitorIfUnused() {
+  const auto& monitor = environment_.monitor;
+  if (monitor->hasHandlers() || !monitor->isMonitoring()) return;
+  Logger::info("EventTracker: No active handlers remain, stopping GlobalEventMonitor");
+  monitor->stopMonitoring();
+  isEventMonitorInitialized_.store(false);
 }
 
 void EventTracker::forceResetEventMonitoring() {
+  if (const auto& monitor = environment_.monitor) {
+    monitor->removeMouseEventHandler(this);
+    monitor->removeKeyboardEventHandler(this);
+    if (monitor->isMonitoring()) {
+      monitor->stopMonitoring();
+      isEventMonitorInitialized_.store(false);
+    }
+  }
   clearSessionState("forceResetEventMonitoring");
   Logger::info("EventTracker: Forced reset of all event monitoring systems");
+}
+
+void EventTracker::setInputMonitoringPermission(std::function<bool()> isGranted,
+                                                std::function<void()> openSettings) {
+  inputMonitoringPermission_.set({std::move(isGranted), std::move(openSettings)});
+}
+
+// ---- Input ----------------------------------------------------------------
+
+bool EventTracker::dropsInput() const {
+  const bool ours = state_.withLock([](const SharedState& s) { return s.frontmostApp.isOurApp; });
+  return ours || isPaused_.load();
+}
+
+void EventTracker::handleMouseDown(ScreenPoint location, double timestamp) {
+  if (dropsInput()) return;
+  mouseClickHandler_->handleMouseDown(location, timestamp);
+  dragDropHandler_->recordPotentialDragStart(location, timestamp);
+}
+
+void EventTracker::handleMouseUp(ScreenPoint location, double timestamp) {
+  if (dropsInput()) return;
+  const bool dragging = isDragging_.load();
+  if (dragging) dragDropHandler_->handleMouseUp(location, timestamp);
+  mouseClickHandler_->handleMouseUp(dragging);
+}
+
+void EventTracker::handleRightMouseDown(ScreenPoint location, double timestamp) {
+  if (dropsInput()) return;
+  mouseClickHandler_->safelyProcessMouseEvent(location, EventType::rightClick, timestamp);
+}
+
+void EventTracker::handleMouseMoved(ScreenPoint location, double timestamp) {
+  if (dropsInput()) return;
+  mouseMovementHandler_->handleMouseMoved(location, timestamp);
+}
+
+void EventTracker::handleMouseDragged(ScreenPoint location, double timestamp) {
+  if (dropsInput()) return;
+  dragDropHandler_->handleMouseDragged(location, timestamp);
+}
+
+void EventTracker::handleScrollWheel(const InputEvent& event, ScreenPoint location,
+                                     double timestamp) {
+  if (dropsInput()) return;
+  scrollHandler_->handleScroll(event, location, timestamp);
+}
+
+void EventTracker::handleKeyDown(const InputEvent& event, ScreenPoint location, double timestamp) {
+  if (dropsInput()) return;
+  keyboardHandler_->handleKeyDown(event, location, timestamp);
 }
 
 // ---- Geometry -----------------------------------------------------------
@@ -444,35 +593,15 @@ void EventTracker::updatePrimaryScreenFrame() {
 }
 
 bool EventTracker::isInsideRecordableArea(ScreenPoint point) const {
-  const ScreenRect r =
-      state_.withLock([](const SharedState& s) { return s.geometry.recordableSourceRect; });
-  const ScreenRect d =
-      state_.withLock([](const SharedState& s) { return s.geometry.displayFrame; });
-  const ScreenRect test{r.minX() - kCoarseAreaMargin, d.height - r.maxY() - kCoarseAreaMargin,
-                        r.width + 2 * kCoarseAreaMargin, r.height + 2 * kCoarseAreaMargin};
-  return test.contains(point);
+  return geometry().coarselyContains(point);
 }
 
 std::pair<std::int64_t, std::int64_t> EventTracker::relativeCoordinates(ScreenPoint point) const {
-  const ScreenRect r =
-      state_.withLock([](const SharedState& s) { return s.geometry.recordableSourceRect; });
-  return {std::llround(point.x - r.x), std::llround(point.y - r.y)};
+  return geometry().relativeCoordinates(point);
 }
 
 std::optional<ScreenRect> EventTracker::clipToRecordableArea(const ScreenRect& rect) const {
-  const std::optional<ScreenRect> primary =
-      state_.withLock([](const SharedState& s) { return s.geometry.primaryScreenFrame; });
-  double y1 = rect.minY();
-  double y2 = rect.maxY();
-  if (primary) {
-    y1 = primary->height - y1;
-    y2 = primary->height - y2;
-  }
-  const ScreenRect flipped{std::min(rect.minX(), rect.maxX()), std::min(y1, y2),
-                           std::abs(rect.maxX() - rect.minX()), std::abs(y2 - y1)};
-  const ScreenRect recordable =
-      state_.withLock([](const SharedState& s) { return s.geometry.recordableSourceRect; });
-  return flipped.intersection(recordable);
+  return geometry().clipToRecordableArea(rect);
 }
 
 bool EventTracker::isBeyondMinimumDistance(std::int64_t x, std::int64_t y) const {
@@ -495,6 +624,18 @@ EventTracker::FrontmostApp EventTracker::frontmostApp() const {
 
 void EventTracker::setFrontmostApp(FrontmostApp app) {
   state_.withLock([&](SharedState& s) { s.frontmostApp = std::move(app); });
+}
+
+void EventTracker::updateFrontmostApp() {
+  if (!environment_.input) return;
+  const std::optional<FrontmostApplication> active = environment_.input->frontmostApplication();
+  FrontmostApp app;
+  if (active) {
+    app.name = active->name;
+    app.bundleId = active->identifier;
+    app.isOurApp = active->isThisProcess;
+  }
+  setFrontmostApp(std::move(app));
 }
 
 EventTimeline EventTracker::timeline() const {

@@ -10,18 +10,30 @@
 #include <utility>
 #include <vector>
 
+#include "events/CaptureGeometry.h"
 #include "events/EventContext.h"
 #include "events/EventTimeline.h"
 #include "events/EventTrackerObserver.h"
 #include "events/EventType.h"
+#include "events/InputEventHandlers.h"
 #include "events/ScreenPoint.h"
 #include "events/ScreenRect.h"
 #include "events/TrackedEventData.h"
+#include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/LockedValue.h"
+#include "foundation/Subscription.h"
 #include "foundation/Task.h"
 
 namespace quendix {
+
+class DragDropHandler;
+class GlobalEventMonitor;
+class InputSystem;
+class KeyboardHandler;
+class MouseClickHandler;
+class MouseMovementHandler;
+class ScrollHandler;
 
 // The one collector of interaction events during a recording.
 //
@@ -31,11 +43,12 @@ namespace quendix {
 // cap, and hands the buffer over when the recording stops.
 //
 // How a handler plugs in (on the monitor's handler queue, one event at a
-// time):
+// time; the tracker has already dropped the event while paused or while our
+// own app is frontmost):
 //
-//   if (tracker.isPaused()) return;                       // drop while paused
 //   if (!tracker.isInsideRecordableArea(location)) return;
-//   auto [x, y] = tracker.relativeCoordinates(topLeftLocation);
+//   const CaptureGeometry geometry = tracker.geometry();
+//   auto [x, y] = geometry.relativeCoordinates(geometry.flipped(location));
 //   tracker.enqueueEvent(x, y, tracker.timestampMs(eventHostTimeSeconds),
 //                        EventType::leftClick);           // returns at once
 //
@@ -53,6 +66,10 @@ namespace quendix {
 //    common lock: one event seeing a flag late or early is accepted.
 //  - Observers are called on the serial queue
 //    "com.quendix.eventTracker.observerQueue".
+//  - The input operations run on the monitor's handler queue
+//    "com.quendix.eventMonitor.handlerQueue"; the handlers' resets run on
+//    the thread that clears the session. Activation and screen notices are
+//    handled on the main queue, as is the delayed check after a stop.
 //  - Operations that wait on the events queue (`updateVideoStartTimestamp`,
 //    `clearPendingEventsOnly`, `clearSessionState`, `isBeyondMinimumDistance`,
 //    `eventCount`) must never be called from a block of that queue.
@@ -61,28 +78,23 @@ namespace quendix {
 // the tracker weakly and do nothing once it is gone. `shared()` is the
 // process-wide instance.
 //
-// Not here yet: registering with the global event monitor, the permission
-// check and the five input handlers; `setSessionResetHandlers` and
-// `setPrimaryScreenFrameSource` are where their wiring attaches.
-class EventTracker : public std::enable_shared_from_this<EventTracker> {
+// Input: while listening the tracker is registered with the global event
+// monitor as its mouse and keyboard handler. Every event is dropped while
+// this program's own window is the active one or while paused; the rest goes
+// to the five input handlers, which own the gesture state.
+class EventTracker : public std::enable_shared_from_this<EventTracker>,
+                     public MouseEventHandler,
+                     public KeyboardEventHandler {
  public:
   // The capture's geometry. Rectangles are in global screen coordinates.
-  struct Geometry {
-    // The captured area, top-left origin, y down (as the capture gives it).
-    ScreenRect recordableSourceRect;
-    // The captured display's frame, as the capture reports it.
-    ScreenRect displayFrame;
-    // The first screen's frame in bottom-left-origin coordinates; its
-    // height flips y between the two systems. Absent until known.
-    std::optional<ScreenRect> primaryScreenFrame;
-
-    bool operator==(const Geometry&) const = default;
-  };
+  using Geometry = CaptureGeometry;
 
   // The frontmost application as last seen. `name` is "" when unknown.
   struct FrontmostApp {
     std::string name;
     std::optional<std::string> bundleId;
+    // The active window is this program's own.
+    bool isOurApp = false;
 
     bool operator==(const FrontmostApp&) const = default;
   };
@@ -100,11 +112,23 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
   // scrolls, drags and markers are kept whatever the count.
   static constexpr std::size_t maxBufferedEvents = 400'000;
 
-  // The process-wide tracker, created on first use.
+  // Where input comes from. Without a monitor the tracker takes records
+  // only through `enqueueEvent`; without an input system it knows no
+  // frontmost application and no focused element (so records no keys).
+  struct Environment {
+    std::shared_ptr<GlobalEventMonitor> monitor;
+    std::shared_ptr<InputSystem> input;
+  };
+
+  // The process-wide tracker over the shared monitor and the desktop's input
+  // system, created on first use.
   static EventTracker& shared();
   // A fresh tracker (tests, and the wiring of `shared()`). Tests may lower
-  // the cap to reach it cheaply.
-  static std::shared_ptr<EventTracker> create(std::size_t bufferCap = maxBufferedEvents);
+  // the cap to reach it cheaply. With an input system it follows the active
+  // application and the primary screen (notices handled on the main queue)
+  // and, on the main queue, takes both once.
+  static std::shared_ptr<EventTracker> create(std::size_t bufferCap = maxBufferedEvents,
+                                              Environment environment = {});
 
   // Clears the collecting flag, as a stop would.
   ~EventTracker();
@@ -165,13 +189,39 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
 
   // Starts collecting for a new session: clears the session state, stores
   // the geometry and sets the video start (seconds, either clock; absent
-  // until the first frame aligns it). A second call starts over.
+  // until the first frame aligns it), registers with the monitor and starts
+  // it unless it runs. A second call starts over. Waits for the monitor's
+  // handler queue: never call it from there.
   void startListening(const ScreenRect& recordableSourceRect, const ScreenRect& displayFrame,
                       std::optional<double> videoStartTimestamp);
-  // Stops accepting records; buffer and clock stay for reading.
+  // Stops accepting records and unregisters; buffer and clock stay for
+  // reading. Half a second later, on the main queue, stops the monitor when
+  // nothing registered again meanwhile.
   void stopListening();
-  // Clears everything of the session.
+  // Unregisters, stops the monitor at once and clears everything of the
+  // session.
   void forceResetEventMonitoring();
+  bool isEventMonitorInitialized() const { return isEventMonitorInitialized_.load(); }
+  // Delay from a stop to the check that stops an unused monitor.
+  static constexpr Clock::Duration kMonitorStopDelay = std::chrono::milliseconds(500);
+
+  // Whether input monitoring was granted when last checked, and how to show
+  // the user where to grant it; asked at every start. Absent: granted.
+  void setInputMonitoringPermission(std::function<bool()> isGranted,
+                                    std::function<void()> openSettings);
+
+  // ---- Input (the monitor's handler queue) -----------------------------
+
+  void handleMouseDown(ScreenPoint location, double timestamp) override;
+  void handleMouseUp(ScreenPoint location, double timestamp) override;
+  void handleRightMouseDown(ScreenPoint location, double timestamp) override;
+  void handleMouseMoved(ScreenPoint location, double timestamp) override;
+  void handleMouseDragged(ScreenPoint location, double timestamp) override;
+  void handleScrollWheel(const InputEvent& event, ScreenPoint location,
+                         double timestamp) override;
+  void handleKeyDown(const InputEvent& event, ScreenPoint location, double timestamp) override;
+
+  MouseClickHandler& mouseClickHandler() { return *mouseClickHandler_; }
 
   // ---- Geometry (any thread but the events queue) ----------------------
 
@@ -201,6 +251,8 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
   FrontmostApp frontmostApp() const;
   // Called with the application that became active.
   void setFrontmostApp(FrontmostApp app);
+  // Asks the input system which application is active.
+  void updateFrontmostApp();
   EventTimeline timeline() const;
   Geometry geometry() const;
   // Number of buffered records. Waits on the events queue.
@@ -209,8 +261,8 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
   // The screen list's first frame (bottom-left origin), or nothing when
   // there is no screen. Set once by the wiring; called on the main thread.
   void setPrimaryScreenFrameSource(std::function<std::optional<ScreenRect>()> source);
-  // The input handlers' `reset`, run in order by every clearing of the
-  // session state. Set once by the wiring that builds the handlers.
+  // Further `reset`s run, after the tracker's own handlers', by every
+  // clearing of the session state. Set once by the wiring.
   void setSessionResetHandlers(std::vector<std::function<void()>> resets);
 
   // Observers are held weakly; adding one twice has no effect.
@@ -221,7 +273,7 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
   struct Passkey {};
 
  public:
-  EventTracker(Passkey, std::size_t bufferCap);
+  EventTracker(Passkey, std::size_t bufferCap, Environment environment);
 
  private:
   // State behind the one state lock.
@@ -246,6 +298,10 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
                       std::optional<EventContext> eventContext);
   std::vector<TrackedEventData> copyEventsData() const;
   void assertNotOnEventsQueue(const char* function) const;
+  // Whether input is to be dropped: our own app is frontmost, or paused.
+  bool dropsInput() const;
+  void createHandlers();
+  void stopMonitorIfUnused();
 
   // Cursor positions are dropped from this many buffered records on.
   const std::size_t bufferCap_;
@@ -263,6 +319,18 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
   std::atomic<bool> isDragging_{false};
   std::atomic<bool> isPaused_{false};
   std::atomic<bool> isCollectingForCurrentSession_{false};
+  std::atomic<bool> isEventMonitorInitialized_{false};
+
+  // ---- Input ----
+  const Environment environment_;
+  std::shared_ptr<MouseMovementHandler> mouseMovementHandler_;
+  std::shared_ptr<MouseClickHandler> mouseClickHandler_;
+  std::shared_ptr<DragDropHandler> dragDropHandler_;
+  std::shared_ptr<ScrollHandler> scrollHandler_;
+  std::shared_ptr<KeyboardHandler> keyboardHandler_;
+  Subscription activationSubscription_;
+  Subscription screenSubscription_;
+  LockedValue<std::pair<std::function<bool()>, std::function<void()>>> inputMonitoringPermission_;
 
   // ---- Wiring, set before use ----
   LockedValue<std::function<std::optional<ScreenRect>()>> primaryScreenFrameSource_;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "events/ScreenPoint.h"
+#include "platform/input/InputEvent.h"
+
+namespace quendix {
+
+// What the global event monitor hands its registered objects, on its handler
+// queue, one event at a time. `location` is the pointer in global
+// coordinates with the origin at the bottom left of the primary screen
+// (y up), read when the tap handled the event; `timestamp` is the event's
+// time in seconds of the host clock (uptime).
+class MouseEventHandler {
+ public:
+  virtual ~MouseEventHandler() = default;
+  virtual void handleMouseDown(ScreenPoint location, double timestamp) = 0;
+  virtual void handleMouseUp(ScreenPoint location, double timestamp) = 0;
+  virtual void handleRightMouseDown(ScreenPoint location, double timestamp) = 0;
+  virtual void handleMouseMoved(ScreenPoint location, double timestamp) = 0;
+  virtual void handleMouseDragged(ScreenPoint location, double timestamp) = 0;
+  virtual void handleScrollWheel(const InputEvent& event, ScreenPoint location,
+                                 double timestamp) = 0;
+};
+
+class KeyboardEventHandler {
+ public:
+  virtual ~KeyboardEventHandler() = default;
+  virtual void handleKeyDown(const InputEvent& event, ScreenPoint location, double timestamp) = 0;
+};
+
+}  // namespace quendix
