@@ -1,6 +1,7 @@
 // The microphone path on a running PulseAudio server with a null sink, and a
 // sine source standing in for a microphone.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -23,7 +24,9 @@
 namespace quendix {
 namespace {
 
-constexpr const char* kSource = "quendix_testmic";
+// Test cases run as processes side by side on one server: each names its own
+// source, so that unloading it touches no other case's.
+const std::string kSource = "quendix_testmic_" + std::to_string(::getpid());
 
 std::string run(const std::string& command) {
   std::string out;
@@ -37,7 +40,7 @@ std::string run(const std::string& command) {
 }
 
 std::string loadSineSource() {
-  return run(std::string("pactl load-module module-sine-source source_name=") + kSource +
+  return run("pactl load-module module-sine-source source_name=" + kSource +
              " frequency=440 rate=48000");
 }
 
