@@ -24,6 +24,7 @@ namespace quendix {
 //
 // Threads: listings run one after another on "com.quendix.launcher.devices";
 // completions run on the main queue; `lastSnapshot` from any thread.
+// Lifetime: outlives the listings it started (the program keeps one).
 class RecordingDevices {
  public:
   struct Device {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -162,6 +163,46 @@ TEST_F(MicrophoneRecorderTest, ARunOfFailedWritesIsReportedOnce) {
   ASSERT_TRUE(loop.runUntil([&] { return !delegate->failureKinds().empty(); }));
   loop.runPending();
   EXPECT_EQ(delegate->failureKinds(), std::vector<Kind>{Kind::audioFileWriteFailed});
+}
+
+TEST_F(MicrophoneRecorderTest, LaterStepsLeaveTheStatesTheirTableNames) {
+  using Steps = std::function<void(MicrophoneRecorder&)>;
+  const auto lose = [&](MicrophoneRecorder& r) {
+    hardware.setAlive(2, 0);
+    hardware.notifyAliveChanged(2);
+    ASSERT_TRUE(loop.runUntil([&] { return r.state() == Case::error; }));
+    hardware.setAlive(2, 1);
+  };
+  const auto cancel = [&](MicrophoneRecorder& r) {
+    r.cancel();
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->stopped > 0; }));
+  };
+  struct Row {
+    const char* name;
+    Steps steps;
+    Case state;
+  };
+  const Row rows[] = {
+      {"pause", [](MicrophoneRecorder& r) { r.pause(); }, Case::paused},
+      {"pause, resume", [](MicrophoneRecorder& r) { r.pause(); r.resume(); }, Case::recording},
+      {"pause while paused", [](MicrophoneRecorder& r) { r.pause(); r.pause(); }, Case::paused},
+      {"restart", [](MicrophoneRecorder& r) { r.restart(); }, Case::recording},
+      {"drain, complete", [](MicrophoneRecorder& r) { r.prepareForCompletion(); r.complete(); }, Case::idle},
+      {"pause, complete", [](MicrophoneRecorder& r) { r.pause(); r.complete(); }, Case::idle},
+      {"cancel", cancel, Case::idle},
+      {"device loss", lose, Case::error},
+      {"device loss, complete salvages", [&](MicrophoneRecorder& r) { lose(r); r.complete(); }, Case::idle},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    delegate->stopped = 0;
+    auto recorder = armedRecorder();
+    ASSERT_TRUE(deliver(std::vector<std::int16_t>(480, 1000)));
+    row.steps(*recorder);
+    EXPECT_EQ(recorder->state(), row.state);
+    recorder.reset();
+    loop.runPending();
+  }
 }
 
 TEST_F(MicrophoneRecorderTest, CompletionTimeOutGrowsWithTheRecording) {
