@@ -116,13 +116,13 @@ TEST_F(AudioRecordingOperationTest, OnlyTheNewestFirstSampleWatchdogActs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    test::LogCapture log;  // before the clock: no log file writer reads it afterwards
     VirtualClock clock;
     ScopedClock scoped(clock);
     state.audioRecorder.reset();
     state.microphoneCaptureDidFail = false;
     state.microphoneLostDuringRecording = false;
     setRecording(true);
-    test::LogCapture log;
     operation->prepareForCapture();
     ASSERT_TRUE(state.microphoneWasEnabledForSession);
     auto recorder = std::dynamic_pointer_cast<MicrophoneRecorder>(state.audioRecorder);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "capture/audio/MicrophoneFixture.h"
+#include "events/LogCapture.h"
 #include "foundation/Clock.h"
 
 namespace quendix {
@@ -94,6 +95,7 @@ TEST_F(MicrophoneRecorderTest, ALeadSilenceAlignsTheFirstSliceWithTheCompanionTi
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    test::LogCapture log;  // no log file: its writer would read the clock after the test
     VirtualClock clock;
     ScopedClock scoped(clock);
     state.setCompanionTimelineStartMediaTime(std::nullopt);
@@ -214,6 +216,7 @@ TEST_F(MicrophoneRecorderTest, CompletionTimeOutGrowsWithTheRecording) {
 }
 
 TEST_F(MicrophoneRecorderTest, ATimedOutCompletionHandsOverNoFileStillBeingClosed) {
+  test::LogCapture log;
   VirtualClock clock;
   ScopedClock scoped(clock);
   auto recorder = armedRecorder();
@@ -236,6 +239,7 @@ TEST_F(MicrophoneRecorderTest, ATimedOutCompletionHandsOverNoFileStillBeingClose
 }
 
 TEST_F(MicrophoneRecorderTest, AResumeThatTimedOutDoesNotResumeLater) {
+  test::LogCapture log;
   VirtualClock clock;
   ScopedClock scoped(clock);
   auto recorder = armedRecorder();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/audio/MicLevelMonitor.h"
+#include "events/LogCapture.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "platform/audio/fake/FakeAudioHardware.h"
@@ -102,6 +103,7 @@ class MicLevelMonitorRunTest : public ::testing::Test {
     return levels;
   }
 
+  test::LogCapture log;  // before the clock: no log file writer reads it afterwards
   VirtualClock clock;
   ScopedClock scoped{clock};
   MainLoop loop;
