@@ -327,6 +327,20 @@ bool SystemAudioRecorder::isPaused() {
   return onQueue([&] { return isPaused_; });
 }
 
+AudioStatus attachSystemAudioOutput(SystemAudioCapture& capture,
+                                    const std::shared_ptr<SystemAudioRecorder>& recorder) {
+  if (!recorder || !recorder->isEnabled()) return audio_status::kNoError;
+  std::weak_ptr<SystemAudioRecorder> weak = recorder;
+  const AudioStatus status =
+      capture.start(recorder->sampleHandlerQueue(), [weak](const SystemAudioBuffer& buffer) {
+        if (auto target = weak.lock()) target->processSampleBuffer(buffer);
+      });
+  if (status != audio_status::kNoError) return status;
+  recorder->beginReceivingSamples();
+  Logger::info("System audio output attached to main screen capture stream");
+  return status;
+}
+
 // ---- The operation ----
 
 namespace {

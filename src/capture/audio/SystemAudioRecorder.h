@@ -12,6 +12,7 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/Error.h"
 #include "platform/audio/SystemAudioBuffer.h"
+#include "platform/audio/SystemAudioCapture.h"
 #include "platform/audio/SystemAudioWriter.h"
 
 namespace quendix {
@@ -120,6 +121,13 @@ class SystemAudioRecorder final : public std::enable_shared_from_this<SystemAudi
   std::deque<SystemAudioBuffer> pendingSampleBuffers_;
   const std::string recordingId_;
 };
+
+// Makes `capture` the recorder's audio output: buffers arrive on the
+// recorder's queue (reaching it only while it lives), and the recorder
+// starts receiving. What the capture stream does when it is set up, and
+// again whenever it is replaced. Returns the capture's start status.
+AudioStatus attachSystemAudioOutput(SystemAudioCapture& capture,
+                                    const std::shared_ptr<SystemAudioRecorder>& recorder);
 
 // Whether a recording gets system audio, and the system-audio recorder's
 // side of the recording's start and resume.

@@ -53,12 +53,7 @@ TEST_F(SystemAudioIntegrationTest, AToneIntoTheNullSinkLandsInTheSystemAudioTrac
   ASSERT_FALSE(tone.empty());
   auto recorder = SystemAudioRecorder::create("rec-1", true, {writers, tempFiles});
   PulseAudioSystemAudioCapture capture(connection);
-  ASSERT_EQ(capture.start(recorder->sampleHandlerQueue(),
-                          [weak = std::weak_ptr(recorder)](const SystemAudioBuffer& buffer) {
-                            if (auto r = weak.lock()) r->processSampleBuffer(buffer);
-                          }),
-            0);
-  recorder->beginReceivingSamples();
+  ASSERT_EQ(attachSystemAudioOutput(capture, recorder), 0);
   // The null sink hands its monitor whole blocks of its latency (up to 2 s).
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (recorder->appendedSampleCount() == 0 && std::chrono::steady_clock::now() < until) {
