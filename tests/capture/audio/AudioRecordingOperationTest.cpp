@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -187,6 +188,21 @@ TEST_F(AudioRecordingOperationTest, ADeniedPermissionFailsTheStartAfterFlaggingI
   } catch (const RecordingManagerError& e) {
     EXPECT_EQ(e.kind(), RecordingManagerError::Kind::microphoneCaptureFailed);
   }
+}
+
+TEST_F(AudioRecordingOperationTest, AMicrophoneThatWillNotStartWhileLiveFinishesTheRecording) {
+  std::promise<RecordingManagerError::Kind> finished;
+  auto live = AudioRecordingOperation::create(
+      {state, *center, [this](const std::string& id) { return MicrophoneRecorder::create(id, services()); },
+       [&](const RecordingManagerError& e) { finished.set_value(e.kind()); }});
+  setRecording(true);
+  units.fail(FakeAudioInputUnitFactory::Step::start, -1);
+  live->ensureMicrophoneCaptureActive();
+  auto kind = finished.get_future();
+  ASSERT_EQ(kind.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(kind.get(), RecordingManagerError::Kind::microphoneCaptureFailed);
+  EXPECT_TRUE(state.microphoneCaptureDidFail);
+  EXPECT_FALSE(state.microphoneLostDuringRecording) << "the failure is the arming's, reported by throwing";
 }
 
 TEST_F(AudioRecordingOperationTest, AfterTheMicrophoneWasLostPauseAndResumeLeaveItAlone) {

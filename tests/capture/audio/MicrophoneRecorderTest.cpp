@@ -337,6 +337,15 @@ TEST_F(MicrophoneRecorderTest, PreparationNeedsThePermissionAndTheDevice) {
   EXPECT_EQ(again, Kind::invalidStateTransition) << "the error state is sticky";
 }
 
+TEST_F(MicrophoneRecorderTest, AnUnansweredPermissionResolvesTheDeviceWhenAnswered) {
+  authorization.setStatus(MicrophoneAuthorization::Status::notDetermined);
+  auto recorder = makeRecorder();
+  EXPECT_EQ(recorder->deviceManager().inputDeviceID(), 0u);
+  ASSERT_TRUE(authorization.hasPendingRequest());
+  authorization.answer(true);
+  ASSERT_TRUE(loop.runUntil([&] { return recorder->deviceManager().inputDeviceID() == 2; }));
+}
+
 TEST_F(MicrophoneRecorderTest, ValidatesTheRecordingFormat) {
   const auto good = AudioStreamFormat::packedInt16(48000, 2);
   auto with = [&](auto change) {
