@@ -110,6 +110,12 @@ void AudioFileManager::disposeFiles() {
   disposeFile(microphoneAudioFile_);
 }
 
+void AudioFileManager::forgetFiles() {
+  disposeFiles();
+  spokenAudioOutputURL_.reset();
+  microphoneAudioOutputURL_.reset();
+}
+
 void AudioFileManager::deleteFiles() {
   disposeFiles();
   std::error_code ignored;

@@ -64,6 +64,8 @@ class AudioFileManager {
   // Both tracks, when both files exist and are not empty.
   std::optional<AudioRecordingURLs> companionURLsIfFilesExist() const;
   void disposeFiles();
+  // Closes both files and forgets their locations; they stay on disk.
+  void forgetFiles();
   // Closes, removes both files and forgets their locations.
   void deleteFiles();
   // Closes both files for completion, keeping the locations.

@@ -58,6 +58,8 @@ class AudioHardware {
   virtual AudioPropertyRead<AudioTransportType> transportType(AudioDeviceID device) = 0;
   // The default output device; 0 when there is none.
   virtual AudioPropertyRead<AudioDeviceID> defaultOutputDevice() = 0;
+  // The default input device; 0 when there is none (or it is no microphone).
+  virtual AudioPropertyRead<AudioDeviceID> defaultInputDevice() = 0;
   virtual AudioPropertyRead<AudioOutputForm> outputForm(AudioDeviceID device) = 0;
 
   // Adds `listener` for the alive value of `device`; the token removes it.

@@ -1,6 +1,7 @@
 // The microphone path on a running PulseAudio server with a null sink, and a
 // sine source standing in for a microphone.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -8,8 +9,6 @@
 #include <future>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "capture/audio/AudioDeviceManager.h"
 #include "capture/audio/AudioFileManager.h"
@@ -25,8 +24,8 @@
 namespace quendix {
 namespace {
 
-// One source per test process: CTest runs these tests side by side on one
-// server, and a shared name lets one test unload another's microphone.
+// Test cases run as processes side by side on one server: each names its own
+// source, so that unloading it touches no other case's.
 const std::string kSource = "quendix_testmic_" + std::to_string(::getpid());
 
 std::string run(const std::string& command) {

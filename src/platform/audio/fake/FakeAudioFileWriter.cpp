@@ -1,6 +1,7 @@
 #include "platform/audio/fake/FakeAudioFileWriter.h"
 
 #include <fstream>
+#include <utility>
 
 namespace quendix {
 
@@ -34,6 +35,13 @@ class FakeAudioFileWriter final : public AudioFileWriter {
     return audio_status::kNoError;
   }
   AudioStatus close() override {
+    std::function<void(const std::filesystem::path&)> hook;
+    {
+      std::lock_guard lock(factory_.mutex_);
+      if (record_->closed) return audio_status::kNoError;
+      hook = factory_.closeHook_;
+    }
+    if (hook) hook(path_);
     std::lock_guard lock(factory_.mutex_);
     if (record_->closed) return audio_status::kNoError;
     record_->closed = true;
@@ -70,6 +78,12 @@ std::optional<FakeAudioFileWriterFactory::Record> FakeAudioFileWriterFactory::re
     if (it->first == path) return *it->second;
   }
   return std::nullopt;
+}
+
+void FakeAudioFileWriterFactory::setCloseHook(
+    std::function<void(const std::filesystem::path&)> hook) {
+  std::lock_guard lock(mutex_);
+  closeHook_ = std::move(hook);
 }
 
 std::size_t FakeAudioFileWriterFactory::created() const {

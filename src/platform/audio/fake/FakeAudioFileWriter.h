@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,10 @@ class FakeAudioFileWriterFactory final : public AudioFileWriterFactory {
   // The newest file created at `path`.
   std::optional<Record> record(const std::filesystem::path& path) const;
   std::size_t created() const;
+  // Runs `hook` with the file's path at the start of every close, outside
+  // the factory's lock: a test may hold a close there, as a slow encoder
+  // drain would.
+  void setCloseHook(std::function<void(const std::filesystem::path&)> hook);
 
   AudioPropertyRead<std::unique_ptr<AudioFileWriter>> createAacFile(
       const std::filesystem::path& path, double sampleRate, std::uint32_t channels) override;
@@ -47,6 +52,7 @@ class FakeAudioFileWriterFactory final : public AudioFileWriterFactory {
   AudioStatus failure(Step step, const std::filesystem::path& path) const;  // holds mutex_
 
   mutable std::mutex mutex_;
+  std::function<void(const std::filesystem::path&)> closeHook_;
   std::vector<std::pair<std::filesystem::path, std::shared_ptr<Record>>> files_;
   std::vector<std::tuple<Step, AudioStatus, std::string>> failures_;
 };

@@ -21,6 +21,11 @@ void FakeAudioHardware::setDefaultOutputDevice(AudioDeviceID device) {
   defaultOutput_ = device;
 }
 
+void FakeAudioHardware::setDefaultInputDevice(AudioDeviceID device) {
+  std::lock_guard lock(mutex_);
+  defaultInput_ = device;
+}
+
 void FakeAudioHardware::fail(Call call, AudioStatus status, AudioDeviceID device) {
   std::lock_guard lock(mutex_);
   failures_[{call, device}] = status;
@@ -118,6 +123,12 @@ AudioPropertyRead<std::string> FakeAudioHardware::deviceName(AudioDeviceID devic
 AudioPropertyRead<AudioTransportType> FakeAudioHardware::transportType(AudioDeviceID device) {
   return read<AudioTransportType>(Call::transportType, device,
                                   [](const Device& d) { return d.transport; });
+}
+
+AudioPropertyRead<AudioDeviceID> FakeAudioHardware::defaultInputDevice() {
+  std::lock_guard lock(mutex_);
+  if (AudioStatus status = failure(Call::defaultInputDevice, 0)) return {status, 0};
+  return {audio_status::kNoError, defaultInput_};
 }
 
 AudioPropertyRead<AudioDeviceID> FakeAudioHardware::defaultOutputDevice() {

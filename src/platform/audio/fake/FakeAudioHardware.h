@@ -30,6 +30,7 @@ class FakeAudioHardware final : public AudioHardware {
     deviceName,
     transportType,
     defaultOutputDevice,
+    defaultInputDevice,
     outputForm,
     addDeviceAliveListener,
     removeDeviceAliveListener,
@@ -50,6 +51,7 @@ class FakeAudioHardware final : public AudioHardware {
   void addDevice(Device device);
   void setAlive(AudioDeviceID device, std::uint32_t alive);
   void setDefaultOutputDevice(AudioDeviceID device);
+  void setDefaultInputDevice(AudioDeviceID device);
   // Makes `call` fail with `status`, for `device` only or, with 0, for all.
   void fail(Call call, AudioStatus status, AudioDeviceID device = 0);
   // Calls the listeners of `device` on the calling thread.
@@ -69,6 +71,7 @@ class FakeAudioHardware final : public AudioHardware {
   AudioPropertyRead<std::string> deviceName(AudioDeviceID device) override;
   AudioPropertyRead<AudioTransportType> transportType(AudioDeviceID device) override;
   AudioPropertyRead<AudioDeviceID> defaultOutputDevice() override;
+  AudioPropertyRead<AudioDeviceID> defaultInputDevice() override;
   AudioPropertyRead<AudioOutputForm> outputForm(AudioDeviceID device) override;
   AudioPropertyRead<ListenerToken> addDeviceAliveListener(AudioDeviceID device,
                                                           Listener listener) override;
@@ -84,6 +87,7 @@ class FakeAudioHardware final : public AudioHardware {
   mutable std::mutex mutex_;
   std::vector<Device> devices_;
   AudioDeviceID defaultOutput_ = 0;
+  AudioDeviceID defaultInput_ = 0;
   std::map<std::pair<Call, AudioDeviceID>, AudioStatus> failures_;
   std::map<ListenerToken, std::pair<AudioDeviceID, Listener>> listeners_;
   ListenerToken nextToken_ = 1;

@@ -221,7 +221,11 @@ AudioPropertyRead<AudioTransportType> PulseAudioHardware::transportType(AudioDev
   });
 }
 
-AudioPropertyRead<AudioDeviceID> PulseAudioHardware::defaultOutputDevice() {
+AudioPropertyRead<AudioDeviceID> PulseAudioHardware::defaultOutputDevice() { return defaultDevice(false); }
+
+AudioPropertyRead<AudioDeviceID> PulseAudioHardware::defaultInputDevice() { return defaultDevice(true); }
+
+AudioPropertyRead<AudioDeviceID> PulseAudioHardware::defaultDevice(bool source) {
   std::string sinkName;
   {
     PulseAudioConnection::Lock lock(*connection_);
@@ -229,12 +233,14 @@ AudioPropertyRead<AudioDeviceID> PulseAudioHardware::defaultOutputDevice() {
     struct State {
       PulseAudioConnection* connection;
       std::string* name;
-    } state{connection_.get(), &sinkName};
+      bool source;
+    } state{connection_.get(), &sinkName, source};
     const bool ok = connection_->await(pa_context_get_server_info(
         connection_->context(),
         [](pa_context*, const pa_server_info* info, void* u) {
           auto* s = static_cast<State*>(u);
-          if (info && info->default_sink_name) *s->name = info->default_sink_name;
+          const char* name = info ? (s->source ? info->default_source_name : info->default_sink_name) : nullptr;
+          if (name) *s->name = name;
           s->connection->signal();
         },
         &state));
@@ -243,7 +249,7 @@ AudioPropertyRead<AudioDeviceID> PulseAudioHardware::defaultOutputDevice() {
   auto all = query(0);
   if (!all.ok()) return {all.status, 0};
   for (const auto& r : all.value) {
-    if (!r.isSource && r.name == sinkName) return {audio_status::kNoError, r.id};
+    if (r.isSource == source && r.name == sinkName) return {audio_status::kNoError, r.id};
   }
   return {audio_status::kNoError, 0};
 }

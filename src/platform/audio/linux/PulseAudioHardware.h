@@ -55,12 +55,15 @@ class PulseAudioHardware final : public AudioHardware {
   AudioPropertyRead<std::string> deviceName(AudioDeviceID device) override;
   AudioPropertyRead<AudioTransportType> transportType(AudioDeviceID device) override;
   AudioPropertyRead<AudioDeviceID> defaultOutputDevice() override;
+  AudioPropertyRead<AudioDeviceID> defaultInputDevice() override;
   AudioPropertyRead<AudioOutputForm> outputForm(AudioDeviceID device) override;
   AudioPropertyRead<ListenerToken> addDeviceAliveListener(AudioDeviceID device,
                                                           Listener listener) override;
   AudioStatus removeDeviceAliveListener(AudioDeviceID device, ListenerToken token) override;
 
   // What the server says of one source or sink.
+  AudioPropertyRead<AudioDeviceID> defaultDevice(bool source);
+
   struct DeviceRecord {
     AudioDeviceID id = 0;
     bool isSource = false;

@@ -1,0 +1,105 @@
+#include "platform/audio/linux/PulseAudioLevelMeter.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/audio/linux/PulseAudioHardware.h"
+
+namespace quendix {
+
+PulseAudioLevelMeter::PulseAudioLevelMeter(std::shared_ptr<PulseAudioConnection> connection)
+    : connection_(std::move(connection)) {}
+
+PulseAudioLevelMeter::~PulseAudioLevelMeter() { stop(); }
+
+AudioStatus PulseAudioLevelMeter::start(AudioDeviceID device) {
+  if (!connection_) return audio_status::kUnavailable;
+  if (device == 0 || (device & PulseAudioHardware::kSinkBit)) return audio_status::kBadObject;
+  PulseAudioConnection::Lock lock(*connection_);
+  if (stream_) return audio_status::kNoError;
+  if (!connection_->isReady()) return audio_status::kUnavailable;
+  std::string sourceName;
+  struct Lookup {
+    PulseAudioConnection* connection;
+    std::string* name;
+  } lookup{connection_.get(), &sourceName};
+  connection_->await(pa_context_get_source_info_by_index(
+      connection_->context(), device - 1,
+      [](pa_context*, const pa_source_info* info, int, void* u) {
+        auto* l = static_cast<Lookup*>(u);
+        if (info && info->name) *l->name = info->name;
+        l->connection->signal();
+      },
+      &lookup));
+  if (sourceName.empty()) return audio_status::kBadObject;
+
+  const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
+  stream_ = pa_stream_new(connection_->context(), "Quendix level meter", &spec, nullptr);
+  if (!stream_) return connection_->lastError();
+  pa_stream_set_state_callback(stream_, streamStateChanged, this);
+  pa_stream_set_read_callback(stream_, streamRead, this);
+  pa_buffer_attr attributes{};
+  attributes.maxlength = static_cast<std::uint32_t>(-1);
+  attributes.fragsize = sizeof(float);
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
+                                                    PA_STREAM_DONT_MOVE);
+  if (pa_stream_connect_record(stream_, sourceName.c_str(), &attributes, flags) < 0) {
+    const AudioStatus status = connection_->lastError();
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+    return status;
+  }
+  for (;;) {
+    const pa_stream_state_t state = pa_stream_get_state(stream_);
+    if (state == PA_STREAM_READY) return audio_status::kNoError;
+    if (!PA_STREAM_IS_GOOD(state)) {
+      const AudioStatus status = connection_->lastError();
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_set_read_callback(stream_, nullptr, nullptr);
+      pa_stream_unref(stream_);
+      stream_ = nullptr;
+      return status;
+    }
+    connection_->wait();
+  }
+}
+
+void PulseAudioLevelMeter::stop() {
+  if (!connection_) return;
+  PulseAudioConnection::Lock lock(*connection_);
+  if (!stream_) return;
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_read_callback(stream_, nullptr, nullptr);
+  pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
+  peak_ = -1;
+}
+
+std::optional<float> PulseAudioLevelMeter::powerLevel() const {
+  const float peak = peak_;
+  if (peak < 0) return std::nullopt;
+  return peak > 0 ? 20 * std::log10(peak) : -160.0f;
+}
+
+void PulseAudioLevelMeter::streamStateChanged(pa_stream*, void* self) {
+  static_cast<PulseAudioLevelMeter*>(self)->connection_->signal();
+}
+
+void PulseAudioLevelMeter::streamRead(pa_stream* stream, std::size_t, void* self) {
+  auto* meter = static_cast<PulseAudioLevelMeter*>(self);
+  while (pa_stream_readable_size(stream) > 0) {
+    const void* data = nullptr;
+    std::size_t size = 0;
+    if (pa_stream_peek(stream, &data, &size) < 0 || size == 0) return;
+    if (data && size >= sizeof(float)) {
+      float last;
+      std::memcpy(&last, static_cast<const char*>(data) + size - sizeof(float), sizeof(float));
+      meter->peak_ = std::fabs(last);
+    }
+    pa_stream_drop(stream);
+  }
+}
+
+}  // namespace quendix

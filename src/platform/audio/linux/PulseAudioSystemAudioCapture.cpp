@@ -1,0 +1,101 @@
+#include "platform/audio/linux/PulseAudioSystemAudioCapture.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "foundation/Clock.h"
+
+namespace quendix {
+
+namespace {
+constexpr std::uint32_t kFragmentMicroseconds = 10'000;
+}
+
+PulseAudioSystemAudioCapture::PulseAudioSystemAudioCapture(
+    std::shared_ptr<PulseAudioConnection> connection)
+    : connection_(std::move(connection)) {}
+
+PulseAudioSystemAudioCapture::~PulseAudioSystemAudioCapture() { stop(); }
+
+AudioStatus PulseAudioSystemAudioCapture::start(DispatchQueue& queue, Handler handler) {
+  if (!connection_) return audio_status::kUnavailable;
+  PulseAudioConnection::Lock lock(*connection_);
+  if (stream_) return audio_status::kNoError;
+  if (!connection_->isReady()) return audio_status::kUnavailable;
+  queue_ = &queue;
+  handler_ = std::move(handler);
+  firstHostTime_ = -1;
+  framesDelivered_ = 0;
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
+  stream_ = pa_stream_new(connection_->context(), "Quendix system audio", &spec, nullptr);
+  if (!stream_) return connection_->lastError();
+  pa_stream_set_state_callback(stream_, streamStateChanged, this);
+  pa_stream_set_read_callback(stream_, streamRead, this);
+  pa_buffer_attr attributes{};
+  attributes.maxlength = static_cast<std::uint32_t>(-1);
+  attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, &spec));
+  if (pa_stream_connect_record(stream_, "@DEFAULT_MONITOR@", &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
+    const AudioStatus status = connection_->lastError();
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+    return status;
+  }
+  for (;;) {
+    const pa_stream_state_t state = pa_stream_get_state(stream_);
+    if (state == PA_STREAM_READY) return audio_status::kNoError;
+    if (!PA_STREAM_IS_GOOD(state)) {
+      const AudioStatus status = connection_->lastError();
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_set_read_callback(stream_, nullptr, nullptr);
+      pa_stream_unref(stream_);
+      stream_ = nullptr;
+      return status;
+    }
+    connection_->wait();
+  }
+}
+
+void PulseAudioSystemAudioCapture::stop() {
+  if (!connection_) return;
+  PulseAudioConnection::Lock lock(*connection_);
+  if (!stream_) return;
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_read_callback(stream_, nullptr, nullptr);
+  pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
+  handler_ = nullptr;
+  queue_ = nullptr;
+}
+
+void PulseAudioSystemAudioCapture::streamStateChanged(pa_stream*, void* self) {
+  static_cast<PulseAudioSystemAudioCapture*>(self)->connection_->signal();
+}
+
+void PulseAudioSystemAudioCapture::streamRead(pa_stream* stream, std::size_t, void* self) {
+  auto* capture = static_cast<PulseAudioSystemAudioCapture*>(self);
+  constexpr std::size_t kFrameBytes = 2 * kChannels;
+  while (pa_stream_readable_size(stream) > 0) {
+    const void* data = nullptr;
+    std::size_t size = 0;
+    if (pa_stream_peek(stream, &data, &size) < 0 || size == 0) return;
+    const std::uint64_t frames = size / kFrameBytes;
+    if (capture->firstHostTime_ < 0) capture->firstHostTime_ = Clock::current().hostTimeSeconds();
+    if (data && capture->handler_ && capture->queue_) {
+      auto samples = std::make_shared<std::vector<std::int16_t>>(frames * kChannels);
+      std::memcpy(samples->data(), data, frames * kFrameBytes);
+      SystemAudioBuffer buffer;
+      buffer.samples = std::move(samples);
+      buffer.sampleRate = kRate;
+      buffer.channels = kChannels;
+      const double seconds = capture->firstHostTime_ + double(capture->framesDelivered_) / kRate;
+      buffer.presentationTime = SystemAudioBuffer::Time(static_cast<std::int64_t>(seconds * 1e9));
+      capture->queue_->async([handler = capture->handler_, buffer] { handler(buffer); });
+    }
+    capture->framesDelivered_ += frames;
+    pa_stream_drop(stream);
+  }
+}
+
+}  // namespace quendix

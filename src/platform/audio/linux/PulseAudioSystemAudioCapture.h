@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/audio/SystemAudioCapture.h"
+#include "platform/audio/linux/PulseAudioConnection.h"
+
+namespace quendix {
+
+// The default sink's monitor as system audio: a PulseAudio record stream on
+// "@DEFAULT_MONITOR@" at 48 kHz stereo, signed 16-bit, in 10 ms fragments.
+// Buffers are stamped by the frames the stream delivered since its first
+// one (holes the server reports advance the stamps too), on the host clock.
+class PulseAudioSystemAudioCapture final : public SystemAudioCapture {
+ public:
+  static constexpr std::uint32_t kRate = 48'000;
+  static constexpr std::uint8_t kChannels = 2;
+
+  explicit PulseAudioSystemAudioCapture(std::shared_ptr<PulseAudioConnection> connection);
+  ~PulseAudioSystemAudioCapture() override;
+
+  AudioStatus start(DispatchQueue& queue, Handler handler) override;
+  void stop() override;
+
+ private:
+  static void streamRead(pa_stream* stream, std::size_t bytes, void* self);
+  static void streamStateChanged(pa_stream* stream, void* self);
+
+  std::shared_ptr<PulseAudioConnection> connection_;
+  // Under the loop's lock.
+  pa_stream* stream_ = nullptr;
+  DispatchQueue* queue_ = nullptr;
+  Handler handler_;
+  double firstHostTime_ = -1;
+  std::uint64_t framesDelivered_ = 0;
+};
+
+}  // namespace quendix

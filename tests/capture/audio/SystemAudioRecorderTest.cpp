@@ -1,0 +1,185 @@
+#include "capture/audio/SystemAudioRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "Services/Recording/Model/AudioOutputProbe.h"
+#include "Services/Recording/Model/RecordingPreferences.h"
+#include "capture/audio/AudioFilesFixture.h"
+#include "events/LogCapture.h"
+#include "platform/audio/fake/FakeSystemAudioWriter.h"
+
+namespace quendix {
+namespace {
+
+using namespace std::chrono_literals;
+using Time = SystemAudioBuffer::Time;
+
+// 10 ms of 48 kHz stereo, captured at `at`.
+SystemAudioBuffer buffer(Time at) {
+  SystemAudioBuffer b;
+  b.samples = std::make_shared<std::vector<std::int16_t>>(480 * 2, 100);
+  b.sampleRate = 48'000;
+  b.channels = 2;
+  b.presentationTime = at;
+  return b;
+}
+
+class SystemAudioRecorderTest : public test::AudioFilesFixture {
+ protected:
+  std::shared_ptr<SystemAudioRecorder> receivingRecorder() {
+    auto r = SystemAudioRecorder::create("rec-1", true, {writers, tempFiles});
+    r->beginReceivingSamples();
+    return r;
+  }
+  void feed(SystemAudioRecorder& r, Time at) {
+    r.sampleHandlerQueue().sync([&] { r.processSampleBuffer(buffer(at)); });
+  }
+  std::vector<Time> outputTimes() const { return writers.latest()->outputTimes; }
+  std::filesystem::path file() const { return folder() / "system-audio.m4a"; }
+
+  FakeSystemAudioWriterFactory writers;
+};
+
+TEST_F(SystemAudioRecorderTest, TheTimeLineStartsAtTheFirstBufferAndCutsThePausesOut) {
+  struct Case {
+    const char* name;
+    std::vector<Time> before;  // buffers before the pause
+    std::vector<Time> during;  // ignored
+    Time after;
+    std::vector<Time> expected;
+  };
+  const Time t = 1000s;
+  const Case cases[] = {
+      {"the first buffer at capture time T is written at 0", {t, t + 10ms}, {}, t + 20ms, {0ms, 10ms, 20ms}},
+      {"the first buffer after a resume follows the last one before the pause",
+       {t, t + 10ms}, {t + 500ms}, t + 3s, {0ms, 10ms, 20ms}},
+      {"a pause before any buffer measures nothing", {}, {t}, t + 2s, {0ms}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = receivingRecorder();
+    for (Time at : c.before) feed(*r, at);
+    r->pause();
+    EXPECT_TRUE(r->isPaused());
+    for (Time at : c.during) feed(*r, at);
+    r->resume();
+    feed(*r, c.after);
+    EXPECT_EQ(outputTimes(), c.expected);
+    r->cancel();
+    r->sampleHandlerQueue().sync([] {});
+  }
+}
+
+TEST_F(SystemAudioRecorderTest, ABusyWriterKeepsTheNewestSixtyFourBuffers) {
+  auto r = receivingRecorder();
+  feed(*r, 1s);
+  writers.setReady(false);
+  for (int i = 1; i <= 70; ++i) feed(*r, 1s + i * 10ms);
+  EXPECT_EQ(r->droppedSampleCount(), 6);
+  writers.setReady(true);
+  feed(*r, 1s + 710ms);
+  const auto times = outputTimes();
+  ASSERT_EQ(times.size(), 66u);
+  EXPECT_EQ(times[1], 710ms) << "the arriving buffer goes first";
+  EXPECT_EQ(times[2], 70ms) << "then the oldest kept one";
+  EXPECT_EQ(times.back(), 700ms);
+  test::LogCapture log;
+  EXPECT_EQ(r->complete(), file());
+  EXPECT_EQ(log.count("SystemAudioRecorder: dropped 6 audio sample(s) due to backpressure"), 1u);
+  EXPECT_EQ(r->complete(), file()) << "a second completion finishes nothing again";
+  EXPECT_TRUE(writers.latest()->finished);
+}
+
+TEST_F(SystemAudioRecorderTest, WithoutBuffersThereIsNoFile) {
+  auto r = receivingRecorder();
+  test::LogCapture log;
+  EXPECT_EQ(r->complete(), std::nullopt);
+  EXPECT_EQ(log.count("SystemAudioRecorder: no system audio file to upload (samples=0)"), 1u);
+  EXPECT_EQ(writers.created(), 0u);
+}
+
+TEST_F(SystemAudioRecorderTest, ARestartDeletesTheFileAndStartsAgainAtZero) {
+  auto r = receivingRecorder();
+  feed(*r, 5s);
+  feed(*r, 5s + 10ms);
+  r->resetForRestart();
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  feed(*r, 9s);
+  EXPECT_EQ(writers.created(), 2u);
+  EXPECT_EQ(outputTimes(), std::vector<Time>{0ms});
+  EXPECT_EQ(r->complete(), file());
+}
+
+TEST_F(SystemAudioRecorderTest, AWriterThatFailsLosesTheTrack) {
+  auto r = receivingRecorder();
+  feed(*r, 1s);
+  writers.failWriter("disk full");
+  feed(*r, 1s + 10ms);
+  EXPECT_EQ(r->appendedSampleCount(), 1);
+  try {
+    r->complete();
+    FAIL() << "nothing thrown";
+  } catch (const SystemAudioRecordingError& e) {
+    EXPECT_EQ(e.errorDescription(), "System audio writer failed: disk full");
+  }
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(SystemAudioRecorderTest, BuffersWaitForTheStreamToBeAttachedAndForAFormat) {
+  auto r = SystemAudioRecorder::create("rec-1", true, {writers, tempFiles});
+  feed(*r, 1s);
+  EXPECT_EQ(writers.created(), 0u) << "not yet receiving";
+  r->beginReceivingSamples();
+  auto formatless = buffer(2s);
+  formatless.sampleRate = 0;
+  test::LogCapture log;
+  r->sampleHandlerQueue().sync([&] { r->processSampleBuffer(formatless); });
+  EXPECT_EQ(log.count("SystemAudioRecorder: sample handling failed — System audio writer failed: "
+                      "Missing audio format description"),
+            1u);
+  feed(*r, 3s);
+  EXPECT_EQ(outputTimes(), std::vector<Time>{0ms});
+}
+
+struct FixedProbe : AudioOutputProbe {
+  explicit FixedProbe(std::optional<bool> headphones) : headphones(headphones) {}
+  std::optional<bool> defaultOutputIsHeadphones() const override { return headphones; }
+  std::optional<bool> headphones;
+};
+
+TEST_F(SystemAudioRecorderTest, SystemAudioIsLeftOutWhenTheMicrophoneHearsTheSpeakers) {
+  struct Case {
+    const char* name;
+    bool setting;
+    const char* microphone;
+    std::optional<bool> headphones;
+    bool enabled;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"setting off", false, "off", true, false, "System audio disabled — continuing without system audio capture"},
+      {"speakers, microphone on", true, "mic", false, false,
+       "System audio skipped — you're on speakers with the mic on, so your mic already captures those sounds."},
+      {"no known output, microphone on", true, "mic", std::nullopt, false, "System audio skipped"},
+      {"headphones, microphone on", true, "mic", true, true, "System audio recorder prepared for main stream attachment"},
+      {"speakers, microphone off", true, "off", false, true, "System audio recorder prepared"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    defaults->set(std::string(RecordingPreferences::kSystemAudioKey), DefaultsValue(c.setting));
+    defaults->set(std::string(RecordingPreferences::kMicrophoneSourceKey), DefaultsValue(std::string(c.microphone)));
+    RecordingPreferences preferences(*defaults, std::make_shared<FixedProbe>(c.headphones), std::nullopt);
+    RecordingState state(*defaults);
+    test::LogCapture log;
+    SystemAudioRecordingOperation::prepareForCapture(state, preferences, {writers, tempFiles});
+    EXPECT_EQ(static_cast<bool>(state.systemAudioRecorder), c.enabled);
+    EXPECT_EQ(log.count(c.line), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace quendix
