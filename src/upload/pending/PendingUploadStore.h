@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -75,6 +76,9 @@ class PendingUploadStore final : public PendingUploadRecovery {
   // written (by this or another copy); older, it is a leftover of a failed
   // or killed write.
   static constexpr std::chrono::seconds kIncompleteEntryGrace{3'600};
+  // A manifest is a few kilobytes; a larger file (or one that never ends)
+  // is not one and is not read.
+  static constexpr std::size_t kMaxManifestBytes = 1 << 20;
   // The number of days named in the purge's log line.
   static constexpr int kMaxEntryAgeDays = 7;
 
@@ -128,8 +132,9 @@ class PendingUploadStore final : public PendingUploadRecovery {
   // id that may not name a folder. Creates nothing. Any thread.
   std::optional<std::filesystem::path> entryDirectory(std::string_view recordingId) const;
 
-  // True when the entry folder of the id holds a file "manifest.json" (it
-  // is not read), or when the folder cannot be examined and so might. Any
+  // True when the entry folder of the id is a real folder (not a link)
+  // holding a regular file "manifest.json" (it is not read). False when it
+  // cannot be examined: the temporary files are deleted on a true. Any
   // thread.
   bool hasLocalCopy(const std::string& recordingId) override;
   // The upload job's name for the same question.

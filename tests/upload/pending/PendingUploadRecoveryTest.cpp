@@ -91,7 +91,8 @@ TEST_F(RecoveryTest, AKeptCopyWithAnUnreadableManifestIsLeftAlone) {
   plantManifest("rec-1", "{truncated");
   std::ofstream(folder() / "video.mp4") << "the only copy";
   aged("video.mp4", "temporary take", 60s);
-  EXPECT_TRUE(store->recoverInterruptedRecording(marker(), recording));
+  EXPECT_FALSE(store->recoverInterruptedRecording(marker(), recording))
+      << "the temporary folder may be the only good copy: it stays";
   EXPECT_EQ(files::readFile(folder() / "video.mp4"), "the only copy");
   EXPECT_EQ(files::readFile(folder() / "manifest.json"), "{truncated");
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Services/Recording/Model/OwnFolderItems.h"
 #include "Services/Recording/Model/PendingUploadRecovery.h"
 #include "Services/Recording/Model/ProcessExecutableLookup.h"
 #include "foundation/Clock.h"
@@ -236,11 +237,11 @@ void TempFileManager::cleanupTempFilesForRecording(const std::string& recordingI
 
 std::optional<TempFileManager::RecordingSessionMarker> TempFileManager::readMarker(
     const fs::path& folder) const {
-  try {
-    return RecordingSessionMarker::decode(files::readFile(folder / kMarkerFileName));
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  // Never through a link, never a FIFO or a huge file: the sweep must not
+  // read someone else's file as ours or hang on it.
+  const auto file = own_folder::readSmallFile(folder, kMarkerFileName, kMaxMarkerBytes);
+  if (file.status != own_folder::ReadStatus::read) return std::nullopt;
+  return RecordingSessionMarker::decode(file.bytes);
 }
 
 void TempFileManager::cleanupAllTempFiles() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -72,6 +73,8 @@ class TempFileManager {
 
   static constexpr std::string_view kFolderPrefix = "Quendix-Recording-";
   static constexpr std::string_view kMarkerFileName = "session.json";
+  // A marker is a few hundred bytes; anything larger is not one.
+  static constexpr std::size_t kMaxMarkerBytes = 1 << 20;
   static constexpr std::string_view kQueueLabel = "TempFileManager.queue";
   // Posted by the application shell when it is about to quit.
   static constexpr std::string_view kWillTerminateNotification =
