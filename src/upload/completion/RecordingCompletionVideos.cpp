@@ -3,9 +3,10 @@
 
 #include "foundation/LockedValue.h"
 #include "logging/Logger.h"
+#include "upload/completion/RecordingCompletion.h"
 #include "upload/multipart/ErrorDescription.h"
 #include "upload/multipart/PartChunk.h"
-#include "upload/completion/RecordingCompletion.h"
+#include "upload/multipart/UploaderError.h"
 
 namespace quendix {
 
@@ -31,6 +32,19 @@ std::filesystem::path standardised(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+std::optional<std::string> RecordingCompletion::finalizeUnlessFileChanged(
+    LiveMultipartUploadSession& live, std::stop_token stop) {
+  try {
+    return environment_.finalizeLiveSession(live, {}, std::move(stop));
+  } catch (const UploaderError& error) {
+    if (error.kind() != UploaderError::Kind::fileChanged) throw;
+    Logger::warning(line(std::string(live.logLabel()) +
+                         ": live upload given up, the file changed — falling back to batch "
+                         "upload"));
+    return std::nullopt;
+  }
+}
 
 std::int64_t RecordingCompletion::liveFinalizeBytes(const MultipartUploadState& state,
                                                     std::int64_t fileSize) {
@@ -67,7 +81,7 @@ std::string RecordingCompletion::streamMainVideo(
                                   speedHandler);
       };
       try {
-        return environment_.finalizeLiveSession(*live, onProgress);
+        return environment_.finalizeLiveSession(*live, onProgress, stop);
       } catch (...) {
         Logger::error(line("live multipart finalize failed — " +
                            localizedDescription(std::current_exception()) +
@@ -101,9 +115,10 @@ std::optional<std::string> RecordingCompletion::finalizeAiInferenceVideoUpload(
     try {
       if (live) {
         Logger::info(line("finalising AI inference multipart upload"));
-        return environment_.finalizeLiveSession(*live, {});
+        if (auto key = finalizeUnlessFileChanged(*live, stop)) return key;
+      } else {
+        Logger::warning(line("AI inference live session missing — falling back to batch upload"));
       }
-      Logger::warning(line("AI inference live session missing — falling back to batch upload"));
       return environment_.batchUpload(BatchUpload{teamId, recordingId, multipart->upload_id,
                                                   multipart->s3_key, *aiInferenceVideoUrl},
                                       {}, std::move(stop));
@@ -130,9 +145,11 @@ std::optional<std::string> RecordingCompletion::finalizeCameraVideoUpload(
     const std::optional<MultipartUploadHandle>& multipart,
     const std::shared_ptr<LiveMultipartUploadSession>& live, std::stop_token stop) {
   if (multipart && multipart->isUsable()) {
-    if (live) return environment_.finalizeLiveSession(*live, {});
+    if (live) {
+      if (auto key = finalizeUnlessFileChanged(*live, stop)) return key;
+    }
     if (!fileExists(cameraVideoUrl)) return std::nullopt;
-    Logger::warning(line("camera live session missing — falling back to batch upload"));
+    if (!live) Logger::warning(line("camera live session missing — falling back to batch upload"));
     return environment_.batchUpload(
         BatchUpload{teamId, recordingId, multipart->upload_id, multipart->s3_key, *cameraVideoUrl},
         {}, std::move(stop));

@@ -96,6 +96,8 @@ struct PlantedCase {
   Sweep sweep;
 };
 
+void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.what; }
+
 void hostileName(PlantedItemsTest& t, const char* key, std::string name) {
   t.crashedRecording();
   t.plantEntry(t.manifestText([&](json::Json& j) { j[key] = name; }));
