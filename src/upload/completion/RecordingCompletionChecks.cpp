@@ -218,8 +218,12 @@ CompleteRecordingInput RecordingCompletion::buildCompleteInput(
 
   // A companion is named to the service only when it was uploaded; a
   // path to nothing would leave the recording pointing at a missing file.
-  if (sources.uploaded.spokenAudio) input.audioFilePath = urls.audio.file_path;
-  if (sources.spokenAudioUrl) input.audioFileSizeKb = fileSizeKB(*sources.spokenAudioUrl);
+  // Nor its size: a size without the path describes a file the service
+  // does not have.
+  if (sources.uploaded.spokenAudio) {
+    input.audioFilePath = urls.audio.file_path;
+    if (sources.spokenAudioUrl) input.audioFileSizeKb = fileSizeKB(*sources.spokenAudioUrl);
+  }
   if (sources.uploaded.microphoneAudio && urls.microphone_audio) {
     input.microphoneAudioFilePath = urls.microphone_audio->file_path;
   }
