@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <map>
 #include <system_error>
 #include <tuple>
 
@@ -11,8 +10,8 @@
 #include "logging/Logger.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/multipart/ErrorDescription.h"
+#include "upload/multipart/FilePartUpload.h"
 #include "upload/multipart/MultipartPartTransport.h"
-#include "upload/multipart/PartUploadGroup.h"
 #include "upload/multipart/UploaderError.h"
 
 namespace quendix {
@@ -213,24 +212,6 @@ std::size_t LiveMultipartUploadSession::uploadSealableLivePartsIfAny(std::stop_t
 std::vector<UploadedPart> LiveMultipartUploadSession::uploadParts(
     const std::vector<PartChunk>& chunks, std::function<void(double)> onProgress,
     std::optional<std::int64_t> totalBytes, std::stop_token stop) {
-  if (chunks.empty()) return {};
-
-  std::map<std::int64_t, MainVideoPartUrl> urls;
-  for (std::size_t first = 0; first < chunks.size(); first += kPartUrlBatchSize) {
-    std::vector<std::int64_t> batch;
-    const std::size_t end = std::min(chunks.size(), first + kPartUrlBatchSize);
-    for (std::size_t i = first; i < end; ++i) batch.push_back(chunks[i].partNumber);
-    for (auto& url : endpoints_->requestMultipartPartUrls(kind_, teamId_, recordingId_, uploadId_,
-                                                          s3Key_, batch)) {
-      urls.insert_or_assign(url.part_number, std::move(url));
-    }
-  }
-  if (urls.size() != chunks.size()) {
-    throw UploaderError::readFailed("part URL count mismatch (expected " +
-                                    std::to_string(chunks.size()) + " got " +
-                                    std::to_string(urls.size()) + ")");
-  }
-
   std::int64_t total = 0;
   if (totalBytes) {
     total = *totalBytes;
@@ -249,24 +230,10 @@ std::vector<UploadedPart> LiveMultipartUploadSession::uploadParts(
     };
   }
 
-  HttpSession& session = endpoints_->storageSession();
-  auto parts = PartUploadGroup::run(
-      chunks.size(), kPartTasksInFlight,
-      [&](std::size_t item) -> PartUploadGroup::PartTask {
-        const PartChunk chunk = chunks[item];
-        const auto url = urls.find(chunk.partNumber);
-        if (url == urls.end()) {
-          throw UploaderError::readFailed("missing URL part " + std::to_string(chunk.partNumber));
-        }
-        return [&session, file = fileURL_, chunk, presigned = url->second.upload_url,
-                label = logLabel_, progressStep](std::stop_token partStop) {
-          return runPartTask(session, file, chunk, presigned, label, progressStep,
-                             std::move(partStop));
-        };
-      },
-      std::move(stop));
-  std::sort(parts.begin(), parts.end(), byPartNumber);
-  return parts;
+  return uploadFileParts(*endpoints_,
+                         MultipartTarget{kind_, teamId_, recordingId_, uploadId_, s3Key_}, fileURL_,
+                         chunks, kPartUrlBatchSize, kPartTasksInFlight, logLabel_,
+                         std::move(progressStep), std::move(stop));
 }
 
 // MARK: - Finalisation
