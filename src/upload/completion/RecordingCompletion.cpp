@@ -7,19 +7,15 @@
 #include "foundation/Task.h"
 #include "logging/Logger.h"
 #include "upload/RecordingAPIService.h"
+#include "upload/completion/RecordingCompletionSupport.h"
 #include "upload/multipart/MainVideoStreamingUploader.h"
 
 namespace quendix {
 
 namespace {
 
-std::string line(std::string_view text) {
-  return std::string(RecordingCompletion::kLogPrefix) + std::string(text);
-}
-
-std::string pathOrNone(const std::optional<std::filesystem::path>& url) {
-  return url ? url->string() : "none";
-}
+using completion_support::line;
+using completion_support::pathOrNone;
 
 // Waits for a task that was cancelled because the run already failed; its
 // own outcome no longer matters.

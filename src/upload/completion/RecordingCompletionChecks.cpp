@@ -5,32 +5,18 @@
 
 #include "Services/Recording/Model/RecordingManagerError.h"
 #include "logging/Logger.h"
-#include "upload/records/MicrophoneOffset.h"
 #include "upload/completion/RecordingCompletion.h"
+#include "upload/completion/RecordingCompletionSupport.h"
+#include "upload/records/MicrophoneOffset.h"
 
 namespace quendix {
 
 namespace {
 
-std::string line(std::string_view text) {
-  return std::string(RecordingCompletion::kLogPrefix) + std::string(text);
-}
-
-std::string pathOrNone(const std::optional<std::filesystem::path>& url) {
-  return url ? url->string() : "none";
-}
-
-// Size in bytes from the file's attributes; 0 when it cannot be read.
-std::uintmax_t sizeOrZero(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(file, error);
-  return error ? 0 : size;
-}
-
-bool fileExists(const std::optional<std::filesystem::path>& file) {
-  std::error_code error;
-  return file && std::filesystem::exists(*file, error);
-}
+using completion_support::fileExists;
+using completion_support::line;
+using completion_support::pathOrNone;
+using completion_support::sizeOrZero;
 
 // The shortest text that reads back as the same double ("nan", "0", "2.5").
 std::string shortestText(double value) {

@@ -4,6 +4,7 @@
 #include "foundation/LockedValue.h"
 #include "logging/Logger.h"
 #include "upload/completion/RecordingCompletion.h"
+#include "upload/completion/RecordingCompletionSupport.h"
 #include "upload/multipart/ErrorDescription.h"
 #include "upload/multipart/PartChunk.h"
 #include "upload/multipart/UploaderError.h"
@@ -12,20 +13,9 @@ namespace quendix {
 
 namespace {
 
-std::string line(std::string_view text) {
-  return std::string(RecordingCompletion::kLogPrefix) + std::string(text);
-}
-
-bool fileExists(const std::optional<std::filesystem::path>& file) {
-  std::error_code error;
-  return file && std::filesystem::exists(*file, error);
-}
-
-double sizeOrZero(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(file, error);
-  return error ? 0.0 : static_cast<double>(size);
-}
+using completion_support::fileExists;
+using completion_support::line;
+using completion_support::sizeOrZero;
 
 std::filesystem::path standardised(const std::filesystem::path& file) {
   return std::filesystem::absolute(file).lexically_normal();
@@ -96,7 +86,7 @@ std::string RecordingCompletion::streamMainVideo(
   }
 
   const auto startedAt = Clock::current().now();
-  const double totalBytes = sizeOrZero(videoUrl);
+  const double totalBytes = static_cast<double>(sizeOrZero(videoUrl));
   auto onProgress = [&, startedAt, totalBytes](double fraction) {
     reportVideoUploadProgress(fraction, progress, progressStart, progressEnd, startedAt, totalBytes,
                               speedHandler);
