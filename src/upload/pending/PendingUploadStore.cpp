@@ -380,8 +380,8 @@ void PendingUploadStore::purgeOnQueue() {
   }
 }
 
-bool PendingUploadStore::recoverInterruptedRecording(
-    const TempFileManager::RecordingSessionMarker& marker, const std::filesystem::path& directory) {
+bool PendingUploadStore::recoverInterruptedRecording(const RecordingSessionMarker& marker,
+                                                     const std::filesystem::path& directory) {
   if (const auto folder = entryDirectory(marker.recordingId)) {
     switch (lookUpManifest(*folder).presence) {
       case ManifestPresence::readable:

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "Services/Recording/Model/PendingUploadRecovery.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "Services/Recording/Model/ViewportDimensions.h"
 #include "events/TrackedEventData.h"
 #include "foundation/DispatchQueue.h"
@@ -184,7 +183,7 @@ class PendingUploadStore final : public PendingUploadRecovery {
   // or there was no video worth keeping. False when the entry could not be
   // written, or a copy whose manifest cannot be read is in the way; the
   // temporary folder must then stay. Waits for the queue.
-  bool recoverInterruptedRecording(const TempFileManager::RecordingSessionMarker& marker,
+  bool recoverInterruptedRecording(const RecordingSessionMarker& marker,
                                    const std::filesystem::path& directory) override;
 
   ActiveUploadState activeUploadState() const;

@@ -10,8 +10,8 @@ using testing::PendingStoreTest;
 
 class RecoveryTest : public PendingStoreTest {
  protected:
-  TempFileManager::RecordingSessionMarker marker(const std::string& id = "rec-1") {
-    TempFileManager::RecordingSessionMarker m;
+  RecordingSessionMarker marker(const std::string& id = "rec-1") {
+    RecordingSessionMarker m;
     m.recordingId = id;
     m.teamId = "team-9";
     m.userId = "user-3";
