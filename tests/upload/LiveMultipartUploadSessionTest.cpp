@@ -46,6 +46,22 @@ class LiveSession : public ::testing::Test {
     ASSERT_TRUE(loop.runUntil([&] { return clock.pendingTimers() >= 1; }));
     clock.advance(step);
   }
+  // Finalises the session on a task while the clock and the main loop move
+  // on; the kind of the UploaderError it ended with.
+  std::optional<UploaderError::Kind> finalizeFailure() {
+    auto finalising = Task<std::string>::detached(
+        [&](std::stop_token) { return session->finalizeAndCompleteMultipart(); });
+    while (!finalising.isFinished()) {
+      if (clock.waitForPendingTimers(1, 20ms)) clock.advance(50ms);
+      loop.runPending();
+    }
+    try {
+      finalising.value();
+    } catch (const UploaderError& e) {
+      return e.kind();
+    }
+    return std::nullopt;
+  }
   void failPartUrls() {
     endpoints->partUrlScript.set(
         [](const FakeMultipartEndpoints::PartUrlCall&) -> std::vector<MainVideoPartUrl> {
@@ -374,18 +390,7 @@ TEST_F(LiveSession, FinalisationRefusesFilesItCannotComplete) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(file);
     c.prepare();
-    auto finalising = Task<std::string>::detached(
-        [&](std::stop_token) { return session->finalizeAndCompleteMultipart(); });
-    while (!finalising.isFinished()) {
-      if (clock.waitForPendingTimers(1, 20ms)) clock.advance(50ms);
-      loop.runPending();
-    }
-    try {
-      finalising.value();
-      ADD_FAILURE() << "no error";
-    } catch (const UploaderError& e) {
-      EXPECT_EQ(e.kind(), c.kind);
-    }
+    EXPECT_EQ(finalizeFailure(), c.kind);
   }
   EXPECT_EQ(endpoints->storage.sentCount(), 0u);
   EXPECT_TRUE(endpoints->completeCalls().empty());
@@ -424,18 +429,7 @@ TEST_F(LiveSession, AFileThatShrankOrWasReplacedAfterLivePartsIsGivenUp) {
     EXPECT_EQ(cycle(), 0u) << "no more live parts into the old upload";
     EXPECT_TRUE(session->uploadState().liveFileChanged);
 
-    auto finalising = Task<std::string>::detached(
-        [&](std::stop_token) { return session->finalizeAndCompleteMultipart(); });
-    while (!finalising.isFinished()) {
-      if (clock.waitForPendingTimers(1, 20ms)) clock.advance(50ms);
-      loop.runPending();
-    }
-    try {
-      finalising.value();
-      ADD_FAILURE() << "completed over mixed bytes";
-    } catch (const UploaderError& e) {
-      EXPECT_EQ(e.kind(), UploaderError::Kind::fileChanged);
-    }
+    EXPECT_EQ(finalizeFailure(), UploaderError::Kind::fileChanged) << "not over mixed bytes";
     EXPECT_EQ(endpoints->storage.sentCount(), livePuts);
     EXPECT_TRUE(endpoints->completeCalls().empty());
   }

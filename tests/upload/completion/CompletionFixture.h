@@ -283,6 +283,16 @@ class CompletionTest : public ::testing::Test {
                                                     RecordingUploadContext::LiveSessions{});
   }
 
+  // A context whose recording also has an AI-inference and a camera video.
+  std::shared_ptr<RecordingUploadContext> makeContextWithCompanionVideos() {
+    const auto ai = media("ai-inference-video.mp4", 5000);
+    const auto camera = media("camera-video.mp4", 6000);
+    return makeContext([&](auto& f) {
+      f.aiInferenceVideoUrl = ai;
+      f.cameraVideoUrl = camera;
+    });
+  }
+
   std::shared_ptr<LiveMultipartUploadSession> liveSession(const std::string& uploadId,
                                                           const std::filesystem::path& file) {
     return LiveMultipartUploadSession::make(MultipartUploadKind::mainVideo, "team-9", "rec-1",

@@ -152,12 +152,8 @@ TEST_F(CompletionTest, AnAiInferenceFailureIsToleratedAndCountedOnce) {
 }
 
 TEST_F(CompletionTest, ACameraFailureFailsTheRunOnceTheMainAndAiVideosHaveEnded) {
-  const auto ai = media("ai-inference-video.mp4", 5000);
-  const auto camera = media("camera-video.mp4", 6000);
-  auto context = makeContext([&](auto& f) {
-    f.aiInferenceVideoUrl = ai;
-    f.cameraVideoUrl = camera;
-  });
+  auto context = makeContextWithCompanionVideos();
+  const auto camera = *context->cameraVideoUrl();
   context->putLiveSession(Track::cameraVideo, liveSession("up-camera", camera));
   uploads.script("up-camera", ScriptedUploads::Script::failing("camera parts lost"));
   uploads.script("up-main", ScriptedUploads::Script::reporting({0.3, 0.6}));
@@ -177,12 +173,7 @@ TEST_F(CompletionTest, ACameraFailureFailsTheRunOnceTheMainAndAiVideosHaveEnded)
 }
 
 TEST_F(CompletionTest, AMainVideoFailureCancelsTheOtherVideosAndWaitsForThem) {
-  const auto ai = media("ai-inference-video.mp4", 5000);
-  const auto camera = media("camera-video.mp4", 6000);
-  auto context = makeContext([&](auto& f) {
-    f.aiInferenceVideoUrl = ai;
-    f.cameraVideoUrl = camera;
-  });
+  auto context = makeContextWithCompanionVideos();
   uploads.script("up-main", ScriptedUploads::Script::failing("main parts lost"));
   uploads.script("up-ai", ScriptedUploads::Script::untilCancelled());
   uploads.script("up-camera", ScriptedUploads::Script::untilCancelled());
@@ -203,12 +194,9 @@ TEST_F(CompletionTest, AMainVideoFailureCancelsTheOtherVideosAndWaitsForThem) {
 // neither waits for their retries nor lets them complete their uploads, so
 // a later run can still send into them.
 TEST_F(CompletionTest, AMainVideoFailureStopsTheLiveFinishesOfTheOthers) {
-  const auto ai = media("ai-inference-video.mp4", 5000);
-  const auto camera = media("camera-video.mp4", 6000);
-  auto context = makeContext([&](auto& f) {
-    f.aiInferenceVideoUrl = ai;
-    f.cameraVideoUrl = camera;
-  });
+  auto context = makeContextWithCompanionVideos();
+  const auto ai = *context->aiInferenceVideoUrl();
+  const auto camera = *context->cameraVideoUrl();
   context->putLiveSession(Track::aiInferenceVideo, liveSession("up-ai", ai));
   context->putLiveSession(Track::cameraVideo, liveSession("up-camera", camera));
   uploads.script("up-main", ScriptedUploads::Script::failing("main parts lost"));
@@ -231,12 +219,8 @@ TEST_F(CompletionTest, AMainVideoFailureStopsTheLiveFinishesOfTheOthers) {
 // A run that completed a video's upload before another video failed must
 // not send it again: a completed upload takes no more parts.
 TEST_F(CompletionTest, ARetryNeverSendsIntoAnUploadAnEarlierRunCompleted) {
-  const auto ai = media("ai-inference-video.mp4", 5000);
-  const auto camera = media("camera-video.mp4", 6000);
-  auto context = makeContext([&](auto& f) {
-    f.aiInferenceVideoUrl = ai;
-    f.cameraVideoUrl = camera;
-  });
+  auto context = makeContextWithCompanionVideos();
+  const auto ai = *context->aiInferenceVideoUrl();
   context->putLiveSession(Track::aiInferenceVideo, liveSession("up-ai", ai));
   uploads.script("up-camera", ScriptedUploads::Script::failing("camera parts lost"));
   EXPECT_THROW(run(*context), Error);
