@@ -5,8 +5,8 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchSemaphore.h"
 #include "foundation/MainLoop.h"
-#include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/UploadTestSupport.h"
+#include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/multipart/UploaderError.h"
 
 namespace quendix {
@@ -45,6 +45,22 @@ class LiveSession : public ::testing::Test {
   void advanceArmed(Clock::Duration step) {
     ASSERT_TRUE(loop.runUntil([&] { return clock.pendingTimers() >= 1; }));
     clock.advance(step);
+  }
+  // Finalises the session on a task while the clock and the main loop move
+  // on; the kind of the UploaderError it ended with.
+  std::optional<UploaderError::Kind> finalizeFailure() {
+    auto finalising = Task<std::string>::detached(
+        [&](std::stop_token) { return session->finalizeAndCompleteMultipart(); });
+    while (!finalising.isFinished()) {
+      if (clock.waitForPendingTimers(1, 20ms)) clock.advance(50ms);
+      loop.runPending();
+    }
+    try {
+      finalising.value();
+    } catch (const UploaderError& e) {
+      return e.kind();
+    }
+    return std::nullopt;
   }
   void failPartUrls() {
     endpoints->partUrlScript.set(
@@ -374,20 +390,64 @@ TEST_F(LiveSession, FinalisationRefusesFilesItCannotComplete) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(file);
     c.prepare();
-    auto finalising = Task<std::string>::detached(
-        [&](std::stop_token) { return session->finalizeAndCompleteMultipart(); });
-    while (!finalising.isFinished()) {
-      if (clock.waitForPendingTimers(1, 20ms)) clock.advance(50ms);
-      loop.runPending();
-    }
-    try {
-      finalising.value();
-      ADD_FAILURE() << "no error";
-    } catch (const UploaderError& e) {
-      EXPECT_EQ(e.kind(), c.kind);
-    }
+    EXPECT_EQ(finalizeFailure(), c.kind);
   }
   EXPECT_EQ(endpoints->storage.sentCount(), 0u);
+  EXPECT_TRUE(endpoints->completeCalls().empty());
+}
+
+// Live parts 2..n belong to the file they were read from: a file that
+// shrank below them or was replaced must not be completed with a new head
+// over old parts (mixed bytes reported as success).
+TEST_F(LiveSession, AFileThatShrankOrWasReplacedAfterLivePartsIsGivenUp) {
+  struct Case {
+    const char* name;
+    std::uint64_t replacementSize;
+    bool replaced;  // a new file renamed over the path; otherwise rewritten in place
+  };
+  const Case cases[] = {
+      {"shrank in place", 7 * 1024 * 1024, false},
+      {"replaced by a smaller file", 7 * 1024 * 1024, true},
+      {"replaced by a file of the same size", 15 * 1024 * 1024, true},
+      {"replaced by a larger file", 30 * 1024 * 1024, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    endpoints = std::make_shared<FakeMultipartEndpoints>();
+    session = LiveMultipartUploadSession::make(Kind::mainVideo, "team-1", "rec-1", "up-1",
+                                               "k/main.mp4", file, endpoints);
+    testing::makeFile(file, 15 * 1024 * 1024);
+    ASSERT_EQ(cycle(), 2u);
+    if (c.replaced) {
+      const auto other = dir / "other.mp4";
+      testing::makeFile(other, c.replacementSize);
+      std::filesystem::rename(other, file);
+    } else {
+      testing::makeFile(file, c.replacementSize);
+    }
+    const std::size_t livePuts = endpoints->storage.sentCount();
+    EXPECT_EQ(cycle(), 0u) << "no more live parts into the old upload";
+    EXPECT_TRUE(session->uploadState().liveFileChanged);
+
+    EXPECT_EQ(finalizeFailure(), UploaderError::Kind::fileChanged) << "not over mixed bytes";
+    EXPECT_EQ(endpoints->storage.sentCount(), livePuts);
+    EXPECT_TRUE(endpoints->completeCalls().empty());
+  }
+}
+
+// A run that was given up (another video failed) must not keep the
+// finish waiting, nor complete the upload behind its back.
+TEST_F(LiveSession, AStopEndsFinalisationWithoutCompleting) {
+  testing::makeFile(file, 12 * 1024 * 1024);
+  ASSERT_EQ(cycle(), 1u);
+  const std::size_t livePuts = endpoints->storage.sentCount();
+  std::stop_source stop;
+  auto finalising = Task<std::string>::detached(
+      [&](std::stop_token) { return session->finalizeAndCompleteMultipart({}, stop.get_token()); });
+  ASSERT_TRUE(clock.waitForPendingTimers(1)) << "waiting for a stable size";
+  stop.request_stop();
+  EXPECT_THROW(finalising.value(), CancellationError);
+  EXPECT_EQ(endpoints->storage.sentCount(), livePuts);
   EXPECT_TRUE(endpoints->completeCalls().empty());
 }
 

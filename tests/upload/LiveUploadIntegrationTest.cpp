@@ -7,8 +7,10 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchSemaphore.h"
 #include "local_service/Fault.h"
-#include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/UploadIntegrationFixture.h"
+#include "upload/multipart/LiveMultipartUploadSession.h"
+#include "upload/multipart/MainVideoStreamingUploader.h"
+#include "upload/multipart/UploaderError.h"
 
 namespace quendix {
 namespace {
@@ -109,6 +111,31 @@ TEST_F(LiveUpload, StreamsWhileTheFileGrowsAndAssemblesTheSameBytes) {
   EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 1), 1) << "the head, once, at the end";
   EXPECT_EQ(numbers.front(), 2);
   EXPECT_EQ(log.text().find("Signature="), std::string::npos);
+}
+
+// A file replaced by a shorter one after live parts went up: the live
+// upload is given up, and the batch into the same upload stores exactly
+// the new file, not its head over the old parts.
+TEST_F(LiveUpload, AReplacedFileIsGivenUpAndTheBatchStoresOnlyItsBytes) {
+  const auto started = startRecording();
+  const auto& upload = started.main_video;
+  testing::makeFile(file, 15 * kMiB);
+  auto session = sessionFor(started);
+  ASSERT_EQ(run<std::size_t>([&] { return session->uploadSealableLivePartsIfAny(); }), 2u);
+
+  const auto replacement = dir / "replacement.mp4";
+  testing::makeFile(replacement, 7 * kMiB + 5);
+  std::filesystem::rename(replacement, file);
+  EXPECT_THROW(run<std::string>([&] { return session->finalizeAndCompleteMultipart(); }),
+               UploaderError);
+
+  MainVideoStreamingUploader batch("team-1", started.recording_id, upload.upload_id, upload.s3_key,
+                                   api);
+  const auto key = run<std::string>([&] { return batch.upload(file); });
+  const auto object = storage.objectFile(key);
+  ASSERT_TRUE(object.has_value());
+  EXPECT_EQ(std::filesystem::file_size(*object), 7 * kMiB + 5);
+  EXPECT_EQ(sha256(*object), sha256(file));
 }
 
 TEST_F(LiveUpload, AFailedCycleSendsTheSamePartsAgain) {

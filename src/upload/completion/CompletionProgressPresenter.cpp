@@ -16,14 +16,26 @@ void CompletionProgressPresenter::report(double fraction, std::string_view messa
     lastProgress_ = std::max(lastProgress_, fraction);  // NaN never wins
     return;
   }
-  std::lock_guard delivery(deliveryMutex_);
-  double value = 0;
-  {
-    std::lock_guard lock(lock_);
-    lastProgress_ = std::max(lastProgress_, fraction);
-    value = lastProgress_;
+  std::string shown = displayMessage(message);
+  std::unique_lock lock(lock_);
+  lastProgress_ = std::max(lastProgress_, fraction);
+  undelivered_.emplace_back(lastProgress_, std::move(shown));
+  if (delivering_) return;  // the thread delivering hands it over in turn
+  delivering_ = true;
+  while (!undelivered_.empty()) {
+    auto [value, text] = std::move(undelivered_.front());
+    undelivered_.pop_front();
+    lock.unlock();
+    try {
+      handler_(value, text);
+    } catch (...) {
+      lock.lock();
+      delivering_ = false;
+      throw;
+    }
+    lock.lock();
   }
-  handler_(value, displayMessage(message));
+  delivering_ = false;
 }
 
 double CompletionProgressPresenter::lastProgress() const {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quendix {
 
@@ -16,10 +18,12 @@ namespace quendix {
 //   // handler(0.05, "Understanding your recording flow...")
 //
 // Every report is raised to the highest fraction reported before it. The
-// handler is called outside the state lock, on the reporting thread, and
-// its calls are serialised in the order the values were taken, so even
-// reports racing in from several upload threads reach it in a rising order.
-// The handler must not report to the same presenter. Thread-safe.
+// handler's calls are serialised in the order the values were taken, so
+// even reports racing in from several upload threads reach it in a rising
+// order. No lock is held while it runs: a report that comes in during a
+// call is queued and handed over by the thread already delivering, on that
+// thread, and the reporter returns at once. So a handler may wait for
+// another thread (the main thread) that reports meanwhile. Thread-safe.
 class CompletionProgressPresenter {
  public:
   using Handler = std::function<void(double fraction, const std::string& message)>;
@@ -39,9 +43,13 @@ class CompletionProgressPresenter {
 
  private:
   const Handler handler_;
-  std::mutex deliveryMutex_;  // one handler call at a time, in value order
-  mutable std::mutex lock_;   // guards lastProgress_ only
+  mutable std::mutex lock_;  // guards the three below
   double lastProgress_ = 0;
+  // Reports taken but not yet handed to the handler, in value order.
+  std::deque<std::pair<double, std::string>> undelivered_;
+  // A thread is calling the handler; it drains `undelivered_` before it
+  // lets go.
+  bool delivering_ = false;
 };
 
 }  // namespace quendix

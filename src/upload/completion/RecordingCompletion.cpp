@@ -6,20 +6,16 @@
 
 #include "foundation/Task.h"
 #include "logging/Logger.h"
-#include "upload/multipart/MainVideoStreamingUploader.h"
 #include "upload/RecordingAPIService.h"
+#include "upload/completion/RecordingCompletionSupport.h"
+#include "upload/multipart/MainVideoStreamingUploader.h"
 
 namespace quendix {
 
 namespace {
 
-std::string line(std::string_view text) {
-  return std::string(RecordingCompletion::kLogPrefix) + std::string(text);
-}
-
-std::string pathOrNone(const std::optional<std::filesystem::path>& url) {
-  return url ? url->string() : "none";
-}
+using completion_support::line;
+using completion_support::pathOrNone;
 
 // Waits for a task that was cancelled because the run already failed; its
 // own outcome no longer matters.
@@ -29,6 +25,15 @@ void awaitQuietly(const Task<T>& task) {
     task.value();
   } catch (...) {
   }
+}
+
+// The key of an upload an earlier run completed; its upload id takes no
+// more parts, so the video is not sent again.
+std::optional<std::string> alreadyCompleted(const RecordingUploadContext& context,
+                                            RecordingUploadContext::Track track) {
+  auto key = context.completedUpload(track);
+  if (key) Logger::info(line("reusing the video upload an earlier run completed: " + *key));
+  return key;
 }
 
 }  // namespace
@@ -44,8 +49,9 @@ RecordingCompletion::Environment RecordingCompletion::Environment::program() {
     return RecordingAPIService::shared().complete(teamId, recordingId, input);
   };
   environment.finalizeLiveSession = [](LiveMultipartUploadSession& session,
-                                       std::function<void(double)> onProgress) {
-    return session.finalizeAndCompleteMultipart(std::move(onProgress));
+                                       std::function<void(double)> onProgress,
+                                       std::stop_token stop) {
+    return session.finalizeAndCompleteMultipart(std::move(onProgress), std::move(stop));
   };
   environment.cancelPolling = [](LiveMultipartUploadSession& session) { session.cancelPolling(); };
   environment.batchUpload = [](const BatchUpload& upload, std::function<void(double)> onProgress,
@@ -101,25 +107,35 @@ std::string RecordingCompletion::handleRecordingCompletion(
   presenter.report(0.4, "Uploading main video...");
 
   // 9: the three videos at once. Each task takes its live session out of
-  // the context first, so a second run finds none and uploads in batch.
+  // the context first, so a second run finds none and uploads in batch;
+  // an upload a run has completed is remembered and never sent again.
   using Track = RecordingUploadContext::Track;
   auto mainTask = Task<std::string>::detached([&](std::stop_token stop) {
+    if (auto key = alreadyCompleted(context, Track::mainVideo)) return *key;
     const auto live = context.takeLiveSession(Track::mainVideo);
-    return streamMainVideo(videoUrl, completion.multipart, live, completion.teamId,
-                           completion.recordingId, presenter, kMainVideoProgressStart,
-                           kMainVideoProgressEnd, speedHandler, stop);
+    auto key = streamMainVideo(videoUrl, completion.multipart, live, completion.teamId,
+                               completion.recordingId, presenter, kMainVideoProgressStart,
+                               kMainVideoProgressEnd, speedHandler, stop);
+    context.recordCompletedUpload(Track::mainVideo, key);
+    return key;
   });
   auto aiTask = Task<std::optional<std::string>>::detached([&](std::stop_token stop) {
+    if (auto key = alreadyCompleted(context, Track::aiInferenceVideo)) return key;
     const auto live = context.takeLiveSession(Track::aiInferenceVideo);
-    return finalizeAiInferenceVideoUpload(completion.teamId, completion.recordingId,
-                                          context.aiInferenceVideoUrl(),
-                                          completion.aiInferenceMultipart, live, stop);
+    auto key = finalizeAiInferenceVideoUpload(completion.teamId, completion.recordingId,
+                                              context.aiInferenceVideoUrl(),
+                                              completion.aiInferenceMultipart, live, stop);
+    if (key) context.recordCompletedUpload(Track::aiInferenceVideo, *key);
+    return key;
   });
   auto cameraTask = Task<std::optional<std::string>>::detached([&](std::stop_token stop) {
+    if (auto key = alreadyCompleted(context, Track::cameraVideo)) return key;
     const auto live = context.takeLiveSession(Track::cameraVideo);
-    return finalizeCameraVideoUpload(completion.teamId, completion.recordingId,
-                                     context.cameraVideoUrl(), completion.cameraMultipart, live,
-                                     stop);
+    auto key =
+        finalizeCameraVideoUpload(completion.teamId, completion.recordingId,
+                                  context.cameraVideoUrl(), completion.cameraMultipart, live, stop);
+    if (key) context.recordCompletedUpload(Track::cameraVideo, *key);
+    return key;
   });
   // Whatever ends this step, no task outlives the run's values it uses.
   struct AwaitOnExit {

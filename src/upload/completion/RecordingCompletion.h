@@ -15,13 +15,13 @@
 #include "events/normalization/SegmentRawEventsService.h"
 #include "foundation/Clock.h"
 #include "platform/files/MediaFileDuration.h"
-#include "upload/records/CompleteRecordingInput.h"
-#include "upload/multipart/LiveMultipartUploadSession.h"
-#include "upload/multipart/MultipartUploadState.h"
-#include "upload/records/UploadUrlInfo.h"
 #include "upload/completion/CompletionProgressPresenter.h"
 #include "upload/completion/RecordingCompletionContext.h"
+#include "upload/multipart/LiveMultipartUploadSession.h"
+#include "upload/multipart/MultipartUploadState.h"
 #include "upload/pending/RecordingUploadContext.h"
+#include "upload/records/CompleteRecordingInput.h"
+#include "upload/records/UploadUrlInfo.h"
 
 namespace quendix {
 
@@ -43,13 +43,15 @@ namespace quendix {
 // call waits for all three video tasks; the temporary folder is deleted
 // only after the service accepted the complete call. A failed run reports
 // no further progress, deletes nothing and throws its first fatal error
-// unchanged; it can be run again on the same context (videos whose live
-// sessions the first run took are then uploaded in one batch).
+// unchanged; it can be run again on the same context (videos whose uploads
+// the first run completed are not sent again; those whose live sessions it
+// took without completing them are uploaded in one batch).
 //
 // Not fatal: a missing AI-inference upload target or file, any failure of
 // the AI-inference upload (logged, counted by the metric
 // "recording.ai_inference.upload_failed"), a failed live finish of the main
-// video (a batch upload follows).
+// video (a batch upload follows), a live upload given up because its file
+// changed (any of the three videos then goes up in one batch).
 //
 // Threads: a run blocks its calling task (never the main thread); it keeps
 // no state between runs, so one instance serves any number of runs. The
@@ -83,9 +85,10 @@ class RecordingCompletion : public EventJsonFileWriter {
     std::function<std::string(const std::string& teamId, const std::string& recordingId,
                               const CompleteRecordingInput& input)>
         complete;
-    // Finishes a live session; returns the storage key.
+    // Finishes a live session; returns the storage key. A stop ends it
+    // early without completing the upload.
     std::function<std::string(LiveMultipartUploadSession& session,
-                              std::function<void(double)> onProgress)>
+                              std::function<void(double)> onProgress, std::stop_token stop)>
         finalizeLiveSession;
     // Stops a live session's polling without finishing it.
     std::function<void(LiveMultipartUploadSession& session)> cancelPolling;
@@ -221,6 +224,12 @@ class RecordingCompletion : public EventJsonFileWriter {
       const std::optional<std::filesystem::path>& cameraVideoUrl,
       const std::optional<MultipartUploadHandle>& multipart,
       const std::shared_ptr<LiveMultipartUploadSession>& live, std::stop_token stop = {});
+
+  // Finishes a companion video's live session; nothing when the session
+  // gave up because its file changed (the video then goes up in batch).
+  // Other failures are thrown.
+  std::optional<std::string> finalizeUnlessFileChanged(LiveMultipartUploadSession& live,
+                                                       std::stop_token stop);
 
   // The bytes a live session still sends when it is finished: the head it
   // kept back and the tail beyond what it streamed.

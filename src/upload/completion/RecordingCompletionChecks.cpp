@@ -5,32 +5,18 @@
 
 #include "Services/Recording/Model/RecordingManagerError.h"
 #include "logging/Logger.h"
-#include "upload/records/MicrophoneOffset.h"
 #include "upload/completion/RecordingCompletion.h"
+#include "upload/completion/RecordingCompletionSupport.h"
+#include "upload/records/MicrophoneOffset.h"
 
 namespace quendix {
 
 namespace {
 
-std::string line(std::string_view text) {
-  return std::string(RecordingCompletion::kLogPrefix) + std::string(text);
-}
-
-std::string pathOrNone(const std::optional<std::filesystem::path>& url) {
-  return url ? url->string() : "none";
-}
-
-// Size in bytes from the file's attributes; 0 when it cannot be read.
-std::uintmax_t sizeOrZero(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(file, error);
-  return error ? 0 : size;
-}
-
-bool fileExists(const std::optional<std::filesystem::path>& file) {
-  std::error_code error;
-  return file && std::filesystem::exists(*file, error);
-}
+using completion_support::fileExists;
+using completion_support::line;
+using completion_support::pathOrNone;
+using completion_support::sizeOrZero;
 
 // The shortest text that reads back as the same double ("nan", "0", "2.5").
 std::string shortestText(double value) {
@@ -218,8 +204,12 @@ CompleteRecordingInput RecordingCompletion::buildCompleteInput(
 
   // A companion is named to the service only when it was uploaded; a
   // path to nothing would leave the recording pointing at a missing file.
-  if (sources.uploaded.spokenAudio) input.audioFilePath = urls.audio.file_path;
-  if (sources.spokenAudioUrl) input.audioFileSizeKb = fileSizeKB(*sources.spokenAudioUrl);
+  // Nor its size: a size without the path describes a file the service
+  // does not have.
+  if (sources.uploaded.spokenAudio) {
+    input.audioFilePath = urls.audio.file_path;
+    if (sources.spokenAudioUrl) input.audioFileSizeKb = fileSizeKB(*sources.spokenAudioUrl);
+  }
   if (sources.uploaded.microphoneAudio && urls.microphone_audio) {
     input.microphoneAudioFilePath = urls.microphone_audio->file_path;
   }

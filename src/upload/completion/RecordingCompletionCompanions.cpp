@@ -8,19 +8,14 @@
 #include "foundation/Task.h"
 #include "logging/Logger.h"
 #include "upload/completion/RecordingCompletion.h"
+#include "upload/completion/RecordingCompletionSupport.h"
 
 namespace quendix {
 
 namespace {
 
-std::string line(std::string_view text) {
-  return std::string(RecordingCompletion::kLogPrefix) + std::string(text);
-}
-
-bool fileExists(const std::optional<std::filesystem::path>& file) {
-  std::error_code error;
-  return file && std::filesystem::exists(*file, error);
-}
+using completion_support::fileExists;
+using completion_support::line;
 
 // One companion file and where it goes.
 struct CompanionJob {

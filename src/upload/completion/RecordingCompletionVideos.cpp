@@ -3,34 +3,38 @@
 
 #include "foundation/LockedValue.h"
 #include "logging/Logger.h"
+#include "upload/completion/RecordingCompletion.h"
+#include "upload/completion/RecordingCompletionSupport.h"
 #include "upload/multipart/ErrorDescription.h"
 #include "upload/multipart/PartChunk.h"
-#include "upload/completion/RecordingCompletion.h"
+#include "upload/multipart/UploaderError.h"
 
 namespace quendix {
 
 namespace {
 
-std::string line(std::string_view text) {
-  return std::string(RecordingCompletion::kLogPrefix) + std::string(text);
-}
-
-bool fileExists(const std::optional<std::filesystem::path>& file) {
-  std::error_code error;
-  return file && std::filesystem::exists(*file, error);
-}
-
-double sizeOrZero(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(file, error);
-  return error ? 0.0 : static_cast<double>(size);
-}
+using completion_support::fileExists;
+using completion_support::line;
+using completion_support::sizeOrZero;
 
 std::filesystem::path standardised(const std::filesystem::path& file) {
   return std::filesystem::absolute(file).lexically_normal();
 }
 
 }  // namespace
+
+std::optional<std::string> RecordingCompletion::finalizeUnlessFileChanged(
+    LiveMultipartUploadSession& live, std::stop_token stop) {
+  try {
+    return environment_.finalizeLiveSession(live, {}, std::move(stop));
+  } catch (const UploaderError& error) {
+    if (error.kind() != UploaderError::Kind::fileChanged) throw;
+    Logger::warning(line(std::string(live.logLabel()) +
+                         ": live upload given up, the file changed — falling back to batch "
+                         "upload"));
+    return std::nullopt;
+  }
+}
 
 std::int64_t RecordingCompletion::liveFinalizeBytes(const MultipartUploadState& state,
                                                     std::int64_t fileSize) {
@@ -67,7 +71,7 @@ std::string RecordingCompletion::streamMainVideo(
                                   speedHandler);
       };
       try {
-        return environment_.finalizeLiveSession(*live, onProgress);
+        return environment_.finalizeLiveSession(*live, onProgress, stop);
       } catch (...) {
         Logger::error(line("live multipart finalize failed — " +
                            localizedDescription(std::current_exception()) +
@@ -82,7 +86,7 @@ std::string RecordingCompletion::streamMainVideo(
   }
 
   const auto startedAt = Clock::current().now();
-  const double totalBytes = sizeOrZero(videoUrl);
+  const double totalBytes = static_cast<double>(sizeOrZero(videoUrl));
   auto onProgress = [&, startedAt, totalBytes](double fraction) {
     reportVideoUploadProgress(fraction, progress, progressStart, progressEnd, startedAt, totalBytes,
                               speedHandler);
@@ -101,9 +105,10 @@ std::optional<std::string> RecordingCompletion::finalizeAiInferenceVideoUpload(
     try {
       if (live) {
         Logger::info(line("finalising AI inference multipart upload"));
-        return environment_.finalizeLiveSession(*live, {});
+        if (auto key = finalizeUnlessFileChanged(*live, stop)) return key;
+      } else {
+        Logger::warning(line("AI inference live session missing — falling back to batch upload"));
       }
-      Logger::warning(line("AI inference live session missing — falling back to batch upload"));
       return environment_.batchUpload(BatchUpload{teamId, recordingId, multipart->upload_id,
                                                   multipart->s3_key, *aiInferenceVideoUrl},
                                       {}, std::move(stop));
@@ -130,9 +135,11 @@ std::optional<std::string> RecordingCompletion::finalizeCameraVideoUpload(
     const std::optional<MultipartUploadHandle>& multipart,
     const std::shared_ptr<LiveMultipartUploadSession>& live, std::stop_token stop) {
   if (multipart && multipart->isUsable()) {
-    if (live) return environment_.finalizeLiveSession(*live, {});
+    if (live) {
+      if (auto key = finalizeUnlessFileChanged(*live, stop)) return key;
+    }
     if (!fileExists(cameraVideoUrl)) return std::nullopt;
-    Logger::warning(line("camera live session missing — falling back to batch upload"));
+    if (!live) Logger::warning(line("camera live session missing — falling back to batch upload"));
     return environment_.batchUpload(
         BatchUpload{teamId, recordingId, multipart->upload_id, multipart->s3_key, *cameraVideoUrl},
         {}, std::move(stop));

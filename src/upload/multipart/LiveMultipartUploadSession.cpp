@@ -1,15 +1,17 @@
 #include "upload/multipart/LiveMultipartUploadSession.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <map>
 #include <system_error>
+#include <tuple>
 
 #include "foundation/Clock.h"
 #include "logging/Logger.h"
-#include "upload/multipart/ErrorDescription.h"
-#include "upload/multipart/MultipartPartTransport.h"
-#include "upload/multipart/PartUploadGroup.h"
 #include "upload/RecordingAPIService.h"
+#include "upload/multipart/ErrorDescription.h"
+#include "upload/multipart/FilePartUpload.h"
+#include "upload/multipart/MultipartPartTransport.h"
 #include "upload/multipart/UploaderError.h"
 
 namespace quendix {
@@ -18,6 +20,29 @@ namespace {
 
 bool byPartNumber(const UploadedPart& a, const UploadedPart& b) {
   return a.part_number < b.part_number;
+}
+
+struct FileLook {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+};
+
+std::optional<FileLook> look(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || info.st_size < 0) return std::nullopt;
+  return FileLook{
+      {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+      static_cast<std::uint64_t>(info.st_size)};
+}
+
+// After live parts went up, the file must still be the one they came from
+// and hold at least what was streamed; otherwise parts of two files would
+// be stitched together.
+bool streamedPartsStillFit(const MultipartUploadState& state, const FileLook& now) {
+  if (state.liveCompletedParts.empty()) return true;
+  if (state.liveFileChanged) return false;
+  if (state.liveFile && *state.liveFile != now.identity) return false;
+  return now.size >= state.liveStreamedOffset;
 }
 
 }  // namespace
@@ -135,13 +160,23 @@ void LiveMultipartUploadSession::pollUntilStopped(const std::stop_token& stop) {
 // MARK: - One cycle
 
 std::size_t LiveMultipartUploadSession::uploadSealableLivePartsIfAny(std::stop_token stop) {
-  const auto [offset, nextPart] = uploadState_.withLock([](const MultipartUploadState& s) {
-    return std::pair{s.liveStreamedOffset, s.nextLivePartNumber};
+  const auto file = look(fileURL_);
+  if (!file) return 0;
+  bool changedNow = false;
+  const auto [offset, nextPart, changed] = uploadState_.withLock([&](MultipartUploadState& s) {
+    if (!s.liveFileChanged && !streamedPartsStillFit(s, *file)) {
+      s.liveFileChanged = true;
+      changedNow = true;
+    }
+    return std::tuple{s.liveStreamedOffset, s.nextLivePartNumber, s.liveFileChanged};
   });
-  std::error_code error;
-  if (!std::filesystem::exists(fileURL_, error)) return 0;
-  const auto size = std::filesystem::file_size(fileURL_, error);
-  if (error) return 0;
+  if (changedNow) {
+    Logger::warning(logLabel_ + ": " + fileURL_.filename().string() +
+                    " shrank or was replaced after live parts were uploaded \u2014 giving up "
+                    "the live upload");
+  }
+  if (changed) return 0;
+  const std::uint64_t size = file->size;
 
   const std::uint64_t pending = size > offset ? size - offset : 0;
   const auto block = static_cast<std::uint64_t>(kMultipartPartSize);
@@ -160,6 +195,9 @@ std::size_t LiveMultipartUploadSession::uploadSealableLivePartsIfAny(std::stop_t
   auto parts = uploadParts(chunks, {}, std::nullopt, std::move(stop));
 
   const std::uint64_t streamed = uploadState_.withLock([&](MultipartUploadState& s) {
+    // The file as it was when this cycle began: a replacement during the
+    // cycle shows as a different file at the next one.
+    if (!s.liveFile) s.liveFile = file->identity;
     s.liveStreamedOffset += block * static_cast<std::uint64_t>(count);
     s.nextLivePartNumber += count;
     s.liveCompletedParts.insert(s.liveCompletedParts.end(), parts.begin(), parts.end());
@@ -174,24 +212,6 @@ std::size_t LiveMultipartUploadSession::uploadSealableLivePartsIfAny(std::stop_t
 std::vector<UploadedPart> LiveMultipartUploadSession::uploadParts(
     const std::vector<PartChunk>& chunks, std::function<void(double)> onProgress,
     std::optional<std::int64_t> totalBytes, std::stop_token stop) {
-  if (chunks.empty()) return {};
-
-  std::map<std::int64_t, MainVideoPartUrl> urls;
-  for (std::size_t first = 0; first < chunks.size(); first += kPartUrlBatchSize) {
-    std::vector<std::int64_t> batch;
-    const std::size_t end = std::min(chunks.size(), first + kPartUrlBatchSize);
-    for (std::size_t i = first; i < end; ++i) batch.push_back(chunks[i].partNumber);
-    for (auto& url : endpoints_->requestMultipartPartUrls(kind_, teamId_, recordingId_, uploadId_,
-                                                          s3Key_, batch)) {
-      urls.insert_or_assign(url.part_number, std::move(url));
-    }
-  }
-  if (urls.size() != chunks.size()) {
-    throw UploaderError::readFailed("part URL count mismatch (expected " +
-                                    std::to_string(chunks.size()) + " got " +
-                                    std::to_string(urls.size()) + ")");
-  }
-
   std::int64_t total = 0;
   if (totalBytes) {
     total = *totalBytes;
@@ -210,30 +230,16 @@ std::vector<UploadedPart> LiveMultipartUploadSession::uploadParts(
     };
   }
 
-  HttpSession& session = endpoints_->storageSession();
-  auto parts = PartUploadGroup::run(
-      chunks.size(), kPartTasksInFlight,
-      [&](std::size_t item) -> PartUploadGroup::PartTask {
-        const PartChunk chunk = chunks[item];
-        const auto url = urls.find(chunk.partNumber);
-        if (url == urls.end()) {
-          throw UploaderError::readFailed("missing URL part " + std::to_string(chunk.partNumber));
-        }
-        return [&session, file = fileURL_, chunk, presigned = url->second.upload_url,
-                label = logLabel_, progressStep](std::stop_token partStop) {
-          return runPartTask(session, file, chunk, presigned, label, progressStep,
-                             std::move(partStop));
-        };
-      },
-      std::move(stop));
-  std::sort(parts.begin(), parts.end(), byPartNumber);
-  return parts;
+  return uploadFileParts(*endpoints_,
+                         MultipartTarget{kind_, teamId_, recordingId_, uploadId_, s3Key_}, fileURL_,
+                         chunks, kPartUrlBatchSize, kPartTasksInFlight, logLabel_,
+                         std::move(progressStep), std::move(stop));
 }
 
 // MARK: - Finalisation
 
-std::int64_t LiveMultipartUploadSession::waitForStableFileSize(
-    const std::filesystem::path& fileURL) {
+std::int64_t LiveMultipartUploadSession::waitForStableFileSize(const std::filesystem::path& fileURL,
+                                                               std::stop_token stop) {
   auto read = [&] {
     std::error_code error;
     const auto size = std::filesystem::file_size(fileURL, error);
@@ -241,9 +247,12 @@ std::int64_t LiveMultipartUploadSession::waitForStableFileSize(
     return static_cast<std::int64_t>(size);
   };
   Clock& clock = Clock::current();
+  auto pause = [&] {
+    if (!clock.sleepFor(kStableSizeInterval, stop)) throw CancellationError();
+  };
   std::int64_t previous = read();
   bool stable = false;
-  clock.sleepFor(kStableSizeInterval);
+  pause();
   for (int reading = 1; reading < kStableSizeReadings; ++reading) {
     const std::int64_t size = read();
     if (size > 0 && size == previous) {
@@ -253,7 +262,7 @@ std::int64_t LiveMultipartUploadSession::waitForStableFileSize(
       stable = false;
     }
     previous = size;
-    clock.sleepFor(kStableSizeInterval);
+    pause();
   }
   return previous;
 }
@@ -272,7 +281,7 @@ void LiveMultipartUploadSession::validateContiguousPartNumbers(
 }
 
 std::string LiveMultipartUploadSession::finalizeAndCompleteMultipart(
-    std::function<void(double)> onProgress) {
+    std::function<void(double)> onProgress, std::stop_token stop) {
   const auto before = uploadState_.get();
   Logger::info(logLabel_ + ": finalize start \u2014 liveStreamedOffset=" +
                std::to_string(before.liveStreamedOffset) + " liveParts=" +
@@ -280,12 +289,20 @@ std::string LiveMultipartUploadSession::finalizeAndCompleteMultipart(
 
   stopPollingOnly();
 
-  const std::int64_t size = waitForStableFileSize(fileURL_);
+  const std::int64_t size = waitForStableFileSize(fileURL_, stop);
   if (size < 1) throw UploaderError::fileNotFound(fileURL_.string());
   if (size > kMultipartMaxFileSize) throw UploaderError::fileTooLarge(size);
 
   const auto state = uploadState_.get();
   const auto streamed = static_cast<std::int64_t>(state.liveStreamedOffset);
+  const auto file = look(fileURL_);
+  if (!file) throw UploaderError::fileNotFound(fileURL_.string());
+  if (!streamedPartsStillFit(state, {file->identity, static_cast<std::uint64_t>(size)})) {
+    Logger::error(logLabel_ + ": " + fileURL_.filename().string() +
+                  " is no longer what the live parts were read from (size " + std::to_string(size) +
+                  ", streamed " + std::to_string(streamed) + ") \u2014 giving up the live upload");
+    throw UploaderError::fileChanged(fileURL_.string());
+  }
 
   std::vector<PartChunk> chunks;
   chunks.push_back({1, 0, std::min(size, kMultipartPartSize)});
@@ -307,7 +324,10 @@ std::string LiveMultipartUploadSession::finalizeAndCompleteMultipart(
                std::to_string(pendingBytes) + " totalSize=" + std::to_string(size) +
                " liveParts=" + std::to_string(state.liveCompletedParts.size()));
 
-  auto newParts = uploadParts(chunks, onProgress, pendingBytes);
+  auto newParts = uploadParts(chunks, onProgress, pendingBytes, stop);
+  // A run that was given up completes nothing: a later run must still be
+  // able to send into this upload.
+  if (stop.stop_requested()) throw CancellationError();
 
   std::vector<UploadedPart> allParts = state.liveCompletedParts;
   allParts.insert(allParts.end(), newParts.begin(), newParts.end());

@@ -14,9 +14,9 @@
 #include "foundation/LockedValue.h"
 #include "foundation/Task.h"
 #include "upload/MultipartUploadEndpoints.h"
-#include "upload/records/MultipartUploadKind.h"
 #include "upload/multipart/MultipartUploadState.h"
 #include "upload/multipart/PartChunk.h"
+#include "upload/records/MultipartUploadKind.h"
 #include "upload/records/UploadedPart.h"
 
 namespace quendix {
@@ -100,9 +100,13 @@ class LiveMultipartUploadSession : public std::enable_shared_from_this<LiveMulti
   // parts run 1..n without gaps and completes the upload; returns the
   // storage key. `onProgress` covers only the bytes sent here and ends
   // with exactly 1.0 before the completion is asked for. Call once, after
-  // the writer has finished the file. Throws `UploaderError`, a part's or
-  // the service's error.
-  std::string finalizeAndCompleteMultipart(std::function<void(double)> onProgress = {});
+  // the writer has finished the file. A stop cuts the size wait and the
+  // part uploads short, and nothing is completed after it. Throws
+  // `UploaderError` (`fileChanged` when the file shrank below the streamed
+  // parts or was replaced after they went up: they cannot be completed with
+  // it), CancellationError, a part's or the service's error.
+  std::string finalizeAndCompleteMultipart(std::function<void(double)> onProgress = {},
+                                           std::stop_token stop = {});
 
   // One polling cycle: sends every whole block beyond the streamed offset;
   // returns the number of parts sent (0 when there was nothing to send, or
@@ -120,8 +124,9 @@ class LiveMultipartUploadSession : public std::enable_shared_from_this<LiveMulti
 
   // The size once three readings 50 ms apart agree and are above 0, else
   // the 10th reading. Throws `UploaderError::fileNotFound` when a reading
-  // fails.
-  static std::int64_t waitForStableFileSize(const std::filesystem::path& fileURL);
+  // fails, CancellationError when `stop` is requested.
+  static std::int64_t waitForStableFileSize(const std::filesystem::path& fileURL,
+                                            std::stop_token stop = {});
   // Throws `readFailed` "<label>: part numbers not contiguous — index <i>
   // has part <p>, expected <i + 1>" at the first part out of line.
   // Precondition: `parts` sorted by number.

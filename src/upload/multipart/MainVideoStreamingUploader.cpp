@@ -1,12 +1,10 @@
 #include "upload/multipart/MainVideoStreamingUploader.h"
 
 #include <algorithm>
-#include <map>
 
 #include "logging/Logger.h"
-#include "upload/multipart/MultipartPartTransport.h"
-#include "upload/multipart/PartUploadGroup.h"
 #include "upload/RecordingAPIService.h"
+#include "upload/multipart/FilePartUpload.h"
 
 namespace quendix {
 
@@ -60,45 +58,11 @@ std::vector<UploadedPart> MainVideoStreamingUploader::uploadParts(
     const std::filesystem::path& fileURL, const std::vector<PartChunk>& chunks,
     std::int64_t totalSize, std::function<void(double)> onProgress, std::stop_token stop) {
   auto tracker = std::make_shared<ProgressTracker>(totalSize, std::move(onProgress));
-
-  std::map<std::int64_t, MainVideoPartUrl> urls;
-  for (std::size_t first = 0; first < chunks.size(); first += kPartUrlBatchSize) {
-    std::vector<std::int64_t> batch;
-    const std::size_t end = std::min(chunks.size(), first + kPartUrlBatchSize);
-    for (std::size_t i = first; i < end; ++i) batch.push_back(chunks[i].partNumber);
-    for (auto& url : endpoints_->requestMultipartPartUrls(MultipartUploadKind::mainVideo, teamId_,
-                                                          recordingId_, uploadId_, s3Key_, batch)) {
-      urls.insert_or_assign(url.part_number, std::move(url));
-    }
-  }
-  if (urls.size() != chunks.size()) {
-    throw UploaderError::readFailed("Server returned " + std::to_string(urls.size()) +
-                                    " part URLs for " + std::to_string(chunks.size()) + " parts");
-  }
-
-  HttpSession& session = endpoints_->storageSession();
-  auto parts = PartUploadGroup::run(
-      chunks.size(), kPartTasksInFlight,
-      [&](std::size_t item) -> PartUploadGroup::PartTask {
-        const PartChunk chunk = chunks[item];
-        const auto url = urls.find(chunk.partNumber);
-        if (url == urls.end()) {
-          throw UploaderError::readFailed("Missing presigned URL for part " +
-                                          std::to_string(chunk.partNumber));
-        }
-        return [&session, fileURL, chunk, presigned = url->second.upload_url,
-                tracker](std::stop_token partStop) {
-          return runPartTask(
-              session, fileURL, chunk, presigned, kLogLabel,
-              [tracker](std::int64_t bytes) { tracker->addUploadedBytes(bytes); },
-              std::move(partStop));
-        };
-      },
-      std::move(stop));
-  std::sort(parts.begin(), parts.end(), [](const UploadedPart& a, const UploadedPart& b) {
-    return a.part_number < b.part_number;
-  });
-  return parts;
+  return uploadFileParts(
+      *endpoints_,
+      MultipartTarget{MultipartUploadKind::mainVideo, teamId_, recordingId_, uploadId_, s3Key_},
+      fileURL, chunks, kPartUrlBatchSize, kPartTasksInFlight, kLogLabel,
+      [tracker](std::int64_t bytes) { tracker->addUploadedBytes(bytes); }, std::move(stop));
 }
 
 }  // namespace quendix

@@ -9,6 +9,7 @@ std::string describe(UploaderError::Kind kind, const std::string& text, std::int
   switch (kind) {
     case UploaderError::Kind::fileNotFound:
     case UploaderError::Kind::readFailed:
+    case UploaderError::Kind::fileChanged:
       detail = ": " + text;
       break;
     case UploaderError::Kind::fileTooLarge:
@@ -42,6 +43,9 @@ UploaderError UploaderError::readFailed(std::string message) {
 UploaderError UploaderError::noPartsAfterSlicing() {
   return {Kind::noPartsAfterSlicing, {}, 0};
 }
+UploaderError UploaderError::fileChanged(std::string path) {
+  return {Kind::fileChanged, std::move(path), 0};
+}
 
 const char* UploaderError::kindName(Kind kind) {
   switch (kind) {
@@ -55,6 +59,8 @@ const char* UploaderError::kindName(Kind kind) {
       return "readFailed";
     case Kind::noPartsAfterSlicing:
       return "noPartsAfterSlicing";
+    case Kind::fileChanged:
+      return "fileChanged";
   }
   return "readFailed";
 }

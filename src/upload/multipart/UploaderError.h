@@ -19,6 +19,7 @@ class UploaderError : public Error {
     missingEtag,          // a part's PUT succeeded without an ETag
     readFailed,           // a part could not be read, or parts or URLs do not add up
     noPartsAfterSlicing,  // slicing produced no parts
+    fileChanged,          // a live upload's file shrank or was replaced after parts went up
   };
 
   static UploaderError fileNotFound(std::string path);
@@ -26,9 +27,10 @@ class UploaderError : public Error {
   static UploaderError missingEtag(std::int64_t partNumber);
   static UploaderError readFailed(std::string message);
   static UploaderError noPartsAfterSlicing();
+  static UploaderError fileChanged(std::string path);
 
   Kind kind() const { return kind_; }
-  // fileNotFound's path or readFailed's message.
+  // fileNotFound's or fileChanged's path, or readFailed's message.
   const std::string& text() const { return text_; }
   // fileTooLarge's size or missingEtag's part number.
   std::int64_t number() const { return number_; }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "Services/Recording/Model/OwnFolderItems.h"
 #include "foundation/Json.h"
 
 namespace quendix {
@@ -42,6 +43,20 @@ std::optional<std::string> optionalString(const Json& object, const char* key) {
   if (it == object.end() || it->is_null()) return std::nullopt;
   if (!it->is_string()) throw Unreadable{};
   return it->get<std::string>();
+}
+
+// A kept file is named inside its entry folder, never elsewhere: a path
+// ("../x", "/etc/hostname") would make an upload send someone else's file.
+std::string requiredFileName(const Json& object, const char* key) {
+  std::string name = requiredString(object, key);
+  if (!own_folder::isPlainName(name)) throw Unreadable{};
+  return name;
+}
+
+std::optional<std::string> optionalFileName(const Json& object, const char* key) {
+  auto name = optionalString(object, key);
+  if (name && !own_folder::isPlainName(*name)) throw Unreadable{};
+  return name;
 }
 
 std::optional<bool> optionalBool(const Json& object, const char* key) {
@@ -101,13 +116,13 @@ std::optional<PendingUploadManifest> PendingUploadManifest::decode(std::string_v
     const auto date = json::parseISO8601(created);
     if (!date) throw Unreadable{};
     m.createdAt = *date;
-    m.videoFile = requiredString(in, "videoFile");
-    m.spokenAudioFile = optionalString(in, "spokenAudioFile");
-    m.microphoneAudioFile = optionalString(in, "microphoneAudioFile");
-    m.systemAudioFile = optionalString(in, "systemAudioFile");
-    m.aiInferenceVideoFile = optionalString(in, "aiInferenceVideoFile");
-    m.cameraVideoFile = optionalString(in, "cameraVideoFile");
-    m.rawEventsFile = requiredString(in, "rawEventsFile");
+    m.videoFile = requiredFileName(in, "videoFile");
+    m.spokenAudioFile = optionalFileName(in, "spokenAudioFile");
+    m.microphoneAudioFile = optionalFileName(in, "microphoneAudioFile");
+    m.systemAudioFile = optionalFileName(in, "systemAudioFile");
+    m.aiInferenceVideoFile = optionalFileName(in, "aiInferenceVideoFile");
+    m.cameraVideoFile = optionalFileName(in, "cameraVideoFile");
+    m.rawEventsFile = requiredFileName(in, "rawEventsFile");
     if (const auto it = in.find("viewport"); it != in.end() && !it->is_null()) {
       m.viewport = it->get<ViewportDimensions>();  // throws on a bad record
     }

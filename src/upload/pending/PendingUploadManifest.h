@@ -26,11 +26,12 @@ namespace quendix {
 //
 // Reading is strict where it matters: the seven required keys (`version`,
 // `recordingId`, `teamId`, `createdAt`, `videoFile`, `rawEventsFile`,
-// `microphoneWasEnabled`) must be there with their types, a date must have
-// exactly the written form (fractional seconds or an offset make the
-// manifest unreadable), any present optional must have its type; missing and
-// null optionals are both absent; unknown keys and any `version` are
-// accepted. An unreadable manifest is no entry.
+// `microphoneWasEnabled`) must be there with their types, every file name
+// must be a plain name inside the entry folder (not empty, no '/', no NUL,
+// not "." or ".."), a date must have exactly the written form (fractional
+// seconds or an offset make the manifest unreadable), any present optional
+// must have its type; missing and null optionals are both absent; unknown
+// keys and any `version` are accepted. An unreadable manifest is no entry.
 //
 // A plain value; thread-safe to copy.
 struct PendingUploadManifest {

@@ -1,13 +1,12 @@
 #include "upload/pending/PendingUploadStore.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <system_error>
 #include <utility>
 
+#include "Services/Recording/Model/OwnFolderItems.h"
 #include "events/EventJson.h"
 #include "foundation/Clock.h"
 #include "foundation/Error.h"
@@ -35,10 +34,31 @@ void removeAllIgnoringErrors(const std::filesystem::path& path) {
 // short (the process killed, a file that resists) leaves a folder without
 // manifest, which nobody takes for a copy and the purge clears later, never
 // a manifest that names files already gone.
+// Something planted in the folder's place (a link, a file) is removed
+// itself; nothing is ever removed through it.
 void removeEntryFolder(const std::filesystem::path& folder) {
   std::error_code ignored;
-  std::filesystem::remove(folder / PendingUploadLayout::kManifestFileName, ignored);
-  std::filesystem::remove_all(folder, ignored);
+  if (own_folder::isRealFolder(folder)) {
+    own_folder::removeFile(folder, PendingUploadLayout::kManifestFileName);
+    std::filesystem::remove_all(folder, ignored);
+  } else {
+    std::filesystem::remove(folder, ignored);
+  }
+}
+
+bool isLink(const std::filesystem::path& item) {
+  std::error_code ignored;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(item, ignored));
+}
+
+// A regular file of the temporary folder, itself and not through a link,
+// holding at least one byte.
+bool isNonEmptyRegularFile(const std::filesystem::path& item) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(item, error);
+  if (error || !std::filesystem::is_regular_file(status)) return false;
+  const auto size = std::filesystem::file_size(item, error);
+  return !error && size > 0;
 }
 
 bool isHidden(const std::filesystem::path& item) {
@@ -121,31 +141,32 @@ std::optional<std::filesystem::path> PendingUploadStore::entryDirectory(
 
 PendingUploadStore::ManifestLookup PendingUploadStore::lookUpManifest(
     const std::filesystem::path& entryFolder) {
-  const std::filesystem::path path = entryFolder / PendingUploadLayout::kManifestFileName;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    // Nothing there, or something on the way is not a folder (a plain file
-    // lying in the root): no manifest. Anything else leaves it open.
-    if (errno == ENOENT || errno == ENOTDIR) return {ManifestPresence::absent, std::nullopt};
-    return {ManifestPresence::unknown, std::nullopt};
+  // A folder that is a link or a plain file holds no manifest; a manifest
+  // that is a link, a FIFO, a device or too large is there but unreadable.
+  const auto file = own_folder::readSmallFile(entryFolder, PendingUploadLayout::kManifestFileName,
+                                              kMaxManifestBytes);
+  switch (file.status) {
+    case own_folder::ReadStatus::absent:
+      return {ManifestPresence::absent, std::nullopt};
+    case own_folder::ReadStatus::unknown:
+      return {ManifestPresence::unknown, std::nullopt};
+    case own_folder::ReadStatus::refused:
+      return {ManifestPresence::unreadable, std::nullopt};
+    case own_folder::ReadStatus::read:
+      break;
   }
-  try {
-    auto manifest = Manifest::decode(files::readFile(path));
-    if (!manifest) return {ManifestPresence::unreadable, std::nullopt};
-    return {ManifestPresence::readable, std::move(manifest)};
-  } catch (const std::exception&) {
-    return {ManifestPresence::unreadable, std::nullopt};
-  }
+  auto manifest = Manifest::decode(file.bytes);
+  if (!manifest) return {ManifestPresence::unreadable, std::nullopt};
+  return {ManifestPresence::readable, std::move(manifest)};
 }
 
 bool PendingUploadStore::hasLocalCopy(const std::string& recordingId) {
   const auto folder = entryDirectory(recordingId);
   if (!folder) return false;
-  const std::filesystem::path path = *folder / PendingUploadLayout::kManifestFileName;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return true;
-  // A folder we cannot look into may hold a copy: never report it gone.
-  return errno != ENOENT && errno != ENOTDIR;
+  // Only a manifest file we can see is a copy: the temporary files are
+  // deleted on this answer, so doubt must keep them.
+  return own_folder::examine(*folder, PendingUploadLayout::kManifestFileName) ==
+         own_folder::ItemKind::regularFile;
 }
 
 std::vector<PendingUploadStore::Entry> PendingUploadStore::allEntries() const {
@@ -182,6 +203,11 @@ std::optional<std::string> PendingUploadStore::keepFile(
   if (!source || !std::filesystem::exists(*source, error)) return std::nullopt;
   std::string name = PendingUploadLayout::keptFileName(baseName, *source);
   cloneOrCopyItem(*source, folder / name);
+  // On disk before the manifest that names it: after a power cut a manifest
+  // must never point at a half-written copy.
+  if (!own_folder::syncFile(folder / name)) {
+    throw Error("Could not flush the copy " + name + " to disk.");
+  }
   return name;
 }
 
@@ -323,7 +349,8 @@ void PendingUploadStore::purgeOnQueue() {
   std::vector<std::filesystem::path> items;
   for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
     if (error) return;
-    if (!isHidden(it->path())) items.push_back(it->path());
+    // A link is nobody's kept recording: it is neither followed nor removed.
+    if (!isHidden(it->path()) && !isLink(it->path())) items.push_back(it->path());
   }
 
   const Date now = Clock::current().wallNow();
@@ -353,15 +380,17 @@ void PendingUploadStore::purgeOnQueue() {
   }
 }
 
-bool PendingUploadStore::recoverInterruptedRecording(
-    const TempFileManager::RecordingSessionMarker& marker, const std::filesystem::path& directory) {
+bool PendingUploadStore::recoverInterruptedRecording(const RecordingSessionMarker& marker,
+                                                     const std::filesystem::path& directory) {
   if (const auto folder = entryDirectory(marker.recordingId)) {
     switch (lookUpManifest(*folder).presence) {
       case ManifestPresence::readable:
-      case ManifestPresence::unreadable:
         return true;  // a copy is there; its files stay whatever the manifest holds
+      case ManifestPresence::unreadable:
       case ManifestPresence::unknown:
-        return false;  // cannot tell: keep the temporary folder for a later launch
+        // The copy may be damaged or not ours to read: the temporary folder
+        // may be the only good one, so it stays.
+        return false;
       case ManifestPresence::absent:
         break;
     }
@@ -380,10 +409,7 @@ bool PendingUploadStore::recoverInterruptedRecording(
       const std::filesystem::path item = it->path();
       const std::string fileName = item.filename().string();
       if (!fileName.starts_with("video") || item.extension() != ".mp4") continue;
-      std::error_code attributes;
-      if (!std::filesystem::is_regular_file(item, attributes) || attributes) continue;
-      const auto size = std::filesystem::file_size(item, attributes);
-      if (attributes || size == 0) continue;
+      if (!isNonEmptyRegularFile(item)) continue;
       std::error_code dateError;
       auto modified = std::filesystem::last_write_time(item, dateError);
       if (dateError) modified = std::filesystem::file_time_type::min();
@@ -399,9 +425,7 @@ bool PendingUploadStore::recoverInterruptedRecording(
 
   auto nonEmpty = [&](std::string_view name) -> std::optional<std::filesystem::path> {
     const std::filesystem::path path = directory / name;
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(path, sizeError);
-    if (sizeError || size == 0) return std::nullopt;
+    if (!isNonEmptyRegularFile(path)) return std::nullopt;
     return path;
   };
 

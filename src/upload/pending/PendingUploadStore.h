@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "Services/Recording/Model/PendingUploadRecovery.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "Services/Recording/Model/ViewportDimensions.h"
 #include "events/TrackedEventData.h"
 #include "foundation/DispatchQueue.h"
@@ -75,6 +75,9 @@ class PendingUploadStore final : public PendingUploadRecovery {
   // written (by this or another copy); older, it is a leftover of a failed
   // or killed write.
   static constexpr std::chrono::seconds kIncompleteEntryGrace{3'600};
+  // A manifest is a few kilobytes; a larger file (or one that never ends)
+  // is not one and is not read.
+  static constexpr std::size_t kMaxManifestBytes = 1 << 20;
   // The number of days named in the purge's log line.
   static constexpr int kMaxEntryAgeDays = 7;
 
@@ -128,8 +131,9 @@ class PendingUploadStore final : public PendingUploadRecovery {
   // id that may not name a folder. Creates nothing. Any thread.
   std::optional<std::filesystem::path> entryDirectory(std::string_view recordingId) const;
 
-  // True when the entry folder of the id holds a file "manifest.json" (it
-  // is not read), or when the folder cannot be examined and so might. Any
+  // True when the entry folder of the id is a real folder (not a link)
+  // holding a regular file "manifest.json" (it is not read). False when it
+  // cannot be examined: the temporary files are deleted on a true. Any
   // thread.
   bool hasLocalCopy(const std::string& recordingId) override;
   // The upload job's name for the same question.
@@ -179,7 +183,7 @@ class PendingUploadStore final : public PendingUploadRecovery {
   // or there was no video worth keeping. False when the entry could not be
   // written, or a copy whose manifest cannot be read is in the way; the
   // temporary folder must then stay. Waits for the queue.
-  bool recoverInterruptedRecording(const TempFileManager::RecordingSessionMarker& marker,
+  bool recoverInterruptedRecording(const RecordingSessionMarker& marker,
                                    const std::filesystem::path& directory) override;
 
   ActiveUploadState activeUploadState() const;

@@ -14,8 +14,8 @@
 #include "Services/Recording/Model/ViewportDimensions.h"
 #include "events/TrackedEventData.h"
 #include "foundation/Json.h"
-#include "upload/records/CompanionUploadUrls.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
+#include "upload/records/CompanionUploadUrls.h"
 #include "upload/records/MultipartUploadHandle.h"
 
 namespace quendix {
@@ -30,8 +30,9 @@ namespace quendix {
 //   auto targets = context->targets();                     // one copy, under the lock
 //   auto live = context->takeLiveSession(RecordingUploadContext::Track::mainVideo);
 //
-// All fields but the upload targets and the live sessions are constants.
-// Those two are read and changed only under the context's own lock, held
+// All fields but the upload targets, the live sessions and the completed
+// uploads are constants. Those are read and changed only under the
+// context's own lock, held
 // just for the copy, the swap or the removal (never across a network call),
 // so each live session is taken out, and finished or cancelled, at most
 // once. Thread-safe.
@@ -105,6 +106,17 @@ class RecordingUploadContext {
   // Replaces the targets whole (after a refresh).
   void setTargets(Targets targets) {
     std::lock_guard lock(lock_);
+    auto uploadId = [](const std::optional<MultipartUploadHandle>& handle) {
+      return handle ? std::optional(handle->upload_id) : std::nullopt;
+    };
+    const std::pair<Track, bool> changed[] = {
+        {Track::mainVideo, uploadId(targets.mainVideo) != uploadId(targets_.mainVideo)},
+        {Track::aiInferenceVideo,
+         uploadId(targets.aiInferenceVideo) != uploadId(targets_.aiInferenceVideo)},
+        {Track::cameraVideo, uploadId(targets.cameraVideo) != uploadId(targets_.cameraVideo)}};
+    for (const auto& [track, isNew] : changed) {
+      if (isNew) completedUploads_.erase(track);
+    }
     targets_ = std::move(targets);
   }
   // Removes and returns the live session of `track`; null when there is
@@ -130,12 +142,26 @@ class RecordingUploadContext {
     std::lock_guard lock(lock_);
     return liveSessions_.contains(track);
   }
+  // The storage key of a track whose multipart upload has been completed
+  // by a run; a later run reuses it, since a completed upload takes no more
+  // parts. Forgotten when new targets bring another upload of the track.
+  std::optional<std::string> completedUpload(Track track) const {
+    std::lock_guard lock(lock_);
+    const auto it = completedUploads_.find(track);
+    if (it == completedUploads_.end()) return std::nullopt;
+    return it->second;
+  }
+  void recordCompletedUpload(Track track, std::string key) {
+    std::lock_guard lock(lock_);
+    completedUploads_[track] = std::move(key);
+  }
 
  private:
   const Fields fields_;
-  mutable std::mutex lock_;  // guards targets_ and liveSessions_ only
+  mutable std::mutex lock_;  // guards targets_, liveSessions_ and completedUploads_ only
   Targets targets_;
   LiveSessions liveSessions_;
+  std::map<Track, std::string> completedUploads_;
 };
 
 }  // namespace quendix

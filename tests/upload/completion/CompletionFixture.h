@@ -25,6 +25,7 @@
 #include "platform/files/fake/FakeMediaFileDuration.h"
 #include "upload/MultipartUploadEndpoints.h"
 #include "upload/completion/RecordingCompletion.h"
+#include "upload/multipart/UploaderError.h"
 
 namespace quendix::testing {
 
@@ -53,6 +54,7 @@ class ScriptedUploads {
     std::vector<double> progress;        // fractions reported before finishing
     std::optional<std::string> failure;  // thrown as a quendix::Error after the progress
     bool waitForCancellation = false;    // blocks until the task is cancelled, then fails
+    bool fileChanged = false;            // a live finish that gives up: the file changed
 
     static Script reporting(std::vector<double> fractions) {
       Script s;
@@ -68,6 +70,11 @@ class ScriptedUploads {
     static Script untilCancelled() {
       Script s;
       s.waitForCancellation = true;
+      return s;
+    }
+    static Script givingUpOnAChangedFile() {
+      Script s;
+      s.fileChanged = true;
       return s;
     }
   };
@@ -147,8 +154,8 @@ class ScriptedUploads {
       return std::string("https://app.quendix.test/editor/") + recordingId;
     };
     e.finalizeLiveSession = [this](LiveMultipartUploadSession& session,
-                                   std::function<void(double)> onProgress) {
-      return run("finalize", session.uploadId(), session.s3Key(), onProgress, {});
+                                   std::function<void(double)> onProgress, std::stop_token stop) {
+      return run("finalize", session.uploadId(), session.s3Key(), onProgress, stop);
     };
     e.cancelPolling = [this](LiveMultipartUploadSession& session) {
       record("cancelPolling " + session.uploadId());
@@ -195,6 +202,10 @@ class ScriptedUploads {
       }
       record(how + " " + uploadId + " cancelled");
       throw CancellationError();
+    }
+    if (script.fileChanged) {
+      record(how + " " + uploadId + " failed");
+      throw UploaderError::fileChanged(uploadId);
     }
     if (script.failure) {
       record(how + " " + uploadId + " failed");
@@ -270,6 +281,16 @@ class CompletionTest : public ::testing::Test {
     if (change) change(f);
     return std::make_shared<RecordingUploadContext>(std::move(f), withTargets.value_or(targets()),
                                                     RecordingUploadContext::LiveSessions{});
+  }
+
+  // A context whose recording also has an AI-inference and a camera video.
+  std::shared_ptr<RecordingUploadContext> makeContextWithCompanionVideos() {
+    const auto ai = media("ai-inference-video.mp4", 5000);
+    const auto camera = media("camera-video.mp4", 6000);
+    return makeContext([&](auto& f) {
+      f.aiInferenceVideoUrl = ai;
+      f.cameraVideoUrl = camera;
+    });
   }
 
   std::shared_ptr<LiveMultipartUploadSession> liveSession(const std::string& uploadId,

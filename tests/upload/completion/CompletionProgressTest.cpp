@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "foundation/Clock.h"
-#include "upload/multipart/MultipartUploadState.h"
 #include "upload/completion/CompletionProgressPresenter.h"
 #include "upload/completion/RecordingCompletion.h"
+#include "upload/multipart/MultipartUploadState.h"
 
 namespace quendix {
 namespace {
@@ -72,6 +73,42 @@ TEST(CompletionProgressPresenterTest, ConcurrentReportsReachTheHandlerInRisingOr
   threads.clear();
   ASSERT_EQ(seen.size(), 4000u);
   for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_GE(seen[i], seen[i - 1]) << i;
+}
+
+// An upload thread's report reaches a handler that waits for the main
+// thread, while the main thread reports too: the main thread's report must
+// return instead of waiting for the handler, and its value still arrives,
+// after the first.
+TEST(CompletionProgressPresenterTest, AHandlerMayWaitForAThreadThatReports) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inHandler = false;
+  bool mainReported = false;
+  bool mainReturnedWhileWaited = false;
+  std::vector<double> seen;
+  CompletionProgressPresenter presenter([&](double fraction, const std::string&) {
+    std::unique_lock lock(mutex);
+    seen.push_back(fraction);
+    if (fraction != 0.1) return;
+    inHandler = true;
+    changed.notify_all();
+    // Bounded only so that a deadlock fails instead of hanging the run.
+    mainReturnedWhileWaited = changed.wait_for(lock, 60s, [&] { return mainReported; });
+  });
+  std::jthread upload([&] { presenter.report(0.1, "Uploading recording..."); });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return inHandler; });
+  }
+  presenter.report(0.2, "Uploading recording...");
+  {
+    std::lock_guard lock(mutex);
+    mainReported = true;
+  }
+  changed.notify_all();
+  upload.join();
+  EXPECT_TRUE(mainReturnedWhileWaited) << "the main thread's report waited for the handler";
+  EXPECT_EQ(seen, (std::vector<double>{0.1, 0.2}));
 }
 
 TEST(UploadSpeedTextTest, FormsAtTheMegabyteBoundary) {

@@ -219,14 +219,14 @@ TEST_F(CompletionTest, TheCompleteInputNamesOnlyWhatWasUploaded) {
       .aiInferenceVideoKey = std::nullopt,
       .cameraVideoKey = std::nullopt,
       .videoUrl = video,
-      .spokenAudioUrl = folder() / "spoken-never-written.m4a",
+      .spokenAudioUrl = media("spoken.m4a", 2000),  // there, but it did not go up
       .microphoneAudioUrl = std::nullopt,
   });
   EXPECT_EQ(input.viewport, (ViewportDimensions{0, 0, 1}));
   EXPECT_EQ(input.eventsFileSizeKb, 1);
   EXPECT_EQ(input.normalizedEventsFileSizeKb, 4);
   EXPECT_FALSE(input.audioFilePath) << "its file never went up";
-  EXPECT_FALSE(input.audioFileSizeKb);
+  EXPECT_FALSE(input.audioFileSizeKb) << "no size without the file it measures";
   EXPECT_FALSE(input.microphoneAudioFilePath);
   EXPECT_EQ(input.systemAudioFilePath, "recordings/rec-1/system.m4a");
   EXPECT_EQ(input.systemAudioFileSizeKb, 2);

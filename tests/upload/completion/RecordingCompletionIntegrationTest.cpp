@@ -275,8 +275,10 @@ TEST_F(RecordingCompletionIntegration, ARecordingWithALiveMainVideoIsCompletedBy
   ASSERT_FALSE(values.empty());
   EXPECT_EQ(values.back(), 1.0);
   for (std::size_t i = 1; i < values.size(); ++i) EXPECT_GE(values[i], values[i - 1]);
-  EXPECT_NE(console.str().find("finalising main video multipart upload"), std::string::npos);
+  // The temporary-file queue logs its clean-up into the console: it must
+  // be done before the console is read.
   tempFiles.waitForPendingWork();
+  EXPECT_NE(console.str().find("finalising main video multipart upload"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(tempFiles.recordingDirectory(id)));
 }
 

@@ -121,13 +121,14 @@ TEST_F(CompletionTest, AFailedCompleteCallKeepsEverythingAndASecondRunUploadsInB
   EXPECT_NEAR(progress.back().first, 0.96, 1e-9) << "no report after the failure";
   EXPECT_EQ(uploads.puts().size(), 3u);
 
-  // Again, now the service accepts it: every file goes up again, the main
-  // video in one batch since its live session was used up.
+  // Again, now the service accepts it: every companion file goes up again;
+  // the main video's upload is complete already and takes no more parts.
   uploads.reset();
   EXPECT_EQ(run(*context), "https://app.quendix.test/editor/rec-1");
   EXPECT_EQ(uploads.puts().size(), 3u);
-  EXPECT_GE(indexOf(uploads.steps(), "batch up-main"), 0);
+  EXPECT_EQ(indexOf(uploads.steps(), "batch up-main"), -1);
   EXPECT_EQ(indexOf(uploads.steps(), "finalize"), -1);
+  EXPECT_EQ(uploads.completions().at(0).mainVideoS3Key, "rec-1/up-main.mp4");
   EXPECT_FALSE(folderExistsAfterQueuedWork());
 }
 
@@ -151,12 +152,8 @@ TEST_F(CompletionTest, AnAiInferenceFailureIsToleratedAndCountedOnce) {
 }
 
 TEST_F(CompletionTest, ACameraFailureFailsTheRunOnceTheMainAndAiVideosHaveEnded) {
-  const auto ai = media("ai-inference-video.mp4", 5000);
-  const auto camera = media("camera-video.mp4", 6000);
-  auto context = makeContext([&](auto& f) {
-    f.aiInferenceVideoUrl = ai;
-    f.cameraVideoUrl = camera;
-  });
+  auto context = makeContextWithCompanionVideos();
+  const auto camera = *context->cameraVideoUrl();
   context->putLiveSession(Track::cameraVideo, liveSession("up-camera", camera));
   uploads.script("up-camera", ScriptedUploads::Script::failing("camera parts lost"));
   uploads.script("up-main", ScriptedUploads::Script::reporting({0.3, 0.6}));
@@ -176,12 +173,7 @@ TEST_F(CompletionTest, ACameraFailureFailsTheRunOnceTheMainAndAiVideosHaveEnded)
 }
 
 TEST_F(CompletionTest, AMainVideoFailureCancelsTheOtherVideosAndWaitsForThem) {
-  const auto ai = media("ai-inference-video.mp4", 5000);
-  const auto camera = media("camera-video.mp4", 6000);
-  auto context = makeContext([&](auto& f) {
-    f.aiInferenceVideoUrl = ai;
-    f.cameraVideoUrl = camera;
-  });
+  auto context = makeContextWithCompanionVideos();
   uploads.script("up-main", ScriptedUploads::Script::failing("main parts lost"));
   uploads.script("up-ai", ScriptedUploads::Script::untilCancelled());
   uploads.script("up-camera", ScriptedUploads::Script::untilCancelled());
@@ -196,6 +188,54 @@ TEST_F(CompletionTest, AMainVideoFailureCancelsTheOtherVideosAndWaitsForThem) {
   EXPECT_TRUE(uploads.sawCancellation("up-camera"));
   EXPECT_EQ(indexOf(uploads.steps(), "complete"), -1);
   EXPECT_TRUE(folderExistsAfterQueuedWork());
+}
+
+// The other videos' live finishes see the run's stop: a failed main video
+// neither waits for their retries nor lets them complete their uploads, so
+// a later run can still send into them.
+TEST_F(CompletionTest, AMainVideoFailureStopsTheLiveFinishesOfTheOthers) {
+  auto context = makeContextWithCompanionVideos();
+  const auto ai = *context->aiInferenceVideoUrl();
+  const auto camera = *context->cameraVideoUrl();
+  context->putLiveSession(Track::aiInferenceVideo, liveSession("up-ai", ai));
+  context->putLiveSession(Track::cameraVideo, liveSession("up-camera", camera));
+  uploads.script("up-main", ScriptedUploads::Script::failing("main parts lost"));
+  uploads.script("up-ai", ScriptedUploads::Script::untilCancelled());
+  uploads.script("up-camera", ScriptedUploads::Script::untilCancelled());
+
+  EXPECT_THROW(run(*context), Error);
+  EXPECT_TRUE(uploads.sawCancellation("up-ai"));
+  EXPECT_TRUE(uploads.sawCancellation("up-camera"));
+  EXPECT_EQ(indexOf(uploads.steps(), "finalize up-ai done"), -1);
+  EXPECT_EQ(indexOf(uploads.steps(), "finalize up-camera done"), -1);
+
+  // The retry sends them in batch into the uploads nobody completed.
+  uploads.reset();
+  EXPECT_EQ(run(*context), "https://app.quendix.test/editor/rec-1");
+  EXPECT_GE(indexOf(uploads.steps(), "batch up-ai done"), 0);
+  EXPECT_GE(indexOf(uploads.steps(), "batch up-camera done"), 0);
+}
+
+// A run that completed a video's upload before another video failed must
+// not send it again: a completed upload takes no more parts.
+TEST_F(CompletionTest, ARetryNeverSendsIntoAnUploadAnEarlierRunCompleted) {
+  auto context = makeContextWithCompanionVideos();
+  const auto ai = *context->aiInferenceVideoUrl();
+  context->putLiveSession(Track::aiInferenceVideo, liveSession("up-ai", ai));
+  uploads.script("up-camera", ScriptedUploads::Script::failing("camera parts lost"));
+  EXPECT_THROW(run(*context), Error);
+  ASSERT_GE(indexOf(uploads.steps(), "finalize up-ai done"), 0);
+  ASSERT_GE(indexOf(uploads.steps(), "batch up-main done"), 0);
+
+  uploads.reset();
+  EXPECT_EQ(run(*context), "https://app.quendix.test/editor/rec-1");
+  const auto steps = uploads.steps();
+  EXPECT_EQ(indexOf(steps, "batch up-ai"), -1);
+  EXPECT_EQ(indexOf(steps, "batch up-main"), -1);
+  EXPECT_GE(indexOf(steps, "batch up-camera done"), 0);
+  const auto input = uploads.completions().at(0);
+  EXPECT_EQ(input.mainVideoS3Key, "rec-1/main.mp4");
+  EXPECT_EQ(input.aiInferenceVideoFilePath, "rec-1/up-ai.mp4");
 }
 
 TEST_F(CompletionTest, AFailedLiveFinishFallsBackToABatchWithoutProgressGoingBack) {

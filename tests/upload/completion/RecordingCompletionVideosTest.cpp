@@ -6,6 +6,7 @@ namespace quendix {
 namespace {
 
 using testing::CompletionTest;
+using testing::ScriptedUploads;
 
 class VideoFinishTest : public CompletionTest {
  protected:
@@ -37,6 +38,26 @@ TEST_F(VideoFinishTest, AiVideoWithoutLiveSessionGoesUpInBatch) {
   EXPECT_TRUE(
       log.find("RecordingCompletion(v2): AI inference live session missing — falling back to batch "
                "upload"));
+}
+
+// Live parts of a file that changed cannot be completed: the video goes up
+// in one batch instead (the main video's fallback covers every failure).
+TEST_F(VideoFinishTest, ACompanionWhoseFileChangedGoesUpInBatch) {
+  const auto ai = media("ai-inference-video.mp4", 100);
+  const auto camera = media("camera-video.mp4", 100);
+  uploads.script("finalize up-ai", ScriptedUploads::Script::givingUpOnAChangedFile());
+  uploads.script("finalize up-camera", ScriptedUploads::Script::givingUpOnAChangedFile());
+  EXPECT_EQ(completion.finalizeAiInferenceVideoUpload("team-9", "rec-1", ai, handle("up-ai"),
+                                                      liveSession("up-ai", ai)),
+            "rec-1/up-ai.mp4");
+  EXPECT_EQ(completion.finalizeCameraVideoUpload("team-9", "rec-1", camera, handle("up-camera"),
+                                                 liveSession("up-camera", camera)),
+            "rec-1/up-camera.mp4");
+  EXPECT_EQ(uploads.steps(),
+            (std::vector<std::string>{"finalize up-ai", "finalize up-ai failed", "batch up-ai",
+                                      "batch up-ai done", "finalize up-camera",
+                                      "finalize up-camera failed", "batch up-camera",
+                                      "batch up-camera done"}));
 }
 
 TEST_F(VideoFinishTest, ACameraHandleWithAnEmptyUploadIdCountsAsNone) {

@@ -10,8 +10,8 @@ using testing::PendingStoreTest;
 
 class RecoveryTest : public PendingStoreTest {
  protected:
-  TempFileManager::RecordingSessionMarker marker(const std::string& id = "rec-1") {
-    TempFileManager::RecordingSessionMarker m;
+  RecordingSessionMarker marker(const std::string& id = "rec-1") {
+    RecordingSessionMarker m;
     m.recordingId = id;
     m.teamId = "team-9";
     m.userId = "user-3";
@@ -91,7 +91,8 @@ TEST_F(RecoveryTest, AKeptCopyWithAnUnreadableManifestIsLeftAlone) {
   plantManifest("rec-1", "{truncated");
   std::ofstream(folder() / "video.mp4") << "the only copy";
   aged("video.mp4", "temporary take", 60s);
-  EXPECT_TRUE(store->recoverInterruptedRecording(marker(), recording));
+  EXPECT_FALSE(store->recoverInterruptedRecording(marker(), recording))
+      << "the temporary folder may be the only good copy: it stays";
   EXPECT_EQ(files::readFile(folder() / "video.mp4"), "the only copy");
   EXPECT_EQ(files::readFile(folder() / "manifest.json"), "{truncated");
 }

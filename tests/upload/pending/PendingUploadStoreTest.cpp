@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -161,6 +162,17 @@ TEST_F(PendingStoreTest, HasLocalCopyLooksOnlyForTheManifestFile) {
   plantManifest("rec-1", "not even json");
   EXPECT_TRUE(store->hasLocalCopy("rec-1"));
   EXPECT_TRUE(store->allEntries().empty());
+}
+
+// The temporary files are deleted on a true answer: a folder that cannot be
+// looked into must not count as a copy.
+TEST_F(PendingStoreTest, AFolderThatCannotBeExaminedHoldsNoCopy) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  plantManifest("rec-1", "{}");
+  std::filesystem::permissions(folder(), std::filesystem::perms::none);
+  const bool copy = store->hasLocalCopy("rec-1");
+  std::filesystem::permissions(folder(), std::filesystem::perms::owner_all);
+  EXPECT_FALSE(copy);
 }
 
 TEST_F(PendingStoreTest, WithoutARootNothingExists) {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Services/Recording/Model/TempFileManager.h"
+#include "Services/Recording/Model/RecordingSessionMarker.h"
 
 namespace quendix {
 
@@ -16,8 +16,8 @@ class PendingUploadRecovery {
   virtual ~PendingUploadRecovery() = default;
 
   // True when the store holds a local copy of `recordingId` (its manifest
-  // exists); false when not or when the store's folder cannot be found.
-  // Touches nothing.
+  // exists); false when not, or when the store's folder cannot be found or
+  // examined. Touches nothing.
   virtual bool hasLocalCopy(const std::string& recordingId) = 0;
 
   // Turns the folder of an interrupted recording into a pending upload
@@ -25,7 +25,7 @@ class PendingUploadRecovery {
   // the store, or there is nothing worth keeping: the caller may then delete
   // the folder. False when the store could not write its entry: the folder
   // must stay.
-  virtual bool recoverInterruptedRecording(const TempFileManager::RecordingSessionMarker& marker,
+  virtual bool recoverInterruptedRecording(const RecordingSessionMarker& marker,
                                            const std::filesystem::path& directory) = 0;
 };
 

@@ -47,6 +47,13 @@ std::shared_ptr<RecordingSession> RecordingSessionCenter::begin(RecordingSession
   return session;
 }
 
+std::optional<RecordingSession::Phase> RecordingSessionCenter::currentPhase() const {
+  // The centre's lock is held only while fetching the reference.
+  const std::shared_ptr<RecordingSession> session = current();
+  if (!session) return std::nullopt;
+  return session->phase();
+}
+
 std::shared_ptr<RecordingSession> RecordingSessionCenter::current() const {
   std::lock_guard lock(mutex_);
   return current_;

@@ -61,6 +61,8 @@ class RecordingSessionCenter : public std::enable_shared_from_this<RecordingSess
   std::shared_ptr<RecordingSession> begin(RecordingSession::Source source);
   // The live session, or nullptr.
   std::shared_ptr<RecordingSession> current() const;
+  // The live session's phase; nothing when none is live.
+  std::optional<RecordingSession::Phase> currentPhase() const;
   // Mirrors `session` into `live` when it is the live one; the session's
   // change handler. Runs on the thread of the change.
   void publish(RecordingSession& session);

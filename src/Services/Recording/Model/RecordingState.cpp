@@ -1,7 +1,6 @@
 #include "Services/Recording/Model/RecordingState.h"
 
 #include "Services/Recording/Model/AudioRecorder.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 
@@ -119,17 +118,6 @@ std::optional<double> RecordingState::microphoneOffsetSeconds() const {
   const std::optional<double> companionStart = companionTimelineStartMediaTime();
   if (!firstFrame || !companionStart) return std::nullopt;
   return *firstFrame - *companionStart;
-}
-
-RecordingState::LifecycleState RecordingState::currentLifecycle() {
-  return lifecycle(RecordingSessionCenter::shared());
-}
-
-RecordingState::LifecycleState RecordingState::lifecycle(const RecordingSessionCenter& center) {
-  // The centre's lock is held only while fetching the reference.
-  std::shared_ptr<RecordingSession> session = center.current();
-  if (!session) return LifecycleState::idle;
-  return lifecycle(session->phase());
 }
 
 RecordingState::LifecycleState RecordingState::lifecycle(

@@ -21,7 +21,6 @@
 namespace quendix {
 
 class AudioRecorder;
-class RecordingSessionCenter;
 class UserDefaults;
 // Objects of neighbouring subsystems that the store only holds; their own
 // subsystems define them.
@@ -91,10 +90,8 @@ class RecordingState {
   // when the microphone was off or lost, or either time is unknown.
   std::optional<double> microphoneOffsetSeconds() const;
 
-  // The lifecycle of the program's live session.
-  static LifecycleState currentLifecycle();
-  // The lifecycle of `center`'s live session.
-  static LifecycleState lifecycle(const RecordingSessionCenter& center);
+  // The lifecycle of a live session in `phase` (nothing: none is live), as
+  // `RecordingSessionCenter::currentPhase` gives it.
   static LifecycleState lifecycle(std::optional<RecordingSession::Phase> phase);
 
   // Locked fields.

@@ -97,7 +97,8 @@ double RecordingTimeLimitMonitor::recordedSeconds() {
 }
 
 void RecordingTimeLimitMonitor::tick() {
-  if (RecordingState::lifecycle(*sessions_) != RecordingState::LifecycleState::recording) {
+  if (RecordingState::lifecycle(sessions_->currentPhase()) !=
+      RecordingState::LifecycleState::recording) {
     stopTimer();
     return;
   }

@@ -4,13 +4,13 @@
 #include <system_error>
 #include <vector>
 
+#include "Services/Recording/Model/OwnFolderItems.h"
 #include "Services/Recording/Model/PendingUploadRecovery.h"
 #include "Services/Recording/Model/ProcessExecutableLookup.h"
 #include "foundation/Clock.h"
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "foundation/IdGuard.h"
-#include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
 #include "logging/Logger.h"
 
@@ -23,75 +23,7 @@ bool hasFolderPrefix(const fs::path& path) {
   return path.filename().string().starts_with(TempFileManager::kFolderPrefix);
 }
 
-// Whole-second ISO 8601 in UTC with "Z", and nothing else.
-std::optional<TempFileManager::Date> parseMarkerDate(const std::string& text) {
-  auto parsed = json::parseISO8601(text);
-  if (!parsed || json::formatISO8601(*parsed) != text) return std::nullopt;
-  return parsed;
-}
-
 }  // namespace
-
-// ---- Marker ---------------------------------------------------------------
-
-TempFileManager::RecordingSessionMarker TempFileManager::RecordingSessionMarker::make(
-    std::string recordingId, std::string teamId, std::optional<std::string> userId,
-    std::optional<ViewportDimensions> viewport) {
-  return {std::move(recordingId), std::move(teamId),
-          std::move(userId),      Clock::current().wallNow(),
-          std::move(viewport),    ProcessExecutableLookup::system().currentProcessId()};
-}
-
-std::string TempFileManager::RecordingSessionMarker::encode() const {
-  json::Json object = json::Json::object();
-  object["recordingId"] = recordingId;
-  object["teamId"] = teamId;
-  json::setOptional(object, "userId", userId);
-  object["createdAt"] = json::formatISO8601(createdAt);
-  json::setOptional(object, "viewport", viewport);
-  json::setOptional(object, "processId", processId);
-  return json::dumpCompact(object);
-}
-
-std::optional<TempFileManager::RecordingSessionMarker>
-TempFileManager::RecordingSessionMarker::decode(std::string_view text) {
-  try {
-    const json::Json object = json::parse(text);
-    if (!object.is_object()) return std::nullopt;
-    auto requiredString = [&](const char* key) -> std::optional<std::string> {
-      auto it = object.find(key);
-      if (it == object.end() || !it->is_string()) return std::nullopt;
-      return it->get<std::string>();
-    };
-    auto recordingId = requiredString("recordingId");
-    auto teamId = requiredString("teamId");
-    auto createdAtText = requiredString("createdAt");
-    if (!recordingId || !teamId || !createdAtText || !isSafeId(*recordingId)) return std::nullopt;
-    auto createdAt = parseMarkerDate(*createdAtText);
-    if (!createdAt) return std::nullopt;
-
-    RecordingSessionMarker marker{*recordingId, *teamId,      std::nullopt,
-                                  *createdAt,   std::nullopt, std::nullopt};
-    if (auto it = object.find("userId"); it != object.end() && !it->is_null()) {
-      if (!it->is_string()) return std::nullopt;
-      marker.userId = it->get<std::string>();
-    }
-    if (auto it = object.find("viewport"); it != object.end() && !it->is_null()) {
-      marker.viewport = it->get<ViewportDimensions>();
-    }
-    if (auto it = object.find("processId"); it != object.end() && !it->is_null()) {
-      if (!it->is_number_integer()) return std::nullopt;
-      const auto pid = it->get<std::int64_t>();
-      if (pid < INT32_MIN || pid > INT32_MAX) return std::nullopt;
-      marker.processId = static_cast<std::int32_t>(pid);
-    }
-    return marker;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-// ---- Manager --------------------------------------------------------------
 
 TempFileManager& TempFileManager::shared() {
   static auto* instance = [] {
@@ -236,11 +168,11 @@ void TempFileManager::cleanupTempFilesForRecording(const std::string& recordingI
 
 std::optional<TempFileManager::RecordingSessionMarker> TempFileManager::readMarker(
     const fs::path& folder) const {
-  try {
-    return RecordingSessionMarker::decode(files::readFile(folder / kMarkerFileName));
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  // Never through a link, never a FIFO or a huge file: the sweep must not
+  // read someone else's file as ours or hang on it.
+  const auto file = own_folder::readSmallFile(folder, kMarkerFileName, kMaxMarkerBytes);
+  if (file.status != own_folder::ReadStatus::read) return std::nullopt;
+  return RecordingSessionMarker::decode(file.bytes);
 }
 
 void TempFileManager::cleanupAllTempFiles() {

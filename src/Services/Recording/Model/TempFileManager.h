@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "Services/Recording/Model/ViewportDimensions.h"
+#include "Services/Recording/Model/RecordingSessionMarker.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/LockedValue.h"
 #include "foundation/Subscription.h"
@@ -46,32 +47,13 @@ class TempFileManager {
  public:
   using Date = std::chrono::system_clock::time_point;
 
-  // The content of session.json. Compact JSON, dates ISO 8601 in UTC with
-  // whole seconds, optional fields left out (never null).
-  struct RecordingSessionMarker {
-    std::string recordingId;
-    std::string teamId;
-    std::optional<std::string> userId;
-    Date createdAt;
-    std::optional<ViewportDimensions> viewport;
-    std::optional<std::int32_t> processId;
-
-    // A marker made now by this process.
-    static RecordingSessionMarker make(std::string recordingId, std::string teamId,
-                                       std::optional<std::string> userId,
-                                       std::optional<ViewportDimensions> viewport);
-    std::string encode() const;
-    // Nothing when the text is not a marker: not JSON, a required key
-    // ("recordingId", "teamId", "createdAt") missing or of the wrong type, a
-    // date in another form (fractional seconds, an offset), an incomplete
-    // viewport, or a recording id the id guard refuses.
-    static std::optional<RecordingSessionMarker> decode(std::string_view text);
-
-    bool operator==(const RecordingSessionMarker&) const = default;
-  };
+  // The content of session.json (its own header, shared with the store).
+  using RecordingSessionMarker = quendix::RecordingSessionMarker;
 
   static constexpr std::string_view kFolderPrefix = "Quendix-Recording-";
   static constexpr std::string_view kMarkerFileName = "session.json";
+  // A marker is a few hundred bytes; anything larger is not one.
+  static constexpr std::size_t kMaxMarkerBytes = 1 << 20;
   static constexpr std::string_view kQueueLabel = "TempFileManager.queue";
   // Posted by the application shell when it is about to quit.
   static constexpr std::string_view kWillTerminateNotification =

@@ -181,14 +181,14 @@ TEST_F(RecordingStateTest, LifecycleFollowsTheLiveSession) {
 
   MainLoop loop;
   auto center = RecordingSessionCenter::create(*defaults);
-  EXPECT_EQ(RecordingState::lifecycle(*center), Lifecycle::idle);
+  EXPECT_EQ(RecordingState::lifecycle(center->currentPhase()), Lifecycle::idle);
   auto session = center->begin(RecordingSession::Source::screen);
   session->transition(std::nullopt, Phase::recording);
   session->transition(std::nullopt, Phase::paused);
-  EXPECT_EQ(rawValue(RecordingState::lifecycle(*center)), "recording");
+  EXPECT_EQ(rawValue(RecordingState::lifecycle(center->currentPhase())), "recording");
   session->transition(std::nullopt, Phase::finishing);
   session->transition(std::nullopt, Phase::uploading);
-  EXPECT_EQ(RecordingState::lifecycle(*center), Lifecycle::idle);
+  EXPECT_EQ(RecordingState::lifecycle(center->currentPhase()), Lifecycle::idle);
   loop.runPending();
 }
 

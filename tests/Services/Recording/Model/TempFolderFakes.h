@@ -20,7 +20,7 @@ class FakePendingUploadStore final : public PendingUploadRecovery {
     std::lock_guard lock(mutex);
     return localCopies.count(recordingId) != 0;
   }
-  bool recoverInterruptedRecording(const TempFileManager::RecordingSessionMarker& marker,
+  bool recoverInterruptedRecording(const RecordingSessionMarker& marker,
                                    const std::filesystem::path& directory) override {
     std::lock_guard lock(mutex);
     recovered.push_back({marker, directory});
@@ -28,7 +28,7 @@ class FakePendingUploadStore final : public PendingUploadRecovery {
   }
 
   struct Recovery {
-    TempFileManager::RecordingSessionMarker marker;
+    RecordingSessionMarker marker;
     std::filesystem::path directory;
   };
   std::mutex mutex;
