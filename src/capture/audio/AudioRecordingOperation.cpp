@@ -65,7 +65,7 @@ bool AudioRecordingOperation::isMicrophoneEnabled() const {
 
 bool AudioRecordingOperation::isRecordingLive() const {
   return environment_.state.userDefaults.boolForKey(std::string(RecordingState::kIsRecordingKey)) ||
-         RecordingState::lifecycle(environment_.center) == Lifecycle::recording;
+         RecordingState::lifecycle(environment_.center.currentPhase()) == Lifecycle::recording;
 }
 
 void AudioRecordingOperation::prepareForCapture() {
@@ -345,7 +345,7 @@ void AudioRecordingOperation::abortRecordingForMicrophoneFailure(const std::stri
     return defaults.stringForKey(std::string(RecordingState::kRecordingIdKey)).value_or("nil");
   };
   const auto isRecording = [&] { return defaults.boolForKey(std::string(RecordingState::kIsRecordingKey)); };
-  const Lifecycle lifecycle = RecordingState::lifecycle(environment_.center);
+  const Lifecycle lifecycle = RecordingState::lifecycle(environment_.center.currentPhase());
   if (lifecycle == Lifecycle::completing) {
     state.microphoneCaptureDidFail = true;
     Logger::error("Microphone capture failed during " + std::string(rawValue(lifecycle)) +
@@ -363,7 +363,7 @@ void AudioRecordingOperation::abortRecordingForMicrophoneFailure(const std::stri
   }
   std::string line = "ABORTING recording — microphone capture failed. reason=" + reason;
   if (underlyingError) line += " underlying=" + describe(underlyingError);
-  line += " lifecycle=" + std::string(rawValue(RecordingState::lifecycle(environment_.center))) +
+  line += " lifecycle=" + std::string(rawValue(RecordingState::lifecycle(environment_.center.currentPhase()))) +
           " isRecording=" + flag(isRecording()) + " recordingId=" + recordingIdText() +
           " presentUI=" + flag(presentErrorToUser);
   Logger::error(line);
@@ -371,7 +371,7 @@ void AudioRecordingOperation::abortRecordingForMicrophoneFailure(const std::stri
     Logger::info("Microphone failure flagged for orchestrator (no Alert yet). reason=" + reason);
     return;
   }
-  if (!isRecording() && RecordingState::lifecycle(environment_.center) != Lifecycle::recording) {
+  if (!isRecording() && RecordingState::lifecycle(environment_.center.currentPhase()) != Lifecycle::recording) {
     Logger::info("Microphone failure before recording went live — flag set; start orchestrator must throw. reason=" +
                  reason);
     return;
