@@ -261,6 +261,39 @@ TEST_F(CurlHttpSession, ACancelledRequestEndsAtOnceAsCancelled) {
   EXPECT_LT(SteadyClock::now() - started, 3s);
 }
 
+TEST_F(CurlHttpSession, DestroyingABusySessionEndsEveryRequestAsCancelled) {
+  Fault stall;
+  stall.path = "/__test/echo";
+  stall.times = -1;
+  stall.delay = 3s;
+  service.state().faults.add(stall);
+  auto monitor = std::make_shared<ScriptedConnectivityMonitor>(true);
+  auto c = configuration(10s, 20s);
+  c.waitsForConnectivity = true;
+  c.connectivity = monitor;
+  auto session = HttpSession::makeSystemSession(c);
+  // Several on the wire, then several held back for the network.
+  std::vector<std::shared_ptr<Sent>> all;
+  for (int i = 0; i < 4; ++i) all.push_back(send(*session, get(url("/__test/echo"))));
+  ASSERT_TRUE(loop.runUntil([&] { return service.state().requests.all().size() == 4; }, 10s));
+  monitor->setReachable(false);
+  for (int i = 0; i < 3; ++i) all.push_back(send(*session, get(url("/__test/echo"))));
+  loop.runUntil([] { return false; }, 100ms);
+
+  const auto started = SteadyClock::now();
+  session.reset();
+  ASSERT_TRUE(loop.runUntil(
+      [&] {
+        return std::all_of(all.begin(), all.end(), [](auto& s) { return s->record.has_value(); });
+      },
+      10s));
+  EXPECT_LT(SteadyClock::now() - started, 3s) << "waited for the answers";
+  for (const auto& s : all) {
+    ASSERT_TRUE(s->record->failure);
+    EXPECT_EQ(s->record->failure->kind, HttpFailure::Kind::cancelled);
+  }
+}
+
 TEST_F(CurlHttpSession, AWaitingSessionHoldsRequestsUntilTheNetworkIsBack) {
   auto monitor = std::make_shared<ScriptedConnectivityMonitor>(false);
   auto c = configuration(5s, 10s);

@@ -443,7 +443,9 @@ struct CurlSessionEngine {
   }
 
   // Ends `t` once: takes it out of the session and posts its completion.
-  void finish(const std::shared_ptr<CurlTransfer>& t, std::optional<HttpFailure> failure) {
+  // Takes its own reference: callers pass entries of `active` and
+  // `waiting`, which this erases.
+  void finish(std::shared_ptr<CurlTransfer> t, std::optional<HttpFailure> failure) {
     if (t->finished) return;
     t->finished = true;
 
