@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "foundation/MainLoop.h"
 #include "foundation/ScratchFolder.h"
 #include "local_service/LocalService.h"
+#include "local_service/Router.h"
 #include "platform/http/HttpSession.h"
 #include "platform/http/fake/ScriptedConnectivityMonitor.h"
 
@@ -20,11 +22,26 @@ using local_service::Fault;
 using local_service::LocalService;
 using SteadyClock = std::chrono::steady_clock;
 
+// "/__test/redirect?to=<address>" answers 302 towards the address.
+class RedirectEndpoint final : public local_service::LocalServiceModule {
+ public:
+  void install(local_service::Router& router) override {
+    router.handle("GET", "/__test/redirect",
+                  [](const local_service::RecordedRequest& request, httplib::Response& res) {
+                    res.status = 302;
+                    res.set_header("Location", request.query.substr(request.query.find('=') + 1));
+                  });
+  }
+};
+
 // The libcurl session against the local service on loopback, with the
 // session's time-outs scaled down from seconds to fractions of one.
 class CurlHttpSession : public ::testing::Test {
  protected:
-  void SetUp() override { service.start(); }
+  void SetUp() override {
+    service.addModule(std::make_unique<RedirectEndpoint>());
+    service.start();
+  }
 
   std::string url(const std::string& path) const { return service.baseURL() + path; }
 
@@ -326,6 +343,37 @@ TEST_F(CurlHttpSession, OnlyHttpsOrLoopbackAddressesAreUsed) {
     const auto record = sendAndWait(*session, get(refused));
     ASSERT_TRUE(record.failure) << refused;
     EXPECT_EQ(record.failure->kind, HttpFailure::Kind::badURL) << refused;
+  }
+}
+
+TEST_F(CurlHttpSession, RedirectsObeyTheAddressRuleOfTheFirstRequest) {
+  auto session = HttpSession::makeSystemSession(configuration(2s, 5s));
+  const std::string port = std::to_string(service.port());
+  struct Row {
+    std::string target;
+    std::optional<HttpFailure::Kind> failure;  // nullopt: followed to the echo
+  };
+  const Row rows[] = {
+      // Plain http to another host: refused before anything is sent there
+      // (this address would otherwise hang until the time-out).
+      {.target = "http://192.0.2.1:" + port + "/__test/echo", .failure = HttpFailure::Kind::badURL},
+      {.target = "http://localhost:" + port + "/__test/echo", .failure = std::nullopt},
+      {.target = "/__test/echo", .failure = std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target);
+    const auto started = SteadyClock::now();
+    const auto record = sendAndWait(
+        *session, get(url("/__test/redirect?to=" + row.target)));
+    if (row.failure) {
+      ASSERT_TRUE(record.failure);
+      EXPECT_EQ(record.failure->kind, *row.failure) << record.failure->description;
+      EXPECT_LT(SteadyClock::now() - started, 1s);
+    } else {
+      ASSERT_FALSE(record.failure) << record.failure->description;
+      EXPECT_EQ(record.response->statusCode, 200);
+      EXPECT_EQ(service.state().requests.all().back().path, "/__test/echo");
+    }
   }
 }
 

@@ -103,6 +103,7 @@ struct CurlTransfer : HttpTaskHandle::Target, std::enable_shared_from_this<CurlT
   curl_off_t lastDown = -1;
   curl_off_t lastReportedUp = -1;
   bool fileReadFailed = false;
+  bool redirectRefused = false;
   bool inMulti = false;
   bool finished = false;
 
@@ -273,6 +274,7 @@ struct CurlSessionEngine {
     t.lastActivity.reset();
     t.lastUp = t.lastDown = t.lastReportedUp = -1;
     t.fileReadFailed = false;
+    t.redirectRefused = false;
     t.errorBuffer[0] = '\0';
 
     t.easy.reset(curl_easy_init());
@@ -300,6 +302,8 @@ struct CurlSessionEngine {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlSessionEngine::onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &CurlSessionEngine::onOpenSocket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
     curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &CurlSessionEngine::onSocket);
     curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &t);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &CurlSessionEngine::onPrereq);
@@ -384,6 +388,10 @@ struct CurlSessionEngine {
       curl_easy_getinfo(t->easy.get(), CURLINFO_OS_ERRNO, &osErrno);
       HttpFailure failure = curl::makeFailure(code, osErrno, monitor->canReach(t->host));
       if (t->fileReadFailed) failure = HttpFailure::make(HttpFailure::Kind::fileUnreadable);
+      if (t->redirectRefused) {
+        failure = HttpFailure::make(HttpFailure::Kind::badURL,
+                                    "a redirect led to an address that is not allowed");
+      }
       if (failure.kind == HttpFailure::Kind::notConnected && config.waitsForConnectivity &&
           realNow() < t->resourceDeadline) {
         detach(*t);
@@ -531,6 +539,27 @@ struct CurlSessionEngine {
     return 0;
   }
 
+  // libcurl follows redirects itself; every hop must pass the rule the
+  // first address passed. The address libcurl is about to use is its
+  // effective one: checked before a new connection is opened, and again
+  // before a request goes out on a reused one.
+  static bool hopAllowed(CurlTransfer& t) {
+    char* effective = nullptr;
+    curl_easy_getinfo(t.easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
+    std::string host;
+    if (effective == nullptr || checkAddress(effective, host)) {
+      t.redirectRefused = true;
+      return false;
+    }
+    return true;
+  }
+
+  static curl_socket_t onOpenSocket(void* user, curlsocktype /*purpose*/,
+                                    curl_sockaddr* address) {
+    if (!hopAllowed(*static_cast<CurlTransfer*>(user))) return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  }
+
   static int onSocket(void* user, curl_socket_t /*fd*/, curlsocktype /*purpose*/) {
     static_cast<CurlTransfer*>(user)->touch();
     return CURL_SOCKOPT_OK;
@@ -538,8 +567,9 @@ struct CurlSessionEngine {
 
   static int onPrereq(void* user, char* /*conn_primary_ip*/, char* /*conn_local_ip*/,
                       int /*conn_primary_port*/, int /*conn_local_port*/) {
-    static_cast<CurlTransfer*>(user)->touch();
-    return CURL_PREREQFUNC_OK;
+    auto& t = *static_cast<CurlTransfer*>(user);
+    t.touch();
+    return hopAllowed(t) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
   }
 };
 
