@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <atomic>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "foundation/DispatchQueue.h"
@@ -32,6 +38,114 @@ class RedirectEndpoint final : public local_service::LocalServiceModule {
                     res.set_header("Location", request.query.substr(request.query.find('=') + 1));
                   });
   }
+};
+
+// A keep-alive server that answers only the first request on each
+// connection and closes the connection on the next one without a byte of
+// answer: what a server that times out an idle connection just as a request
+// goes out looks like to the client.
+class OneAnswerPerConnectionServer {
+ public:
+  OneAnswerPerConnectionServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("cannot listen on loopback");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~OneAnswerPerConnectionServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+  }
+
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  // The request lines received ("POST /complete"), in order.
+  std::vector<std::string> received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  struct Connection {
+    int fd;
+    std::string buffer;
+    int answered = 0;
+  };
+
+  void serve() {
+    std::vector<Connection> connections;
+    while (!stop_) {
+      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+      for (const auto& c : connections) fds.push_back({c.fd, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) connections.push_back({fd, {}});
+      }
+      for (std::size_t i = 1; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+        auto& c = connections[i - 1];
+        char chunk[4096];
+        const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+          ::close(c.fd);
+          c.fd = -1;
+          continue;
+        }
+        c.buffer.append(chunk, static_cast<std::size_t>(n));
+        while (takeRequest(c)) {
+          if (c.answered++ == 0) {
+            static constexpr std::string_view kAnswer =
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+            [[maybe_unused]] auto sent = ::send(c.fd, kAnswer.data(), kAnswer.size(), 0);
+          } else {
+            ::close(c.fd);
+            c.fd = -1;
+            break;
+          }
+        }
+      }
+      std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+    }
+    for (const auto& c : connections) ::close(c.fd);
+  }
+
+  // Takes one whole request (head and Content-Length body) off the buffer.
+  bool takeRequest(Connection& c) {
+    const auto headEnd = c.buffer.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return false;
+    std::size_t bodyLength = 0;
+    std::string head = c.buffer.substr(0, headEnd);
+    for (auto& ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (const auto at = head.find("content-length:"); at != std::string::npos) {
+      bodyLength = std::stoul(head.substr(at + 15));
+    }
+    if (c.buffer.size() < headEnd + 4 + bodyLength) return false;
+    {
+      std::lock_guard lock(mutex_);
+      const auto line = c.buffer.substr(0, c.buffer.find("\r\n"));
+      received_.push_back(line.substr(0, line.rfind(' ')));
+    }
+    c.buffer.erase(0, headEnd + 4 + bodyLength);
+    return true;
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::string> received_;
+  std::thread thread_;
 };
 
 // The libcurl session against the local service on loopback, with the
@@ -373,6 +487,41 @@ TEST_F(CurlHttpSession, RedirectsObeyTheAddressRuleOfTheFirstRequest) {
       ASSERT_FALSE(record.failure) << record.failure->description;
       EXPECT_EQ(record.response->statusCode, 200);
       EXPECT_EQ(service.state().requests.all().back().path, "/__test/echo");
+    }
+  }
+}
+
+TEST_F(CurlHttpSession, ARequestThatIsNotIdempotentGoesOutOncePerSend) {
+  struct Row {
+    HttpMethod method;
+    std::vector<std::string> received;  // after the warm-up GET
+    bool fails;
+  };
+  const Row rows[] = {
+      // The connection dies under the request: the caller hears of it and
+      // decides (and logs) whether to send again.
+      {.method = HttpMethod::post, .received = {"POST /complete"}, .fails = true},
+      {.method = HttpMethod::patch, .received = {"PATCH /complete"}, .fails = true},
+      // Sending a PUT again is harmless: it may go out on a fresh connection.
+      {.method = HttpMethod::put, .received = {"PUT /complete", "PUT /complete"}, .fails = false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(httpMethodName(row.method));
+    OneAnswerPerConnectionServer server;
+    auto session = HttpSession::makeSystemSession(configuration(2s, 5s));
+    ASSERT_FALSE(sendAndWait(*session, get(server.url("/warm"))).failure);
+    const auto record = sendAndWait(
+        *session, HttpRequest{row.method, server.url("/complete"), {}, std::string("{}")});
+    auto received = server.received();
+    ASSERT_FALSE(received.empty());
+    received.erase(received.begin());
+    EXPECT_EQ(received, row.received);
+    if (row.fails) {
+      ASSERT_TRUE(record.failure);
+      EXPECT_EQ(record.failure->kind, HttpFailure::Kind::connectionLost)
+          << record.failure->description;
+    } else {
+      EXPECT_FALSE(record.failure) << record.failure->description;
     }
   }
 }

@@ -63,6 +63,10 @@ std::optional<HttpFailure> checkAddress(const std::string& text, std::string& ho
   return HttpFailure::make(HttpFailure::Kind::badURL, "only https addresses are allowed");
 }
 
+bool isIdempotent(HttpMethod method) {
+  return method != HttpMethod::post && method != HttpMethod::patch;
+}
+
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
@@ -104,6 +108,10 @@ struct CurlTransfer : HttpTaskHandle::Target, std::enable_shared_from_this<CurlT
   curl_off_t lastReportedUp = -1;
   bool fileReadFailed = false;
   bool redirectRefused = false;
+  bool resendRefused = false;
+  // The redirect count at the last send, -1 before the first: a second
+  // send at the same count is libcurl sending the request again by itself.
+  long sentAtRedirect = -1;
   bool inMulti = false;
   bool finished = false;
 
@@ -275,6 +283,8 @@ struct CurlSessionEngine {
     t.lastUp = t.lastDown = t.lastReportedUp = -1;
     t.fileReadFailed = false;
     t.redirectRefused = false;
+    t.resendRefused = false;
+    t.sentAtRedirect = -1;
     t.errorBuffer[0] = '\0';
 
     t.easy.reset(curl_easy_init());
@@ -388,6 +398,10 @@ struct CurlSessionEngine {
       curl_easy_getinfo(t->easy.get(), CURLINFO_OS_ERRNO, &osErrno);
       HttpFailure failure = curl::makeFailure(code, osErrno, monitor->canReach(t->host));
       if (t->fileReadFailed) failure = HttpFailure::make(HttpFailure::Kind::fileUnreadable);
+      if (t->resendRefused) {
+        failure = HttpFailure::make(HttpFailure::Kind::connectionLost,
+                                    "the connection closed before an answer came");
+      }
       if (t->redirectRefused) {
         failure = HttpFailure::make(HttpFailure::Kind::badURL,
                                     "a redirect led to an address that is not allowed");
@@ -569,7 +583,19 @@ struct CurlSessionEngine {
                       int /*conn_primary_port*/, int /*conn_local_port*/) {
     auto& t = *static_cast<CurlTransfer*>(user);
     t.touch();
-    return hopAllowed(t) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+    if (!hopAllowed(t)) return CURL_PREREQFUNC_ABORT;
+    // When a reused connection dies before any answer, libcurl sends the
+    // request again on a fresh one without telling us. For a request that
+    // must not run twice that send is the caller's to decide, count and
+    // log: end the transfer as a lost connection instead.
+    long redirects = 0;
+    curl_easy_getinfo(t.easy.get(), CURLINFO_REDIRECT_COUNT, &redirects);
+    if (redirects == t.sentAtRedirect && !isIdempotent(t.request.method)) {
+      t.resendRefused = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    t.sentAtRedirect = redirects;
+    return CURL_PREREQFUNC_OK;
   }
 };
 
