@@ -5,8 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -346,11 +346,45 @@ TEST_F(CurlHttpSession, AFileIsStreamedWithProgressOnTheMainQueue) {
 
 TEST_F(CurlHttpSession, AMissingFileFailsWithoutTraffic) {
   auto session = HttpSession::makeSystemSession(configuration());
-  const auto record = sendAndWait(
-      *session, HttpRequest{HttpMethod::put, url("/__test/echo"), {}, FileBody{scratch / "none"}});
-  ASSERT_TRUE(record.failure);
-  EXPECT_EQ(record.failure->kind, HttpFailure::Kind::fileUnreadable);
+  const auto path = scratch / "short.bin";
+  std::ofstream(path, std::ios::binary) << std::string(100, 's');
+  const FileBody bodies[] = {
+      FileBody{scratch / "none"},
+      FileBody{scratch.path()},  // a folder
+      FileBody{path, 101},
+      FileBody{path, 50, 51},
+  };
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(body.path.string() + " from " + std::to_string(body.offset));
+    const auto record =
+        sendAndWait(*session, HttpRequest{HttpMethod::put, url("/__test/echo"), {}, body});
+    ASSERT_TRUE(record.failure);
+    EXPECT_EQ(record.failure->kind, HttpFailure::Kind::fileUnreadable);
+  }
   EXPECT_TRUE(service.state().requests.all().empty());
+}
+
+TEST_F(CurlHttpSession, APartOfAFileGoesOutAsExactlyItsRange) {
+  const auto path = scratch / "video.bin";
+  std::string content;
+  for (int i = 0; i < 300'000; ++i) content.push_back(static_cast<char>('a' + i % 23));
+  std::ofstream(path, std::ios::binary) << content;
+  auto session = HttpSession::makeSystemSession(configuration());
+  struct Row {
+    std::uint64_t offset;
+    std::optional<std::uint64_t> length;
+  };
+  for (const Row row :
+       {Row{0, 300'000}, Row{123'457, 70'001}, Row{299'999, std::nullopt}, Row{300'000, 0}}) {
+    SCOPED_TRACE(row.offset);
+    const auto record = sendAndWait(
+        *session,
+        HttpRequest{
+            HttpMethod::put, url("/__test/echo"), {}, FileBody{path, row.offset, row.length}});
+    ASSERT_FALSE(record.failure) << record.failure->description;
+    EXPECT_EQ(service.state().requests.all().back().body,
+              content.substr(row.offset, row.length.value_or(std::string::npos)));
+  }
 }
 
 TEST_F(CurlHttpSession, MultipartFormsArriveInOrderWithTheirNamesAndTypes) {
@@ -477,8 +511,7 @@ TEST_F(CurlHttpSession, RedirectsObeyTheAddressRuleOfTheFirstRequest) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.target);
     const auto started = SteadyClock::now();
-    const auto record = sendAndWait(
-        *session, get(url("/__test/redirect?to=" + row.target)));
+    const auto record = sendAndWait(*session, get(url("/__test/redirect?to=" + row.target)));
     if (row.failure) {
       ASSERT_TRUE(record.failure);
       EXPECT_EQ(record.failure->kind, *row.failure) << record.failure->description;

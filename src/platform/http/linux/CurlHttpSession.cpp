@@ -1,9 +1,13 @@
 #include "platform/http/linux/CurlHttpSession.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -96,7 +100,9 @@ struct CurlTransfer : HttpTaskHandle::Target, std::enable_shared_from_this<CurlT
   std::string host;
   curl::SlistPtr headerList;
   curl::MimePtr mime;
-  curl::FilePtr file;
+  curl::FileDescriptor file;
+  std::uint64_t fileOffset = 0;  // where the body starts in the file
+  std::uint64_t fileSent = 0;    // bytes of the body read so far
   curl_off_t uploadSize = -1;
   curl::EasyPtr easy;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -281,6 +287,7 @@ struct CurlSessionEngine {
     t.body.clear();
     t.lastActivity.reset();
     t.lastUp = t.lastDown = t.lastReportedUp = -1;
+    t.fileOffset = t.fileSent = 0;
     t.fileReadFailed = false;
     t.redirectRefused = false;
     t.resendRefused = false;
@@ -326,15 +333,25 @@ struct CurlSessionEngine {
       t.uploadSize = static_cast<curl_off_t>(bytes->size());
       if (r.method != HttpMethod::post) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (const auto* fileBody = std::get_if<FileBody>(&r.body)) {
-      t.file.reset(std::fopen(fileBody->path.c_str(), "rb"));
+      t.file.reset(::open(fileBody->path.c_str(), O_RDONLY | O_CLOEXEC));
       struct stat info {};
-      if (!t.file || ::fstat(fileno(t.file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+      if (!t.file || ::fstat(t.file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return HttpFailure::make(HttpFailure::Kind::fileUnreadable);
       }
-      t.uploadSize = static_cast<curl_off_t>(info.st_size);
+      const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+      if (fileBody->offset > fileSize ||
+          fileBody->length.value_or(0) > fileSize - fileBody->offset) {
+        return HttpFailure::make(HttpFailure::Kind::fileUnreadable,
+                                 "the file is shorter than the range to send");
+      }
+      t.fileOffset = fileBody->offset;
+      t.uploadSize =
+          static_cast<curl_off_t>(fileBody->length.value_or(fileSize - fileBody->offset));
       curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
       curl_easy_setopt(h, CURLOPT_READFUNCTION, &CurlSessionEngine::onRead);
       curl_easy_setopt(h, CURLOPT_READDATA, &t);
+      curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &CurlSessionEngine::onSeek);
+      curl_easy_setopt(h, CURLOPT_SEEKDATA, &t);
       curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, t.uploadSize);
       if (r.method != HttpMethod::put) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (const auto* form = std::get_if<MultipartForm>(&r.body)) {
@@ -525,14 +542,34 @@ struct CurlSessionEngine {
     return size * count;
   }
 
+  // The body is read where libcurl needs it, straight into its buffer:
+  // nothing of the file is held beyond the bytes on their way out.
   static size_t onRead(char* buffer, size_t size, size_t count, void* user) {
     auto& t = *static_cast<CurlTransfer*>(user);
-    const size_t got = std::fread(buffer, 1, size * count, t.file.get());
-    if (got == 0 && std::ferror(t.file.get())) {
+    const auto left = static_cast<std::uint64_t>(t.uploadSize) - t.fileSent;
+    const size_t wanted = static_cast<size_t>(std::min<std::uint64_t>(size * count, left));
+    if (wanted == 0) return 0;
+    ssize_t got = -1;
+    do {
+      got = ::pread(t.file.get(), buffer, wanted, static_cast<off_t>(t.fileOffset + t.fileSent));
+    } while (got < 0 && errno == EINTR);
+    // A file that shrank under the transfer ends it: a short body must not
+    // pass for the whole one.
+    if (got <= 0) {
       t.fileReadFailed = true;
       return CURL_READFUNC_ABORT;
     }
-    return got;
+    t.fileSent += static_cast<std::uint64_t>(got);
+    return static_cast<size_t>(got);
+  }
+
+  // libcurl rewinds the body to send it again (after a redirect, or on a
+  // fresh connection).
+  static int onSeek(void* user, curl_off_t offset, int origin) {
+    auto& t = *static_cast<CurlTransfer*>(user);
+    if (origin != SEEK_SET || offset < 0 || offset > t.uploadSize) return CURL_SEEKFUNC_FAIL;
+    t.fileSent = static_cast<std::uint64_t>(offset);
+    return CURL_SEEKFUNC_OK;
   }
 
   static int onProgress(void* user, curl_off_t /*dltotal*/, curl_off_t dlnow, curl_off_t ultotal,
@@ -568,8 +605,7 @@ struct CurlSessionEngine {
     return true;
   }
 
-  static curl_socket_t onOpenSocket(void* user, curlsocktype /*purpose*/,
-                                    curl_sockaddr* address) {
+  static curl_socket_t onOpenSocket(void* user, curlsocktype /*purpose*/, curl_sockaddr* address) {
     if (!hopAllowed(*static_cast<CurlTransfer*>(user))) return CURL_SOCKET_BAD;
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   }
