@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/http/AddressPolicy.h"
 #include "platform/http/HttpHeaders.h"
 #include "platform/http/HttpUrl.h"
 #include "platform/http/linux/CurlFailureMapping.h"
@@ -45,6 +46,34 @@ TEST(HttpUrl, ParsesAddressesAndShowsThemWithoutSecretsForLogs) {
   }
   for (const char* remote : {"128.0.0.1", "example.test", "::2", "localhost.evil.test"}) {
     EXPECT_FALSE(HttpUrl::isLoopbackHost(remote)) << remote;
+  }
+}
+
+TEST(AddressPolicy, HttpsEverywhereAndPlainHttpOnlyToLoopbackWhereAllowed) {
+  struct Case {
+    const char* address;
+    bool strict;     // allowed without loopback http
+    bool developer;  // allowed with it
+  };
+  const Case cases[] = {
+      {"https://app.quendix.test/api", true, true},
+      {"HTTPS://Storage.test/part?sig=s", true, true},
+      {"http://127.0.0.1:8787/api", false, true},
+      {"http://localhost/x", false, true},
+      {"http://[::1]:9000/x", false, true},
+      {"http://app.quendix.test/", false, false},
+      {"http://127.0.0.1.evil.test/", false, false},
+      {"http://user@127.0.0.1@evil.test/", false, false},
+      {"http://evil.test#@127.0.0.1/", false, false},
+      {"ftp://127.0.0.1/x", false, false},
+      {"file:///etc/passwd", false, false},
+      {"https://", false, false},
+      {"127.0.0.1:8787/api", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AddressPolicy{.allowsLoopbackHttp = false}.allows(c.address), c.strict) << c.address;
+    EXPECT_EQ(AddressPolicy{.allowsLoopbackHttp = true}.allows(c.address), c.developer)
+        << c.address;
   }
 }
 

@@ -17,14 +17,11 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Task.h"
+#include "platform/http/AddressPolicy.h"
 #include "platform/http/HttpUrl.h"
 #include "platform/http/linux/CurlFailureMapping.h"
 #include "platform/http/linux/CurlHandles.h"
 #include "platform/http/linux/NetlinkConnectivityMonitor.h"
-
-#ifndef QUENDIX_DEVELOPER_BUILD
-#define QUENDIX_DEVELOPER_BUILD 0
-#endif
 
 namespace quendix {
 
@@ -52,18 +49,11 @@ TimePoint realNow() {
 // since new work and socket activity wake it anyway.
 constexpr std::chrono::milliseconds kIdlePollCap{std::chrono::seconds(30)};
 
-bool allowsPlainHttp(std::string_view host) {
-  return QUENDIX_DEVELOPER_BUILD && HttpUrl::isLoopbackHost(host);
-}
-
-// The address rule of the whole program: https, or http to a loopback host
-// in a developer build.
 std::optional<HttpFailure> checkAddress(const std::string& text, std::string& hostOut) {
   const auto url = HttpUrl::parse(text);
   if (!url) return HttpFailure::make(HttpFailure::Kind::badURL, "not an absolute web address");
   hostOut = url->host;
-  if (url->scheme == "https") return std::nullopt;
-  if (url->scheme == "http" && allowsPlainHttp(url->host)) return std::nullopt;
+  if (AddressPolicy::ofThisBuild().allows(*url)) return std::nullopt;
   return HttpFailure::make(HttpFailure::Kind::badURL, "only https addresses are allowed");
 }
 
@@ -299,17 +289,18 @@ struct CurlSessionEngine {
     CURL* h = t.easy.get();
     const HttpRequest& r = t.request;
     const std::string method(httpMethodName(r.method));
-    const bool developer = QUENDIX_DEVELOPER_BUILD != 0;
+    // The protocols libcurl may use at all; the policy decides per host.
+    const bool plainHttp = AddressPolicy::ofThisBuild().allowsLoopbackHttp;
 
     curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, developer ? "http,https" : "https");
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, plainHttp ? "http,https" : "https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, developer ? "http,https" : "https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, plainHttp ? "http,https" : "https");
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CurlSessionEngine::onHeader);
