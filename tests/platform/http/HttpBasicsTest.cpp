@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cerrno>
 
 #include "platform/http/AddressPolicy.h"
 #include "platform/http/HttpHeaders.h"
 #include "platform/http/HttpUrl.h"
+#include "platform/http/PathConnectivityMonitor.h"
 #include "platform/http/linux/CurlFailureMapping.h"
+#include "platform/network_status/fake/FakeNetworkPathMonitor.h"
 
 namespace quendix {
 namespace {
@@ -75,6 +78,39 @@ TEST(AddressPolicy, HttpsEverywhereAndPlainHttpOnlyToLoopbackWhereAllowed) {
     EXPECT_EQ(AddressPolicy{.allowsLoopbackHttp = true}.allows(c.address), c.developer)
         << c.address;
   }
+}
+
+TEST(PathConnectivityMonitor, FollowsTheNetworkPathAndWakesAtEveryReport) {
+  auto path = std::make_unique<FakeNetworkPathMonitor>();
+  FakeNetworkPathMonitor& reports = *path;
+  PathConnectivityMonitor monitor(std::move(path));
+  ASSERT_TRUE(reports.isStarted());
+  auto woken = [&] {
+    pollfd wake{monitor.wakeFd(), POLLIN, 0};
+    // Real time only as a safety net: the report lands at once.
+    const bool readable = ::poll(&wake, 1, 5000) == 1;
+    monitor.drain();
+    return readable;
+  };
+  // Nothing is held back before the first report.
+  EXPECT_TRUE(monitor.canReach("storage.test"));
+
+  struct Step {
+    NetworkPathStatus status;
+    bool reachesRemote;
+  };
+  for (const Step step :
+       {Step{NetworkPathStatus::unsatisfied, false}, Step{NetworkPathStatus::unsatisfied, false},
+        Step{NetworkPathStatus::requiresConnection, false},
+        Step{NetworkPathStatus::satisfied, true}}) {
+    ASSERT_TRUE(reports.report(step.status));
+    ASSERT_TRUE(woken()) << "a repeated report wakes too";
+    EXPECT_EQ(monitor.canReach("storage.test"), step.reachesRemote);
+    EXPECT_TRUE(monitor.canReach("127.0.0.1"));
+    EXPECT_TRUE(monitor.canReach("localhost"));
+  }
+  pollfd wake{monitor.wakeFd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&wake, 1, 0), 0) << "drained";
 }
 
 TEST(CurlFailureMapping, LibcurlFailuresMapOntoTheKindsCallersTellApart) {

@@ -19,9 +19,9 @@
 #include "foundation/Task.h"
 #include "platform/http/AddressPolicy.h"
 #include "platform/http/HttpUrl.h"
+#include "platform/http/PathConnectivityMonitor.h"
 #include "platform/http/linux/CurlFailureMapping.h"
 #include "platform/http/linux/CurlHandles.h"
-#include "platform/http/linux/NetlinkConnectivityMonitor.h"
 
 namespace quendix {
 
@@ -139,8 +139,7 @@ struct CurlSessionEngine {
   explicit CurlSessionEngine(HttpSessionConfiguration configuration)
       : config(std::move(configuration)) {
     curl::ensureGlobalInit();
-    monitor =
-        config.connectivity ? config.connectivity : std::make_shared<NetlinkConnectivityMonitor>();
+    monitor = config.connectivity ? config.connectivity : PathConnectivityMonitor::system();
     multi.reset(curl_multi_init());
     curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS,
                       static_cast<long>(config.maxConnectionsPerHost));
