@@ -18,6 +18,7 @@
 #include "local_service/LocalService.h"
 #include "local_service/Router.h"
 #include "platform/http/HttpSession.h"
+#include "platform/http/HttpSessionContract.h"
 #include "platform/http/fake/ScriptedConnectivityMonitor.h"
 
 namespace quendix {
@@ -147,6 +148,52 @@ class OneAnswerPerConnectionServer {
   std::vector<std::string> received_;
   std::thread thread_;
 };
+
+// The libcurl session against the local service, whose echo endpoint
+// answers every path below it.
+class CurlHarness final : public test::HttpSessionHarness {
+ public:
+  CurlHarness() { service_.start(); }
+
+  std::unique_ptr<HttpSession> makeSession(HttpRequestAdapter adapter) override {
+    HttpSessionConfiguration c;
+    c.label = "contract";
+    return HttpSession::makeSystemSession(c, std::move(adapter));
+  }
+  std::string url(const std::string& path) const override {
+    return service_.baseURL() + kPrefix + path;
+  }
+  void answer(const std::string& path, int status, const std::string& body) override {
+    service_.state().faults.add(Fault::status("*", kPrefix + path, status, body, -1));
+  }
+  void stall(const std::string& path) override {
+    Fault stalled;
+    stalled.path = kPrefix + path;
+    stalled.times = -1;
+    stalled.delay = 2s;
+    service_.state().faults.add(stalled);
+  }
+  std::vector<test::ArrivedRequest> arrived() const override {
+    std::vector<test::ArrivedRequest> out;
+    for (const auto& request : service_.state().requests.all()) {
+      HttpHeaders headers;
+      for (const auto& [name, value] : request.headers) headers.add(name, value);
+      out.push_back({request.method, request.path.substr(std::string(kPrefix).size()),
+                     std::move(headers), request.body});
+    }
+    return out;
+  }
+
+ private:
+  static constexpr const char* kPrefix = "/__test/echo";
+  mutable LocalService service_{LocalService::Options{}};
+};
+
+using test::HttpSessionContract;
+INSTANTIATE_TEST_SUITE_P(Curl, HttpSessionContract,
+                         ::testing::Values(test::HttpSessionBackend{
+                             "Curl", [] { return std::make_unique<CurlHarness>(); }}),
+                         [](const auto& info) { return info.param.name; });
 
 // The libcurl session against the local service on loopback, with the
 // session's time-outs scaled down from seconds to fractions of one.
