@@ -162,6 +162,26 @@ T onTask(MainLoop& loop, std::function<T()> body) {
   return task.value();
 }
 
+// A recording started on the service with its main-video uploader, and the
+// resident memory just before the upload, whose peak is reset here.
+struct PreparedUpload {
+  StartRecordingData started;
+  std::unique_ptr<MainVideoStreamingUploader> uploader;
+  long residentKiB = 0;
+};
+
+PreparedUpload prepareUpload(MainLoop& loop, Setup& setup) {
+  PreparedUpload prepared;
+  prepared.started = onTask<StartRecordingData>(
+      loop, [&] { return setup.api->start("team-1", "screen", "display"); });
+  const auto& handle = prepared.started.main_video;
+  prepared.uploader = std::make_unique<MainVideoStreamingUploader>(
+      "team-1", prepared.started.recording_id, handle.upload_id, handle.s3_key, setup.api);
+  prepared.residentKiB = statusKiB("VmRSS");
+  resetPeakMemory();
+  return prepared;
+}
+
 void BM_BatchUploadAgainstCurl(benchmark::State& state) {
   MainLoop loop;
   Setup setup(static_cast<std::uint64_t>(state.range(0)) * 1024 * 1024);
@@ -171,13 +191,11 @@ void BM_BatchUploadAgainstCurl(benchmark::State& state) {
   int iterations = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto started = onTask<StartRecordingData>(
-        loop, [&] { return setup.api->start("team-1", "screen", "display"); });
+    auto prepared = prepareUpload(loop, setup);
+    const auto& started = prepared.started;
     const auto& handle = started.main_video;
-    MainVideoStreamingUploader uploader("team-1", started.recording_id, handle.upload_id,
-                                        handle.s3_key, setup.api);
-    const long before = statusKiB("VmRSS");
-    resetPeakMemory();
+    auto& uploader = *prepared.uploader;
+    const long before = prepared.residentKiB;
     state.ResumeTiming();
 
     const auto start = Clock::now();
@@ -234,19 +252,13 @@ void BM_BatchUploadPeakMemory(benchmark::State& state) {
   long peakKiB = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto started = onTask<StartRecordingData>(
-        loop, [&] { return setup.api->start("team-1", "screen", "display"); });
-    const auto& handle = started.main_video;
-    MainVideoStreamingUploader uploader("team-1", started.recording_id, handle.upload_id,
-                                        handle.s3_key, setup.api);
-    const long before = statusKiB("VmRSS");
-    resetPeakMemory();
+    auto prepared = prepareUpload(loop, setup);
     state.ResumeTiming();
 
-    onTask<std::string>(loop, [&] { return uploader.upload(setup.file); });
+    onTask<std::string>(loop, [&] { return prepared.uploader->upload(setup.file); });
 
     state.PauseTiming();
-    peakKiB = std::max(peakKiB, statusKiB("VmHWM") - before);
+    peakKiB = std::max(peakKiB, statusKiB("VmHWM") - prepared.residentKiB);
     state.ResumeTiming();
   }
   state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;

@@ -149,6 +149,15 @@ class OneAnswerPerConnectionServer {
   std::thread thread_;
 };
 
+// Every request to `path` answered only after `delay`.
+Fault delayed(std::string path, std::chrono::milliseconds delay) {
+  Fault fault;
+  fault.path = std::move(path);
+  fault.times = -1;
+  fault.delay = delay;
+  return fault;
+}
+
 // The libcurl session against the local service, whose echo endpoint
 // answers every path below it.
 class CurlHarness final : public test::HttpSessionHarness {
@@ -167,11 +176,7 @@ class CurlHarness final : public test::HttpSessionHarness {
     service_.state().faults.add(Fault::status("*", kPrefix + path, status, body, -1));
   }
   void stall(const std::string& path) override {
-    Fault stalled;
-    stalled.path = kPrefix + path;
-    stalled.times = -1;
-    stalled.delay = 2s;
-    service_.state().faults.add(stalled);
+    service_.state().faults.add(delayed(kPrefix + path, 2s));
   }
   std::vector<test::ArrivedRequest> arrived() const override {
     std::vector<test::ArrivedRequest> out;
@@ -474,11 +479,7 @@ TEST_F(CurlHttpSession, ACancelledRequestEndsAtOnceAsCancelled) {
 }
 
 TEST_F(CurlHttpSession, DestroyingABusySessionEndsEveryRequestAsCancelled) {
-  Fault stall;
-  stall.path = "/__test/echo";
-  stall.times = -1;
-  stall.delay = 3s;
-  service.state().faults.add(stall);
+  service.state().faults.add(delayed("/__test/echo", 3s));
   auto monitor = std::make_shared<ScriptedConnectivityMonitor>(true);
   auto c = configuration(10s, 20s);
   c.waitsForConnectivity = true;
