@@ -75,6 +75,10 @@ class OneAnswerPerConnectionServer {
     std::lock_guard lock(mutex_);
     return received_;
   }
+  std::string lastBody() const {
+    std::lock_guard lock(mutex_);
+    return lastBody_;
+  }
 
  private:
   struct Connection {
@@ -136,6 +140,7 @@ class OneAnswerPerConnectionServer {
       std::lock_guard lock(mutex_);
       const auto line = c.buffer.substr(0, c.buffer.find("\r\n"));
       received_.push_back(line.substr(0, line.rfind(' ')));
+      lastBody_ = c.buffer.substr(headEnd + 4, bodyLength);
     }
     c.buffer.erase(0, headEnd + 4 + bodyLength);
     return true;
@@ -146,6 +151,7 @@ class OneAnswerPerConnectionServer {
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> received_;
+  std::string lastBody_;
   std::thread thread_;
 };
 
@@ -573,30 +579,49 @@ TEST_F(CurlHttpSession, RedirectsObeyTheAddressRuleOfTheFirstRequest) {
 }
 
 TEST_F(CurlHttpSession, ARequestThatIsNotIdempotentGoesOutOncePerSend) {
+  const auto part = scratch / "part.bin";
+  std::ofstream(part, std::ios::binary) << "0123456789abcdef";
   struct Row {
     HttpMethod method;
+    HttpRequest::Body body;
     std::vector<std::string> received;  // after the warm-up GET
     bool fails;
   };
   const Row rows[] = {
       // The connection dies under the request: the caller hears of it and
       // decides (and logs) whether to send again.
-      {.method = HttpMethod::post, .received = {"POST /complete"}, .fails = true},
-      {.method = HttpMethod::patch, .received = {"PATCH /complete"}, .fails = true},
-      // Sending a PUT again is harmless: it may go out on a fresh connection.
-      {.method = HttpMethod::put, .received = {"PUT /complete", "PUT /complete"}, .fails = false},
+      {.method = HttpMethod::post,
+       .body = std::string("{}"),
+       .received = {"POST /complete"},
+       .fails = true},
+      {.method = HttpMethod::patch,
+       .body = std::string("{}"),
+       .received = {"PATCH /complete"},
+       .fails = true},
+      // Sending a PUT again is harmless: it may go out on a fresh connection,
+      // a file's range read again from its start.
+      {.method = HttpMethod::put,
+       .body = std::string("{}"),
+       .received = {"PUT /complete", "PUT /complete"},
+       .fails = false},
+      {.method = HttpMethod::put,
+       .body = FileBody{part, 4, 8},
+       .received = {"PUT /complete", "PUT /complete"},
+       .fails = false},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(httpMethodName(row.method));
+    SCOPED_TRACE(std::string(httpMethodName(row.method)) + " body " +
+                 std::to_string(row.body.index()));
     OneAnswerPerConnectionServer server;
     auto session = HttpSession::makeSystemSession(configuration(2s, 5s));
     ASSERT_FALSE(sendAndWait(*session, get(server.url("/warm"))).failure);
-    const auto record = sendAndWait(
-        *session, HttpRequest{row.method, server.url("/complete"), {}, std::string("{}")});
+    const auto record =
+        sendAndWait(*session, HttpRequest{row.method, server.url("/complete"), {}, row.body});
     auto received = server.received();
     ASSERT_FALSE(received.empty());
     received.erase(received.begin());
     EXPECT_EQ(received, row.received);
+    EXPECT_EQ(server.lastBody(), row.body.index() == 1 ? "{}" : "456789ab");
     if (row.fails) {
       ASSERT_TRUE(record.failure);
       EXPECT_EQ(record.failure->kind, HttpFailure::Kind::connectionLost)
