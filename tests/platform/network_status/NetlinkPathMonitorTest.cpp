@@ -20,26 +20,38 @@ using namespace std::chrono_literals;
 using Route = NetlinkPathMonitor::ResolvedRoute;
 
 TEST(NetlinkPathMonitor, SatisfiedOnlyWhenTheKernelRoutesOutThroughARunningInterface) {
+  using Answer = std::optional<NetlinkPathMonitor::RouteAnswer>;
   constexpr int eth0 = 2;
   constexpr int lo = 1;
+  const Answer noRoute = NetlinkPathMonitor::RouteAnswer{};
+  const Answer unanswered = std::nullopt;
+  auto via = [](unsigned type, int interface) {
+    return Answer(NetlinkPathMonitor::RouteAnswer(Route{type, interface}));
+  };
   struct Case {
     const char* name;
-    std::optional<Route> v4, v6;
+    Answer v4, v6;
     std::set<int> running;
     NetworkPathStatus expected;
   };
   const std::vector<Case> cases = {
-      {"IPv4 route", Route{RTN_UNICAST, eth0}, std::nullopt, {eth0}, NetworkPathStatus::satisfied},
-      {"its interface is down", Route{RTN_UNICAST, eth0}, std::nullopt, {},
+      {"IPv4 route", via(RTN_UNICAST, eth0), noRoute, {eth0}, NetworkPathStatus::satisfied},
+      {"its interface is down",
+       via(RTN_UNICAST, eth0),
+       noRoute,
+       {},
        NetworkPathStatus::unsatisfied},
-      {"no route (subnet routes only)", std::nullopt, std::nullopt, {eth0},
-       NetworkPathStatus::unsatisfied},
-      {"reject route", Route{RTN_UNREACHABLE, eth0}, std::nullopt, {eth0},
-       NetworkPathStatus::unsatisfied},
-      {"blackhole route", Route{RTN_BLACKHOLE, 0}, std::nullopt, {eth0},
-       NetworkPathStatus::unsatisfied},
-      {"IPv6 route", std::nullopt, Route{RTN_UNICAST, eth0}, {eth0}, NetworkPathStatus::satisfied},
-      {"loopback only", std::nullopt, Route{RTN_UNICAST, lo}, {}, NetworkPathStatus::unsatisfied},
+      {"no route (subnet routes only)", noRoute, noRoute, {eth0}, NetworkPathStatus::unsatisfied},
+      {"reject route", via(RTN_UNREACHABLE, eth0), noRoute, {eth0}, NetworkPathStatus::unsatisfied},
+      {"blackhole route", via(RTN_BLACKHOLE, 0), noRoute, {eth0}, NetworkPathStatus::unsatisfied},
+      {"IPv6 route", noRoute, via(RTN_UNICAST, eth0), {eth0}, NetworkPathStatus::satisfied},
+      {"loopback only", noRoute, via(RTN_UNICAST, lo), {}, NetworkPathStatus::unsatisfied},
+      {"IPv6 could not be asked", noRoute, unanswered, {eth0}, NetworkPathStatus::unsatisfied},
+      {"the kernel could not be asked at all",
+       unanswered,
+       unanswered,
+       {},
+       NetworkPathStatus::satisfied},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NetlinkPathMonitor::evaluate({c.v4, c.v6}, c.running), c.expected) << c.name;
@@ -113,9 +125,9 @@ TEST(NetlinkPathMonitor, ReadsTheRouteOutOfTheKernelsAnswer) {
       {"empty", {}, 0, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(NetlinkPathMonitor::parseRouteAnswer(c.bytes.data() + c.offset,
-                                                   c.bytes.size() - c.offset),
-              c.expected)
+    EXPECT_EQ(
+        NetlinkPathMonitor::parseRouteAnswer(c.bytes.data() + c.offset, c.bytes.size() - c.offset),
+        c.expected)
         << c.name;
   }
 }

@@ -18,6 +18,9 @@ struct CurlSessionEngine;
 //   in or out), the resource time-out from the moment `send` was called.
 //   Both end the request with `timedOut`.
 // - TLS peers and host names are always verified.
+// - A file body is read from disk (pread over its range) as libcurl sends
+//   it, so memory stays near the bytes in flight; a file that shrinks under
+//   the transfer ends it with `fileUnreadable`.
 // - Only https addresses are used; plain http only for loopback hosts in a
 //   developer build (the local service). Every redirect hop passes the
 //   same rule before a connection is opened or a request sent.

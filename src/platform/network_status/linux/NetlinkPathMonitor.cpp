@@ -44,8 +44,9 @@ std::set<int> runningInterfaces() {
   return indexes;
 }
 
-// Asks the kernel which route it would take to `address`.
-std::optional<NetlinkPathMonitor::ResolvedRoute> resolveRoute(int family, const char* address) {
+// Asks the kernel which route it would take to `address`; nullopt when it
+// cannot be asked.
+std::optional<NetlinkPathMonitor::RouteAnswer> resolveRoute(int family, const char* address) {
   unsigned char destination[16] = {};
   if (::inet_pton(family, address, destination) != 1) return std::nullopt;
   const std::size_t length = family == AF_INET ? 4 : 16;
@@ -73,7 +74,7 @@ std::optional<NetlinkPathMonitor::ResolvedRoute> resolveRoute(int family, const 
 
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  std::optional<NetlinkPathMonitor::ResolvedRoute> route;
+  std::optional<NetlinkPathMonitor::RouteAnswer> route;
   if (::sendto(fd, &request, request.header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
                sizeof kernel) >= 0) {
     alignas(nlmsghdr) unsigned char answer[8192];
@@ -81,7 +82,8 @@ std::optional<NetlinkPathMonitor::ResolvedRoute> resolveRoute(int family, const 
     do {
       got = ::recv(fd, answer, sizeof answer, 0);
     } while (got < 0 && errno == EINTR);
-    if (got > 0) route = NetlinkPathMonitor::parseRouteAnswer(answer, static_cast<std::size_t>(got));
+    if (got > 0)
+      route = NetlinkPathMonitor::parseRouteAnswer(answer, static_cast<std::size_t>(got));
   }
   ::close(fd);
   return route;
@@ -162,8 +164,12 @@ NetlinkPathMonitor::~NetlinkPathMonitor() {
 }
 
 NetworkPathStatus NetlinkPathMonitor::evaluate(
-    const std::vector<std::optional<ResolvedRoute>>& routes, const std::set<int>& running) {
-  const bool usable = std::any_of(routes.begin(), routes.end(), [&](const auto& route) {
+    const std::vector<std::optional<RouteAnswer>>& answers, const std::set<int>& running) {
+  if (std::none_of(answers.begin(), answers.end(), [](const auto& a) { return a.has_value(); })) {
+    return NetworkPathStatus::satisfied;
+  }
+  const bool usable = std::any_of(answers.begin(), answers.end(), [&](const auto& answer) {
+    const RouteAnswer route = answer.value_or(std::nullopt);
     return route && route->type == RTN_UNICAST && running.contains(route->interfaceIndex);
   });
   return usable ? NetworkPathStatus::satisfied : NetworkPathStatus::unsatisfied;
@@ -233,8 +239,7 @@ void NetlinkPathMonitor::start(DispatchQueue& queue, UpdateHandler handler) {
     // While the network cannot be watched, it is read at every try, so a
     // change still reaches the handler, late but surely.
     auto backOff = [&](const std::string& why) {
-      log("Network monitor: " + why + "; trying again in " + std::to_string(delay.count()) +
-          " ms");
+      log("Network monitor: " + why + "; trying again in " + std::to_string(delay.count()) + " ms");
       failing = true;
       if (!shared->waitUnlessCancelled(delay)) return false;
       delay = std::min(delay * 2, max);

@@ -75,12 +75,18 @@ class NetlinkPathMonitor final : public NetworkPathMonitor {
     bool operator==(const ResolvedRoute&) const = default;
   };
 
+  // The kernel's answer for one address: the route it chose, or nullopt
+  // when it has none.
+  using RouteAnswer = std::optional<ResolvedRoute>;
+
   // The status read now from this machine.
   static NetworkPathStatus currentStatus();
-  // The rule above over the routes the kernel chose (nullopt where it has
-  // none) and the indexes of the interfaces that are up, running and not
-  // loopback.
-  static NetworkPathStatus evaluate(const std::vector<std::optional<ResolvedRoute>>& routes,
+  // The rule above over the kernel's answers (nullopt where it could not be
+  // asked) and the indexes of the interfaces that are up, running and not
+  // loopback. Without a single answer (a sandbox without netlink) the path
+  // counts as satisfied: what cannot be told must not hold uploads back or
+  // keep the user from recording.
+  static NetworkPathStatus evaluate(const std::vector<std::optional<RouteAnswer>>& answers,
                                     const std::set<int>& runningInterfaces);
   // The route in the kernel's answer to RTM_GETROUTE; nullopt for an error
   // answer (no route) or anything that does not read as one.
