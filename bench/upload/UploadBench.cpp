@@ -29,8 +29,8 @@
 #include "local_service/recording/StorageServer.h"
 #include "logging/Logger.h"
 #include "logging/ScopedLogger.h"
-#include "upload/multipart/MainVideoStreamingUploader.h"
 #include "upload/RecordingAPIService.h"
+#include "upload/multipart/MainVideoStreamingUploader.h"
 
 extern char** environ;
 
@@ -162,6 +162,26 @@ T onTask(MainLoop& loop, std::function<T()> body) {
   return task.value();
 }
 
+// A recording started on the service with its main-video uploader, and the
+// resident memory just before the upload, whose peak is reset here.
+struct PreparedUpload {
+  StartRecordingData started;
+  std::unique_ptr<MainVideoStreamingUploader> uploader;
+  long residentKiB = 0;
+};
+
+PreparedUpload prepareUpload(MainLoop& loop, Setup& setup) {
+  PreparedUpload prepared;
+  prepared.started = onTask<StartRecordingData>(
+      loop, [&] { return setup.api->start("team-1", "screen", "display"); });
+  const auto& handle = prepared.started.main_video;
+  prepared.uploader = std::make_unique<MainVideoStreamingUploader>(
+      "team-1", prepared.started.recording_id, handle.upload_id, handle.s3_key, setup.api);
+  prepared.residentKiB = statusKiB("VmRSS");
+  resetPeakMemory();
+  return prepared;
+}
+
 void BM_BatchUploadAgainstCurl(benchmark::State& state) {
   MainLoop loop;
   Setup setup(static_cast<std::uint64_t>(state.range(0)) * 1024 * 1024);
@@ -171,13 +191,11 @@ void BM_BatchUploadAgainstCurl(benchmark::State& state) {
   int iterations = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto started = onTask<StartRecordingData>(
-        loop, [&] { return setup.api->start("team-1", "screen", "display"); });
+    auto prepared = prepareUpload(loop, setup);
+    const auto& started = prepared.started;
     const auto& handle = started.main_video;
-    MainVideoStreamingUploader uploader("team-1", started.recording_id, handle.upload_id,
-                                        handle.s3_key, setup.api);
-    const long before = statusKiB("VmRSS");
-    resetPeakMemory();
+    auto& uploader = *prepared.uploader;
+    const long before = prepared.residentKiB;
     state.ResumeTiming();
 
     const auto start = Clock::now();
@@ -215,6 +233,43 @@ BENCHMARK(BM_BatchUploadAgainstCurl)
     ->Arg(500)
     ->Arg(100)
     ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// Peak memory of the batch upload of a 300 MiB video to the local storage,
+// as the parts stream from disk. The goal is a peak below 50 MB, so
+// peak_per_input (peak / file size) below 0.16: memory follows the parts
+// in flight, never the size of the file.
+//
+// Counters (the worst iteration):
+//  - peak_MiB: how far resident memory rose above where it stood before
+//    the upload (the storage server in this process included);
+//  - peak_per_input: peak_MiB over the file's size in MiB.
+void BM_BatchUploadPeakMemory(benchmark::State& state) {
+  MainLoop loop;
+  Setup setup(static_cast<std::uint64_t>(state.range(0)) * 1024 * 1024);
+  const auto size = static_cast<std::int64_t>(setup.fileSize);
+  long peakKiB = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto prepared = prepareUpload(loop, setup);
+    state.ResumeTiming();
+
+    onTask<std::string>(loop, [&] { return prepared.uploader->upload(setup.file); });
+
+    state.PauseTiming();
+    peakKiB = std::max(peakKiB, statusKiB("VmHWM") - prepared.residentKiB);
+    state.ResumeTiming();
+  }
+  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  state.counters["peak_per_input"] =
+      static_cast<double>(peakKiB) * 1024.0 / static_cast<double>(size);
+  state.SetBytesProcessed(size * static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_BatchUploadPeakMemory)
+    ->ArgName("MiB")
+    ->Arg(300)
+    ->Iterations(2)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 

@@ -1,5 +1,7 @@
 #include "account/NetworkStatus.h"
 
+#include "logging/Logger.h"
+
 namespace quendix {
 
 NetworkStatus::NetworkStatus(std::unique_ptr<NetworkPathMonitor> monitor)
@@ -18,7 +20,8 @@ NetworkStatus::~NetworkStatus() {
 }
 
 NetworkStatus& NetworkStatus::shared() {
-  static NetworkStatus* instance = new NetworkStatus(NetworkPathMonitor::system());
+  static NetworkStatus* instance = new NetworkStatus(NetworkPathMonitor::system(
+      [](std::string_view message) { Logger::warning(message); }));
   return *instance;
 }
 

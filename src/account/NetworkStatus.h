@@ -28,7 +28,8 @@ class NetworkStatus {
   NetworkStatus(const NetworkStatus&) = delete;
   NetworkStatus& operator=(const NetworkStatus&) = delete;
 
-  // The program's instance, on `NetworkPathMonitor::system()`; never
+  // The program's instance, on `NetworkPathMonitor::system()` (whose
+  // trouble watching the network goes to the log as warnings); never
   // released.
   static NetworkStatus& shared();
 

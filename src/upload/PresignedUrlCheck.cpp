@@ -2,11 +2,8 @@
 
 #include <string>
 
+#include "platform/http/AddressPolicy.h"
 #include "platform/http/HttpUrl.h"
-
-#ifndef QUENDIX_DEVELOPER_BUILD
-#define QUENDIX_DEVELOPER_BUILD 0
-#endif
 
 namespace quendix {
 
@@ -41,11 +38,7 @@ bool isWellFormedAddress(std::string_view url) {
 std::optional<APIError> checkPresignedUrl(std::string_view url) {
   if (!isWellFormedAddress(url)) return APIError::custom("Invalid presigned URL");
   const auto parsed = HttpUrl::parse(url);
-  if (parsed->scheme == "https") return std::nullopt;
-  if (QUENDIX_DEVELOPER_BUILD && parsed->scheme == "http" &&
-      HttpUrl::isLoopbackHost(parsed->host)) {
-    return std::nullopt;
-  }
+  if (AddressPolicy::ofThisBuild().allows(*parsed)) return std::nullopt;
   return APIError::custom(std::string(kInsecurePresignedUrlMessage) + " to " + parsed->scheme +
                           "://" + parsed->host + ". Storage addresses must use https.");
 }

@@ -4,8 +4,8 @@
 
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
-#include "upload/multipart/MainVideoStreamingUploader.h"
 #include "upload/UploadTestSupport.h"
+#include "upload/multipart/MainVideoStreamingUploader.h"
 
 namespace quendix {
 namespace {
@@ -70,7 +70,7 @@ TEST_F(BatchUpload, UploadsEveryPartAndCompletesAtTheMainVideoEndpoints) {
     const auto part = std::stoll(FakeMultipartEndpoints::partOf(request.url));
     const auto offset = static_cast<std::uint64_t>(part - 1) * 5'242'880;
     const auto length = part == 3 ? 1'514'240u : 5'242'880u;
-    EXPECT_EQ(std::get<std::string>(request.body), testing::patternBytes(offset, length))
+    EXPECT_EQ(std::get<FileBody>(request.body), (FileBody{file, offset, length}))
         << "part " << part;
   }
 

@@ -6,9 +6,9 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchSemaphore.h"
 #include "foundation/MainLoop.h"
+#include "upload/UploadTestSupport.h"
 #include "upload/multipart/MainVideoStreamingUploader.h"
 #include "upload/multipart/MultipartPartTransport.h"
-#include "upload/UploadTestSupport.h"
 #include "upload/multipart/UploaderError.h"
 
 namespace quendix {
@@ -197,6 +197,47 @@ TEST_F(PartPut, SendsOnePutWithOnlyTheContentTypeAndTakesTheETag) {
   EXPECT_EQ(sent[0].url, kUrl);
   EXPECT_EQ(sent[0].headers, HttpHeaders({{"Content-Type", "video/mp4"}}));
   EXPECT_EQ(std::get<std::string>(sent[0].body), "part bytes");
+}
+
+TEST_F(PartPut, APartTaskStreamsItsRangeOfTheFileOrRefusesARangeTheFileLacks) {
+  ScratchDirectory dir;
+  const auto file = dir / "video.mp4";
+  testing::makeFile(file, 1000);
+  storage.setResponder([](const HttpRequest&) -> std::optional<Reply> {
+    return Reply::status(200, {}, {{"ETag", "\"e\""}});
+  });
+  struct Case {
+    PartChunk chunk;
+    std::optional<std::string> error;  // none: sent
+  };
+  const Case cases[] = {
+      {.chunk = {3, 100, 50}, .error = std::nullopt},
+      {.chunk = {4, 900, 300}, .error = "short read at offset 1000 (wanted 300, got 100)"},
+      {.chunk = {5, 2000, 10}, .error = "short read at offset 2000 (wanted 10, got 0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunk.partNumber);
+    const std::size_t before = storage.sentCount();
+    auto task = Task<UploadedPart>::detached([&](std::stop_token stop) {
+      return runPartTask(storage, file, c.chunk, kUrl, "MainVideoBatchUpload", {}, stop);
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return task.isFinished(); }));
+    if (!c.error) {
+      EXPECT_EQ(task.value(), (UploadedPart{3, "\"e\""}));
+      // The bytes stay on disk: the request names the range, the session
+      // reads it as it sends.
+      EXPECT_EQ(std::get<FileBody>(storage.sentRequests().back().body), (FileBody{file, 100, 50}));
+      continue;
+    }
+    try {
+      task.value();
+      ADD_FAILURE() << "no error";
+    } catch (const UploaderError& e) {
+      EXPECT_EQ(e.kind(), UploaderError::Kind::readFailed);
+      EXPECT_EQ(e.text(), *c.error);
+    }
+    EXPECT_EQ(storage.sentCount(), before);
+  }
 }
 
 TEST_F(PartPut, RetriesAfterHalfOneAndTwoSecondsThenThrowsTheLastFailure) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -10,11 +12,22 @@
 
 namespace quendix {
 
-// A body streamed from a file on disk (a PUT of a video part or a companion
-// file). The file is opened when the request is sent, so the record of a
-// request stays small and the request can be sent again.
+// A body streamed from a file on disk (a companion file, or one part of a
+// video: `length` bytes from `offset`). The file is opened when the request
+// is sent and read as the bytes go out, so neither the record of a request
+// nor the transfer holds the body in memory, and the request can be sent
+// again. A file that turns out shorter than the range fails the request
+// with `fileUnreadable`.
 struct FileBody {
+  FileBody() = default;
+  explicit FileBody(std::filesystem::path file, std::uint64_t from = 0,
+                    std::optional<std::uint64_t> count = std::nullopt)
+      : path(std::move(file)), offset(from), length(count) {}
+
   std::filesystem::path path;
+  std::uint64_t offset = 0;
+  // Up to the end of the file when absent.
+  std::optional<std::uint64_t> length;
   bool operator==(const FileBody&) const = default;
 };
 

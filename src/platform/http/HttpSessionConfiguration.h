@@ -28,7 +28,8 @@ struct HttpSessionConfiguration {
   // Let requests share a connection (HTTP/2 multiplexing where the server
   // offers it).
   bool multiplexing = false;
-  // Where reachability comes from; null means the system's.
+  // Where reachability comes from; null means the system's
+  // (`PathConnectivityMonitor::system()`, over the network path).
   std::shared_ptr<ConnectivityMonitor> connectivity;
 };
 

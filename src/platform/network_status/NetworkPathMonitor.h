@@ -2,11 +2,17 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "foundation/DispatchQueue.h"
 #include "platform/network_status/NetworkPathStatus.h"
 
 namespace quendix {
+
+// Where a monitor says that it cannot watch the network for the moment
+// and when it tries again; the program writes it to its log. Called on the
+// monitor's own thread.
+using NetworkMonitorLog = std::function<void(std::string_view message)>;
 
 // Watches the machine's network path and reports its status.
 //
@@ -28,7 +34,7 @@ class NetworkPathMonitor {
   virtual void cancel() = 0;
 
   // The monitor of this machine (rtnetlink). A new one per call.
-  static std::unique_ptr<NetworkPathMonitor> system();
+  static std::unique_ptr<NetworkPathMonitor> system(NetworkMonitorLog log = {});
 };
 
 }  // namespace quendix

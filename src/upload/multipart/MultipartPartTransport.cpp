@@ -1,8 +1,10 @@
 #include "upload/multipart/MultipartPartTransport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <memory>
@@ -11,9 +13,9 @@
 #include "foundation/DispatchQueue.h"
 #include "logging/Logger.h"
 #include "platform/http/HttpSession.h"
-#include "upload/multipart/ErrorDescription.h"
 #include "upload/PresignedUrlCheck.h"
 #include "upload/RecordingAPIService.h"
+#include "upload/multipart/ErrorDescription.h"
 #include "upload/multipart/UploaderError.h"
 
 namespace quendix {
@@ -38,6 +40,12 @@ class ReadOnlyFile {
  private:
   int fd_;
 };
+
+// Bytes a body keeps in memory (a file's range counts as none).
+std::size_t heldBytes(const HttpRequest::Body& body) {
+  const auto* bytes = std::get_if<std::string>(&body);
+  return bytes ? bytes->size() : 0;
+}
 
 }  // namespace
 
@@ -79,7 +87,29 @@ std::string extractETag(const HttpResponse& response, std::int64_t partNumber) {
   return value->substr(first, last - first + 1);
 }
 
-std::string putDataToS3PresignedOnce(HttpSession& session, std::string& data,
+void checkPartReadable(const std::filesystem::path& fileURL, std::uint64_t offset,
+                       std::int64_t length) {
+  ReadOnlyFile file(fileURL);
+  if (length <= 0) return;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    throw UploaderError::readFailed("seek failed: the offset " + std::to_string(offset) +
+                                    " lies beyond what a file can hold");
+  }
+  struct stat info {};
+  if (::fstat(file.fd(), &info) != 0) {
+    throw std::filesystem::filesystem_error("Could not read the file to upload", fileURL,
+                                            std::error_code(errno, std::system_category()));
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t available = size > offset ? size - offset : 0;
+  if (available < static_cast<std::uint64_t>(length)) {
+    throw UploaderError::readFailed("short read at offset " + std::to_string(offset + available) +
+                                    " (wanted " + std::to_string(length) + ", got " +
+                                    std::to_string(available) + ")");
+  }
+}
+
+std::string putDataToS3PresignedOnce(HttpSession& session, HttpRequest::Body& data,
                                      const std::string& presignedUrl, std::int64_t partNumber) {
   if (auto refused = checkPresignedUrl(presignedUrl)) throw *refused;
   if (DispatchQueue::main().isCurrent()) {
@@ -98,25 +128,26 @@ std::string putDataToS3PresignedOnce(HttpSession& session, std::string& data,
     done.resume(std::make_shared<HttpResponseRecord>(std::move(record)));
   });
   const auto record = done.await();
-  // The record carries the request as sent: take the bytes back.
-  if (auto* sent = std::get_if<std::string>(&record->request.body)) data = std::move(*sent);
+  // The record carries the request as sent: take the body back.
+  data = std::move(record->request.body);
   auto result = RecordingAPIService::validatePutResponse(*record);
   if (!result) throw result.error();
   return extractETag(result.value(), partNumber);
 }
 
-std::string putDataToS3PresignedWithRetry(HttpSession& session, std::string data,
+std::string putDataToS3PresignedWithRetry(HttpSession& session, HttpRequest::Body data,
                                           const std::string& presignedUrl, std::int64_t partNumber,
                                           std::string_view logLabel, std::stop_token stop) {
   auto delay = std::chrono::duration_cast<Clock::Duration>(kPartRetryFirstDelay);
   for (int attempt = 1;; ++attempt) {
-    const std::size_t size = data.size();
+    const std::size_t bytes = heldBytes(data);
+    const std::size_t kind = data.index();
     try {
       return putDataToS3PresignedOnce(session, data, presignedUrl, partNumber);
     } catch (...) {
-      // Sessions hand the request back as sent; should the bytes not come
-      // back, another attempt would send an empty part into the video.
-      if (data.size() != size) throw;
+      // Sessions hand the request back as sent; should the body not come
+      // back whole, another attempt would send an empty part into the video.
+      if (data.index() != kind || heldBytes(data) != bytes) throw;
       if (attempt == kPartUploadAttempts) throw;
       Logger::warning(std::string(logLabel) + ": part " + std::to_string(partNumber) +
                       " upload attempt " + std::to_string(attempt) + "/" +
@@ -133,10 +164,14 @@ UploadedPart runPartTask(HttpSession& session, const std::filesystem::path& file
                          std::string_view logLabel,
                          const std::function<void(std::int64_t)>& progressStep,
                          std::stop_token stop) {
-  // The bytes live in the retry call, and go with it on every path.
-  std::string etag =
-      putDataToS3PresignedWithRetry(session, readChunk(fileURL, chunk.offset, chunk.length),
-                                    presignedUrl, chunk.partNumber, logLabel, std::move(stop));
+  // The part is streamed from the file by the session, so memory stays
+  // near the bytes in flight however many parts run at once.
+  checkPartReadable(fileURL, chunk.offset, chunk.length);
+  std::string etag = putDataToS3PresignedWithRetry(
+      session,
+      FileBody{fileURL, chunk.offset,
+               static_cast<std::uint64_t>(std::max<std::int64_t>(chunk.length, 0))},
+      presignedUrl, chunk.partNumber, logLabel, std::move(stop));
   if (progressStep) progressStep(chunk.length);
   return UploadedPart{chunk.partNumber, std::move(etag)};
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Task.h"
+#include "platform/http/HttpRequest.h"
 #include "platform/http/HttpResponse.h"
 #include "upload/multipart/PartChunk.h"
 #include "upload/records/UploadedPart.h"
@@ -44,15 +45,23 @@ inline constexpr std::chrono::milliseconds kPartRetryFirstDelay{500};
 std::string readChunk(const std::filesystem::path& fileURL, std::uint64_t offset,
                       std::int64_t length);
 
-// One PUT of a part's bytes to `presignedUrl` on `session`, with the single
-// header "Content-Type: video/mp4" and no authorisation; returns the part's
-// ETag. The bytes travel in the request itself (no copy of our own); they
-// are handed back in `data` once the answer is in, ready for another
-// attempt, and are empty only if the session did not return them. Throws `APIError`: `custom` for
-// an address refused by `checkPresignedUrl` (nothing is sent), `networkError` for a transport
-// failure or a status outside 200-299, `invalidResponse` without an answer;
-// `UploaderError::missingEtag` when storage gave no ETag.
-std::string putDataToS3PresignedOnce(HttpSession& session, std::string& data,
+// Throws what `readChunk` would for the same range (the file cannot be
+// opened, the offset is out of reach, the file ends first) without reading
+// a byte of it.
+void checkPartReadable(const std::filesystem::path& fileURL, std::uint64_t offset,
+                       std::int64_t length);
+
+// One PUT of a part to `presignedUrl` on `session`, with the single header
+// "Content-Type: video/mp4" and no authorisation; returns the part's ETag.
+// The body is bytes or a range of a file (`FileBody`, streamed from disk as
+// it goes out). It travels in the request itself (no copy of our own) and
+// is handed back in `data` once the answer is in, ready for another
+// attempt. Throws `APIError`: `custom` for an address refused by
+// `checkPresignedUrl` (nothing is sent), `networkError` for a transport
+// failure (a file that shrank under the PUT included) or a status outside
+// 200-299, `invalidResponse` without an answer; `UploaderError::missingEtag`
+// when storage gave no ETag.
+std::string putDataToS3PresignedOnce(HttpSession& session, HttpRequest::Body& data,
                                      const std::string& presignedUrl, std::int64_t partNumber);
 
 // The ETag header of a successful PUT (name compared without case),
@@ -67,14 +76,15 @@ std::string extractETag(const HttpResponse& response, std::int64_t partNumber);
 // `Clock::current()`; the last failure is thrown without a warning of its
 // own. A stop requested during a wait ends it at once with
 // `CancellationError`; a PUT in flight is never cut short.
-std::string putDataToS3PresignedWithRetry(HttpSession& session, std::string data,
+std::string putDataToS3PresignedWithRetry(HttpSession& session, HttpRequest::Body data,
                                           const std::string& presignedUrl, std::int64_t partNumber,
                                           std::string_view logLabel, std::stop_token stop = {});
 
-// The body of every part task of both uploaders: read the chunk, PUT it
-// with retries, then (only after a successful PUT) call `progressStep` with
-// the chunk's length, and return the uploaded part. The part's bytes are
-// released on every path. `progressStep` may be empty.
+// The body of every part task of both uploaders: check that the file holds
+// the chunk (`checkPartReadable`), PUT the chunk's range of the file with
+// retries, then (only after a successful PUT) call `progressStep` with the
+// chunk's length, and return the uploaded part. `progressStep` may be
+// empty.
 UploadedPart runPartTask(HttpSession& session, const std::filesystem::path& fileURL,
                          const PartChunk& chunk, const std::string& presignedUrl,
                          std::string_view logLabel,

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "foundation/DispatchQueue.h"
@@ -9,7 +16,9 @@
 #include "foundation/MainLoop.h"
 #include "foundation/ScratchFolder.h"
 #include "local_service/LocalService.h"
+#include "local_service/Router.h"
 #include "platform/http/HttpSession.h"
+#include "platform/http/HttpSessionContract.h"
 #include "platform/http/fake/ScriptedConnectivityMonitor.h"
 
 namespace quendix {
@@ -20,11 +29,191 @@ using local_service::Fault;
 using local_service::LocalService;
 using SteadyClock = std::chrono::steady_clock;
 
+// "/__test/redirect?to=<address>" answers 302 towards the address.
+class RedirectEndpoint final : public local_service::LocalServiceModule {
+ public:
+  void install(local_service::Router& router) override {
+    router.handle("GET", "/__test/redirect",
+                  [](const local_service::RecordedRequest& request, httplib::Response& res) {
+                    res.status = 302;
+                    res.set_header("Location", request.query.substr(request.query.find('=') + 1));
+                  });
+  }
+};
+
+// A keep-alive server that answers only the first request on each
+// connection and closes the connection on the next one without a byte of
+// answer: what a server that times out an idle connection just as a request
+// goes out looks like to the client.
+class OneAnswerPerConnectionServer {
+ public:
+  OneAnswerPerConnectionServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("cannot listen on loopback");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~OneAnswerPerConnectionServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+  }
+
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  // The request lines received ("POST /complete"), in order.
+  std::vector<std::string> received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+  std::string lastBody() const {
+    std::lock_guard lock(mutex_);
+    return lastBody_;
+  }
+
+ private:
+  struct Connection {
+    int fd;
+    std::string buffer;
+    int answered = 0;
+  };
+
+  void serve() {
+    std::vector<Connection> connections;
+    while (!stop_) {
+      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+      for (const auto& c : connections) fds.push_back({c.fd, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) connections.push_back({fd, {}});
+      }
+      for (std::size_t i = 1; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+        auto& c = connections[i - 1];
+        char chunk[4096];
+        const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+          ::close(c.fd);
+          c.fd = -1;
+          continue;
+        }
+        c.buffer.append(chunk, static_cast<std::size_t>(n));
+        while (takeRequest(c)) {
+          if (c.answered++ == 0) {
+            static constexpr std::string_view kAnswer =
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+            [[maybe_unused]] auto sent = ::send(c.fd, kAnswer.data(), kAnswer.size(), 0);
+          } else {
+            ::close(c.fd);
+            c.fd = -1;
+            break;
+          }
+        }
+      }
+      std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+    }
+    for (const auto& c : connections) ::close(c.fd);
+  }
+
+  // Takes one whole request (head and Content-Length body) off the buffer.
+  bool takeRequest(Connection& c) {
+    const auto headEnd = c.buffer.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return false;
+    std::size_t bodyLength = 0;
+    std::string head = c.buffer.substr(0, headEnd);
+    for (auto& ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (const auto at = head.find("content-length:"); at != std::string::npos) {
+      bodyLength = std::stoul(head.substr(at + 15));
+    }
+    if (c.buffer.size() < headEnd + 4 + bodyLength) return false;
+    {
+      std::lock_guard lock(mutex_);
+      const auto line = c.buffer.substr(0, c.buffer.find("\r\n"));
+      received_.push_back(line.substr(0, line.rfind(' ')));
+      lastBody_ = c.buffer.substr(headEnd + 4, bodyLength);
+    }
+    c.buffer.erase(0, headEnd + 4 + bodyLength);
+    return true;
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::string> received_;
+  std::string lastBody_;
+  std::thread thread_;
+};
+
+// Every request to `path` answered only after `delay`.
+Fault delayed(std::string path, std::chrono::milliseconds delay) {
+  Fault fault;
+  fault.path = std::move(path);
+  fault.times = -1;
+  fault.delay = delay;
+  return fault;
+}
+
+// The libcurl session against the local service, whose echo endpoint
+// answers every path below it.
+class CurlHarness final : public test::HttpSessionHarness {
+ public:
+  CurlHarness() { service_.start(); }
+
+  std::unique_ptr<HttpSession> makeSession(HttpRequestAdapter adapter) override {
+    HttpSessionConfiguration c;
+    c.label = "contract";
+    return HttpSession::makeSystemSession(c, std::move(adapter));
+  }
+  std::string url(const std::string& path) const override {
+    return service_.baseURL() + kPrefix + path;
+  }
+  void answer(const std::string& path, int status, const std::string& body) override {
+    service_.state().faults.add(Fault::status("*", kPrefix + path, status, body, -1));
+  }
+  void stall(const std::string& path) override {
+    service_.state().faults.add(delayed(kPrefix + path, 2s));
+  }
+  std::vector<test::ArrivedRequest> arrived() const override {
+    std::vector<test::ArrivedRequest> out;
+    for (const auto& request : service_.state().requests.all()) {
+      HttpHeaders headers;
+      for (const auto& [name, value] : request.headers) headers.add(name, value);
+      out.push_back({request.method, request.path.substr(std::string(kPrefix).size()),
+                     std::move(headers), request.body});
+    }
+    return out;
+  }
+
+ private:
+  static constexpr const char* kPrefix = "/__test/echo";
+  mutable LocalService service_{LocalService::Options{}};
+};
+
+using test::HttpSessionContract;
+INSTANTIATE_TEST_SUITE_P(Curl, HttpSessionContract,
+                         ::testing::Values(test::HttpSessionBackend{
+                             "Curl", [] { return std::make_unique<CurlHarness>(); }}),
+                         [](const auto& info) { return info.param.name; });
+
 // The libcurl session against the local service on loopback, with the
 // session's time-outs scaled down from seconds to fractions of one.
 class CurlHttpSession : public ::testing::Test {
  protected:
-  void SetUp() override { service.start(); }
+  void SetUp() override {
+    service.addModule(std::make_unique<RedirectEndpoint>());
+    service.start();
+  }
 
   std::string url(const std::string& path) const { return service.baseURL() + path; }
 
@@ -215,11 +404,45 @@ TEST_F(CurlHttpSession, AFileIsStreamedWithProgressOnTheMainQueue) {
 
 TEST_F(CurlHttpSession, AMissingFileFailsWithoutTraffic) {
   auto session = HttpSession::makeSystemSession(configuration());
-  const auto record = sendAndWait(
-      *session, HttpRequest{HttpMethod::put, url("/__test/echo"), {}, FileBody{scratch / "none"}});
-  ASSERT_TRUE(record.failure);
-  EXPECT_EQ(record.failure->kind, HttpFailure::Kind::fileUnreadable);
+  const auto path = scratch / "short.bin";
+  std::ofstream(path, std::ios::binary) << std::string(100, 's');
+  const FileBody bodies[] = {
+      FileBody{scratch / "none"},
+      FileBody{scratch.path()},  // a folder
+      FileBody{path, 101},
+      FileBody{path, 50, 51},
+  };
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(body.path.string() + " from " + std::to_string(body.offset));
+    const auto record =
+        sendAndWait(*session, HttpRequest{HttpMethod::put, url("/__test/echo"), {}, body});
+    ASSERT_TRUE(record.failure);
+    EXPECT_EQ(record.failure->kind, HttpFailure::Kind::fileUnreadable);
+  }
   EXPECT_TRUE(service.state().requests.all().empty());
+}
+
+TEST_F(CurlHttpSession, APartOfAFileGoesOutAsExactlyItsRange) {
+  const auto path = scratch / "video.bin";
+  std::string content;
+  for (int i = 0; i < 300'000; ++i) content.push_back(static_cast<char>('a' + i % 23));
+  std::ofstream(path, std::ios::binary) << content;
+  auto session = HttpSession::makeSystemSession(configuration());
+  struct Row {
+    std::uint64_t offset;
+    std::optional<std::uint64_t> length;
+  };
+  for (const Row row :
+       {Row{0, 300'000}, Row{123'457, 70'001}, Row{299'999, std::nullopt}, Row{300'000, 0}}) {
+    SCOPED_TRACE(row.offset);
+    const auto record = sendAndWait(
+        *session,
+        HttpRequest{
+            HttpMethod::put, url("/__test/echo"), {}, FileBody{path, row.offset, row.length}});
+    ASSERT_FALSE(record.failure) << record.failure->description;
+    EXPECT_EQ(service.state().requests.all().back().body,
+              content.substr(row.offset, row.length.value_or(std::string::npos)));
+  }
 }
 
 TEST_F(CurlHttpSession, MultipartFormsArriveInOrderWithTheirNamesAndTypes) {
@@ -261,6 +484,35 @@ TEST_F(CurlHttpSession, ACancelledRequestEndsAtOnceAsCancelled) {
   EXPECT_LT(SteadyClock::now() - started, 3s);
 }
 
+TEST_F(CurlHttpSession, DestroyingABusySessionEndsEveryRequestAsCancelled) {
+  service.state().faults.add(delayed("/__test/echo", 3s));
+  auto monitor = std::make_shared<ScriptedConnectivityMonitor>(true);
+  auto c = configuration(10s, 20s);
+  c.waitsForConnectivity = true;
+  c.connectivity = monitor;
+  auto session = HttpSession::makeSystemSession(c);
+  // Several on the wire, then several held back for the network.
+  std::vector<std::shared_ptr<Sent>> all;
+  for (int i = 0; i < 4; ++i) all.push_back(send(*session, get(url("/__test/echo"))));
+  ASSERT_TRUE(loop.runUntil([&] { return service.state().requests.all().size() == 4; }, 10s));
+  monitor->setReachable(false);
+  for (int i = 0; i < 3; ++i) all.push_back(send(*session, get(url("/__test/echo"))));
+  loop.runUntil([] { return false; }, 100ms);
+
+  const auto started = SteadyClock::now();
+  session.reset();
+  ASSERT_TRUE(loop.runUntil(
+      [&] {
+        return std::all_of(all.begin(), all.end(), [](auto& s) { return s->record.has_value(); });
+      },
+      10s));
+  EXPECT_LT(SteadyClock::now() - started, 3s) << "waited for the answers";
+  for (const auto& s : all) {
+    ASSERT_TRUE(s->record->failure);
+    EXPECT_EQ(s->record->failure->kind, HttpFailure::Kind::cancelled);
+  }
+}
+
 TEST_F(CurlHttpSession, AWaitingSessionHoldsRequestsUntilTheNetworkIsBack) {
   auto monitor = std::make_shared<ScriptedConnectivityMonitor>(false);
   auto c = configuration(5s, 10s);
@@ -293,6 +545,90 @@ TEST_F(CurlHttpSession, OnlyHttpsOrLoopbackAddressesAreUsed) {
     const auto record = sendAndWait(*session, get(refused));
     ASSERT_TRUE(record.failure) << refused;
     EXPECT_EQ(record.failure->kind, HttpFailure::Kind::badURL) << refused;
+  }
+}
+
+TEST_F(CurlHttpSession, RedirectsObeyTheAddressRuleOfTheFirstRequest) {
+  auto session = HttpSession::makeSystemSession(configuration(2s, 5s));
+  const std::string port = std::to_string(service.port());
+  struct Row {
+    std::string target;
+    std::optional<HttpFailure::Kind> failure;  // nullopt: followed to the echo
+  };
+  const Row rows[] = {
+      // Plain http to another host: refused before anything is sent there
+      // (this address would otherwise hang until the time-out).
+      {.target = "http://192.0.2.1:" + port + "/__test/echo", .failure = HttpFailure::Kind::badURL},
+      {.target = "http://localhost:" + port + "/__test/echo", .failure = std::nullopt},
+      {.target = "/__test/echo", .failure = std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target);
+    const auto started = SteadyClock::now();
+    const auto record = sendAndWait(*session, get(url("/__test/redirect?to=" + row.target)));
+    if (row.failure) {
+      ASSERT_TRUE(record.failure);
+      EXPECT_EQ(record.failure->kind, *row.failure) << record.failure->description;
+      EXPECT_LT(SteadyClock::now() - started, 1s);
+    } else {
+      ASSERT_FALSE(record.failure) << record.failure->description;
+      EXPECT_EQ(record.response->statusCode, 200);
+      EXPECT_EQ(service.state().requests.all().back().path, "/__test/echo");
+    }
+  }
+}
+
+TEST_F(CurlHttpSession, ARequestThatIsNotIdempotentGoesOutOncePerSend) {
+  const auto part = scratch / "part.bin";
+  std::ofstream(part, std::ios::binary) << "0123456789abcdef";
+  struct Row {
+    HttpMethod method;
+    HttpRequest::Body body;
+    std::vector<std::string> received;  // after the warm-up GET
+    bool fails;
+  };
+  const Row rows[] = {
+      // The connection dies under the request: the caller hears of it and
+      // decides (and logs) whether to send again.
+      {.method = HttpMethod::post,
+       .body = std::string("{}"),
+       .received = {"POST /complete"},
+       .fails = true},
+      {.method = HttpMethod::patch,
+       .body = std::string("{}"),
+       .received = {"PATCH /complete"},
+       .fails = true},
+      // Sending a PUT again is harmless: it may go out on a fresh connection,
+      // a file's range read again from its start.
+      {.method = HttpMethod::put,
+       .body = std::string("{}"),
+       .received = {"PUT /complete", "PUT /complete"},
+       .fails = false},
+      {.method = HttpMethod::put,
+       .body = FileBody{part, 4, 8},
+       .received = {"PUT /complete", "PUT /complete"},
+       .fails = false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(httpMethodName(row.method)) + " body " +
+                 std::to_string(row.body.index()));
+    OneAnswerPerConnectionServer server;
+    auto session = HttpSession::makeSystemSession(configuration(2s, 5s));
+    ASSERT_FALSE(sendAndWait(*session, get(server.url("/warm"))).failure);
+    const auto record =
+        sendAndWait(*session, HttpRequest{row.method, server.url("/complete"), {}, row.body});
+    auto received = server.received();
+    ASSERT_FALSE(received.empty());
+    received.erase(received.begin());
+    EXPECT_EQ(received, row.received);
+    EXPECT_EQ(server.lastBody(), row.body.index() == 1 ? "{}" : "456789ab");
+    if (row.fails) {
+      ASSERT_TRUE(record.failure);
+      EXPECT_EQ(record.failure->kind, HttpFailure::Kind::connectionLost)
+          << record.failure->description;
+    } else {
+      EXPECT_FALSE(record.failure) << record.failure->description;
+    }
   }
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cerrno>
 
+#include "platform/http/AddressPolicy.h"
 #include "platform/http/HttpHeaders.h"
 #include "platform/http/HttpUrl.h"
+#include "platform/http/PathConnectivityMonitor.h"
 #include "platform/http/linux/CurlFailureMapping.h"
+#include "platform/network_status/fake/FakeNetworkPathMonitor.h"
 
 namespace quendix {
 namespace {
@@ -46,6 +50,67 @@ TEST(HttpUrl, ParsesAddressesAndShowsThemWithoutSecretsForLogs) {
   for (const char* remote : {"128.0.0.1", "example.test", "::2", "localhost.evil.test"}) {
     EXPECT_FALSE(HttpUrl::isLoopbackHost(remote)) << remote;
   }
+}
+
+TEST(AddressPolicy, HttpsEverywhereAndPlainHttpOnlyToLoopbackWhereAllowed) {
+  struct Case {
+    const char* address;
+    bool strict;     // allowed without loopback http
+    bool developer;  // allowed with it
+  };
+  const Case cases[] = {
+      {"https://app.quendix.test/api", true, true},
+      {"HTTPS://Storage.test/part?sig=s", true, true},
+      {"http://127.0.0.1:8787/api", false, true},
+      {"http://localhost/x", false, true},
+      {"http://[::1]:9000/x", false, true},
+      {"http://app.quendix.test/", false, false},
+      {"http://127.0.0.1.evil.test/", false, false},
+      {"http://user@127.0.0.1@evil.test/", false, false},
+      {"http://evil.test#@127.0.0.1/", false, false},
+      {"ftp://127.0.0.1/x", false, false},
+      {"file:///etc/passwd", false, false},
+      {"https://", false, false},
+      {"127.0.0.1:8787/api", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AddressPolicy{.allowsLoopbackHttp = false}.allows(c.address), c.strict) << c.address;
+    EXPECT_EQ(AddressPolicy{.allowsLoopbackHttp = true}.allows(c.address), c.developer)
+        << c.address;
+  }
+}
+
+TEST(PathConnectivityMonitor, FollowsTheNetworkPathAndWakesAtEveryReport) {
+  auto path = std::make_unique<FakeNetworkPathMonitor>();
+  FakeNetworkPathMonitor& reports = *path;
+  PathConnectivityMonitor monitor(std::move(path));
+  ASSERT_TRUE(reports.isStarted());
+  auto woken = [&] {
+    pollfd wake{monitor.wakeFd(), POLLIN, 0};
+    // Real time only as a safety net: the report lands at once.
+    const bool readable = ::poll(&wake, 1, 5000) == 1;
+    monitor.drain();
+    return readable;
+  };
+  // Nothing is held back before the first report.
+  EXPECT_TRUE(monitor.canReach("storage.test"));
+
+  struct Step {
+    NetworkPathStatus status;
+    bool reachesRemote;
+  };
+  for (const Step step :
+       {Step{NetworkPathStatus::unsatisfied, false}, Step{NetworkPathStatus::unsatisfied, false},
+        Step{NetworkPathStatus::requiresConnection, false},
+        Step{NetworkPathStatus::satisfied, true}}) {
+    ASSERT_TRUE(reports.report(step.status));
+    ASSERT_TRUE(woken()) << "a repeated report wakes too";
+    EXPECT_EQ(monitor.canReach("storage.test"), step.reachesRemote);
+    EXPECT_TRUE(monitor.canReach("127.0.0.1"));
+    EXPECT_TRUE(monitor.canReach("localhost"));
+  }
+  pollfd wake{monitor.wakeFd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&wake, 1, 0), 0) << "drained";
 }
 
 TEST(CurlFailureMapping, LibcurlFailuresMapOntoTheKindsCallersTellApart) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace quendix::curl {
@@ -23,15 +23,29 @@ struct SlistDeleter {
 struct MimeDeleter {
   void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// A file descriptor that closes itself; -1 when empty.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  ~FileDescriptor() { reset(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
 };
 
 using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
 using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
 using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 using MimePtr = std::unique_ptr<curl_mime, MimeDeleter>;
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // curl_global_init, once per process, before the first handle.
 void ensureGlobalInit();

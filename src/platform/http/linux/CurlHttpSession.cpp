@@ -1,9 +1,13 @@
 #include "platform/http/linux/CurlHttpSession.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -13,14 +17,11 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Task.h"
+#include "platform/http/AddressPolicy.h"
 #include "platform/http/HttpUrl.h"
+#include "platform/http/PathConnectivityMonitor.h"
 #include "platform/http/linux/CurlFailureMapping.h"
 #include "platform/http/linux/CurlHandles.h"
-#include "platform/http/linux/NetlinkConnectivityMonitor.h"
-
-#ifndef QUENDIX_DEVELOPER_BUILD
-#define QUENDIX_DEVELOPER_BUILD 0
-#endif
 
 namespace quendix {
 
@@ -48,19 +49,16 @@ TimePoint realNow() {
 // since new work and socket activity wake it anyway.
 constexpr std::chrono::milliseconds kIdlePollCap{std::chrono::seconds(30)};
 
-bool allowsPlainHttp(std::string_view host) {
-  return QUENDIX_DEVELOPER_BUILD && HttpUrl::isLoopbackHost(host);
-}
-
-// The address rule of the whole program: https, or http to a loopback host
-// in a developer build.
 std::optional<HttpFailure> checkAddress(const std::string& text, std::string& hostOut) {
   const auto url = HttpUrl::parse(text);
   if (!url) return HttpFailure::make(HttpFailure::Kind::badURL, "not an absolute web address");
   hostOut = url->host;
-  if (url->scheme == "https") return std::nullopt;
-  if (url->scheme == "http" && allowsPlainHttp(url->host)) return std::nullopt;
+  if (AddressPolicy::ofThisBuild().allows(*url)) return std::nullopt;
   return HttpFailure::make(HttpFailure::Kind::badURL, "only https addresses are allowed");
+}
+
+bool isIdempotent(HttpMethod method) {
+  return method != HttpMethod::post && method != HttpMethod::patch;
 }
 
 std::string_view trim(std::string_view text) {
@@ -92,7 +90,9 @@ struct CurlTransfer : HttpTaskHandle::Target, std::enable_shared_from_this<CurlT
   std::string host;
   curl::SlistPtr headerList;
   curl::MimePtr mime;
-  curl::FilePtr file;
+  curl::FileDescriptor file;
+  std::uint64_t fileOffset = 0;  // where the body starts in the file
+  std::uint64_t fileSent = 0;    // bytes of the body read so far
   curl_off_t uploadSize = -1;
   curl::EasyPtr easy;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -103,6 +103,11 @@ struct CurlTransfer : HttpTaskHandle::Target, std::enable_shared_from_this<CurlT
   curl_off_t lastDown = -1;
   curl_off_t lastReportedUp = -1;
   bool fileReadFailed = false;
+  bool redirectRefused = false;
+  bool resendRefused = false;
+  // The redirect count at the last send, -1 before the first: a second
+  // send at the same count is libcurl sending the request again by itself.
+  long sentAtRedirect = -1;
   bool inMulti = false;
   bool finished = false;
 
@@ -134,8 +139,7 @@ struct CurlSessionEngine {
   explicit CurlSessionEngine(HttpSessionConfiguration configuration)
       : config(std::move(configuration)) {
     curl::ensureGlobalInit();
-    monitor =
-        config.connectivity ? config.connectivity : std::make_shared<NetlinkConnectivityMonitor>();
+    monitor = config.connectivity ? config.connectivity : PathConnectivityMonitor::system();
     multi.reset(curl_multi_init());
     curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS,
                       static_cast<long>(config.maxConnectionsPerHost));
@@ -272,7 +276,11 @@ struct CurlSessionEngine {
     t.body.clear();
     t.lastActivity.reset();
     t.lastUp = t.lastDown = t.lastReportedUp = -1;
+    t.fileOffset = t.fileSent = 0;
     t.fileReadFailed = false;
+    t.redirectRefused = false;
+    t.resendRefused = false;
+    t.sentAtRedirect = -1;
     t.errorBuffer[0] = '\0';
 
     t.easy.reset(curl_easy_init());
@@ -280,17 +288,18 @@ struct CurlSessionEngine {
     CURL* h = t.easy.get();
     const HttpRequest& r = t.request;
     const std::string method(httpMethodName(r.method));
-    const bool developer = QUENDIX_DEVELOPER_BUILD != 0;
+    // The protocols libcurl may use at all; the policy decides per host.
+    const bool plainHttp = AddressPolicy::ofThisBuild().allowsLoopbackHttp;
 
     curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, developer ? "http,https" : "https");
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, plainHttp ? "http,https" : "https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, developer ? "http,https" : "https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, plainHttp ? "http,https" : "https");
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CurlSessionEngine::onHeader);
@@ -300,6 +309,8 @@ struct CurlSessionEngine {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlSessionEngine::onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &CurlSessionEngine::onOpenSocket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
     curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &CurlSessionEngine::onSocket);
     curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &t);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &CurlSessionEngine::onPrereq);
@@ -312,15 +323,25 @@ struct CurlSessionEngine {
       t.uploadSize = static_cast<curl_off_t>(bytes->size());
       if (r.method != HttpMethod::post) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (const auto* fileBody = std::get_if<FileBody>(&r.body)) {
-      t.file.reset(std::fopen(fileBody->path.c_str(), "rb"));
+      t.file.reset(::open(fileBody->path.c_str(), O_RDONLY | O_CLOEXEC));
       struct stat info {};
-      if (!t.file || ::fstat(fileno(t.file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+      if (!t.file || ::fstat(t.file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return HttpFailure::make(HttpFailure::Kind::fileUnreadable);
       }
-      t.uploadSize = static_cast<curl_off_t>(info.st_size);
+      const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+      if (fileBody->offset > fileSize ||
+          fileBody->length.value_or(0) > fileSize - fileBody->offset) {
+        return HttpFailure::make(HttpFailure::Kind::fileUnreadable,
+                                 "the file is shorter than the range to send");
+      }
+      t.fileOffset = fileBody->offset;
+      t.uploadSize =
+          static_cast<curl_off_t>(fileBody->length.value_or(fileSize - fileBody->offset));
       curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
       curl_easy_setopt(h, CURLOPT_READFUNCTION, &CurlSessionEngine::onRead);
       curl_easy_setopt(h, CURLOPT_READDATA, &t);
+      curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &CurlSessionEngine::onSeek);
+      curl_easy_setopt(h, CURLOPT_SEEKDATA, &t);
       curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, t.uploadSize);
       if (r.method != HttpMethod::put) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (const auto* form = std::get_if<MultipartForm>(&r.body)) {
@@ -384,6 +405,14 @@ struct CurlSessionEngine {
       curl_easy_getinfo(t->easy.get(), CURLINFO_OS_ERRNO, &osErrno);
       HttpFailure failure = curl::makeFailure(code, osErrno, monitor->canReach(t->host));
       if (t->fileReadFailed) failure = HttpFailure::make(HttpFailure::Kind::fileUnreadable);
+      if (t->resendRefused) {
+        failure = HttpFailure::make(HttpFailure::Kind::connectionLost,
+                                    "the connection closed before an answer came");
+      }
+      if (t->redirectRefused) {
+        failure = HttpFailure::make(HttpFailure::Kind::badURL,
+                                    "a redirect led to an address that is not allowed");
+      }
       if (failure.kind == HttpFailure::Kind::notConnected && config.waitsForConnectivity &&
           realNow() < t->resourceDeadline) {
         detach(*t);
@@ -443,7 +472,9 @@ struct CurlSessionEngine {
   }
 
   // Ends `t` once: takes it out of the session and posts its completion.
-  void finish(const std::shared_ptr<CurlTransfer>& t, std::optional<HttpFailure> failure) {
+  // Takes its own reference: callers pass entries of `active` and
+  // `waiting`, which this erases.
+  void finish(std::shared_ptr<CurlTransfer> t, std::optional<HttpFailure> failure) {
     if (t->finished) return;
     t->finished = true;
 
@@ -501,14 +532,34 @@ struct CurlSessionEngine {
     return size * count;
   }
 
+  // The body is read where libcurl needs it, straight into its buffer:
+  // nothing of the file is held beyond the bytes on their way out.
   static size_t onRead(char* buffer, size_t size, size_t count, void* user) {
     auto& t = *static_cast<CurlTransfer*>(user);
-    const size_t got = std::fread(buffer, 1, size * count, t.file.get());
-    if (got == 0 && std::ferror(t.file.get())) {
+    const auto left = static_cast<std::uint64_t>(t.uploadSize) - t.fileSent;
+    const size_t wanted = static_cast<size_t>(std::min<std::uint64_t>(size * count, left));
+    if (wanted == 0) return 0;
+    ssize_t got = -1;
+    do {
+      got = ::pread(t.file.get(), buffer, wanted, static_cast<off_t>(t.fileOffset + t.fileSent));
+    } while (got < 0 && errno == EINTR);
+    // A file that shrank under the transfer ends it: a short body must not
+    // pass for the whole one.
+    if (got <= 0) {
       t.fileReadFailed = true;
       return CURL_READFUNC_ABORT;
     }
-    return got;
+    t.fileSent += static_cast<std::uint64_t>(got);
+    return static_cast<size_t>(got);
+  }
+
+  // libcurl rewinds the body to send it again (after a redirect, or on a
+  // fresh connection).
+  static int onSeek(void* user, curl_off_t offset, int origin) {
+    auto& t = *static_cast<CurlTransfer*>(user);
+    if (origin != SEEK_SET || offset < 0 || offset > t.uploadSize) return CURL_SEEKFUNC_FAIL;
+    t.fileSent = static_cast<std::uint64_t>(offset);
+    return CURL_SEEKFUNC_OK;
   }
 
   static int onProgress(void* user, curl_off_t /*dltotal*/, curl_off_t dlnow, curl_off_t ultotal,
@@ -529,6 +580,26 @@ struct CurlSessionEngine {
     return 0;
   }
 
+  // libcurl follows redirects itself; every hop must pass the rule the
+  // first address passed. The address libcurl is about to use is its
+  // effective one: checked before a new connection is opened, and again
+  // before a request goes out on a reused one.
+  static bool hopAllowed(CurlTransfer& t) {
+    char* effective = nullptr;
+    curl_easy_getinfo(t.easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
+    std::string host;
+    if (effective == nullptr || checkAddress(effective, host)) {
+      t.redirectRefused = true;
+      return false;
+    }
+    return true;
+  }
+
+  static curl_socket_t onOpenSocket(void* user, curlsocktype /*purpose*/, curl_sockaddr* address) {
+    if (!hopAllowed(*static_cast<CurlTransfer*>(user))) return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  }
+
   static int onSocket(void* user, curl_socket_t /*fd*/, curlsocktype /*purpose*/) {
     static_cast<CurlTransfer*>(user)->touch();
     return CURL_SOCKOPT_OK;
@@ -536,7 +607,20 @@ struct CurlSessionEngine {
 
   static int onPrereq(void* user, char* /*conn_primary_ip*/, char* /*conn_local_ip*/,
                       int /*conn_primary_port*/, int /*conn_local_port*/) {
-    static_cast<CurlTransfer*>(user)->touch();
+    auto& t = *static_cast<CurlTransfer*>(user);
+    t.touch();
+    if (!hopAllowed(t)) return CURL_PREREQFUNC_ABORT;
+    // When a reused connection dies before any answer, libcurl sends the
+    // request again on a fresh one without telling us. For a request that
+    // must not run twice that send is the caller's to decide, count and
+    // log: end the transfer as a lost connection instead.
+    long redirects = 0;
+    curl_easy_getinfo(t.easy.get(), CURLINFO_REDIRECT_COUNT, &redirects);
+    if (redirects == t.sentAtRedirect && !isIdempotent(t.request.method)) {
+      t.resendRefused = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    t.sentAtRedirect = redirects;
     return CURL_PREREQFUNC_OK;
   }
 };

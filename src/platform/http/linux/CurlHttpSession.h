@@ -18,8 +18,15 @@ struct CurlSessionEngine;
 //   in or out), the resource time-out from the moment `send` was called.
 //   Both end the request with `timedOut`.
 // - TLS peers and host names are always verified.
+// - A file body is read from disk (pread over its range) as libcurl sends
+//   it, so memory stays near the bytes in flight; a file that shrinks under
+//   the transfer ends it with `fileUnreadable`.
 // - Only https addresses are used; plain http only for loopback hosts in a
-//   developer build (the local service). Redirects follow the same rule.
+//   developer build (the local service). Every redirect hop passes the
+//   same rule before a connection is opened or a request sent.
+// - A POST or PATCH goes out once per `send`: should its connection die
+//   before any answer, it fails with `connectionLost` instead of libcurl
+//   sending it again unseen. Idempotent requests may be sent again.
 // - With `waitsForConnectivity`, a request for a host the connectivity
 //   monitor cannot reach is held (not sent) until the monitor wakes the
 //   session and says yes, or until the resource time-out.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include "foundation/Task.h"
+#include "platform/http/AddressPolicy.h"
 
 extern char** environ;
 
@@ -30,7 +31,7 @@ bool XdgUrlOpener::open(const std::string& url) {
 
 std::shared_ptr<UrlOpener> UrlOpener::system() {
   static const std::shared_ptr<UrlOpener> opener =
-      std::make_shared<XdgUrlOpener>(QUENDIX_DEVELOPER_BUILD != 0);
+      std::make_shared<XdgUrlOpener>(AddressPolicy::ofThisBuild().allowsLoopbackHttp);
   return opener;
 }
 
