@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/Error.h"
+#include "foundation/Text.h"
 #include "logging/LogCallSite.h"
 #include "logging/LogTimestampFormatter.h"
 
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUnknownFile = "UnknownClass";
-constexpr std::string_view kReplacementCharacter = "\uFFFD";
 constexpr double kBytesPerMegabyte = 1'048'576.0;
 
 std::string errnoText(int error) {
@@ -50,58 +50,6 @@ std::string fixedDecimals(double value, int decimals) {
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   return std::string(buffer, result.ptr);
-}
-
-// UTF-8 with every ill-formed sequence (maximal subpart) replaced by U+FFFD.
-std::string decodeUtf8Lossy(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  const std::size_t size = bytes.size();
-  std::size_t i = 0;
-  while (i < size) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      std::size_t end = i + 1;
-      while (end < size && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
-      text.append(bytes.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    // Well-formed sequences: the continuation bytes that may follow a lead.
-    std::size_t needed = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead == 0xE0) {
-      needed = 2, low = 0xA0;
-    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-      needed = 2;
-    } else if (lead == 0xED) {
-      needed = 2, high = 0x9F;
-    } else if (lead == 0xF0) {
-      needed = 3, low = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-      needed = 3;
-    } else if (lead == 0xF4) {
-      needed = 3, high = 0x8F;
-    }
-    std::size_t end = i + 1;
-    std::size_t found = 0;
-    while (needed > 0 && found < needed && end < size) {
-      const auto next = static_cast<unsigned char>(bytes[end]);
-      if (next < (found == 0 ? low : 0x80) || next > (found == 0 ? high : 0xBF)) break;
-      ++end;
-      ++found;
-    }
-    if (needed > 0 && found == needed) {
-      text.append(bytes.substr(i, end - i));
-    } else {
-      text.append(kReplacementCharacter);
-    }
-    i = end;
-  }
-  return text;
 }
 
 // Splits well-formed UTF-8 at every line-break character: LF, VT, FF, CR,
@@ -438,7 +386,7 @@ void Logger::trimLogFileIfNeeded(const fs::path& path) {
     resetLogFile(path, "could not read for trimming");
     return;
   }
-  const std::string text = decodeUtf8Lossy(bytes);
+  const std::string text = repairedUtf8(bytes);
   bytes = {};
   const std::vector<std::string_view> lines = splitLines(text);
 
@@ -492,7 +440,7 @@ std::optional<std::string> Logger::recentLogExcerpt(Clock::WallTime since,
                  readError.errorDescription());
     return std::nullopt;
   }
-  const std::string text = decodeUtf8Lossy(bytes);
+  const std::string text = repairedUtf8(bytes);
   const LogTimestampFormatter formatter(environment_.localeId, environment_.timeZoneId);
 
   std::vector<std::string_view> kept;

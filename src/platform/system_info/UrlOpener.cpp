@@ -4,16 +4,11 @@
 #include <cctype>
 #include <string_view>
 
+#include "foundation/Text.h"
+
 namespace quendix {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 // The host of an address "scheme://[userinfo@]host[:port][/...]".
 std::string hostOf(std::string_view rest) {
@@ -24,9 +19,10 @@ std::string hostOf(std::string_view rest) {
   }
   if (!authority.empty() && authority.front() == '[') {
     const auto close = authority.find(']');
-    return close == std::string_view::npos ? std::string() : lower(authority.substr(0, close + 1));
+    return close == std::string_view::npos ? std::string()
+                                           : asciiLowercased(authority.substr(0, close + 1));
   }
-  return lower(authority.substr(0, authority.find(':')));
+  return asciiLowercased(authority.substr(0, authority.find(':')));
 }
 
 bool isLoopback(const std::string& host) {
@@ -44,7 +40,7 @@ bool UrlOpener::isOpenable(const std::string& url, bool allowLoopbackHttp) {
   if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; })) {
     return false;
   }
-  const std::string head = lower(url.substr(0, 8));
+  const std::string head = asciiLowercased(url.substr(0, 8));
   if (head.rfind("https://", 0) == 0) return !hostOf(std::string_view(url).substr(8)).empty();
   if (allowLoopbackHttp && head.rfind("http://", 0) == 0) {
     return isLoopback(hostOf(std::string_view(url).substr(7)));

@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "foundation/Clock.h"
+#include "foundation/Error.h"
 #include "logging/Logger.h"
-#include "upload/multipart/ErrorDescription.h"
+#include "upload/RecordingAPIService.h"
 #include "upload/multipart/MultipartPartTransport.h"
 #include "upload/multipart/PartUploadGroup.h"
-#include "upload/RecordingAPIService.h"
 #include "upload/multipart/UploaderError.h"
 
 namespace quendix {
