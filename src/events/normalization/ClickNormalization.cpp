@@ -67,7 +67,7 @@ EventNormalizationService::Events EventNormalizationService::collapseShortDrags(
     TrackedEventData& record = events[i];
     const std::size_t j = is(record, dragStart) ? nextDragEnd[i + 1] : n;
     // Only records after i are read again, so i can be moved out.
-    if (j < n && addSaturating(events[j].t, -record.t) <= kLongestClickDragMs &&
+    if (j < n && subtractSaturating(events[j].t, record.t) <= kLongestClickDragMs &&
         distance(record, events[j]) <= kFarthestClickDrag) {
       out.push_back(withWord(std::move(record), leftClick));
       consumed[j] = true;
@@ -96,7 +96,7 @@ EventNormalizationService::Events EventNormalizationService::groupMultipleClicks
     bool abandoned = false;
     for (std::size_t r = j + 1; r < n; ++r) {
       const TrackedEventData& record = events[r];
-      if (addSaturating(record.t, -first.t) > kClickRunWindowMs) break;
+      if (subtractSaturating(record.t, first.t) > kClickRunWindowMs) break;
       if (!isWorded(record) || isPauseMarker(record)) continue;
       if (is(record, leftClick) && distance(*previous, record) <= kFarthestClickStep) {
         clicks.push_back(r);

@@ -56,6 +56,17 @@ inline std::int64_t addSaturating(std::int64_t a, std::int64_t b) {
   return out;
 }
 
+// `a - b`, saturated: the length of a span between two file times. Adding
+// `-b` instead would overflow for the smallest time.
+inline std::int64_t subtractSaturating(std::int64_t a, std::int64_t b) {
+  std::int64_t out;
+  if (__builtin_sub_overflow(a, b, &out)) {
+    return b < 0 ? std::numeric_limits<std::int64_t>::max()
+                 : std::numeric_limits<std::int64_t>::min();
+  }
+  return out;
+}
+
 // The typing-run rule: how a record takes part in a run of key presses.
 // Passive records neither join nor close a run.
 enum class TypingRole { member, passive, closing };

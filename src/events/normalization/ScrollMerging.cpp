@@ -159,13 +159,13 @@ EventNormalizationService::Events EventNormalizationService::dissolveIncidentalS
 
     const TrackedEventData& start = events[i];
     const TrackedEventData& end = events[j];
-    bool dissolve = addSaturating(end.t, -start.t) < kShortestScrollSpanMs;
+    bool dissolve = subtractSaturating(end.t, start.t) < kShortestScrollSpanMs;
     if (!dissolve && pausesBefore[j] == pausesBefore[i + 1]) {
       const std::size_t after = nextWorded[j + 1];
       const bool closeAfter = after < n && !isPauseMarker(events[after]) &&
-                              addSaturating(events[after].t, -end.t) < kQuietAfterScrollMs;
+                              subtractSaturating(events[after].t, end.t) < kQuietAfterScrollMs;
       const bool closeBefore = before < n && !isPauseMarker(events[before]) &&
-                               addSaturating(start.t, -events[before].t) < kQuietBeforeScrollMs;
+                               subtractSaturating(start.t, events[before].t) < kQuietBeforeScrollMs;
       dissolve = closeAfter || closeBefore;
     }
     if (dissolve) spans.emplace_back(i, j);
