@@ -211,6 +211,31 @@ void BM_NormalizeAndSegment(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(segments);
 }
 
+// A dense burst read back from a kept file: clicks at one time and place
+// followed by a key press at the same time, so no click starts a run. The
+// "per_click" counter must stay flat as the burst grows: judging each click
+// by rescanning its 3 s window would grow with the burst.
+void BM_GroupDenseClicks(benchmark::State& state) {
+  const auto clicks = static_cast<std::size_t>(state.range(0));
+  Events burst(clicks, TrackedEventData{.x = 500, .y = 500, .t = 1'000, .e = "left_click"});
+  burst.push_back(TrackedEventData{.t = 1'000, .e = "text_input"});
+  const auto body = [&] {
+    Events out = EventNormalizationService::groupMultipleClicks(burst);
+    benchmark::DoNotOptimize(out.data());
+  };
+  body();
+  for (auto _ : state) body();
+  state.counters["per_click"] = benchmark::Counter(
+      static_cast<double>(clicks),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GroupDenseClicks)
+    ->Arg(1'000)
+    ->Arg(5'000)
+    ->Arg(20'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
+
 constexpr std::int64_t kSizes[] = {10'000, 50'000, 100'000, 200'000, 420'000};
 
 void sizes(benchmark::internal::Benchmark* b) {
