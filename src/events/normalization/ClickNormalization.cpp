@@ -6,6 +6,7 @@
 
 #include "events/normalization/EventNormalizationService.h"
 #include "events/normalization/EventWords.h"
+#include "events/normalization/InPlacePasses.h"
 
 namespace quendix {
 
@@ -35,11 +36,6 @@ double distance(const TrackedEventData& a, const TrackedEventData& b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-TrackedEventData withWord(TrackedEventData record, std::string_view word) {
-  record.e = std::string(word);
-  return record;
-}
-
 TrackedEventData withClickCount(TrackedEventData record, std::string_view word,
                                 std::int64_t clicks) {
   record.e = std::string(word);
@@ -52,31 +48,34 @@ TrackedEventData withClickCount(TrackedEventData record, std::string_view word,
 }  // namespace
 
 EventNormalizationService::Events EventNormalizationService::collapseShortDrags(Events events) {
-  const std::size_t n = events.size();
-  // Position of the first "drag_end" at or after each position (n: none),
-  // so that finding a start's end does not rescan the list.
-  std::vector<std::size_t> nextDragEnd(n + 1, n);
-  for (std::size_t i = n; i-- > 0;) {
-    nextDragEnd[i] = is(events[i], dragEnd) ? i : nextDragEnd[i + 1];
-  }
+  normalization::collapseShortDrags(events);
+  return events;
+}
 
-  std::vector<bool> consumed(n, false);
-  Events out;
-  out.reserve(n);
+EventNormalizationService::Events EventNormalizationService::groupMultipleClicks(Events events) {
+  normalization::groupMultipleClicks(events);
+  return events;
+}
+
+namespace normalization {
+
+void collapseShortDrags(Events& events) {
+  const std::size_t n = events.size();
+  std::vector<Rewrite> plan(n);
+  // The first "drag_end" after the record at hand; only ever moves forward.
+  std::size_t nextDragEnd = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (consumed[i]) continue;
-    TrackedEventData& record = events[i];
-    const std::size_t j = is(record, dragStart) ? nextDragEnd[i + 1] : n;
-    // Only records after i are read again, so i can be moved out.
-    if (j < n && subtractSaturating(events[j].t, record.t) <= kLongestClickDragMs &&
-        distance(record, events[j]) <= kFarthestClickDrag) {
-      out.push_back(withWord(std::move(record), leftClick));
-      consumed[j] = true;
-    } else {
-      out.push_back(std::move(record));
+    if (!plan[i].keep || !is(events[i], dragStart)) continue;
+    if (nextDragEnd <= i) nextDragEnd = i + 1;
+    while (nextDragEnd < n && !is(events[nextDragEnd], dragEnd)) ++nextDragEnd;
+    const std::size_t j = nextDragEnd;
+    if (j < n && subtractSaturating(events[j].t, events[i].t) <= kLongestClickDragMs &&
+        distance(events[i], events[j]) <= kFarthestClickDrag) {
+      events[i].e = std::string(leftClick);
+      plan[j].keep = false;
     }
   }
-  return out;
+  applyRewrite(events, plan, {});
 }
 
 // A run is judged from its first click: the clicks that follow it, each
@@ -87,7 +86,7 @@ EventNormalizationService::Events EventNormalizationService::collapseShortDrags(
 // follows from three facts gathered in one backward sweep: whether the next
 // action is a linked click, where the linked chain is broken, and where the
 // window closes. The forward sweep then never reads a record twice.
-EventNormalizationService::Events EventNormalizationService::groupMultipleClicks(Events events) {
+void groupMultipleClicks(Events& events) {
   const std::size_t n = events.size();
   const auto significant = [&](std::size_t i) {
     return isWorded(events[i]) && !isPauseMarker(events[i]);
@@ -126,14 +125,13 @@ EventNormalizationService::Events EventNormalizationService::groupMultipleClicks
   }
   std::vector<std::size_t>().swap(risers);
 
-  Events out;
-  out.reserve(n + n / 8);
+  std::vector<Rewrite> plan(n);
+  Events added;
   auto verdict = verdicts.rbegin();
   std::size_t j = 0;
   while (j < n) {
     if (verdict == verdicts.rend() || verdict->index != j || !verdict->startsRun) {
       if (verdict != verdicts.rend() && verdict->index == j) ++verdict;
-      out.push_back(std::move(events[j]));
       ++j;
       continue;
     }
@@ -145,16 +143,19 @@ EventNormalizationService::Events EventNormalizationService::groupMultipleClicks
     std::int64_t count = 0;
     for (std::size_t r = j; r <= lastClick; ++r) count += is(events[r], leftClick) ? 1 : 0;
     const TrackedEventData& last = events[lastClick];
+    added.push_back(withClickCount(events[j], multipleClickStart, count));
+    plan[j].before = 1;
     TrackedEventData end = withClickCount(last, multipleClickEnd, count);
     end.t = addSaturating(last.t, kClickRunEndOffsetMs);
-    out.push_back(withClickCount(events[j], multipleClickStart, count));
-    for (std::size_t r = j; r <= lastClick; ++r) out.push_back(std::move(events[r]));
-    out.push_back(std::move(end));
+    added.push_back(std::move(end));
+    plan[lastClick].after = 1;
     while (verdict != verdicts.rend() && verdict->index <= lastClick) ++verdict;
     j = lastClick + 1;
   }
-  sortByTime(out, multipleClickEnd);
-  return out;
+  applyRewrite(events, plan, std::move(added));
+  EventNormalizationService::sortByTime(events, multipleClickEnd);
 }
+
+}  // namespace normalization
 
 }  // namespace quendix
