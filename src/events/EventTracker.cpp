@@ -394,12 +394,11 @@ Task<std::vector<TrackedEventData>> EventTracker::getEventsDataAsync() {
 
 // ---- Collection ---------------------------------------------------------
 
-void EventTracker::startListening(const ScreenRect& recordableSourceRect,
-                                  const ScreenRect& displayFrame,
+void EventTracker::startListening(const Rect& recordableSourceRect, const Rect& displayFrame,
                                   std::optional<double> videoStartTimestamp) {
   clearSessionState("startListening — new recording");
 
-  std::optional<ScreenRect> screenFrame;
+  std::optional<Rect> screenFrame;
   if (DispatchQueue::main().isCurrent()) {
     const auto source = primaryScreenFrameSource_.get();
     if (source) screenFrame = source();
@@ -438,29 +437,28 @@ void EventTracker::updatePrimaryScreenFrame() {
   if (!DispatchQueue::main().isCurrent()) return;
   const auto source = primaryScreenFrameSource_.get();
   if (!source) return;
-  const std::optional<ScreenRect> frame = source();
+  const std::optional<Rect> frame = source();
   if (!frame) return;
   state_.withLock([&](SharedState& s) { s.geometry.primaryScreenFrame = frame; });
 }
 
-bool EventTracker::isInsideRecordableArea(ScreenPoint point) const {
-  const ScreenRect r =
+bool EventTracker::isInsideRecordableArea(Point point) const {
+  const Rect r =
       state_.withLock([](const SharedState& s) { return s.geometry.recordableSourceRect; });
-  const ScreenRect d =
-      state_.withLock([](const SharedState& s) { return s.geometry.displayFrame; });
-  const ScreenRect test{r.minX() - kCoarseAreaMargin, d.height - r.maxY() - kCoarseAreaMargin,
-                        r.width + 2 * kCoarseAreaMargin, r.height + 2 * kCoarseAreaMargin};
+  const Rect d = state_.withLock([](const SharedState& s) { return s.geometry.displayFrame; });
+  const Rect test{r.minX() - kCoarseAreaMargin, d.height - r.maxY() - kCoarseAreaMargin,
+                  r.width + 2 * kCoarseAreaMargin, r.height + 2 * kCoarseAreaMargin};
   return test.contains(point);
 }
 
-std::pair<std::int64_t, std::int64_t> EventTracker::relativeCoordinates(ScreenPoint point) const {
-  const ScreenRect r =
+std::pair<std::int64_t, std::int64_t> EventTracker::relativeCoordinates(Point point) const {
+  const Rect r =
       state_.withLock([](const SharedState& s) { return s.geometry.recordableSourceRect; });
   return {std::llround(point.x - r.x), std::llround(point.y - r.y)};
 }
 
-std::optional<ScreenRect> EventTracker::clipToRecordableArea(const ScreenRect& rect) const {
-  const std::optional<ScreenRect> primary =
+std::optional<Rect> EventTracker::clipToRecordableArea(const Rect& rect) const {
+  const std::optional<Rect> primary =
       state_.withLock([](const SharedState& s) { return s.geometry.primaryScreenFrame; });
   double y1 = rect.minY();
   double y2 = rect.maxY();
@@ -468,9 +466,9 @@ std::optional<ScreenRect> EventTracker::clipToRecordableArea(const ScreenRect& r
     y1 = primary->height - y1;
     y2 = primary->height - y2;
   }
-  const ScreenRect flipped{std::min(rect.minX(), rect.maxX()), std::min(y1, y2),
-                           std::abs(rect.maxX() - rect.minX()), std::abs(y2 - y1)};
-  const ScreenRect recordable =
+  const Rect flipped{std::min(rect.minX(), rect.maxX()), std::min(y1, y2),
+                     std::abs(rect.maxX() - rect.minX()), std::abs(y2 - y1)};
+  const Rect recordable =
       state_.withLock([](const SharedState& s) { return s.geometry.recordableSourceRect; });
   return flipped.intersection(recordable);
 }
@@ -505,7 +503,7 @@ EventTracker::Geometry EventTracker::geometry() const {
   return state_.withLock([](const SharedState& s) { return s.geometry; });
 }
 
-void EventTracker::setPrimaryScreenFrameSource(std::function<std::optional<ScreenRect>()> source) {
+void EventTracker::setPrimaryScreenFrameSource(std::function<std::optional<Rect>()> source) {
   primaryScreenFrameSource_.set(std::move(source));
 }
 

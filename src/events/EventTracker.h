@@ -14,10 +14,9 @@
 #include "events/EventTimeline.h"
 #include "events/EventTrackerObserver.h"
 #include "events/EventType.h"
-#include "events/ScreenPoint.h"
-#include "events/ScreenRect.h"
 #include "events/TrackedEventData.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/Geometry.h"
 #include "foundation/LockedValue.h"
 #include "foundation/Task.h"
 
@@ -69,12 +68,12 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
   // The capture's geometry. Rectangles are in global screen coordinates.
   struct Geometry {
     // The captured area, top-left origin, y down (as the capture gives it).
-    ScreenRect recordableSourceRect;
+    Rect recordableSourceRect;
     // The captured display's frame, as the capture reports it.
-    ScreenRect displayFrame;
+    Rect displayFrame;
     // The first screen's frame in bottom-left-origin coordinates; its
     // height flips y between the two systems. Absent until known.
-    std::optional<ScreenRect> primaryScreenFrame;
+    std::optional<Rect> primaryScreenFrame;
 
     bool operator==(const Geometry&) const = default;
   };
@@ -166,7 +165,7 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
   // Starts collecting for a new session: clears the session state, stores
   // the geometry and sets the video start (seconds, either clock; absent
   // until the first frame aligns it). A second call starts over.
-  void startListening(const ScreenRect& recordableSourceRect, const ScreenRect& displayFrame,
+  void startListening(const Rect& recordableSourceRect, const Rect& displayFrame,
                       std::optional<double> videoStartTimestamp);
   // Stops accepting records; buffer and clock stay for reading.
   void stopListening();
@@ -180,13 +179,13 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
   void updatePrimaryScreenFrame();
   // Coarse test of a bottom-left-origin point against the recordable area
   // with a 10-point margin, flipped with the display's height.
-  bool isInsideRecordableArea(ScreenPoint bottomLeftOriginPoint) const;
+  bool isInsideRecordableArea(Point bottomLeftOriginPoint) const;
   // A top-left-origin point relative to the recordable area's origin,
   // rounded to whole points (halves away from zero).
-  std::pair<std::int64_t, std::int64_t> relativeCoordinates(ScreenPoint topLeftOriginPoint) const;
+  std::pair<std::int64_t, std::int64_t> relativeCoordinates(Point topLeftOriginPoint) const;
   // A bottom-left-origin rectangle clipped to the recordable area, in
   // top-left-origin global coordinates; nothing when they do not overlap.
-  std::optional<ScreenRect> clipToRecordableArea(const ScreenRect& bottomLeftOriginRect) const;
+  std::optional<Rect> clipToRecordableArea(const Rect& bottomLeftOriginRect) const;
   // Whether record coordinates lie at least 5 points from the last record
   // (true when there is none). Waits on the events queue.
   bool isBeyondMinimumDistance(std::int64_t x, std::int64_t y) const;
@@ -208,7 +207,7 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
 
   // The screen list's first frame (bottom-left origin), or nothing when
   // there is no screen. Set once by the wiring; called on the main thread.
-  void setPrimaryScreenFrameSource(std::function<std::optional<ScreenRect>()> source);
+  void setPrimaryScreenFrameSource(std::function<std::optional<Rect>()> source);
   // The input handlers' `reset`, run in order by every clearing of the
   // session state. Set once by the wiring that builds the handlers.
   void setSessionResetHandlers(std::vector<std::function<void()>> resets);
@@ -265,7 +264,7 @@ class EventTracker : public std::enable_shared_from_this<EventTracker> {
   std::atomic<bool> isCollectingForCurrentSession_{false};
 
   // ---- Wiring, set before use ----
-  LockedValue<std::function<std::optional<ScreenRect>()>> primaryScreenFrameSource_;
+  LockedValue<std::function<std::optional<Rect>()>> primaryScreenFrameSource_;
   LockedValue<std::vector<std::function<void()>>> sessionResetHandlers_;
   LockedValue<std::vector<std::weak_ptr<EventTrackerObserver>>> eventObservers_;
 

@@ -3,13 +3,30 @@
 #include <algorithm>
 #include <optional>
 
-#include "events/ScreenPoint.h"
-
 namespace quendix {
 
-// An axis-aligned rectangle in screen coordinate units: origin and size.
-// Sizes are expected not to be negative; `standardized()` makes them so.
-struct ScreenRect {
+// Plane geometry in points, the unit of screen positions (on X11 a point is
+// a pixel of the root window). One set of types for every coordinate system
+// of the program: the global screen with its origin at the top left and y
+// growing down, unless a name says otherwise ("bottomLeftOrigin...").
+
+struct Point {
+  double x = 0;
+  double y = 0;
+
+  bool operator==(const Point&) const = default;
+};
+
+struct Size {
+  double width = 0;
+  double height = 0;
+
+  bool operator==(const Size&) const = default;
+};
+
+// An axis-aligned rectangle: origin and size. Sizes are expected not to be
+// negative; a rectangle with no area is empty.
+struct Rect {
   double x = 0;
   double y = 0;
   double width = 0;
@@ -19,26 +36,28 @@ struct ScreenRect {
   double minY() const { return y; }
   double maxX() const { return x + width; }
   double maxY() const { return y + height; }
+  Size size() const { return {width, height}; }
   bool isEmpty() const { return width <= 0 || height <= 0; }
 
   // Half-open: the left and top edges belong to the rectangle, the right and
   // bottom edges do not.
-  bool contains(ScreenPoint p) const {
+  bool contains(Point p) const {
     return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
   }
 
   // The overlap with `other`; nothing when the two do not overlap or only
   // touch (an empty overlap).
-  std::optional<ScreenRect> intersection(const ScreenRect& other) const {
+  std::optional<Rect> intersection(const Rect& other) const {
     const double left = std::max(minX(), other.minX());
     const double top = std::max(minY(), other.minY());
     const double right = std::min(maxX(), other.maxX());
     const double bottom = std::min(maxY(), other.maxY());
     if (right <= left || bottom <= top) return std::nullopt;
-    return ScreenRect{left, top, right - left, bottom - top};
+    return Rect{left, top, right - left, bottom - top};
   }
+  bool intersects(const Rect& other) const { return intersection(other).has_value(); }
 
-  bool operator==(const ScreenRect&) const = default;
+  bool operator==(const Rect&) const = default;
 };
 
 }  // namespace quendix
