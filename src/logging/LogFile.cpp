@@ -95,7 +95,7 @@ bool LogFile::appendData(std::string_view bytes) {
   };
   if (!fileHandle_.isOpen()) {
     // No O_CREAT: a file that vanished is recreated by the reset, with its
-    // permissions. O_NONBLOCK keeps a FIFO planted at the path_ from hanging
+    // permissions. O_NONBLOCK keeps a FIFO planted at the path from hanging
     // the queue; it changes nothing for a regular file.
     const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail("Could not open", errno);
