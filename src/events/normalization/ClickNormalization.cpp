@@ -85,7 +85,8 @@ void collapseShortDrags(Events& events) {
 // clicks does not depend on where the run began, so every click's verdict
 // follows from three facts gathered in one backward sweep: whether the next
 // action is a linked click, where the linked chain is broken, and where the
-// window closes. The forward sweep then never reads a record twice.
+// window closes. The forward sweep then passes over each record a fixed
+// number of times, however dense the clicks.
 void groupMultipleClicks(Events& events) {
   const std::size_t n = events.size();
   const auto significant = [&](std::size_t i) {
