@@ -43,21 +43,6 @@ bool isAction(const TrackedEventData& record) {
 
 }  // namespace
 
-EventNormalizationService::Events EventNormalizationService::insertRestSamples(Events events) {
-  normalization::insertRestSamples(events);
-  return events;
-}
-
-EventNormalizationService::Events EventNormalizationService::adjustActionTiming(Events events) {
-  normalization::adjustActionTiming(events);
-  return events;
-}
-
-EventNormalizationService::Events EventNormalizationService::classifyPauses(Events events) {
-  normalization::classifyPauses(events);
-  return events;
-}
-
 namespace normalization {
 
 void insertRestSamples(Events& events) {

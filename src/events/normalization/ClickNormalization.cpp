@@ -47,16 +47,6 @@ TrackedEventData withClickCount(TrackedEventData record, std::string_view word,
 
 }  // namespace
 
-EventNormalizationService::Events EventNormalizationService::collapseShortDrags(Events events) {
-  normalization::collapseShortDrags(events);
-  return events;
-}
-
-EventNormalizationService::Events EventNormalizationService::groupMultipleClicks(Events events) {
-  normalization::groupMultipleClicks(events);
-  return events;
-}
-
 namespace normalization {
 
 void collapseShortDrags(Events& events) {

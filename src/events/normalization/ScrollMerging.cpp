@@ -74,17 +74,6 @@ TrackedEventData bareRecord(const TrackedEventData& source, std::string_view wor
 
 }  // namespace
 
-EventNormalizationService::Events EventNormalizationService::mergeScrolls(Events events) {
-  normalization::mergeScrolls(events);
-  return events;
-}
-
-EventNormalizationService::Events EventNormalizationService::dissolveIncidentalScrolls(
-    Events events) {
-  normalization::dissolveIncidentalScrolls(events);
-  return events;
-}
-
 namespace normalization {
 
 void mergeScrolls(Events& events) {
