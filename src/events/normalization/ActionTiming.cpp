@@ -35,12 +35,6 @@ std::optional<std::int64_t> offsetOf(
   return std::nullopt;
 }
 
-// An action record of the pause classification: worded and not a pause
-// marker ("pause_play" counts).
-bool isAction(const TrackedEventData& record) {
-  return isWorded(record) && !isPauseMarker(record);
-}
-
 }  // namespace
 
 namespace normalization {

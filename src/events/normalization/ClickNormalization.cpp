@@ -79,9 +79,6 @@ void collapseShortDrags(Events& events) {
 // number of times, however dense the clicks.
 void groupMultipleClicks(Events& events) {
   const std::size_t n = events.size();
-  const auto significant = [&](std::size_t i) {
-    return isWorded(events[i]) && !isPauseMarker(events[i]);
-  };
 
   // Per left click, from the back: whether a run starts there, and the
   // first record past its window (n: none).
@@ -95,7 +92,7 @@ void groupMultipleClicks(Events& events) {
   // nearest last: the first record past any threshold is one of these, and
   // their times fall towards the back, so it is found by binary search.
   std::vector<std::size_t> risers;
-  std::size_t nextAction = n;  // the first significant record after i
+  std::size_t nextAction = n;  // the first action after i
   std::size_t chainBreak = n;  // for a click at nextAction: where its linked chain is broken
   for (std::size_t i = n; i-- > 0;) {
     const TrackedEventData& record = events[i];
@@ -110,7 +107,7 @@ void groupMultipleClicks(Events& events) {
       verdicts.push_back({i, windowEnd, windowEnd <= brokenAt && linked && nextAction < windowEnd});
       chainBreak = brokenAt;
     }
-    if (significant(i)) nextAction = i;
+    if (isAction(events[i])) nextAction = i;
     while (!risers.empty() && events[risers.back()].t <= record.t) risers.pop_back();
     risers.push_back(i);
   }
@@ -129,7 +126,7 @@ void groupMultipleClicks(Events& events) {
     // Every action before the window's end belongs to the run.
     std::size_t lastClick = j;
     for (std::size_t r = j + 1; r < verdict->windowEnd; ++r) {
-      if (significant(r)) lastClick = r;
+      if (isAction(events[r])) lastClick = r;
     }
     std::int64_t count = 0;
     for (std::size_t r = j; r <= lastClick; ++r) count += is(events[r], leftClick) ? 1 : 0;

@@ -44,6 +44,11 @@ inline bool isPauseMarker(const TrackedEventData& record) {
 inline bool isMovementSample(const TrackedEventData& record) {
   return record.m && *record.m;
 }
+// What a user did, as opposed to a cursor sample or a pause marker
+// ("pause_play" counts).
+inline bool isAction(const TrackedEventData& record) {
+  return isWorded(record) && !isPauseMarker(record);
+}
 
 // Times come from files as well as from the tracker: arithmetic on them
 // saturates instead of overflowing.
