@@ -60,4 +60,34 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// A rectangle in whole pixels, for code that addresses pixel memory (X11
+// images, frame buffers). The same coordinate system as `Rect`.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  bool isEmpty() const { return width <= 0 || height <= 0; }
+  bool contains(int px, int py) const {
+    return px >= x && px < x + width && py >= y && py < y + height;
+  }
+  // The overlap with `other`; nothing when they do not overlap.
+  std::optional<PixelRect> intersection(const PixelRect& other) const {
+    const int left = std::max(x, other.x);
+    const int top = std::max(y, other.y);
+    const int right = std::min(x + width, other.x + other.width);
+    const int bottom = std::min(y + height, other.y + other.height);
+    if (right <= left || bottom <= top) return std::nullopt;
+    return PixelRect{left, top, right - left, bottom - top};
+  }
+  // `r` with every coordinate cut to a whole pixel towards zero.
+  static PixelRect truncating(const Rect& r) {
+    return {static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+            static_cast<int>(r.height)};
+  }
+
+  bool operator==(const PixelRect&) const = default;
+};
+
 }  // namespace quendix

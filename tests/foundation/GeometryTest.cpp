@@ -35,5 +35,14 @@ TEST(Geometry, RectanglesAreHalfOpenAndTouchingOnesDoNotOverlap) {
   EXPECT_TRUE((Rect{0, 0, 0, 5}).isEmpty());
 }
 
+TEST(Geometry, PixelRectanglesOverlapAndTruncateLikeTheirPointCounterparts) {
+  const PixelRect r{10, 20, 100, 50};
+  EXPECT_TRUE(r.contains(10, 20));
+  EXPECT_FALSE(r.contains(110, 20));
+  EXPECT_EQ(r.intersection(PixelRect{0, 0, 20, 30}), (PixelRect{10, 20, 10, 10}));
+  EXPECT_EQ(r.intersection(PixelRect{110, 20, 5, 5}), std::nullopt);
+  EXPECT_EQ(PixelRect::truncating(Rect{1.9, -2.5, 3.99, 4}), (PixelRect{1, -2, 3, 4}));
+}
+
 }  // namespace
 }  // namespace quendix
