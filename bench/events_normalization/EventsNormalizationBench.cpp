@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapHighWater.h"
 #include "events/normalization/EventNormalizationService.h"
 #include "events/normalization/SegmentRawEventsService.h"
 
@@ -210,6 +211,62 @@ void BM_NormalizeAndSegment(benchmark::State& state) {
   reportPerRecord(state, raw);
   state.counters["segments"] = static_cast<double>(segments);
 }
+
+// Peak memory of what the upload pipeline runs, as a ratio to the raw
+// list it starts from (the records and the text they own): "peak_ratio" 1
+// means the work needed as much again as the recording's events.
+void BM_NormalizeAndSegmentPeakMemory(benchmark::State& state) {
+  const auto records = static_cast<std::size_t>(state.range(0));
+  const std::size_t before = bench::heapBytesInUse();
+  const Events raw = SessionGenerator().make(records);
+  const std::size_t input = bench::heapBytesInUse() - before;
+  const auto environment = quietEnvironment();
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    bench::resetHeapHighWater();
+    const std::size_t held = bench::heapBytesInUse();
+    Events normalized =
+        EventNormalizationService::normalize(raw, durationOf(raw), true, environment);
+    normalized = SegmentRawEventsService::prepareEventsForSegmentation(std::move(normalized)).first;
+    const auto out = SegmentRawEventsService::segment(normalized, [] { return true; });
+    benchmark::DoNotOptimize(out.data());
+    peak = bench::heapHighWater() - held;
+  }
+  state.counters["input_MB"] = static_cast<double>(input) / 1e6;
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["peak_ratio"] = static_cast<double>(peak) / static_cast<double>(input);
+}
+BENCHMARK(BM_NormalizeAndSegmentPeakMemory)
+    ->Arg(400'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A dense burst read back from a kept file: clicks at one time and place
+// followed by a key press at the same time, so no click starts a run. The
+// "per_click" counter must stay flat as the burst grows: judging each click
+// by rescanning its 3 s window would grow with the burst.
+void BM_GroupDenseClicks(benchmark::State& state) {
+  const auto clicks = static_cast<std::size_t>(state.range(0));
+  Events burst(clicks, TrackedEventData{.x = 500, .y = 500, .t = 1'000, .e = "left_click"});
+  burst.push_back(TrackedEventData{.t = 1'000, .e = "text_input"});
+  // The copy the pass takes is made outside the timing: only the pass counts.
+  for (auto _ : state) {
+    state.PauseTiming();
+    Events copy = burst;
+    state.ResumeTiming();
+    Events out = EventNormalizationService::groupMultipleClicks(std::move(copy));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["per_click"] = benchmark::Counter(
+      static_cast<double>(clicks),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GroupDenseClicks)
+    ->Arg(1'000)
+    ->Arg(5'000)
+    ->Arg(20'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 
 constexpr std::int64_t kSizes[] = {10'000, 50'000, 100'000, 200'000, 420'000};
 

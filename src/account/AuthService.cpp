@@ -10,6 +10,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/IdGuard.h"
+#include "foundation/Text.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -44,13 +45,6 @@ std::string systemUUID() {
                 static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
                 static_cast<unsigned>(low >> 48),
                 static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
-  return text;
-}
-
-std::string lowercased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
   return text;
 }
 
@@ -313,7 +307,7 @@ void AuthService::validateToken(std::function<void(bool)> completion) {
 
 std::optional<std::string> AuthService::beginSignIn(bool registerAccount, bool switchAccount) {
   QUENDIX_DCHECK_ON_QUEUE(DispatchQueue::main());
-  const std::string state = lowercased(deps_.makeUUID());
+  const std::string state = asciiLowercased(deps_.makeUUID());
   pendingSignIn_ = PendingSignIn{
       state,
       Clock::current().wallNow() +
@@ -357,7 +351,8 @@ AuthService::PendingSignInCheck AuthService::consumePendingSignIn(
     pendingSignIn_.reset();
     return PendingSignInCheck::expired;
   }
-  if (!state || lowercased(*state) != pendingSignIn_->state) return PendingSignInCheck::mismatch;
+  if (!state || asciiLowercased(*state) != pendingSignIn_->state)
+    return PendingSignInCheck::mismatch;
   pendingSignIn_.reset();
   return PendingSignInCheck::ok;
 }
@@ -376,41 +371,7 @@ void AuthService::setPendingSignIn(std::optional<PendingSignIn> pending) {
 std::string AuthService::decodeCString(std::string_view bytes) {
   const auto nul = bytes.find('\0');
   if (nul == std::string_view::npos) return {};
-  const std::string_view text = bytes.substr(0, nul);
-  static const std::string kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80             ? 1
-                         : (c & 0xE0) == 0xC0 ? 2
-                         : (c & 0xF0) == 0xE0 ? 3
-                         : (c & 0xF8) == 0xF0 ? 4
-                                              : 0;
-    bool valid = length > 0 && i + length <= text.size();
-    std::uint32_t code = length == 1   ? c
-                         : length == 2 ? (c & 0x1F)
-                         : length == 3 ? (c & 0x0F)
-                                       : (c & 0x07);
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (valid && length > 1) {
-      valid = !((length == 2 && code < 0x80) || (length == 3 && code < 0x800) ||
-                (length == 4 && code < 0x10000) || code > 0x10FFFF ||
-                (code >= 0xD800 && code <= 0xDFFF));
-    }
-    if (valid) {
-      out.append(text.substr(i, length));
-      i += length;
-    } else {
-      out += kReplacement;
-      ++i;
-    }
-  }
-  return out;
+  return repairedUtf8(bytes.substr(0, nul));
 }
 
 // Mac hardware reports its model identifier in the firmware tables too

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/Text.h"
+
 namespace quendix {
 
 namespace {
@@ -9,10 +11,7 @@ namespace {
 std::string lowerTrimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
+  return asciiLowercased(text);
 }
 
 // "application/json; charset=utf-8" -> "application/json".

@@ -4,8 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "events/ScreenPoint.h"
-#include "events/ScreenRect.h"
+#include "foundation/Geometry.h"
 
 namespace quendix {
 
@@ -15,28 +14,28 @@ namespace quendix {
 // corner of the captured area). Plain values; the tracker guards its copy.
 struct CaptureGeometry {
   // The captured area, top-left origin, y down (as the capture gives it).
-  ScreenRect recordableSourceRect;
+  Rect recordableSourceRect;
   // The captured display's frame, as the capture reports it.
-  ScreenRect displayFrame;
+  Rect displayFrame;
   // The first screen's frame in bottom-left-origin coordinates; its height
   // flips y between the two systems. Absent until known.
-  std::optional<ScreenRect> primaryScreenFrame;
+  std::optional<Rect> primaryScreenFrame;
 
   // Coarse test of a bottom-left-origin point against the recordable area
   // with a 10-point margin, flipped with the display's height.
-  bool coarselyContains(ScreenPoint bottomLeftOriginPoint) const;
+  bool coarselyContains(Point bottomLeftOriginPoint) const;
   // A bottom-left-origin point in top-left-origin global coordinates; kept as
   // it is while the primary screen is unknown.
-  ScreenPoint flipped(ScreenPoint bottomLeftOriginPoint) const;
+  Point flipped(Point bottomLeftOriginPoint) const;
   // Whether a top-left-origin point lies in the recordable area grown by one
   // point on each side.
-  bool finelyContains(ScreenPoint topLeftOriginPoint) const;
+  bool finelyContains(Point topLeftOriginPoint) const;
   // A top-left-origin point relative to the recordable area's origin,
   // rounded to whole points (halves away from zero).
-  std::pair<std::int64_t, std::int64_t> relativeCoordinates(ScreenPoint topLeftOriginPoint) const;
+  std::pair<std::int64_t, std::int64_t> relativeCoordinates(Point topLeftOriginPoint) const;
   // A bottom-left-origin rectangle clipped to the recordable area, in
   // top-left-origin global coordinates; nothing when they do not overlap.
-  std::optional<ScreenRect> clipToRecordableArea(const ScreenRect& bottomLeftOriginRect) const;
+  std::optional<Rect> clipToRecordableArea(const Rect& bottomLeftOriginRect) const;
 
   bool operator==(const CaptureGeometry&) const = default;
 };

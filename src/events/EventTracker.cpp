@@ -78,10 +78,10 @@ std::shared_ptr<EventTracker> EventTracker::create(std::size_t bufferCap,
   if (!input) return tracker;
 
   std::weak_ptr<EventTracker> weak = tracker;
-  tracker->setPrimaryScreenFrameSource([input]() -> std::optional<ScreenRect> {
+  tracker->setPrimaryScreenFrameSource([input]() -> std::optional<Rect> {
     const auto frame = input->primaryScreenFrame();
     if (!frame) return std::nullopt;
-    return ScreenRect{frame->x, frame->y, frame->width, frame->height};
+    return Rect{frame->x, frame->y, frame->width, frame->height};
   });
   tracker->activationSubscription_ = input->observeFrontmostApplication([weak] {
     DispatchQueue::main().async([weak] {
@@ -110,11 +110,11 @@ void EventTracker::createHandlers() {
   scrollHandler_ = std::make_shared<ScrollHandler>(weak);
   std::shared_ptr<InputSystem> input = environment_.input;
   keyboardHandler_ = std::make_shared<KeyboardHandler>(
-      weak, [input]() -> std::optional<ScreenRect> {
+      weak, [input]() -> std::optional<Rect> {
         if (!input) return std::nullopt;
         const auto frame = input->focusedElementFrame();
         if (!frame || frame->width <= 0 || frame->height <= 0) return std::nullopt;
-        return ScreenRect{frame->x, frame->y, frame->width, frame->height};
+        return Rect{frame->x, frame->y, frame->width, frame->height};
       });
 }
 
@@ -449,8 +449,8 @@ Task<std::vector<TrackedEventData>> EventTracker::getEventsDataAsync() {
 
 // ---- Collection ---------------------------------------------------------
 
-void EventTracker::startListening(const ScreenRect& recordableSourceRect,
-                                  const ScreenRect& displayFrame,
+void EventTracker::startListening(const Rect& recordableSourceRect,
+                                  const Rect& displayFrame,
                                   std::optional<double> videoStartTimestamp) {
   const auto [isGranted, openSettings] = inputMonitoringPermission_.get();
   if (isGranted && !isGranted()) {
@@ -460,7 +460,7 @@ void EventTracker::startListening(const ScreenRect& recordableSourceRect,
 
   clearSessionState("startListening — new recording");
 
-  std::optional<ScreenRect> screenFrame;
+  std::optional<Rect> screenFrame;
   if (DispatchQueue::main().isCurrent()) {
     const auto source = primaryScreenFrameSource_.get();
     if (source) screenFrame = source();
@@ -542,41 +542,41 @@ bool EventTracker::dropsInput() const {
   return ours || isPaused_.load();
 }
 
-void EventTracker::handleMouseDown(ScreenPoint location, double timestamp) {
+void EventTracker::handleMouseDown(Point location, double timestamp) {
   if (dropsInput()) return;
   mouseClickHandler_->handleMouseDown(location, timestamp);
   dragDropHandler_->recordPotentialDragStart(location, timestamp);
 }
 
-void EventTracker::handleMouseUp(ScreenPoint location, double timestamp) {
+void EventTracker::handleMouseUp(Point location, double timestamp) {
   if (dropsInput()) return;
   const bool dragging = isDragging_.load();
   if (dragging) dragDropHandler_->handleMouseUp(location, timestamp);
   mouseClickHandler_->handleMouseUp(dragging);
 }
 
-void EventTracker::handleRightMouseDown(ScreenPoint location, double timestamp) {
+void EventTracker::handleRightMouseDown(Point location, double timestamp) {
   if (dropsInput()) return;
   mouseClickHandler_->safelyProcessMouseEvent(location, EventType::rightClick, timestamp);
 }
 
-void EventTracker::handleMouseMoved(ScreenPoint location, double timestamp) {
+void EventTracker::handleMouseMoved(Point location, double timestamp) {
   if (dropsInput()) return;
   mouseMovementHandler_->handleMouseMoved(location, timestamp);
 }
 
-void EventTracker::handleMouseDragged(ScreenPoint location, double timestamp) {
+void EventTracker::handleMouseDragged(Point location, double timestamp) {
   if (dropsInput()) return;
   dragDropHandler_->handleMouseDragged(location, timestamp);
 }
 
-void EventTracker::handleScrollWheel(const InputEvent& event, ScreenPoint location,
+void EventTracker::handleScrollWheel(const InputEvent& event, Point location,
                                      double timestamp) {
   if (dropsInput()) return;
   scrollHandler_->handleScroll(event, location, timestamp);
 }
 
-void EventTracker::handleKeyDown(const InputEvent& event, ScreenPoint location, double timestamp) {
+void EventTracker::handleKeyDown(const InputEvent& event, Point location, double timestamp) {
   if (dropsInput()) return;
   keyboardHandler_->handleKeyDown(event, location, timestamp);
 }
@@ -587,20 +587,20 @@ void EventTracker::updatePrimaryScreenFrame() {
   if (!DispatchQueue::main().isCurrent()) return;
   const auto source = primaryScreenFrameSource_.get();
   if (!source) return;
-  const std::optional<ScreenRect> frame = source();
+  const std::optional<Rect> frame = source();
   if (!frame) return;
   state_.withLock([&](SharedState& s) { s.geometry.primaryScreenFrame = frame; });
 }
 
-bool EventTracker::isInsideRecordableArea(ScreenPoint point) const {
+bool EventTracker::isInsideRecordableArea(Point point) const {
   return geometry().coarselyContains(point);
 }
 
-std::pair<std::int64_t, std::int64_t> EventTracker::relativeCoordinates(ScreenPoint point) const {
+std::pair<std::int64_t, std::int64_t> EventTracker::relativeCoordinates(Point point) const {
   return geometry().relativeCoordinates(point);
 }
 
-std::optional<ScreenRect> EventTracker::clipToRecordableArea(const ScreenRect& rect) const {
+std::optional<Rect> EventTracker::clipToRecordableArea(const Rect& rect) const {
   return geometry().clipToRecordableArea(rect);
 }
 
@@ -646,7 +646,7 @@ EventTracker::Geometry EventTracker::geometry() const {
   return state_.withLock([](const SharedState& s) { return s.geometry; });
 }
 
-void EventTracker::setPrimaryScreenFrameSource(std::function<std::optional<ScreenRect>()> source) {
+void EventTracker::setPrimaryScreenFrameSource(std::function<std::optional<Rect>()> source) {
   primaryScreenFrameSource_.set(std::move(source));
 }
 

@@ -16,8 +16,7 @@
 #include "events/EventTrackerObserver.h"
 #include "events/EventType.h"
 #include "events/InputEventHandlers.h"
-#include "events/ScreenPoint.h"
-#include "events/ScreenRect.h"
+#include "foundation/Geometry.h"
 #include "events/TrackedEventData.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
@@ -192,7 +191,7 @@ class EventTracker : public std::enable_shared_from_this<EventTracker>,
   // until the first frame aligns it), registers with the monitor and starts
   // it unless it runs. A second call starts over. Waits for the monitor's
   // handler queue: never call it from there.
-  void startListening(const ScreenRect& recordableSourceRect, const ScreenRect& displayFrame,
+  void startListening(const Rect& recordableSourceRect, const Rect& displayFrame,
                       std::optional<double> videoStartTimestamp);
   // Stops accepting records and unregisters; buffer and clock stay for
   // reading. Half a second later, on the main queue, stops the monitor when
@@ -212,14 +211,14 @@ class EventTracker : public std::enable_shared_from_this<EventTracker>,
 
   // ---- Input (the monitor's handler queue) -----------------------------
 
-  void handleMouseDown(ScreenPoint location, double timestamp) override;
-  void handleMouseUp(ScreenPoint location, double timestamp) override;
-  void handleRightMouseDown(ScreenPoint location, double timestamp) override;
-  void handleMouseMoved(ScreenPoint location, double timestamp) override;
-  void handleMouseDragged(ScreenPoint location, double timestamp) override;
-  void handleScrollWheel(const InputEvent& event, ScreenPoint location,
+  void handleMouseDown(Point location, double timestamp) override;
+  void handleMouseUp(Point location, double timestamp) override;
+  void handleRightMouseDown(Point location, double timestamp) override;
+  void handleMouseMoved(Point location, double timestamp) override;
+  void handleMouseDragged(Point location, double timestamp) override;
+  void handleScrollWheel(const InputEvent& event, Point location,
                          double timestamp) override;
-  void handleKeyDown(const InputEvent& event, ScreenPoint location, double timestamp) override;
+  void handleKeyDown(const InputEvent& event, Point location, double timestamp) override;
 
   MouseClickHandler& mouseClickHandler() { return *mouseClickHandler_; }
 
@@ -230,13 +229,13 @@ class EventTracker : public std::enable_shared_from_this<EventTracker>,
   void updatePrimaryScreenFrame();
   // Coarse test of a bottom-left-origin point against the recordable area
   // with a 10-point margin, flipped with the display's height.
-  bool isInsideRecordableArea(ScreenPoint bottomLeftOriginPoint) const;
+  bool isInsideRecordableArea(Point bottomLeftOriginPoint) const;
   // A top-left-origin point relative to the recordable area's origin,
   // rounded to whole points (halves away from zero).
-  std::pair<std::int64_t, std::int64_t> relativeCoordinates(ScreenPoint topLeftOriginPoint) const;
+  std::pair<std::int64_t, std::int64_t> relativeCoordinates(Point topLeftOriginPoint) const;
   // A bottom-left-origin rectangle clipped to the recordable area, in
   // top-left-origin global coordinates; nothing when they do not overlap.
-  std::optional<ScreenRect> clipToRecordableArea(const ScreenRect& bottomLeftOriginRect) const;
+  std::optional<Rect> clipToRecordableArea(const Rect& bottomLeftOriginRect) const;
   // Whether record coordinates lie at least 5 points from the last record
   // (true when there is none). Waits on the events queue.
   bool isBeyondMinimumDistance(std::int64_t x, std::int64_t y) const;
@@ -260,7 +259,7 @@ class EventTracker : public std::enable_shared_from_this<EventTracker>,
 
   // The screen list's first frame (bottom-left origin), or nothing when
   // there is no screen. Set once by the wiring; called on the main thread.
-  void setPrimaryScreenFrameSource(std::function<std::optional<ScreenRect>()> source);
+  void setPrimaryScreenFrameSource(std::function<std::optional<Rect>()> source);
   // Further `reset`s run, after the tracker's own handlers', by every
   // clearing of the session state. Set once by the wiring.
   void setSessionResetHandlers(std::vector<std::function<void()>> resets);
@@ -333,7 +332,7 @@ class EventTracker : public std::enable_shared_from_this<EventTracker>,
   LockedValue<std::pair<std::function<bool()>, std::function<void()>>> inputMonitoringPermission_;
 
   // ---- Wiring, set before use ----
-  LockedValue<std::function<std::optional<ScreenRect>()>> primaryScreenFrameSource_;
+  LockedValue<std::function<std::optional<Rect>()>> primaryScreenFrameSource_;
   LockedValue<std::vector<std::function<void()>>> sessionResetHandlers_;
   LockedValue<std::vector<std::weak_ptr<EventTrackerObserver>>> eventObservers_;
 

@@ -231,7 +231,7 @@ void GlobalEventMonitor::onTapEvent(std::uint64_t generation, const InputEvent& 
 
 void GlobalEventMonitor::dispatchEvent(const InputEvent& event) {
   if (!isMonitoring_.load()) return;
-  const ScreenPoint location{event.location.x, event.location.y};
+  const Point location{event.location.x, event.location.y};
   const double t = event.timestamp;
   if (event.type == InputEvent::Type::keyDown) {
     for (const auto& handler : members(keyboardEventHandlers_)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "events/ScreenPoint.h"
+#include "foundation/Geometry.h"
 #include "platform/input/InputEvent.h"
 
 namespace quendix {
@@ -13,19 +13,19 @@ namespace quendix {
 class MouseEventHandler {
  public:
   virtual ~MouseEventHandler() = default;
-  virtual void handleMouseDown(ScreenPoint location, double timestamp) = 0;
-  virtual void handleMouseUp(ScreenPoint location, double timestamp) = 0;
-  virtual void handleRightMouseDown(ScreenPoint location, double timestamp) = 0;
-  virtual void handleMouseMoved(ScreenPoint location, double timestamp) = 0;
-  virtual void handleMouseDragged(ScreenPoint location, double timestamp) = 0;
-  virtual void handleScrollWheel(const InputEvent& event, ScreenPoint location,
+  virtual void handleMouseDown(Point location, double timestamp) = 0;
+  virtual void handleMouseUp(Point location, double timestamp) = 0;
+  virtual void handleRightMouseDown(Point location, double timestamp) = 0;
+  virtual void handleMouseMoved(Point location, double timestamp) = 0;
+  virtual void handleMouseDragged(Point location, double timestamp) = 0;
+  virtual void handleScrollWheel(const InputEvent& event, Point location,
                                  double timestamp) = 0;
 };
 
 class KeyboardEventHandler {
  public:
   virtual ~KeyboardEventHandler() = default;
-  virtual void handleKeyDown(const InputEvent& event, ScreenPoint location, double timestamp) = 0;
+  virtual void handleKeyDown(const InputEvent& event, Point location, double timestamp) = 0;
 };
 
 }  // namespace quendix

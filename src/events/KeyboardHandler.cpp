@@ -1,10 +1,10 @@
 #include "events/KeyboardHandler.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "events/EventTracker.h"
+#include "foundation/Text.h"
 
 namespace quendix {
 
@@ -69,10 +69,7 @@ std::string keyName(std::uint32_t flags, std::uint16_t keyCode, bool uppercaseWi
   if (const char* special = lookUp(kSpecialKeys, keyCode)) return special;
   if (const char* character = lookUp(kCharacterKeys, keyCode)) {
     std::string text = character;
-    if (uppercaseWithShift && has(flags, input_modifier::shift)) {
-      std::transform(text.begin(), text.end(), text.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    }
+    if (uppercaseWithShift && has(flags, input_modifier::shift)) return asciiUppercased(text);
     return text;
   }
   return "Key" + std::to_string(keyCode);
@@ -143,20 +140,20 @@ std::string KeyboardHandler::keyText(std::uint32_t flags, std::uint16_t keyCode)
   return text + keyName(flags, keyCode, true) + "]";
 }
 
-void KeyboardHandler::handleKeyDown(const InputEvent& event, ScreenPoint location,
+void KeyboardHandler::handleKeyDown(const InputEvent& event, Point location,
                                     double timestamp) {
   if (timestamp - lastKeyProcessTime_.load() < keyThrottleInterval) return;
   lastKeyProcessTime_.store(timestamp);
 
   auto tracker = this->tracker();
   if (!tracker) return;
-  const std::optional<ScreenRect> focus = focusedElementFrame_ ? focusedElementFrame_() : std::nullopt;
+  const std::optional<Rect> focus = focusedElementFrame_ ? focusedElementFrame_() : std::nullopt;
   if (!focus) return;
-  const std::optional<ScreenRect> visible = tracker->clipToRecordableArea(*focus);
+  const std::optional<Rect> visible = tracker->clipToRecordableArea(*focus);
   if (!visible || visible->isEmpty()) return;
 
   const CaptureGeometry geometry = tracker->geometry();
-  ScreenPoint position = geometry.flipped(location);
+  Point position = geometry.flipped(location);
   if (!geometry.finelyContains(position)) {
     position = {visible->x + visible->width / 2, visible->y + visible->height / 2};
   }

@@ -10,7 +10,7 @@ namespace quendix {
 
 // ---- BaseHandler ------------------------------------------------------------
 
-void BaseHandler::safelyProcessMouseEvent(ScreenPoint globalLocation, EventType eventType,
+void BaseHandler::safelyProcessMouseEvent(Point globalLocation, EventType eventType,
                                           double externalTimestamp) {
   try {
     processMouseEvent(eventType, std::nullopt, globalLocation, externalTimestamp);
@@ -21,7 +21,7 @@ void BaseHandler::safelyProcessMouseEvent(ScreenPoint globalLocation, EventType 
   }
 }
 
-void BaseHandler::safelyProcessMouseEvent(ScreenPoint globalLocation, EventType eventType,
+void BaseHandler::safelyProcessMouseEvent(Point globalLocation, EventType eventType,
                                           double externalTimestamp, EventContext eventContext) {
   try {
     processMouseEvent(eventType, std::move(eventContext), globalLocation, externalTimestamp);
@@ -34,13 +34,13 @@ void BaseHandler::safelyProcessMouseEvent(ScreenPoint globalLocation, EventType 
 }
 
 void BaseHandler::processMouseEvent(EventType eventType, std::optional<EventContext> eventContext,
-                                    ScreenPoint globalLocation, double timestamp) {
+                                    Point globalLocation, double timestamp) {
   auto tracker = this->tracker();
   if (!tracker) throw EventHandlerError{EventHandlerError::Kind::eventTrackerMissing, {}};
   if (!tracker->isInsideRecordableArea(globalLocation)) return;
 
   const CaptureGeometry geometry = tracker->geometry();
-  const ScreenPoint point = geometry.flipped(globalLocation);
+  const Point point = geometry.flipped(globalLocation);
   if (!geometry.finelyContains(point)) return;
 
   const std::int64_t t = tracker->timestampMs(timestamp);
@@ -70,7 +70,7 @@ void BaseHandler::handleProcessingError(const EventHandlerError& error, EventTyp
 
 // ---- MouseClickHandler --------------------------------------------------------
 
-void MouseClickHandler::handleMouseDown(ScreenPoint location, double timestamp) {
+void MouseClickHandler::handleMouseDown(Point location, double timestamp) {
   std::lock_guard lock(stateLock_);
   pendingClickEvent_ = EventType::leftClick;
   pendingClickPosition_ = location;
@@ -86,7 +86,7 @@ void MouseClickHandler::handleMouseUp(bool isDragging) {
     // No coarse test here: the press decides, and a press outside the area
     // fails the fine one.
     const CaptureGeometry geometry = tracker->geometry();
-    const ScreenPoint point = geometry.flipped(*pendingClickPosition_);
+    const Point point = geometry.flipped(*pendingClickPosition_);
     if (geometry.finelyContains(point)) {
       const std::int64_t t = tracker->timestampMs(*pendingClickTimestamp_);
       const auto [x, y] = geometry.relativeCoordinates(point);
@@ -107,14 +107,14 @@ void MouseClickHandler::clearPendingClick() {
 
 // ---- DragDropHandler ----------------------------------------------------------
 
-void DragDropHandler::recordPotentialDragStart(ScreenPoint location, double timestamp) {
+void DragDropHandler::recordPotentialDragStart(Point location, double timestamp) {
   std::lock_guard lock(stateLock_);
   potentialDragStartTime_ = timestamp;
   potentialDragStartPosition_ = location;
   lastDragUpdateTime_ = 0;
 }
 
-void DragDropHandler::handleMouseDragged(ScreenPoint location, double timestamp) {
+void DragDropHandler::handleMouseDragged(Point location, double timestamp) {
   EventType type = EventType::none;
   {
     std::unique_lock lock(stateLock_);
@@ -137,7 +137,7 @@ void DragDropHandler::handleMouseDragged(ScreenPoint location, double timestamp)
   safelyProcessMouseEvent(location, type, timestamp);
 }
 
-void DragDropHandler::handleMouseUp(ScreenPoint location, double timestamp) {
+void DragDropHandler::handleMouseUp(Point location, double timestamp) {
   auto tracker = this->tracker();
   if (!tracker || !tracker->isDragging()) return;
   tracker->mouseClickHandler().clearPendingClick();
@@ -159,7 +159,7 @@ void DragDropHandler::reset() {
 
 // ---- MouseMovementHandler -----------------------------------------------------
 
-void MouseMovementHandler::handleMouseMoved(ScreenPoint location, double timestamp) {
+void MouseMovementHandler::handleMouseMoved(Point location, double timestamp) {
   if (timestamp - lastProcessedTime_.load() < minimumProcessingInterval) return;
   lastProcessedTime_.store(timestamp);
   safelyProcessMouseEvent(location, EventType::none, timestamp);
@@ -171,7 +171,7 @@ void MouseMovementHandler::reset() {
 
 // ---- ScrollHandler ------------------------------------------------------------
 
-void ScrollHandler::handleScroll(const InputEvent& event, ScreenPoint location,
+void ScrollHandler::handleScroll(const InputEvent& event, Point location,
                                  double timestamp) {
   double elapsed = 0;
   double deltaX = 0;

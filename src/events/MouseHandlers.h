@@ -8,7 +8,7 @@
 
 #include "events/EventContext.h"
 #include "events/EventType.h"
-#include "events/ScreenPoint.h"
+#include "foundation/Geometry.h"
 #include "platform/input/InputEvent.h"
 
 namespace quendix {
@@ -35,9 +35,9 @@ class BaseHandler {
   virtual ~BaseHandler() = default;
 
   // Records one event; errors are logged, never passed on.
-  void safelyProcessMouseEvent(ScreenPoint globalLocation, EventType eventType,
+  void safelyProcessMouseEvent(Point globalLocation, EventType eventType,
                                double externalTimestamp);
-  void safelyProcessMouseEvent(ScreenPoint globalLocation, EventType eventType,
+  void safelyProcessMouseEvent(Point globalLocation, EventType eventType,
                                double externalTimestamp, EventContext eventContext);
   // Clears the handler's gesture state.
   virtual void reset() = 0;
@@ -45,7 +45,7 @@ class BaseHandler {
  protected:
   // Throws EventHandlerError.
   void processMouseEvent(EventType eventType, std::optional<EventContext> eventContext,
-                         ScreenPoint globalLocation, double timestamp);
+                         Point globalLocation, double timestamp);
   static void handleProcessingError(const EventHandlerError& error, EventType eventType);
 
   std::shared_ptr<EventTracker> tracker() const { return eventTracker_.lock(); }
@@ -59,7 +59,7 @@ class MouseClickHandler final : public BaseHandler {
  public:
   using BaseHandler::BaseHandler;
 
-  void handleMouseDown(ScreenPoint location, double timestamp);
+  void handleMouseDown(Point location, double timestamp);
   // `isDragging`: the tracker's drag flag before the release was handled.
   void handleMouseUp(bool isDragging);
   // Forgets the click waiting for its release (a drag took it over).
@@ -69,7 +69,7 @@ class MouseClickHandler final : public BaseHandler {
  private:
   std::mutex stateLock_;
   std::optional<EventType> pendingClickEvent_;
-  std::optional<ScreenPoint> pendingClickPosition_;
+  std::optional<Point> pendingClickPosition_;
   std::optional<double> pendingClickTimestamp_;  // seconds
 };
 
@@ -81,16 +81,16 @@ class DragDropHandler final : public BaseHandler {
 
   using BaseHandler::BaseHandler;
 
-  void recordPotentialDragStart(ScreenPoint location, double timestamp);
-  void handleMouseDragged(ScreenPoint location, double timestamp);
+  void recordPotentialDragStart(Point location, double timestamp);
+  void handleMouseDragged(Point location, double timestamp);
   // Called only when the tracker saw a running drag.
-  void handleMouseUp(ScreenPoint location, double timestamp);
+  void handleMouseUp(Point location, double timestamp);
   void reset() override;
 
  private:
   std::mutex stateLock_;
   std::optional<double> potentialDragStartTime_;
-  std::optional<ScreenPoint> potentialDragStartPosition_;
+  std::optional<Point> potentialDragStartPosition_;
   double lastDragUpdateTime_ = 0;  // seconds
 };
 
@@ -101,7 +101,7 @@ class MouseMovementHandler final : public BaseHandler {
 
   using BaseHandler::BaseHandler;
 
-  void handleMouseMoved(ScreenPoint location, double timestamp);
+  void handleMouseMoved(Point location, double timestamp);
   void reset() override;
 
  private:
@@ -119,7 +119,7 @@ class ScrollHandler final : public BaseHandler {
 
   using BaseHandler::BaseHandler;
 
-  void handleScroll(const InputEvent& event, ScreenPoint location, double timestamp);
+  void handleScroll(const InputEvent& event, Point location, double timestamp);
   // "up", "down", "left" or "right" for the unscaled deltas.
   static std::string scrollOrientation(const InputEvent& event);
   void reset() override;
@@ -128,7 +128,7 @@ class ScrollHandler final : public BaseHandler {
   std::mutex stateLock_;
   double lastScrollEventTime_ = 0;  // seconds
   std::string lastKnownOrientation_ = "up";
-  std::optional<ScreenPoint> lastScrollPosition_;
+  std::optional<Point> lastScrollPosition_;
 };
 
 }  // namespace quendix

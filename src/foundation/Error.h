@@ -29,4 +29,18 @@ class Error : public std::exception {
   std::optional<std::string> recovery_;
 };
 
+// What a caught failure says: an Error's own description and recovery
+// suggestion, `what()` of any other standard exception, "Unknown error" for
+// anything else or for no failure at all.
+struct ErrorText {
+  std::string description;
+  std::optional<std::string> recovery;
+};
+ErrorText errorText(const std::exception_ptr& error);
+
+// The description alone, for log lines.
+inline std::string localizedDescription(const std::exception_ptr& error) {
+  return errorText(error).description;
+}
+
 }  // namespace quendix

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <limits>
+#include <type_traits>
 
 #include "foundation/Error.h"
 
@@ -123,9 +125,20 @@ std::optional<system_clock::time_point> parseISO8601(std::string_view text) {
   }
   if (pos != text.size()) return std::nullopt;
 
+  // Seconds of years 0000-9999 fit 64 bits with room to spare; nanoseconds
+  // do not, and a date the clock cannot hold must be refused, not wrapped.
   const auto local =
       sys_days{ymd} + std::chrono::hours{hour} + std::chrono::minutes{minute} + seconds{second};
-  return std::chrono::time_point_cast<system_clock::duration>(local - offset + fraction);
+  using Ticks = system_clock::duration;
+  static_assert(std::is_same_v<Ticks::period, std::nano>);
+  const __int128 ticks =
+      static_cast<__int128>((local - offset).time_since_epoch().count()) * 1'000'000'000 +
+      fraction.count();
+  if (ticks < std::numeric_limits<Ticks::rep>::min() ||
+      ticks > std::numeric_limits<Ticks::rep>::max()) {
+    return std::nullopt;
+  }
+  return system_clock::time_point{Ticks{static_cast<Ticks::rep>(ticks)}};
 }
 
 namespace {

@@ -23,7 +23,9 @@ Json parse(std::string_view text);
 // ISO 8601 in UTC with whole seconds: "2024-05-01T09:30:00Z".
 std::string formatISO8601(std::chrono::system_clock::time_point time);
 // Accepts the form above, fractional seconds and numeric offsets
-// ("+02:00"); nullopt for anything else.
+// ("+02:00"); nullopt for anything else, and for a date the clock cannot
+// hold (before 1677-09-21T00:12:43.145224192Z or after
+// 2262-04-11T23:47:16.854775807Z).
 std::optional<std::chrono::system_clock::time_point> parseISO8601(std::string_view text);
 
 // Sets `key` only when the optional has a value: optional fields are left

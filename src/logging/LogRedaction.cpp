@@ -20,16 +20,29 @@ struct RedactionRule {
 
 // In ICU syntax; "$1" is the first group. The order matters: rule 2 replaces
 // the bearer token before rule 3 replaces the word "Bearer" itself, and rule
-// 6 may take a JWT's middle segment before rule 7 looks for whole JWTs.
+// 7 may take a JWT's middle segment before rule 8 looks for whole JWTs.
+//
+// Logs carry the same credential in JSON, header, query and URL-encoded
+// forms, so the rules accept "-" in JSON keys, escaped quotes inside JSON
+// strings, "%20" or "+" as the blank after "Bearer", "%3A"/"%3D" as the
+// separator and "&" or "%26" as the end of a value (a bearer token holds
+// neither). A "token:" after "Bearer" or after a redacted Authorization
+// scheme is left to rule 5, which takes the value behind it; taking the word
+// "token" instead would leave the value in clear.
 constexpr std::array<RedactionRule, 8> kRules{{
-    {R"re((?i)("[A-Za-z_]*token"\s*:\s*)"[^"]*")re", R"re($1"[REDACTED]")re"},
-    {R"re((?i)(Bearer\s+)[^\s\n]+)re", "$1[REDACTED]"},
+    {R"re((?i)("[A-Za-z_-]*(?:token|api[_-]?key|client_secret|password)"\s*:\s*)"(?:[^"\\]|\\.)*")re",
+     R"re($1"[REDACTED]")re"},
+    {R"re((?i)((?:Bearer(?:\s+|%20|\+))++)(?![A-Za-z_-]*token\s*(?:[:=]|%3A|%3D))(?:(?!%26)[^\s\n&])+)re",
+     "$1[REDACTED]"},
     {R"re((?i)(Authorization\s*:\s*)[^\s\n]+)re", "$1[REDACTED]"},
     // The rule above takes only the scheme word; a "Basic" or "Token"
     // credential after it would otherwise leave the machine in clear.
-    {R"re((?i)(Authorization\s*:\s*\[REDACTED\][ \t]+)(?!\[REDACTED)[^\s\n]+)re", "$1[REDACTED]"},
-    {R"re((?i)\b([A-Za-z_]*token)\s*[:=]\s*([^\s\n&\"]+))re", "$1=[REDACTED]"},
-    {R"re((?i)(api[_-]?key|client_secret|password)\s*[:=]\s*([^\s\n&]+))re", "$1=[REDACTED]"},
+    {R"re((?i)(Authorization\s*:\s*\[REDACTED\][ \t]+)(?!\[REDACTED)(?![A-Za-z_-]*token\s*[:=])[^\s\n]+)re",
+     "$1[REDACTED]"},
+    {R"re((?i)(?:\b|(?<=%[0-9A-F]{2}))([A-Za-z_]*token)\s*(?:[:=]|%3A|%3D)\s*((?:(?!%26)[^\s\n&\"])+))re",
+     "$1=[REDACTED]"},
+    {R"re((?i)(api[_-]?key|client_secret|password)\s*(?:[:=]|%3A|%3D)\s*((?:(?!%26)[^\s\n&])+))re",
+     "$1=[REDACTED]"},
     {R"re(\b(?:\d+\|)?[A-Za-z0-9]{40,64}\b)re", "[REDACTED_TOKEN]"},
     {R"re(eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+)re", "[REDACTED_JWT]"},
 }};

@@ -8,10 +8,10 @@ namespace quendix {
 // Removes from log text whatever looks like a credential, so that the log
 // can leave the machine with a problem report: token members of JSON bodies,
 // bearer tokens, Authorization headers, token/key/secret/password
-// assignments in query, header and log forms, long opaque tokens and JSON
-// Web Tokens.
+// assignments in query, header, log and URL-encoded forms, long opaque tokens
+// and JSON Web Tokens.
 //
-// Seven ICU regular-expression replacements run once each, in a fixed order,
+// Eight ICU regular-expression replacements run once each, in a fixed order,
 // over the whole text; each sees the output of the one before:
 //
 //   redactSensitiveLogContent("Authorization: Bearer abc")

@@ -1,20 +1,18 @@
 #include "logging/Logger.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <cstdio>
 #include <iostream>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "foundation/Error.h"
+#include "foundation/Text.h"
 #include "logging/LogCallSite.h"
+#include "logging/LogFile.h"
+#include "logging/LogText.h"
 #include "logging/LogTimestampFormatter.h"
 
 namespace quendix {
@@ -24,16 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUnknownFile = "UnknownClass";
-constexpr std::string_view kReplacementCharacter = "\uFFFD";
-constexpr double kBytesPerMegabyte = 1'048'576.0;
-
-std::string errnoText(int error) {
-  return std::system_category().message(error);
-}
-
-std::string quoted(const fs::path& path) {
-  return "\u201C" + path.string() + "\u201D";
-}
 
 // The last piece of a "/"-separated identifier, empty pieces dropped.
 std::string_view lastPathComponent(std::string_view identifier) {
@@ -41,113 +29,6 @@ std::string_view lastPathComponent(std::string_view identifier) {
   if (identifier.empty()) return kUnknownFile;
   const std::size_t slash = identifier.rfind('/');
   return slash == std::string_view::npos ? identifier : identifier.substr(slash + 1);
-}
-
-// "%.Nf" in the C locale whatever the process locale is, so a metric reads
-// "2.500" even in a program that switched to a locale with decimal commas.
-std::string fixedDecimals(double value, int decimals) {
-  char buffer[400];  // the largest double in fixed notation needs 309 digits
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
-}
-
-// UTF-8 with every ill-formed sequence (maximal subpart) replaced by U+FFFD.
-std::string decodeUtf8Lossy(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  const std::size_t size = bytes.size();
-  std::size_t i = 0;
-  while (i < size) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      std::size_t end = i + 1;
-      while (end < size && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
-      text.append(bytes.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    // Well-formed sequences: the continuation bytes that may follow a lead.
-    std::size_t needed = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead == 0xE0) {
-      needed = 2, low = 0xA0;
-    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-      needed = 2;
-    } else if (lead == 0xED) {
-      needed = 2, high = 0x9F;
-    } else if (lead == 0xF0) {
-      needed = 3, low = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-      needed = 3;
-    } else if (lead == 0xF4) {
-      needed = 3, high = 0x8F;
-    }
-    std::size_t end = i + 1;
-    std::size_t found = 0;
-    while (needed > 0 && found < needed && end < size) {
-      const auto next = static_cast<unsigned char>(bytes[end]);
-      if (next < (found == 0 ? low : 0x80) || next > (found == 0 ? high : 0xBF)) break;
-      ++end;
-      ++found;
-    }
-    if (needed > 0 && found == needed) {
-      text.append(bytes.substr(i, end - i));
-    } else {
-      text.append(kReplacementCharacter);
-    }
-    i = end;
-  }
-  return text;
-}
-
-// Splits well-formed UTF-8 at every line-break character: LF, VT, FF, CR,
-// NEL (U+0085), LINE SEPARATOR (U+2028) and PARAGRAPH SEPARATOR (U+2029).
-// A CR LF pair gives an empty piece between them, as does a trailing break.
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t breakSize = 0;
-    if (c >= 0x0A && c <= 0x0D) {
-      breakSize = 1;
-    } else if (c == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) == 0x85) {
-      breakSize = 2;
-    } else if (c == 0xE2 && i + 2 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-      breakSize = 3;
-    }
-    if (breakSize == 0) {
-      ++i;
-      continue;
-    }
-    lines.push_back(text.substr(start, i - start));
-    i += breakSize;
-    start = i;
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
-
-// rename(2) that refuses to replace an existing target, so a second reset in
-// the same second cannot overwrite the first backup.
-std::error_code moveWithoutReplacing(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  const int error = errno;
-  if (error != EINVAL && error != ENOSYS) return {error, std::system_category()};
-  // The file system cannot refuse a replacement itself; look first.
-  struct stat info {};
-  if (::lstat(to.c_str(), &info) == 0) return {EEXIST, std::system_category()};
-  if (::rename(from.c_str(), to.c_str()) == 0) return {};
-  return {errno, std::system_category()};
 }
 
 }  // namespace
@@ -230,7 +111,7 @@ void Logger::metric(std::string_view name, double value, const Tags& tags,
 
 std::string Logger::metricMessage(std::string_view name, double value, const Tags& tags) {
   std::string message = "METRIC ";
-  message.append(name).append("=").append(fixedDecimals(value, 3));
+  message.append(name).append("=").append(log_text::fixedDecimals(value, 3));
   if (tags.empty()) return message;
   // Sorted as whole "key=value" texts, which is not always the key order
   // ("a.b=1" sorts before "a=2").
@@ -298,181 +179,19 @@ std::optional<fs::path> Logger::logFileURL() const {
 
 // MARK: - File queue
 
-void Logger::AppendHandle::close() {
-  if (fd_ >= 0) (void)::close(fd_);  // nothing to do about a failed close
-  fd_ = -1;
-}
-
 void Logger::writeLogLine(const std::string& line) {
   QUENDIX_DCHECK_ON_QUEUE(fileQueue_);
-  if (!cachedLogFileURL_) {
-    if (std::optional<fs::path> url = logFileURL()) {
-      cachedLogFileURL_ = std::move(url);
-      ensureLogFile(*cachedLogFileURL_);
-    }
+  if (!file_) {
+    std::optional<fs::path> url = logFileURL();
+    if (!url) return;  // console only; the next write tries again
+    file_ = std::make_unique<LogFile>(
+        std::move(*url),
+        LogFile::Environment{.now = [this] { return clock().wallNow(); },
+                             .report = [this](std::string_view text) { writeConsole(text); },
+                             .localeId = environment_.localeId,
+                             .timeZoneId = environment_.timeZoneId});
   }
-  if (!cachedLogFileURL_) return;  // console only; the next write tries again
-  const fs::path& url = *cachedLogFileURL_;
-
-  if (++writeCount_ >= kCheckInterval) {
-    writeCount_ = 0;
-    closeFileHandle();
-    ensureLogFile(url);
-    trimLogFileIfNeeded(url);
-  }
-
-  const Clock::WallTime now = clock().wallNow();
-  const auto second = std::chrono::floor<std::chrono::seconds>(now);
-  if (lastStampSecond_ != second) {
-    if (!timestampFormatter_) {
-      timestampFormatter_ =
-          std::make_unique<LogTimestampFormatter>(environment_.localeId, environment_.timeZoneId);
-    }
-    lastStamp_ = timestampFormatter_->format(now);
-    lastStampSecond_ = second;
-  }
-  std::string record;
-  record.reserve(lastStamp_.size() + line.size() + 4);
-  record.append("[").append(lastStamp_).append("] ");
-  record.append(line).push_back('\n');
-
-  if (appendData(record, url)) return;
-  closeFileHandle();
-  resetLogFile(url, "write failed");
-  (void)appendData(record, url);  // one retry on the fresh file, no more
-}
-
-bool Logger::appendData(std::string_view bytes, const fs::path& path) {
-  QUENDIX_DCHECK_ON_QUEUE(fileQueue_);
-  const auto fail = [&](const char* action, int error) {
-    fileHandle_.close();
-    writeConsole("\u26A0\uFE0F Failed to write log file: " + std::string(action) + " " +
-                 quoted(path) + ": " + errnoText(error) + ".");
-    return false;
-  };
-  if (!fileHandle_.isOpen()) {
-    // No O_CREAT: a file that vanished is recreated by the reset, with its
-    // permissions. O_NONBLOCK keeps a FIFO planted at the path from hanging
-    // the queue; it changes nothing for a regular file.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail("Could not open", errno);
-    fileHandle_.adopt(fd);
-  }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fileHandle_.fd(), bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("Could not append to", errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-void Logger::closeFileHandle() {
-  QUENDIX_DCHECK_ON_QUEUE(fileQueue_);
-  fileHandle_.close();
-}
-
-void Logger::ensureLogFile(const fs::path& path) {
-  QUENDIX_DCHECK_ON_QUEUE(fileQueue_);
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) {
-    createLogFile(path);
-  } else if (status.type() == fs::file_type::directory) {
-    resetLogFile(path, "path was a directory");
-  } else {
-    applyLogFilePermissions(path);
-  }
-}
-
-void Logger::createLogFile(const fs::path& path) {
-  QUENDIX_DCHECK_ON_QUEUE(fileQueue_);
-  try {
-    files::atomicWrite(path, {}, 0600);
-  } catch (const Error& error) {
-    // The next write fails on the missing file and resets again.
-    writeConsole("\u26A0\uFE0F Failed to create log file: " + error.errorDescription());
-  }
-}
-
-void Logger::applyLogFilePermissions(const fs::path& path) {
-  QUENDIX_DCHECK_ON_QUEUE(fileQueue_);
-  (void)::chmod(path.c_str(), 0600);  // best effort: a log we cannot tighten is still written
-}
-
-void Logger::resetLogFile(const fs::path& path, std::string_view reason) {
-  QUENDIX_DCHECK_ON_QUEUE(fileQueue_);
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(clock().wallNow().time_since_epoch())
-          .count();
-  const fs::path backup = path.parent_path() / (std::string(kLogFileName) + ".corrupt-" +
-                                                std::to_string(seconds) + ".bak");
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) {
-    // When this fails (the backup name exists from a reset in the same
-    // second), the old content is replaced below rather than kept.
-    (void)moveWithoutReplacing(path, backup);
-  }
-  createLogFile(path);
-  writeConsole("\u26A0\uFE0F Log file reset (" + std::string(reason) +
-               "). Previous file backed up to " + backup.filename().string());
-}
-
-void Logger::trimLogFileIfNeeded(const fs::path& path) {
-  QUENDIX_DCHECK_ON_QUEUE(fileQueue_);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    resetLogFile(path, "trim failed: " + errnoText(errno));
-    return;
-  }
-  const auto size = static_cast<std::uintmax_t>(info.st_size);
-  if (size <= kTrimThresholdBytes) return;
-
-  std::string bytes;
-  try {
-    bytes = files::readFile(path);
-  } catch (const Error&) {
-    resetLogFile(path, "could not read for trimming");
-    return;
-  }
-  const std::string text = decodeUtf8Lossy(bytes);
-  bytes = {};
-  const std::vector<std::string_view> lines = splitLines(text);
-
-  // Newest first. Empty lines are never kept and do not end the walk; a line
-  // too big for the budget is skipped until something has been kept, after
-  // that it ends the walk, so the kept lines are one unbroken stretch.
-  std::vector<std::string_view> kept;
-  std::uintmax_t total = 0;
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (line->empty()) continue;
-    const std::uintmax_t cost = line->size() + 1;
-    if (total + cost <= kTrimKeepBytes) {
-      kept.push_back(*line);
-      total += cost;
-    } else if (!kept.empty()) {
-      break;
-    }
-  }
-  std::string trimmed;
-  trimmed.reserve(total);
-  for (auto line = kept.rbegin(); line != kept.rend(); ++line) {
-    trimmed.append(*line).push_back('\n');
-  }
-  try {
-    files::atomicWrite(path, trimmed, 0600);
-  } catch (const Error&) {
-    resetLogFile(path, "could not write trimmed content");
-    return;
-  }
-  applyLogFilePermissions(path);
-  writeConsole("\U0001F4E6 LOG FILE TRIMMED: Reduced from " +
-               fixedDecimals(static_cast<double>(size) / kBytesPerMegabyte, 2) + "MB to " +
-               fixedDecimals(static_cast<double>(total) / kBytesPerMegabyte, 2) + "MB, kept " +
-               std::to_string(kept.size()) + " recent entries");
+  file_->append(line);
 }
 
 // MARK: - Excerpt
@@ -492,11 +211,11 @@ std::optional<std::string> Logger::recentLogExcerpt(Clock::WallTime since,
                  readError.errorDescription());
     return std::nullopt;
   }
-  const std::string text = decodeUtf8Lossy(bytes);
+  const std::string text = repairedUtf8(bytes);
   const LogTimestampFormatter formatter(environment_.localeId, environment_.timeZoneId);
 
   std::vector<std::string_view> kept;
-  for (const std::string_view line : splitLines(text)) {
+  for (const std::string_view line : log_text::splitLines(text)) {
     if (line.empty()) continue;
     if (line.front() == '[') {
       const std::size_t close = line.find(']');

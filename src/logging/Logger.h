@@ -16,10 +16,9 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Files.h"
+#include "logging/LogFile.h"
 
 namespace quendix {
-
-class LogTimestampFormatter;
 
 // The program's one diagnostic channel.
 //
@@ -68,17 +67,10 @@ class Logger {
   static constexpr std::string_view kLogFolderName = "dev";
   static constexpr std::string_view kFileQueueLabel = "com.quendix.logger.file";
 
-  // The check (ensure + trim) runs before every 200th record. Often enough
-  // that a runaway logger cannot grow the file far past the threshold (200
-  // lines of a few hundred bytes), rarely enough that the attributes query
-  // stays off the common path.
-  static constexpr std::int64_t kCheckInterval = 200;
-  // A file larger than this is trimmed; exactly this size is left alone.
-  static constexpr std::uintmax_t kTrimThresholdBytes = 5'242'880;
-  // What a trim keeps: the newest lines whose sizes (UTF-8 bytes plus the
-  // line feed) sum to at most this. Well under the threshold, so a trim is
-  // followed by many writes before the next one.
-  static constexpr std::uintmax_t kTrimKeepBytes = 3'145'728;
+  // How the file is kept bounded; see `LogFile`.
+  static constexpr std::int64_t kCheckInterval = LogFile::kCheckInterval;
+  static constexpr std::uintmax_t kTrimThresholdBytes = LogFile::kTrimThresholdBytes;
+  static constexpr std::uintmax_t kTrimKeepBytes = LogFile::kTrimKeepBytes;
 
   // Where the logger finds its folder, clock and console. The defaults are
   // the program's; tests replace them.
@@ -182,45 +174,13 @@ class Logger {
 
   // File queue only.
   void writeLogLine(const std::string& line);
-  bool appendData(std::string_view bytes, const std::filesystem::path& path);
-  void ensureLogFile(const std::filesystem::path& path);
-  void createLogFile(const std::filesystem::path& path);
-  void applyLogFilePermissions(const std::filesystem::path& path);
-  void resetLogFile(const std::filesystem::path& path, std::string_view reason);
-  void trimLogFileIfNeeded(const std::filesystem::path& path);
-  void closeFileHandle();
 
   const Environment environment_;
   mutable std::mutex consoleMutex_;  // one line at a time on the console
 
-  // Touched only on `fileQueue_`.
-  std::optional<std::filesystem::path> cachedLogFileURL_;
-  std::int64_t writeCount_ = kCheckInterval;  // so the first write runs the check
-  // The append descriptor, kept open between writes; closes itself.
-  class AppendHandle {
-   public:
-    AppendHandle() = default;
-    ~AppendHandle() { close(); }
-    AppendHandle(const AppendHandle&) = delete;
-    AppendHandle& operator=(const AppendHandle&) = delete;
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    void adopt(int fd) {
-      close();
-      fd_ = fd;
-    }
-    void close();  // a failure to close is ignored
-
-   private:
-    int fd_ = -1;
-  };
-  AppendHandle fileHandle_;
-  std::unique_ptr<LogTimestampFormatter> timestampFormatter_;
-  // The last stamp and the whole second it shows: records of the same second
-  // share it, which spares an ICU format call (the costliest step of a
-  // record after the write itself) when lines come in bursts.
-  std::string lastStamp_;
-  std::optional<Clock::WallTime> lastStampSecond_;
+  // Touched only on `fileQueue_`: made at the first write that finds the
+  // file's folder.
+  std::unique_ptr<LogFile> file_;
 
   // Last member: destroyed first, after the destructor has drained it.
   DispatchQueue fileQueue_{std::string(kFileQueueLabel)};

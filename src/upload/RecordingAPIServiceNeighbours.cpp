@@ -7,9 +7,9 @@
 #include "account/WorkspaceTargetStore.h"
 #include "foundation/AppBuildInfo.h"
 #include "foundation/LockedValue.h"
+#include "foundation/Text.h"
 #include "foundation/UserDefaults.h"
 #include "upload/RecordingAPIService.h"
-
 
 namespace quendix {
 
@@ -26,10 +26,7 @@ LockedValue<Presenter>& noticePresenter() {
 bool sourceEnabled(const char* key) {
   const auto value = UserDefaults::standard().stringForKey(key);
   if (!value || value->empty()) return false;
-  std::string lower = *value;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower != "off";
+  return !equalsIgnoringAsciiCase(*value, "off");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST_F(EventTrackerGeometryTest, CoarseAreaTestFlipsWithTheDisplayHeightAndAllow
   // coordinates it spans y 680..980, x 100..500; with the margin 670..990
   // and 90..510.
   struct Case {
-    ScreenPoint point;
+    Point point;
     bool inside;
   };
   const Case cases[] = {
@@ -33,7 +33,7 @@ TEST_F(EventTrackerGeometryTest, CoarseAreaTestFlipsWithTheDisplayHeightAndAllow
 
 TEST_F(EventTrackerGeometryTest, RelativeCoordinatesRoundHalvesAwayFromZero) {
   struct Case {
-    ScreenPoint point;
+    Point point;
     std::pair<std::int64_t, std::int64_t> expected;
   };
   const Case cases[] = {
@@ -50,21 +50,21 @@ TEST_F(EventTrackerGeometryTest, RelativeCoordinatesRoundHalvesAwayFromZero) {
 
 TEST_F(EventTrackerGeometryTest, ClippingFlipsWithThePrimaryScreenAndIntersects) {
   // Without a known primary screen the y values are taken as they are.
-  EXPECT_EQ(tracker->clipToRecordableArea({150, 150, 10, 10}), (ScreenRect{150, 150, 10, 10}));
+  EXPECT_EQ(tracker->clipToRecordableArea({150, 150, 10, 10}), (Rect{150, 150, 10, 10}));
 
   MainLoop loop;  // makes this thread the main thread
-  tracker->setPrimaryScreenFrameSource([] { return ScreenRect{0, 0, 1920, 1080}; });
+  tracker->setPrimaryScreenFrameSource([] { return Rect{0, 0, 1920, 1080}; });
   tracker->updatePrimaryScreenFrame();
 
   struct Case {
     const char* name;
-    ScreenRect bottomLeft;
-    std::optional<ScreenRect> expected;
+    Rect bottomLeft;
+    std::optional<Rect> expected;
   };
   const Case cases[] = {
       {"entirely outside", {0, 0, 50, 50}, std::nullopt},
-      {"overlapping the bottom-right corner", {450, 600, 100, 100}, ScreenRect{450, 380, 50, 20}},
-      {"inside", {200, 700, 30, 40}, ScreenRect{200, 340, 30, 40}},
+      {"overlapping the bottom-right corner", {450, 600, 100, 100}, Rect{450, 380, 50, 20}},
+      {"inside", {200, 700, 30, 40}, Rect{200, 340, 30, 40}},
       {"only touching the edge", {500, 700, 30, 40}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -73,7 +73,7 @@ TEST_F(EventTrackerGeometryTest, ClippingFlipsWithThePrimaryScreenAndIntersects)
 }
 
 TEST_F(EventTrackerGeometryTest, PrimaryScreenIsTakenOnlyOnTheMainThreadAndWhenKnown) {
-  std::optional<ScreenRect> screen = ScreenRect{0, 0, 2560, 1440};
+  std::optional<Rect> screen = Rect{0, 0, 2560, 1440};
   tracker->setPrimaryScreenFrameSource([&] { return screen; });
 
   std::thread([&] { tracker->updatePrimaryScreenFrame(); }).join();
@@ -87,9 +87,9 @@ TEST_F(EventTrackerGeometryTest, PrimaryScreenIsTakenOnlyOnTheMainThreadAndWhenK
   screen.reset();  // no screens: the last known frame stays
   tracker->updatePrimaryScreenFrame();
   startCollecting();
-  EXPECT_EQ(tracker->geometry().primaryScreenFrame, (ScreenRect{0, 0, 2560, 1440}));
+  EXPECT_EQ(tracker->geometry().primaryScreenFrame, (Rect{0, 0, 2560, 1440}));
 
-  screen = ScreenRect{0, 0, 1280, 800};  // a start on the main thread takes it
+  screen = Rect{0, 0, 1280, 800};  // a start on the main thread takes it
   startCollecting();
   EXPECT_EQ(tracker->geometry().primaryScreenFrame, screen);
 }

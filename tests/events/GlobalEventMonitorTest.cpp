@@ -131,13 +131,13 @@ TEST_F(GlobalEventMonitorTest, TheWatchdogSwitchesADisabledTapBackOn) {
 }
 
 TEST_F(GlobalEventMonitorTest, TheTrackerFollowsTheScreensAndTheActiveApplication) {
-  EXPECT_EQ(tracker->geometry().primaryScreenFrame, (ScreenRect{0, 0, 1920, 1080}));
+  EXPECT_EQ(tracker->geometry().primaryScreenFrame, (Rect{0, 0, 1920, 1080}));
   EXPECT_EQ(tracker->frontmostApp(), (EventTracker::FrontmostApp{"editor", "Editor", false}));
 
   input->setPrimaryScreenFrame(InputFrame{0, 0, 2560, 1440});
   input->activate(FrontmostApplication{"quendix", "Quendix", 1, true});
   loop.runPending();  // the notices are handled on the main queue
-  EXPECT_EQ(tracker->geometry().primaryScreenFrame, (ScreenRect{0, 0, 2560, 1440}));
+  EXPECT_EQ(tracker->geometry().primaryScreenFrame, (Rect{0, 0, 2560, 1440}));
   EXPECT_EQ(tracker->frontmostApp(), (EventTracker::FrontmostApp{"quendix", "Quendix", true}));
 
   input->activate(std::nullopt);

@@ -25,7 +25,7 @@ class TrackedInputIntegrationTest : public ::testing::Test {
     if (!display.isRunning()) GTEST_SKIP() << "no private X display (Xvfb, openbox)";
     display.otherApplicationWindow(150, 150, 600, 400);
     ASSERT_TRUE(loop.runUntil([&] { return tracker->frontmostApp().bundleId == "OtherApp"; }));
-    tracker->startListening(ScreenRect{100, 100, 800, 600}, ScreenRect{0, 0, 1920, 1080},
+    tracker->startListening(Rect{100, 100, 800, 600}, Rect{0, 0, 1920, 1080},
                             Clock::current().hostTimeSeconds());
     ASSERT_TRUE(monitor->isMonitoring());
   }

@@ -19,8 +19,8 @@ namespace quendix::test {
 // milliseconds are the video's time line directly.
 class TrackerFixture : public ::testing::Test {
  protected:
-  static constexpr ScreenRect kRecordable{100, 100, 400, 300};
-  static constexpr ScreenRect kDisplay{0, 0, 1920, 1080};
+  static constexpr Rect kRecordable{100, 100, 400, 300};
+  static constexpr Rect kDisplay{0, 0, 1920, 1080};
 
   // Blocks still queued on the tracker log through `log`, so they must have
   // run before the captured logger goes away.

@@ -109,6 +109,45 @@ TEST(Json, ParsesISO8601WithFractionsAndOffsets) {
   }
 }
 
+// The clock counts nanoseconds in 64 bits: 1677-09-21T00:12:43.145224192Z to
+// 2262-04-11T23:47:16.854775807Z. A stored date outside that span is refused,
+// never wrapped round into another century.
+TEST(Json, ParsesISO8601OnlyWithinTheClocksRange) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"2262-04-11T23:47:16Z", true},
+      {"2262-04-11T23:47:16.854775807Z", true},
+      {"2262-04-11T23:47:16.854775808Z", false},
+      {"2262-04-11T23:47:17Z", false},
+      {"2262-04-12T00:47:16+01:00", true},
+      {"2262-04-11T23:47:16-00:01", false},
+      {"2263-01-01T00:00:00Z", false},
+      {"6573-03-01T10:15:30Z", false},
+      {"9999-12-31T23:59:59Z", false},
+      {"1677-09-21T00:12:44Z", true},
+      {"1677-09-21T00:12:43.145224192Z", true},
+      {"1677-09-21T00:12:43.145224191Z", false},
+      {"1677-09-21T00:12:43Z", false},
+      {"1677-09-20T23:12:44-01:00", true},
+      {"0000-01-01T00:00:00Z", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto parsed = json::parseISO8601(c.text);
+    EXPECT_EQ(parsed.has_value(), c.accepted);
+  }
+  // Whole-second UTC text comes back as it went in, at both ends of the span.
+  for (const char* text : {"2262-04-11T23:47:16Z", "1677-09-21T00:12:44Z", "1900-03-01T00:00:00Z",
+                           "2024-05-01T09:30:00Z"}) {
+    const auto parsed = json::parseISO8601(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(json::formatISO8601(*parsed), text);
+  }
+}
+
 TEST(Json, Base64MatchesTheStandardVectors) {
   struct Case {
     std::string bytes;

@@ -41,7 +41,6 @@ TEST(LogRedactionTest, ReplacesCredentialsAndLeavesTheRest) {
       {"tokenizer=1 tokens=2", "tokenizer=1 tokens=2"},
       // Keys, secrets and passwords, also at the end of a longer word.
       {"password: abc", "password=[REDACTED]"},
-      {R"({"password": "abc"})", R"({"password": "abc"})"},
       {"api-key=XYZ&y=2 APIKEY:k api_key = v",
        "api-key=[REDACTED]&y=2 APIKEY=[REDACTED] api_key=[REDACTED]"},
       {"client_secret=s3 userpassword=p", "client_secret=[REDACTED] userpassword=[REDACTED]"},
@@ -56,6 +55,17 @@ TEST(LogRedactionTest, ReplacesCredentialsAndLeavesTheRest) {
       {"jwt " + jwtHeader + ".eyJzdWIiOiIxIn0.SflKxw_RJSMeKKF2-QT4", "jwt [REDACTED_JWT]"},
       {"jwt " + jwtHeader + "." + alnum(45) + ".c2ln",
        "jwt " + jwtHeader + ".[REDACTED_TOKEN].c2ln"},
+      // Forms that once went out in clear.
+      {"Using Bearer token: abcdef123456", "Using Bearer token=[REDACTED]"},
+      {"Authorization: Bearer token: abc", "Authorization: [REDACTED] token=[REDACTED]"},
+      {"Bearer Bearer X", "Bearer Bearer [REDACTED]"},
+      {"Authorization: Bearer Bearer X", "Authorization: [REDACTED] [REDACTED] [REDACTED]"},
+      {R"({"password": "abc", "client_secret":"s", "access-token" : "t", "apiKey":"k"})",
+       R"({"password": "[REDACTED]", "client_secret":"[REDACTED]", "access-token" : "[REDACTED]", "apiKey":"[REDACTED]"})"},
+      {R"({"access_token":"ab\"cd","x":1})", R"({"access_token":"[REDACTED]","x":1})"},
+      {"GET /cb?authorization=Bearer%20X&y=1", "GET /cb?authorization=Bearer%20[REDACTED]&y=1"},
+      {"next=%2Fcb%3Faccess_token%3DX%26y%3D1", "next=%2Fcb%3Faccess_token=[REDACTED]%26y%3D1"},
+      {"client_secret%3Ds3%26k%3D2", "client_secret=[REDACTED]%26k%3D2"},
       // Nothing to redact.
       {"\xE2\x84\xB9\xEF\xB8\x8F INFO [A.cpp:f] - uploaded 3 parts\n",
        "\xE2\x84\xB9\xEF\xB8\x8F INFO [A.cpp:f] - uploaded 3 parts\n"},

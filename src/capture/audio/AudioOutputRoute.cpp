@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/Text.h"
+
 namespace quendix {
 namespace {
 
@@ -29,9 +31,7 @@ bool isHeadphoneOutput(AudioHardware& hardware, AudioDeviceID device) {
 
   std::optional<std::string> name;
   if (auto read = hardware.deviceName(device); read.ok()) {
-    name = read.value;
-    std::transform(name->begin(), name->end(), name->begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    name = asciiLowercased(read.value);
   }
   std::optional<AudioTransportType> transport;
   if (auto read = hardware.transportType(device); read.ok()) transport = read.value;
@@ -43,9 +43,9 @@ bool isHeadphoneOutput(AudioHardware& hardware, AudioDeviceID device) {
   if (transport == AudioTransportType::bluetooth || transport == AudioTransportType::bluetoothLE) {
     return true;
   }
-  if (name && containsAny(*name, {"headphone", "headset", "airpod", "earpod", "earbud", "beats",
-                                  "wh-1000", "sony wh", "bose", "jabra", "plantronics",
-                                  "usb headset"})) {
+  if (name &&
+      containsAny(*name, {"headphone", "headset", "airpod", "earpod", "earbud", "beats", "wh-1000",
+                          "sony wh", "bose", "jabra", "plantronics", "usb headset"})) {
     return true;
   }
   if (name && containsAny(*name, {"speaker", "studio display", "built-in", "internal", "monitor",

@@ -11,21 +11,13 @@
 namespace quendix {
 namespace {
 
-ScreenRect toScreenRect(const Rect& r) {
-  return ScreenRect{r.x, r.y, r.width, r.height};
-}
-
-Rect toRect(const ScreenRect& r) {
-  return Rect{r.x, r.y, r.width, r.height};
-}
-
 std::string sizeText(double width, double height) {
   return formatDouble(width) + "x" + formatDouble(height);
 }
 
 // Sets the source rectangle and the output size for it.
-void applySourceRect(StreamConfiguration& configuration, const ScreenRect& sourceRect, int scale) {
-  configuration.sourceRect = toRect(sourceRect);
+void applySourceRect(StreamConfiguration& configuration, const Rect& sourceRect, int scale) {
+  configuration.sourceRect = sourceRect;
   DisplayConfiguration::applyOutputSize(configuration,
                                         static_cast<std::int64_t>(sourceRect.width) * scale,
                                         static_cast<std::int64_t>(sourceRect.height) * scale);
@@ -148,9 +140,8 @@ void DisplayConfiguration::configureStreamOptimizations(StreamConfiguration& con
 }
 
 DisplayConfiguration::Geometry DisplayConfiguration::configureAreaCapture(
-    StreamConfiguration& configuration, const ScreenRect& region, const ScreenRect& displayFrame,
-    int scale) {
-  ScreenRect rect = region;
+    StreamConfiguration& configuration, const Rect& region, const Rect& displayFrame, int scale) {
+  Rect rect = region;
   // Clip to the display, unless that leaves less than 2x2 points (then the
   // region is used as given).
   if (auto clipped = region.intersection(displayFrame);
@@ -160,63 +151,59 @@ DisplayConfiguration::Geometry DisplayConfiguration::configureAreaCapture(
   const double w = VideoConfiguration::evenFloor(rect.width);
   const double h = VideoConfiguration::evenFloor(rect.height);
   applySourceRect(configuration,
-                  ScreenRect{rect.x - displayFrame.minX(), rect.y - displayFrame.minY(), w, h},
-                  scale);
-  return {ScreenRect{rect.x, rect.y, w, h}, viewport(w, h, scale)};
+                  Rect{rect.x - displayFrame.minX(), rect.y - displayFrame.minY(), w, h}, scale);
+  return {Rect{rect.x, rect.y, w, h}, viewport(w, h, scale)};
 }
 
 DisplayConfiguration::Geometry DisplayConfiguration::configureCustomFrameCapture(
-    StreamConfiguration& configuration, const ScreenRect& primaryScreen,
-    const ScreenRect& customFrame, const ScreenRect& displayFrame, int scale) {
+    StreamConfiguration& configuration, const Rect& primaryScreen, const Rect& customFrame,
+    const Rect& displayFrame, int scale) {
   if (displayFrame == primaryScreen) {
-    ScreenRect source{0, 0, primaryScreen.width, primaryScreen.height};
+    Rect source{0, 0, primaryScreen.width, primaryScreen.height};
     applySourceRect(configuration, source, scale);
     return {source, viewport(source.width, source.height, scale)};
   }
   const double w = VideoConfiguration::evenFloor(customFrame.width);
   const double h = VideoConfiguration::evenFloor(customFrame.height);
-  ScreenRect source{0, 0, w, h};
+  Rect source{0, 0, w, h};
   applySourceRect(configuration, source, scale);
-  return {ScreenRect{displayFrame.x, displayFrame.y, w, h}, viewport(w, h, scale)};
+  return {Rect{displayFrame.x, displayFrame.y, w, h}, viewport(w, h, scale)};
 }
 
 DisplayConfiguration::Geometry DisplayConfiguration::configureWindowCapture(
     StreamConfiguration& configuration, const CaptureWindow& window,
-    const std::optional<ScreenRect>& frameOverride, const ScreenRect& displayFrame, int scale) {
-  const ScreenRect rect = frameOverride.value_or(toScreenRect(window.frame));
+    const std::optional<Rect>& frameOverride, const Rect& displayFrame, int scale) {
+  const Rect rect = frameOverride.value_or(window.frame);
   const double w = VideoConfiguration::evenFloor(rect.width);
   const double h = VideoConfiguration::evenFloor(rect.height);
   applySourceRect(configuration,
-                  ScreenRect{rect.x - displayFrame.minX(), rect.y - displayFrame.minY(), w, h},
-                  scale);
-  return {ScreenRect{rect.x, rect.y, w, h}, viewport(w, h, scale)};
+                  Rect{rect.x - displayFrame.minX(), rect.y - displayFrame.minY(), w, h}, scale);
+  return {Rect{rect.x, rect.y, w, h}, viewport(w, h, scale)};
 }
 
 DisplayConfiguration::Geometry DisplayConfiguration::configureDisplayCapture(
-    StreamConfiguration& configuration, const ScreenRect& displayFrame, int scale) {
+    StreamConfiguration& configuration, const Rect& displayFrame, int scale) {
   const double w = VideoConfiguration::evenFloor(displayFrame.width);
   const double h = VideoConfiguration::evenFloor(displayFrame.height);
-  applySourceRect(configuration, ScreenRect{0, 0, w, h}, scale);
+  applySourceRect(configuration, Rect{0, 0, w, h}, scale);
   return {displayFrame, viewport(w, h, scale)};
 }
 
 StreamSetup DisplayConfiguration::configureStream(
     Size targetSize, const std::shared_ptr<CaptureWindow>& window,
-    const std::optional<ScreenRect>& customFrame,
-    const std::optional<ScreenRect>& windowFrameOverride,
-    const std::optional<ScreenRect>& captureRegion,
-    const std::shared_ptr<CaptureDisplay>& targetDisplay, int displayScaleFactor,
-    bool captureSystemAudio) const {
+    const std::optional<Rect>& customFrame, const std::optional<Rect>& windowFrameOverride,
+    const std::optional<Rect>& captureRegion, const std::shared_ptr<CaptureDisplay>& targetDisplay,
+    int displayScaleFactor, bool captureSystemAudio) const {
   StreamSetup setup;
   StreamConfiguration& config = setup.configuration;
   config.queueDepth = 8;
 
   std::vector<Rect> screens = provider_.screenFrames();
   if (screens.empty()) throw ScreenRecordingError("Unable to get primary screen");
-  const ScreenRect primary = toScreenRect(screens.front());
+  const Rect primary = screens.front();
   if (!targetDisplay)
     throw ScreenRecordingError("Unable to determine sourceRect for configuration");
-  const ScreenRect displayFrame = toScreenRect(targetDisplay->frame);
+  const Rect displayFrame = targetDisplay->frame;
 
   Geometry geometry;
   if (captureRegion) {

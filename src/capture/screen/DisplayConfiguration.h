@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "capture/screen/StreamSetup.h"
-#include "events/ScreenRect.h"
+#include "foundation/Geometry.h"
 #include "platform/screen_capture/ContentFilter.h"
-#include "platform/screen_capture/Rect.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 
 namespace quendix {
@@ -55,9 +54,9 @@ class DisplayConfiguration {
       const std::optional<std::vector<std::shared_ptr<CaptureApplication>>>& excludingApplications)
       const;
   StreamSetup configureStream(Size targetSize, const std::shared_ptr<CaptureWindow>& window,
-                              const std::optional<ScreenRect>& customFrame,
-                              const std::optional<ScreenRect>& windowFrameOverride,
-                              const std::optional<ScreenRect>& captureRegion,
+                              const std::optional<Rect>& customFrame,
+                              const std::optional<Rect>& windowFrameOverride,
+                              const std::optional<Rect>& captureRegion,
                               const std::shared_ptr<CaptureDisplay>& targetDisplay,
                               int displayScaleFactor, bool captureSystemAudio) const;
 
@@ -76,19 +75,18 @@ class DisplayConfiguration {
 
   // The geometry of each kind of target: sets the source rectangle and the
   // output size, returns the recorded rectangle and the viewport.
-  using Geometry = std::pair<ScreenRect, ViewportDimensions>;
-  static Geometry configureAreaCapture(StreamConfiguration& configuration, const ScreenRect& region,
-                                       const ScreenRect& displayFrame, int scale);
+  using Geometry = std::pair<Rect, ViewportDimensions>;
+  static Geometry configureAreaCapture(StreamConfiguration& configuration, const Rect& region,
+                                       const Rect& displayFrame, int scale);
   static Geometry configureCustomFrameCapture(StreamConfiguration& configuration,
-                                              const ScreenRect& primaryScreen,
-                                              const ScreenRect& customFrame,
-                                              const ScreenRect& displayFrame, int scale);
+                                              const Rect& primaryScreen, const Rect& customFrame,
+                                              const Rect& displayFrame, int scale);
   static Geometry configureWindowCapture(StreamConfiguration& configuration,
                                          const CaptureWindow& window,
-                                         const std::optional<ScreenRect>& frameOverride,
-                                         const ScreenRect& displayFrame, int scale);
+                                         const std::optional<Rect>& frameOverride,
+                                         const Rect& displayFrame, int scale);
   static Geometry configureDisplayCapture(StreamConfiguration& configuration,
-                                          const ScreenRect& displayFrame, int scale);
+                                          const Rect& displayFrame, int scale);
 
  private:
   ScreenCaptureProvider& provider_;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Services/Recording/Model/ViewportDimensions.h"
-#include "events/ScreenRect.h"
+#include "foundation/Geometry.h"
 #include "platform/screen_capture/StreamConfiguration.h"
 
 namespace quendix {
@@ -11,7 +11,7 @@ namespace quendix {
 // recording reports.
 struct StreamSetup {
   StreamConfiguration configuration;
-  ScreenRect sourceRect;
+  Rect sourceRect;
   ViewportDimensions viewport;
 };
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/screen_capture/Size.h"
+#include "foundation/Geometry.h"
 #include "platform/video_writer/AssetWriterInput.h"
 
 namespace quendix {

@@ -7,6 +7,7 @@
 
 #include "events/normalization/EventNormalizationService.h"
 #include "events/normalization/EventWords.h"
+#include "events/normalization/InPlacePasses.h"
 
 namespace quendix {
 
@@ -34,49 +35,46 @@ std::optional<std::int64_t> offsetOf(
   return std::nullopt;
 }
 
-// An action record of the pause classification: worded and not a pause
-// marker ("pause_play" counts).
-bool isAction(const TrackedEventData& record) {
-  return isWorded(record) && !isPauseMarker(record);
-}
-
 }  // namespace
 
-EventNormalizationService::Events EventNormalizationService::insertRestSamples(Events events) {
-  Events out;
-  out.reserve(events.size() + events.size() / 4);
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    out.push_back(std::move(events[i]));
-    const TrackedEventData& record = out.back();
-    if (!contains(actionEndWords, record)) continue;
-    if (i + 1 < events.size() && is(events[i + 1], pauseStart)) continue;
+namespace normalization {
+
+void insertRestSamples(Events& events) {
+  const std::size_t n = events.size();
+  std::vector<Rewrite> plan(n);
+  Events added;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TrackedEventData& record = events[i];
+    if (!contains(EventNormalizationService::actionEndWords, record)) continue;
+    if (i + 1 < n && is(events[i + 1], pauseStart)) continue;
     TrackedEventData rest = record;
     rest.e.reset();
     rest.c.reset();
     rest.t = addSaturating(record.t, 1);
-    out.push_back(std::move(rest));
+    added.push_back(std::move(rest));
+    plan[i].after = 1;
   }
-  return out;
+  applyRewrite(events, plan, std::move(added));
 }
 
-EventNormalizationService::Events EventNormalizationService::adjustActionTiming(Events events) {
+void adjustActionTiming(Events& events) {
   const std::size_t n = events.size();
-  Events out;
-  out.reserve(n);
+  // Records before c are done; those after it may already have been moved
+  // by an earlier action's tail.
   for (std::size_t c = 0; c < n; ++c) {
     std::int64_t a = events[c].t;
 
-    if (const auto lead = offsetOf(actionStartLeads, events[c])) {
+    if (const auto lead = offsetOf(EventNormalizationService::actionStartLeads, events[c])) {
       a = addSaturating(events[c].t, *lead);
       // The records just before the start, down to its new time, move back
       // with it; the one right before it stays at least 1 ms before it.
-      for (std::size_t k = out.size(); k-- > 0;) {
-        TrackedEventData& written = out[k];
+      for (std::size_t k = c; k-- > 0;) {
+        TrackedEventData& written = events[k];
         if (written.t < a) break;
         const std::int64_t moved = addSaturating(written.t, *lead);
-        written.t = (k + 1 == out.size() && moved >= a) ? addSaturating(a, -1) : moved;
+        written.t = (k + 1 == c && moved >= a) ? addSaturating(a, -1) : moved;
       }
-    } else if (const auto tail = offsetOf(actionEndTails, events[c])) {
+    } else if (const auto tail = offsetOf(EventNormalizationService::actionEndTails, events[c])) {
       a = addSaturating(a, *tail);
       // A pause that now starts inside the tail starts right after it;
       // otherwise the samples inside the tail (the rest sample first) are
@@ -89,24 +87,20 @@ EventNormalizationService::Events EventNormalizationService::adjustActionTiming(
         events[r].t = addSaturating(a, k);
       }
     }
-
-    TrackedEventData record = std::move(events[c]);
-    record.t = a;
-    out.push_back(std::move(record));
+    events[c].t = a;
   }
 
   // Strictly increasing times; a negative first time becomes 0.
   std::int64_t last = -1;
-  for (TrackedEventData& record : out) {
+  for (TrackedEventData& record : events) {
     if (record.t <= last) record.t = addSaturating(last, 1);
     last = record.t;
   }
-  return out;
 }
 
-EventNormalizationService::Events EventNormalizationService::classifyPauses(Events events) {
+void classifyPauses(Events& events) {
   const std::size_t n = events.size();
-  if (n < 2) return events;
+  if (n < 2) return;
 
   // The next pause marker after each position, and whether an action lies
   // after each position, so that every pause is classified in constant time.
@@ -134,7 +128,8 @@ EventNormalizationService::Events EventNormalizationService::classifyPauses(Even
       record.pauseType = std::string(isolated);
     }
   }
-  return events;
 }
+
+}  // namespace normalization
 
 }  // namespace quendix

@@ -44,6 +44,11 @@ inline bool isPauseMarker(const TrackedEventData& record) {
 inline bool isMovementSample(const TrackedEventData& record) {
   return record.m && *record.m;
 }
+// What a user did, as opposed to a cursor sample or a pause marker
+// ("pause_play" counts).
+inline bool isAction(const TrackedEventData& record) {
+  return isWorded(record) && !isPauseMarker(record);
+}
 
 // Times come from files as well as from the tracker: arithmetic on them
 // saturates instead of overflowing.
@@ -51,6 +56,17 @@ inline std::int64_t addSaturating(std::int64_t a, std::int64_t b) {
   std::int64_t out;
   if (__builtin_add_overflow(a, b, &out)) {
     return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                 : std::numeric_limits<std::int64_t>::min();
+  }
+  return out;
+}
+
+// `a - b`, saturated: the length of a span between two file times. Adding
+// `-b` instead would overflow for the smallest time.
+inline std::int64_t subtractSaturating(std::int64_t a, std::int64_t b) {
+  std::int64_t out;
+  if (__builtin_sub_overflow(a, b, &out)) {
+    return b < 0 ? std::numeric_limits<std::int64_t>::max()
                  : std::numeric_limits<std::int64_t>::min();
   }
   return out;

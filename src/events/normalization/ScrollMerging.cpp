@@ -7,6 +7,7 @@
 
 #include "events/normalization/EventNormalizationService.h"
 #include "events/normalization/EventWords.h"
+#include "events/normalization/InPlacePasses.h"
 
 namespace quendix {
 
@@ -55,10 +56,9 @@ class DirectionTotals {
   std::vector<std::pair<std::string, std::int64_t>> totals_;
 };
 
-TrackedEventData withoutWordAndContext(TrackedEventData record) {
+void dropWordAndContext(TrackedEventData& record) {
   record.e.reset();
   record.c.reset();
-  return record;
 }
 
 // Only the position and time of the source: the merged records carry
@@ -74,14 +74,15 @@ TrackedEventData bareRecord(const TrackedEventData& source, std::string_view wor
 
 }  // namespace
 
-EventNormalizationService::Events EventNormalizationService::mergeScrolls(Events events) {
+namespace normalization {
+
+void mergeScrolls(Events& events) {
   const std::size_t n = events.size();
-  Events out;
-  out.reserve(n);
+  std::vector<Rewrite> plan(n);
+  Events added;
   std::size_t p = 0;
   while (p < n) {
     if (!is(events[p], scroll)) {
-      out.push_back(std::move(events[p]));
       ++p;
       continue;
     }
@@ -104,35 +105,37 @@ EventNormalizationService::Events EventNormalizationService::mergeScrolls(Events
 
     std::vector<ScrollContextItem> items = totals.countedItems();
     if (!items.empty()) {
-      out.push_back(bareRecord(events[first], scrollStart));
-      for (std::size_t q = first + 1; q < end; ++q) {
-        if (!is(events[q], scroll)) out.push_back(std::move(events[q]));
-      }
-      // The steps themselves were not moved: the last one is still whole.
+      // The steps give way to a start in the first one's place and an end
+      // after the run's last record.
+      added.push_back(bareRecord(events[first], scrollStart));
       TrackedEventData closing = bareRecord(events[last], scrollEnd);
       EventContext context;
       if (events[last].c) context.appName = events[last].c->appName;
       context.scrollContext = std::move(items);
       closing.c = std::move(context);
-      out.push_back(std::move(closing));
+      added.push_back(std::move(closing));
+      plan[first].before = 1;
+      for (std::size_t q = first; q < end; ++q) {
+        if (is(events[q], scroll)) plan[q].keep = false;
+      }
+      plan[end - 1].after = 1;
     } else {
       for (std::size_t q = first; q < end; ++q) {
-        const bool isStep = is(events[q], scroll);
-        out.push_back(isStep ? withoutWordAndContext(std::move(events[q])) : std::move(events[q]));
+        if (is(events[q], scroll)) dropWordAndContext(events[q]);
       }
     }
     p = end;
   }
+  applyRewrite(events, plan, std::move(added));
   // Held records after a run's last step were written before its
   // "scroll_end" although they are later: the sort puts them behind it.
-  sortByTime(out);
-  return dissolveIncidentalScrolls(std::move(out));
+  EventNormalizationService::sortByTime(events);
+  dissolveIncidentalScrolls(events);
 }
 
-EventNormalizationService::Events EventNormalizationService::dissolveIncidentalScrolls(
-    Events events) {
+void dissolveIncidentalScrolls(Events& events) {
   const std::size_t n = events.size();
-  if (n < 2) return events;
+  if (n < 2) return;
 
   // Lookups built once so that every span is judged in constant time:
   // the next "scroll_end" at or after a position, the next worded record at
@@ -159,18 +162,18 @@ EventNormalizationService::Events EventNormalizationService::dissolveIncidentalS
 
     const TrackedEventData& start = events[i];
     const TrackedEventData& end = events[j];
-    bool dissolve = addSaturating(end.t, -start.t) < kShortestScrollSpanMs;
+    bool dissolve = subtractSaturating(end.t, start.t) < kShortestScrollSpanMs;
     if (!dissolve && pausesBefore[j] == pausesBefore[i + 1]) {
       const std::size_t after = nextWorded[j + 1];
       const bool closeAfter = after < n && !isPauseMarker(events[after]) &&
-                              addSaturating(events[after].t, -end.t) < kQuietAfterScrollMs;
+                              subtractSaturating(events[after].t, end.t) < kQuietAfterScrollMs;
       const bool closeBefore = before < n && !isPauseMarker(events[before]) &&
-                               addSaturating(start.t, -events[before].t) < kQuietBeforeScrollMs;
+                               subtractSaturating(start.t, events[before].t) < kQuietBeforeScrollMs;
       dissolve = closeAfter || closeBefore;
     }
     if (dissolve) spans.emplace_back(i, j);
   }
-  if (spans.empty()) return events;
+  if (spans.empty()) return;
 
   // Inner records of dissolved spans lose their scroll context; spans may
   // overlap, so they are marked as ranges first and each record is changed
@@ -187,10 +190,11 @@ EventNormalizationService::Events EventNormalizationService::dissolveIncidentalS
     if (inside > 0 && record.c && record.c->scrollContext) record.c->scrollContext.reset();
   }
   for (const auto& [i, j] : spans) {
-    events[i] = withoutWordAndContext(std::move(events[i]));
-    events[j] = withoutWordAndContext(std::move(events[j]));
+    dropWordAndContext(events[i]);
+    dropWordAndContext(events[j]);
   }
-  return events;
 }
+
+}  // namespace normalization
 
 }  // namespace quendix

@@ -120,7 +120,7 @@ class Segmenter {
     if (start.pauseType.value_or(std::string(actionSequence)) != isolated) {
       return {std::nullopt, k + 2};
     }
-    if (addSaturating(end.t, -start.t) <= 0) return {std::nullopt, k + 2};
+    if (subtractSaturating(end.t, start.t) <= 0) return {std::nullopt, k + 2};
     const bool final = finalAfter_[k];
 
     EventSegment segment;
@@ -201,9 +201,9 @@ class Segmenter {
 
   std::int64_t adjustedPreIntentTime(std::size_t k, const TrackedEventData& anchor,
                                      std::int64_t earliest, std::int64_t intentEnd) const {
-    if (addSaturating(intentEnd, -earliest) >= kShortestIntentWindowMs) return earliest;
+    if (subtractSaturating(intentEnd, earliest) >= kShortestIntentWindowMs) return earliest;
     std::int64_t widened =
-        std::max<std::int64_t>(addSaturating(intentEnd, -kShortestIntentWindowMs), 0);
+        std::max<std::int64_t>(subtractSaturating(intentEnd, kShortestIntentWindowMs), 0);
     if (const auto pause = precedingPauseStartTime(k, anchor.t))
       widened = std::max(widened, *pause);
     return std::min(widened, earliest);

@@ -2,23 +2,16 @@
 
 #include <algorithm>
 
+#include "foundation/Text.h"
+
 namespace quendix {
-
-namespace {
-
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 HttpHeaders::HttpHeaders(std::initializer_list<Field> fields) {
   for (const auto& [name, value] : fields) add(name, value);
 }
 
 bool HttpHeaders::namesEqual(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
+  return equalsIgnoringAsciiCase(a, b);
 }
 
 std::optional<std::string> HttpHeaders::value(std::string_view name) const {

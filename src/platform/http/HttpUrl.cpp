@@ -5,16 +5,11 @@
 #include <algorithm>
 #include <charconv>
 
+#include "foundation/Text.h"
+
 namespace quendix {
 
 namespace {
-
-std::string toLower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 bool validScheme(std::string_view scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
@@ -31,7 +26,7 @@ std::optional<HttpUrl> HttpUrl::parse(std::string_view text) {
     return std::nullopt;
   }
   HttpUrl url;
-  url.scheme = toLower(text.substr(0, schemeEnd));
+  url.scheme = asciiLowercased(text.substr(0, schemeEnd));
   std::string_view rest = text.substr(schemeEnd + 3);
 
   if (const auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
@@ -51,7 +46,7 @@ std::optional<HttpUrl> HttpUrl::parse(std::string_view text) {
   if (!authority.empty() && authority.front() == '[') {
     const auto close = authority.find(']');
     if (close == std::string_view::npos) return std::nullopt;
-    url.host = toLower(authority.substr(1, close - 1));
+    url.host = asciiLowercased(authority.substr(1, close - 1));
     const auto after = authority.substr(close + 1);
     if (!after.empty()) {
       if (after.front() != ':') return std::nullopt;
@@ -59,7 +54,7 @@ std::optional<HttpUrl> HttpUrl::parse(std::string_view text) {
     }
   } else {
     const auto colon = authority.find(':');
-    url.host = toLower(authority.substr(0, colon));
+    url.host = asciiLowercased(authority.substr(0, colon));
     if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
   }
   if (url.host.empty()) return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/screen_capture/Rect.h"
+#include "foundation/Geometry.h"
 
 namespace quendix {
 

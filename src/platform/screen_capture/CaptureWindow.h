@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Geometry.h"
 #include "platform/screen_capture/CaptureApplication.h"
-#include "platform/screen_capture/Rect.h"
 
 namespace quendix {
 

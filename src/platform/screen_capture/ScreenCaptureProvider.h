@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/Geometry.h"
 #include "platform/screen_capture/CaptureStream.h"
 #include "platform/screen_capture/CaptureStreamDelegate.h"
 #include "platform/screen_capture/ContentFilter.h"
-#include "platform/screen_capture/Rect.h"
 #include "platform/screen_capture/ShareableContent.h"
 #include "platform/screen_capture/StreamConfiguration.h"
 

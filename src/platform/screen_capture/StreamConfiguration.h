@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/screen_capture/Rect.h"
+#include "foundation/Geometry.h"
 #include "platform/media/MediaTime.h"
 #include "platform/media/PixelFormat.h"
 

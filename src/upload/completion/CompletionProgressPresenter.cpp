@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "foundation/Text.h"
+
 namespace quendix {
 
 CompletionProgressPresenter::CompletionProgressPresenter(Handler handler)
@@ -44,9 +46,7 @@ double CompletionProgressPresenter::lastProgress() const {
 }
 
 std::string CompletionProgressPresenter::displayMessage(std::string_view raw) {
-  std::string lower(raw);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = asciiLowercased(raw);
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kRules = {{
       {"metadata", "Understanding your recording flow..."},
       {"event", "Understanding your recording flow..."},

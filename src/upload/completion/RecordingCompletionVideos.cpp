@@ -1,11 +1,11 @@
 #include <exception>
 #include <system_error>
 
+#include "foundation/Error.h"
 #include "foundation/LockedValue.h"
 #include "logging/Logger.h"
 #include "upload/completion/RecordingCompletion.h"
 #include "upload/completion/RecordingCompletionSupport.h"
-#include "upload/multipart/ErrorDescription.h"
 #include "upload/multipart/PartChunk.h"
 #include "upload/multipart/UploaderError.h"
 

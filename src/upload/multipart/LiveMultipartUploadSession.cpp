@@ -7,9 +7,9 @@
 #include <tuple>
 
 #include "foundation/Clock.h"
+#include "foundation/Error.h"
 #include "logging/Logger.h"
 #include "upload/RecordingAPIService.h"
-#include "upload/multipart/ErrorDescription.h"
 #include "upload/multipart/FilePartUpload.h"
 #include "upload/multipart/MultipartPartTransport.h"
 #include "upload/multipart/UploaderError.h"

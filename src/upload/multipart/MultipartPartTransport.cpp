@@ -11,11 +11,11 @@
 #include <system_error>
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/Error.h"
 #include "logging/Logger.h"
 #include "platform/http/HttpSession.h"
 #include "upload/PresignedUrlCheck.h"
 #include "upload/RecordingAPIService.h"
-#include "upload/multipart/ErrorDescription.h"
 #include "upload/multipart/UploaderError.h"
 
 namespace quendix {

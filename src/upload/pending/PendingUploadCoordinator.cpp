@@ -10,9 +10,9 @@
 #include "Services/Recording/Model/RecordingManagerError.h"
 #include "events/EventJson.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "logging/Logger.h"
-#include "upload/multipart/ErrorDescription.h"
 #include "upload/RecordingAPIService.h"
 
 namespace quendix {

@@ -58,11 +58,11 @@ TEST_F(DisplayConfigurationTest, GeometryFollowsTheKindOfTarget) {
   struct Case {
     const char* name;
     std::shared_ptr<CaptureWindow> window;
-    std::optional<ScreenRect> custom, override, region;
+    std::optional<Rect> custom, override, region;
     bool onSide;
     int scale;
-    Rect sourceRect;      // in the display's coordinates
-    ScreenRect recorded;  // global
+    Rect sourceRect;  // in the display's coordinates
+    Rect recorded;    // global
     int outWidth, outHeight;
     ViewportDimensions viewport;
   };
@@ -106,7 +106,7 @@ TEST_F(DisplayConfigurationTest, GeometryFollowsTheKindOfTarget) {
       {"window frame override",
        window(7, {0, 0, 10, 10}),
        {},
-       ScreenRect{100, 50, 801, 601},
+       Rect{100, 50, 801, 601},
        {},
        false,
        1,
@@ -119,7 +119,7 @@ TEST_F(DisplayConfigurationTest, GeometryFollowsTheKindOfTarget) {
        nullptr,
        {},
        {},
-       ScreenRect{1800, 1000, 400, 300},
+       Rect{1800, 1000, 400, 300},
        false,
        1,
        {1800, 1000, 120, 80},
@@ -131,7 +131,7 @@ TEST_F(DisplayConfigurationTest, GeometryFollowsTheKindOfTarget) {
        nullptr,
        {},
        {},
-       ScreenRect{1919, 500, 301, 100},
+       Rect{1919, 500, 301, 100},
        false,
        1,
        {1919, 500, 300, 100},
@@ -143,7 +143,7 @@ TEST_F(DisplayConfigurationTest, GeometryFollowsTheKindOfTarget) {
        nullptr,
        {},
        {},
-       ScreenRect{10, 20, 101.5, 50},
+       Rect{10, 20, 101.5, 50},
        false,
        1,
        {10, 20, 100, 50},
@@ -155,7 +155,7 @@ TEST_F(DisplayConfigurationTest, GeometryFollowsTheKindOfTarget) {
        nullptr,
        {},
        {},
-       ScreenRect{2000, 100, 640, 480},
+       Rect{2000, 100, 640, 480},
        true,
        1,
        {80, 100, 640, 480},
@@ -165,7 +165,7 @@ TEST_F(DisplayConfigurationTest, GeometryFollowsTheKindOfTarget) {
        {640, 480, 1}},
       {"custom frame on the primary screen",
        nullptr,
-       ScreenRect{5, 5, 333, 333},
+       Rect{5, 5, 333, 333},
        {},
        {},
        false,
@@ -177,7 +177,7 @@ TEST_F(DisplayConfigurationTest, GeometryFollowsTheKindOfTarget) {
        {1920, 1080, 1}},
       {"custom frame on another display",
        nullptr,
-       ScreenRect{5, 5, 333, 221},
+       Rect{5, 5, 333, 221},
        {},
        {},
        true,

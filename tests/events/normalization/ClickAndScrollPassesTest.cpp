@@ -2,6 +2,9 @@
 // short drags, click runs and scroll runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "events/normalization/EventBuilders.h"
 #include "events/normalization/EventNormalizationService.h"
 
@@ -11,12 +14,6 @@ namespace {
 using namespace quendix::testing;
 using Service = EventNormalizationService;
 using Words = std::vector<std::string>;
-
-std::vector<std::int64_t> times(const Events& events) {
-  std::vector<std::int64_t> out;
-  for (const auto& r : events) out.push_back(r.t);
-  return out;
-}
 
 TEST(DropTrailingEvents, CutsAHundredMillisecondsBeforeTheVideosEnd) {
   struct Case {
@@ -158,6 +155,98 @@ TEST(GroupMultipleClicks, StartAndEndCarryTheClickCountAndTheirClicksFields) {
   end.c = EventContext{.numberOfClicks = 2};
   EXPECT_EQ(out[3], end);
   EXPECT_EQ(out[3].x, 55);
+}
+
+// The rule read plainly, run from every click: the clicks that follow, each
+// near the one before, with only word-less records and pause markers
+// between, until a record past 3 s from the first (a run when two clicks
+// are in) or any other action (no run).
+Words groupedByDefinition(Events events) {
+  Words out;
+  std::size_t j = 0;
+  while (j < events.size()) {
+    const TrackedEventData& first = events[j];
+    std::vector<std::size_t> clicks{j};
+    bool abandoned = false;
+    if (first.e == "left_click") {
+      for (std::size_t r = j + 1; r < events.size(); ++r) {
+        const TrackedEventData& record = events[r];
+        if (record.t - first.t > 3000) break;
+        if (!record.e || record.e == "pause_start" || record.e == "pause_end") continue;
+        const TrackedEventData& previous = events[clicks.back()];
+        const double dx = static_cast<double>(record.x - previous.x);
+        const double dy = static_cast<double>(record.y - previous.y);
+        if (record.e == "left_click" && dx * dx + dy * dy <= 100.0) {
+          clicks.push_back(r);
+          continue;
+        }
+        abandoned = true;
+        break;
+      }
+    }
+    if (first.e != "left_click" || abandoned || clicks.size() < 2) {
+      out.push_back(describe(first));
+      ++j;
+      continue;
+    }
+    out.push_back("multiple_click_start@" + std::to_string(first.t));
+    for (std::size_t r = j; r <= clicks.back(); ++r) out.push_back(describe(events[r]));
+    out.push_back("multiple_click_end@" + std::to_string(events[clicks.back()].t + 10) + "/" +
+                  std::to_string(clicks.size()));
+    j = clicks.back() + 1;
+  }
+  return out;
+}
+
+TEST(GroupMultipleClicks, AgreesWithTheRuleOnMixedListsInAndOutOfTimeOrder) {
+  std::mt19937 random(7);
+  const auto pick = [&](int below) { return static_cast<int>(random() % below); };
+  for (int round = 0; round < 400; ++round) {
+    Events in;
+    std::int64_t t = 0;
+    const int size = 1 + pick(40);
+    for (int i = 0; i < size; ++i) {
+      // Mostly forward in small steps; now and then a jump back or far ahead.
+      const int move = pick(20);
+      t += move == 0 ? -2000 : move == 1 ? 3500 : pick(900);
+      const std::int64_t x = pick(4) * 6;
+      switch (pick(8)) {
+        case 0:
+          in.push_back(sample(t, x));
+          break;
+        case 1:
+          in.push_back(pauseStart(t));
+          break;
+        case 2:
+          in.push_back(key("a", t));
+          break;
+        default:
+          in.push_back(act("left_click", t, x));
+          break;
+      }
+    }
+    Words expected = groupedByDefinition(in);
+    Words got;
+    for (const auto& r : Service::groupMultipleClicks(in)) {
+      std::string line = describe(r);
+      if (r.e == "multiple_click_end") line += "/" + std::to_string(*r.c->numberOfClicks);
+      got.push_back(line);
+    }
+    // The pass sorts its output by time, the end after its equals.
+    std::vector<std::pair<std::int64_t, std::string>> keyed;
+    for (const auto& line : expected) {
+      const auto at = line.find('@');
+      keyed.emplace_back(std::stoll(line.substr(at + 1)), line);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+      const bool aEnd = a.second.starts_with("multiple_click_end");
+      const bool bEnd = b.second.starts_with("multiple_click_end");
+      return a.first != b.first ? a.first < b.first : (!aEnd && bEnd);
+    });
+    expected.clear();
+    for (auto& [time, line] : keyed) expected.push_back(line);
+    ASSERT_EQ(got, expected) << "round " << round;
+  }
 }
 
 TEST(MergeScrolls, MergesRunsAndDissolvesIncidentalOnes) {

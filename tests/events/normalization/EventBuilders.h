@@ -61,6 +61,12 @@ inline std::vector<std::string> describe(const Events& events) {
   return out;
 }
 
+inline std::vector<std::int64_t> times(const Events& events) {
+  std::vector<std::int64_t> out;
+  for (const auto& r : events) out.push_back(r.t);
+  return out;
+}
+
 inline std::optional<std::string> textOf(const TrackedEventData& r) {
   if (!r.c) return std::nullopt;
   return r.c->typedText;

@@ -19,12 +19,6 @@ using namespace quendix::testing;
 using Service = EventNormalizationService;
 using Words = std::vector<std::string>;
 
-std::vector<std::int64_t> times(const Events& events) {
-  std::vector<std::int64_t> out;
-  for (const auto& r : events) out.push_back(r.t);
-  return out;
-}
-
 TEST(GroupTextInput, TurnsTypingRunsIntoStartAndEnd) {
   struct Case {
     const char* name;

@@ -97,24 +97,6 @@ const Placeholder& placeholderOf(Kind kind) {
   return kPlaceholders[0];
 }
 
-struct Described {
-  std::string description;
-  std::optional<std::string> recovery;
-};
-
-Described describe(const std::exception_ptr& error) {
-  if (!error) return {"Unknown error", std::nullopt};
-  try {
-    std::rethrow_exception(error);
-  } catch (const Error& e) {
-    return {e.errorDescription(), e.recoverySuggestion()};
-  } catch (const std::exception& e) {
-    return {e.what(), std::nullopt};
-  } catch (...) {
-  }
-  return {"Unknown error", std::nullopt};
-}
-
 }  // namespace
 
 RecordingManagerError::RecordingManagerError(Kind kind, std::string description,
@@ -143,7 +125,7 @@ QUENDIX_DETAIL_CASE(hardwareEncoderError)
 RecordingManagerError RecordingManagerError::recordingServiceError(std::exception_ptr error) {
   const Placeholder& p = placeholderOf(Kind::recordingServiceError);
   RecordingManagerError result(Kind::recordingServiceError,
-                               p.opening + describe(error).description + ").", p.recovery);
+                               p.opening + localizedDescription(error) + ").", p.recovery);
   result.underlying_ = std::move(error);
   return result;
 }
@@ -151,13 +133,13 @@ RecordingManagerError RecordingManagerError::recordingServiceError(std::exceptio
 RecordingManagerError RecordingManagerError::windowFocusError(std::exception_ptr error) {
   const Placeholder& p = placeholderOf(Kind::windowFocusError);
   RecordingManagerError result(Kind::windowFocusError,
-                               p.opening + describe(error).description + ").", p.recovery);
+                               p.opening + localizedDescription(error) + ").", p.recovery);
   result.underlying_ = std::move(error);
   return result;
 }
 
 RecordingManagerError RecordingManagerError::apiError(std::exception_ptr error) {
-  Described wrapped = describe(error);
+  ErrorText wrapped = errorText(error);
   RecordingManagerError result(Kind::apiError, std::move(wrapped.description),
                                wrapped.recovery.value_or("Please try again later."));
   result.underlying_ = std::move(error);

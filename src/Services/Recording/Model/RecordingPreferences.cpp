@@ -6,18 +6,11 @@
 
 #include "Services/Recording/Model/AudioOutputProbe.h"
 #include "foundation/AppBuildInfo.h"
+#include "foundation/Text.h"
 #include "foundation/UserDefaults.h"
-
 
 namespace quendix {
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::mutex& standardProbeMutex() {
   static std::mutex mutex;
@@ -67,7 +60,7 @@ json::Json RecordingPreferences::thisBuildInfo() {
 
 bool RecordingPreferences::isSourceEnabled(std::string_view key) const {
   std::optional<std::string> source = defaults_.stringForKey(std::string(key));
-  return source && !source->empty() && !equalsIgnoringCase(*source, "off");
+  return source && !source->empty() && !equalsIgnoringAsciiCase(*source, "off");
 }
 
 bool RecordingPreferences::isMicrophoneEnabled() const {

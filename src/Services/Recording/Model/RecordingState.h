@@ -14,9 +14,9 @@
 #include "Services/Recording/Model/RecordingSession.h"
 #include "Services/Recording/Model/ViewportDimensions.h"
 #include "events/TrackedEventData.h"
+#include "foundation/Geometry.h"
 #include "foundation/Json.h"
 #include "foundation/Task.h"
-#include "platform/screen_capture/Rect.h"
 
 namespace quendix {
 

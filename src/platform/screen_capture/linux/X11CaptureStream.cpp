@@ -13,11 +13,12 @@
 #include <map>
 #include <set>
 
+#include "foundation/Geometry.h"
+#include "platform/media/PixelBufferPool.h"
 #include "platform/screen_capture/FrameStatus.h"
 #include "platform/screen_capture/linux/FrameConverter.h"
 #include "platform/screen_capture/linux/X11Desktop.h"
 #include "platform/screen_capture/linux/XcbConnection.h"
-#include "platform/media/PixelBufferPool.h"
 
 namespace quendix::x11 {
 namespace {
@@ -40,21 +41,6 @@ enum ErrorCode : long {
 MediaError captureError(long code, std::string text,
                         std::optional<std::string> recovery = std::nullopt) {
   return MediaError(MediaError::kCaptureDomain, code, std::move(text), std::move(recovery));
-}
-
-struct IntRect {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool empty() const { return w <= 0 || h <= 0; }
-  IntRect intersect(const IntRect& o) const {
-    int l = std::max(x, o.x), t = std::max(y, o.y);
-    int r = std::min(x + w, o.x + o.w), b = std::min(y + h, o.y + o.h);
-    return r > l && b > t ? IntRect{l, t, r - l, b - t} : IntRect{};
-  }
-};
-
-IntRect toInt(const Rect& r) {
-  return IntRect{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
-                 static_cast<int>(r.height)};
 }
 
 // A System V shared-memory segment attached to us and to the server.
@@ -126,9 +112,9 @@ class X11CaptureStream::Grabber {
   void refreshStacking();
   bool isExcluded(const CaptureWindow& w) const;
   void patchExclusions();
-  void paintBackground(const IntRect& r);
-  void paintFromWindow(xcb_window_t frame, const IntRect& frameRect, const IntRect& area);
-  void copyIntoFrame(const std::uint8_t* src, int srcStride, const IntRect& area);
+  void paintBackground(const PixelRect& r);
+  void paintFromWindow(xcb_window_t frame, const PixelRect& frameRect, const PixelRect& area);
+  void copyIntoFrame(const std::uint8_t* src, int srcStride, const PixelRect& area);
   bool changedInside(xcb_xfixes_region_t region);
   void drawCursor();
   void checkDisplay();
@@ -136,7 +122,7 @@ class X11CaptureStream::Grabber {
   const ContentFilter filter_;
   const StreamConfiguration config_;
   std::unique_ptr<XcbConnection> x_;
-  IntRect region_;  // captured area, root coordinates
+  PixelRect region_;  // captured area, root coordinates
   std::unique_ptr<ShmSegment> frameShm_;
   std::unique_ptr<ShmSegment> scratchShm_;
   std::unique_ptr<FrameConverter> converter_;
@@ -203,32 +189,32 @@ X11CaptureStream::Grabber::Grabber(const std::optional<std::string>& displayName
     throw captureError(kDisplayGone, "The display to record is no longer connected.",
                        "Choose another display and start again.");
   }
-  IntRect display = toInt((*it)->frame);
-  IntRect source = config_.sourceRect.isEmpty()
-                       ? display
-                       : IntRect{display.x + static_cast<int>(config_.sourceRect.x),
-                                 display.y + static_cast<int>(config_.sourceRect.y),
-                                 static_cast<int>(config_.sourceRect.width),
-                                 static_cast<int>(config_.sourceRect.height)};
-  IntRect screen{0, 0, x_->screen()->width_in_pixels, x_->screen()->height_in_pixels};
-  region_ = source.intersect(screen);
-  if (region_.empty()) {
+  PixelRect display = PixelRect::truncating((*it)->frame);
+  PixelRect source = config_.sourceRect.isEmpty()
+                         ? display
+                         : PixelRect{display.x + static_cast<int>(config_.sourceRect.x),
+                                     display.y + static_cast<int>(config_.sourceRect.y),
+                                     static_cast<int>(config_.sourceRect.width),
+                                     static_cast<int>(config_.sourceRect.height)};
+  PixelRect screen{0, 0, x_->screen()->width_in_pixels, x_->screen()->height_in_pixels};
+  region_ = source.intersection(screen).value_or(PixelRect{});
+  if (region_.isEmpty()) {
     throw captureError(kUnsupported, "The area to record lies outside the screen.",
                        "Choose an area inside the display.");
   }
 
-  int outW = config_.width > 0 ? config_.width : region_.w;
-  int outH = config_.height > 0 ? config_.height : region_.h;
+  int outW = config_.width > 0 ? config_.width : region_.width;
+  int outH = config_.height > 0 ? config_.height : region_.height;
   if (config_.pixelFormat == PixelFormat::nv12VideoRange) {
     outW = std::max(2, outW - outW % 2);
     outH = std::max(2, outH - outH % 2);
   }
   pool_ = std::make_unique<PixelBufferPool>(
       config_.pixelFormat, outW, outH, static_cast<std::size_t>(std::max(1, config_.queueDepth)));
-  converter_ =
-      std::make_unique<FrameConverter>(region_.w, region_.h, outW, outH, config_.pixelFormat);
-  frameShm_ =
-      std::make_unique<ShmSegment>(*x_, static_cast<std::size_t>(region_.w) * region_.h * 4);
+  converter_ = std::make_unique<FrameConverter>(region_.width, region_.height, outW, outH,
+                                                config_.pixelFormat);
+  frameShm_ = std::make_unique<ShmSegment>(
+      *x_, static_cast<std::size_t>(region_.width) * region_.height * 4);
   if (!converter_->isValid() || !frameShm_->isValid()) {
     throw captureError(
         kUnsupported, "Couldn't set up shared memory with the X server.",
@@ -275,8 +261,8 @@ void X11CaptureStream::Grabber::setUpDisplayMode() {
     std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, x_->root(), XCB_CW_EVENT_MASK, &mask);
     managed_ = X11Desktop::isManaged(*x_);
-    scratchShm_ =
-        std::make_unique<ShmSegment>(*x_, static_cast<std::size_t>(region_.w) * region_.h * 4);
+    scratchShm_ = std::make_unique<ShmSegment>(
+        *x_, static_cast<std::size_t>(region_.width) * region_.height * 4);
   }
   xcb_damage_damage_t d = xcb_generate_id(c);
   xcb_damage_create(c, d, x_->root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
@@ -313,8 +299,8 @@ void X11CaptureStream::Grabber::setUpWindowMode() {
   if (includedFrames_.empty()) {
     throw captureError(kWindowClosed, "There is no window to record.", "Choose a window.");
   }
-  scratchShm_ =
-      std::make_unique<ShmSegment>(*x_, static_cast<std::size_t>(region_.w) * region_.h * 4);
+  scratchShm_ = std::make_unique<ShmSegment>(
+      *x_, static_cast<std::size_t>(region_.width) * region_.height * 4);
 }
 
 X11CaptureStream::Grabber::~Grabber() {
@@ -340,8 +326,8 @@ bool X11CaptureStream::Grabber::changedInside(xcb_xfixes_region_t region) {
   xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(reply.get());
   int n = xcb_xfixes_fetch_region_rectangles_length(reply.get());
   for (int i = 0; i < n; ++i) {
-    IntRect r{rects[i].x, rects[i].y, rects[i].width, rects[i].height};
-    if (!r.intersect(region_).empty()) return true;
+    const PixelRect r{rects[i].x, rects[i].y, rects[i].width, rects[i].height};
+    if (r.intersection(region_)) return true;
   }
   return false;
 }
@@ -410,12 +396,10 @@ bool X11CaptureStream::Grabber::poll() {
     Reply<xcb_query_pointer_reply_t> p(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, x_->root()), nullptr));
     if (p && (p->root_x != pointerX_ || p->root_y != pointerY_)) {
-      bool wasInside = pointerX_ >= region_.x && pointerX_ < region_.x + region_.w &&
-                       pointerY_ >= region_.y && pointerY_ < region_.y + region_.h;
+      bool wasInside = region_.contains(pointerX_, pointerY_);
       pointerX_ = p->root_x;
       pointerY_ = p->root_y;
-      bool inside = pointerX_ >= region_.x && pointerX_ < region_.x + region_.w &&
-                    pointerY_ >= region_.y && pointerY_ < region_.y + region_.h;
+      bool inside = region_.contains(pointerX_, pointerY_);
       if (inside || wasInside) changed = true;
     }
     if (cursorDirty_) {
@@ -428,19 +412,19 @@ bool X11CaptureStream::Grabber::poll() {
 }
 
 void X11CaptureStream::Grabber::copyIntoFrame(const std::uint8_t* src, int srcStride,
-                                              const IntRect& area) {
+                                              const PixelRect& area) {
   std::uint8_t* dst = frameShm_->data();
-  int dstStride = region_.w * 4;
-  for (int row = 0; row < area.h; ++row) {
+  int dstStride = region_.width * 4;
+  for (int row = 0; row < area.height; ++row) {
     std::memcpy(dst + static_cast<std::size_t>(area.y - region_.y + row) * dstStride +
                     static_cast<std::size_t>(area.x - region_.x) * 4,
                 src + static_cast<std::size_t>(row) * srcStride,
-                static_cast<std::size_t>(area.w) * 4);
+                static_cast<std::size_t>(area.width) * 4);
   }
 }
 
-void X11CaptureStream::Grabber::paintFromWindow(xcb_window_t frame, const IntRect& frameRect,
-                                                const IntRect& area) {
+void X11CaptureStream::Grabber::paintFromWindow(xcb_window_t frame, const PixelRect& frameRect,
+                                                const PixelRect& area) {
   xcb_connection_t* c = x_->get();
   xcb_pixmap_t pixmap = xcb_generate_id(c);
   xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(c, frame, pixmap);
@@ -454,15 +438,16 @@ void X11CaptureStream::Grabber::paintFromWindow(xcb_window_t frame, const IntRec
       c,
       xcb_shm_get_image(c, pixmap, static_cast<std::int16_t>(area.x - frameRect.x),
                         static_cast<std::int16_t>(area.y - frameRect.y),
-                        static_cast<std::uint16_t>(area.w), static_cast<std::uint16_t>(area.h), ~0u,
-                        XCB_IMAGE_FORMAT_Z_PIXMAP, scratchShm_->segment(), 0),
+                        static_cast<std::uint16_t>(area.width),
+                        static_cast<std::uint16_t>(area.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                        scratchShm_->segment(), 0),
       &rawError));
   error.reset(rawError);
-  if (image && !error) copyIntoFrame(scratchShm_->data(), area.w * 4, area);
+  if (image && !error) copyIntoFrame(scratchShm_->data(), area.width * 4, area);
   xcb_free_pixmap(c, pixmap);
 }
 
-void X11CaptureStream::Grabber::paintBackground(const IntRect& r) {
+void X11CaptureStream::Grabber::paintBackground(const PixelRect& r) {
   xcb_connection_t* c = x_->get();
   // The desktop's wallpaper, when the desktop publishes it; else black.
   auto wallpaper = x_->cardinals(x_->root(), x_->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP);
@@ -471,19 +456,19 @@ void X11CaptureStream::Grabber::paintBackground(const IntRect& r) {
     Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
         c,
         xcb_shm_get_image(c, wallpaper[0], static_cast<std::int16_t>(r.x),
-                          static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.w),
-                          static_cast<std::uint16_t>(r.h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                          static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.width),
+                          static_cast<std::uint16_t>(r.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
                           scratchShm_->segment(), 0),
         &rawError));
     Reply<xcb_generic_error_t> error(rawError);
     if (image && !error) {
-      copyIntoFrame(scratchShm_->data(), r.w * 4, r);
+      copyIntoFrame(scratchShm_->data(), r.width * 4, r);
       return;
     }
   }
-  std::vector<std::uint8_t> black(static_cast<std::size_t>(r.w) * 4, 0);
-  for (int row = 0; row < r.h; ++row)
-    copyIntoFrame(black.data(), 0, IntRect{r.x, r.y + row, r.w, 1});
+  std::vector<std::uint8_t> black(static_cast<std::size_t>(r.width) * 4, 0);
+  for (int row = 0; row < r.height; ++row)
+    copyIntoFrame(black.data(), 0, PixelRect{r.x, r.y + row, r.width, 1});
 }
 
 void X11CaptureStream::Grabber::refreshStacking() {
@@ -523,23 +508,24 @@ bool X11CaptureStream::Grabber::isExcluded(const CaptureWindow& w) const {
 
 void X11CaptureStream::Grabber::patchExclusions() {
   if (stackingDirty_) refreshStacking();
-  std::vector<IntRect> covered;
+  std::vector<PixelRect> covered;
   std::vector<bool> excluded(stacking_.size(), false);
   for (std::size_t i = 0; i < stacking_.size(); ++i) {
     const auto& s = stacking_[i];
     if (!s.level.viewable || !s.window || !isExcluded(*s.window)) continue;
     excluded[i] = true;
-    IntRect area = toInt(s.level.rect).intersect(region_);
-    if (!area.empty()) covered.push_back(area);
+    if (auto area = PixelRect::truncating(s.level.rect).intersection(region_)) {
+      covered.push_back(*area);
+    }
   }
-  for (const IntRect& area : covered) {
+  for (const PixelRect& area : covered) {
     paintBackground(area);
     for (std::size_t i = 0; i < stacking_.size(); ++i) {
       const auto& s = stacking_[i];
       if (excluded[i] || !s.level.viewable || !s.level.inputOutput) continue;
-      IntRect frameRect = toInt(s.level.rect);
-      IntRect part = frameRect.intersect(area);
-      if (!part.empty()) paintFromWindow(s.level.frame, frameRect, part);
+      const PixelRect frameRect = PixelRect::truncating(s.level.rect);
+      if (auto part = frameRect.intersection(area))
+        paintFromWindow(s.level.frame, frameRect, *part);
     }
   }
 }
@@ -555,14 +541,14 @@ void X11CaptureStream::Grabber::drawCursor() {
   std::uint8_t* frame = frameShm_->data();
   for (int cy = 0; cy < cursor->height; ++cy) {
     int y = top + cy;
-    if (y < 0 || y >= region_.h) continue;
+    if (y < 0 || y >= region_.height) continue;
     for (int cx = 0; cx < cursor->width; ++cx) {
       int x = left + cx;
-      if (x < 0 || x >= region_.w) continue;
+      if (x < 0 || x >= region_.width) continue;
       std::uint32_t argb = pixels[cy * cursor->width + cx];  // premultiplied
       std::uint32_t a = argb >> 24;
       if (a == 0) continue;
-      std::uint8_t* px = frame + (static_cast<std::size_t>(y) * region_.w + x) * 4;
+      std::uint8_t* px = frame + (static_cast<std::size_t>(y) * region_.width + x) * 4;
       for (int ch = 0; ch < 3; ++ch) {
         std::uint32_t src = (argb >> (8 * ch)) & 0xff;
         px[ch] = static_cast<std::uint8_t>(src + px[ch] * (255 - a) / 255);
@@ -574,7 +560,7 @@ void X11CaptureStream::Grabber::drawCursor() {
 X11CaptureStream::Grabber::Outcome X11CaptureStream::Grabber::grab(PixelBuffer& dst) {
   xcb_connection_t* c = x_->get();
   if (windowMode_) {
-    std::memset(frameShm_->data(), 0, static_cast<std::size_t>(region_.w) * region_.h * 4);
+    std::memset(frameShm_->data(), 0, static_cast<std::size_t>(region_.width) * region_.height * 4);
     bool anyVisible = false;
     auto levels = X11Desktop::topLevels(*x_);
     for (const auto& t : levels) {  // bottom to top, so overlapping captured windows stack right
@@ -584,9 +570,8 @@ X11CaptureStream::Grabber::Outcome X11CaptureStream::Grabber::grab(PixelBuffer& 
         continue;
       }
       anyVisible = true;
-      IntRect frameRect = toInt(t.rect);
-      IntRect part = frameRect.intersect(region_);
-      if (!part.empty()) paintFromWindow(t.frame, frameRect, part);
+      const PixelRect frameRect = PixelRect::truncating(t.rect);
+      if (auto part = frameRect.intersection(region_)) paintFromWindow(t.frame, frameRect, *part);
     }
     if (!anyVisible) return Outcome::suspended;
   } else {
@@ -595,9 +580,9 @@ X11CaptureStream::Grabber::Outcome X11CaptureStream::Grabber::grab(PixelBuffer& 
         c,
         xcb_shm_get_image(c, x_->root(), static_cast<std::int16_t>(region_.x),
                           static_cast<std::int16_t>(region_.y),
-                          static_cast<std::uint16_t>(region_.w),
-                          static_cast<std::uint16_t>(region_.h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                          frameShm_->segment(), 0),
+                          static_cast<std::uint16_t>(region_.width),
+                          static_cast<std::uint16_t>(region_.height), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, frameShm_->segment(), 0),
         &rawError));
     Reply<xcb_generic_error_t> error(rawError);
     if (!image || error) {
@@ -607,7 +592,7 @@ X11CaptureStream::Grabber::Outcome X11CaptureStream::Grabber::grab(PixelBuffer& 
     if (excluding_) patchExclusions();
   }
   if (config_.showsCursor) drawCursor();
-  converter_->convert(frameShm_->data(), region_.w * 4, dst);
+  converter_->convert(frameShm_->data(), region_.width * 4, dst);
   return Outcome::picture;
 }
 
