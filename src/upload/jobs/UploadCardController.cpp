@@ -4,6 +4,7 @@
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Task.h"
 
 namespace quendix {
 
@@ -71,6 +72,30 @@ void UploadCardController::upload(const std::shared_ptr<RecordingUploadContext>&
   hidden_.erase(job->id());
   layoutCards();
   job->start();
+}
+
+void UploadCardController::enqueueUpload(
+    std::shared_ptr<RecordingUploadContext> context, std::filesystem::path videoUrl,
+    std::optional<std::filesystem::path> spokenAudioUrl,
+    std::optional<std::filesystem::path> microphoneAudioUrl) {
+  std::weak_ptr<UploadCardController> weak = weak_from_this();
+  DispatchQueue::main().async([weak, context = std::move(context), videoUrl = std::move(videoUrl),
+                               spokenAudioUrl = std::move(spokenAudioUrl),
+                               microphoneAudioUrl = std::move(microphoneAudioUrl)] {
+    if (auto controller = weak.lock()) {
+      controller->upload(context, videoUrl, spokenAudioUrl, microphoneAudioUrl);
+    }
+  });
+}
+
+bool UploadCardController::askToUploadAndWait(
+    const std::shared_ptr<RecordingUploadContext>& context, const std::filesystem::path& videoUrl,
+    const std::string& reason) {
+  Continuation<bool> answer;
+  performOn(DispatchQueue::main(), [&] {
+    askToUpload(context, videoUrl, reason, [answer](bool upload) { answer.resume(upload); });
+  });
+  return answer.await();
 }
 
 void UploadCardController::askToUpload(const std::shared_ptr<RecordingUploadContext>& context,
@@ -220,6 +245,18 @@ Subscription UploadCardController::observeNetwork(Published<bool>& isOnline) {
     if (!online) return;
     DispatchQueue::main().async([weak] {
       if (auto controller = weak.lock()) controller->connectivityRestored();
+    });
+  });
+}
+
+Subscription UploadCardController::observeRecording(
+    Published<RecordingSessionCenter::Snapshot>& live) {
+  std::weak_ptr<UploadCardController> weak = weak_from_this();
+  return live.subscribe([weak](const RecordingSessionCenter::Snapshot& snapshot) {
+    const bool isLive = isLiveRecordingPhase(snapshot.phase);
+    DispatchQueue::main().async([weak, isLive] {
+      auto controller = weak.lock();
+      if (controller && controller->isRecordingLive_ != isLive) controller->setRecordingLive(isLive);
     });
   });
 }

@@ -11,6 +11,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Published.h"
 #include "foundation/Subscription.h"
+#include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "upload/jobs/UploadJob.h"
 #include "upload/jobs/UploadJobEnvironment.h"
 
@@ -67,6 +68,14 @@ class UploadCardController : public std::enable_shared_from_this<UploadCardContr
               const std::filesystem::path& videoUrl,
               const std::optional<std::filesystem::path>& spokenAudioUrl,
               const std::optional<std::filesystem::path>& microphoneAudioUrl);
+  // From any thread: hops to the main queue and calls `upload`.
+  void enqueueUpload(std::shared_ptr<RecordingUploadContext> context,
+                     std::filesystem::path videoUrl,
+                     std::optional<std::filesystem::path> spokenAudioUrl,
+                     std::optional<std::filesystem::path> microphoneAudioUrl);
+  // From a task: asks on the main queue and waits for the user's answer.
+  bool askToUploadAndWait(const std::shared_ptr<RecordingUploadContext>& context,
+                          const std::filesystem::path& videoUrl, const std::string& reason);
   // Puts a card in phase stoppedEarly and calls `answer` once the user has
   // chosen: true to upload, false when the recording was deleted.
   void askToUpload(const std::shared_ptr<RecordingUploadContext>& context,
@@ -94,6 +103,9 @@ class UploadCardController : public std::enable_shared_from_this<UploadCardContr
   void authStateChanged();
   // Follows the network flag: every change to true restarts paused jobs.
   [[nodiscard]] Subscription observeNetwork(Published<bool>& isOnline);
+  // Hides every card while the session centre's phase is live.
+  [[nodiscard]] Subscription observeRecording(
+      Published<RecordingSessionCenter::Snapshot>& live);
   // Follows "com.quendix.authStateChanged" on the main queue while signed in.
   [[nodiscard]] Subscription observeSignIn(NotificationCenter& center);
 

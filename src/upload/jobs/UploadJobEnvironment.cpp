@@ -12,7 +12,9 @@
 #include "logging/Logger.h"
 #include "platform/files/MediaFileDuration.h"
 #include "platform/system_info/UrlOpener.h"
+#include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "upload/RecordingAPIService.h"
+#include "upload/multipart/ErrorDescription.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 
 namespace quendix {
@@ -30,6 +32,12 @@ std::string shortLocalDate(std::chrono::system_clock::time_point date) {
 }
 
 }  // namespace
+
+bool isLiveRecordingPhase(std::optional<RecordingSession::Phase> phase) {
+  using P = RecordingSession::Phase;
+  return phase && (*phase == P::preparing || *phase == P::countdown || *phase == P::recording ||
+                   *phase == P::paused || *phase == P::finishing);
+}
 
 UploadJobEnvironment UploadJobEnvironment::program() {
   UploadJobEnvironment env;
@@ -79,12 +87,15 @@ UploadJobEnvironment UploadJobEnvironment::program() {
     return RecordingCompletion::shared().handleRecordingCompletion(
         context, video, spoken, microphone, std::move(progress), std::move(speed));
   };
-  env.reportFailure = [](const std::exception_ptr&, const std::string& phase,
+  env.reportFailure = [](const std::exception_ptr& error, const std::string& phase,
                          const std::string& teamId, const std::string& recordingId,
                          std::chrono::system_clock::time_point) {
     if (teamId.empty() || recordingId.empty()) {
       Logger::warning("Failure report of phase " + phase + " skipped: no team or recording id");
+      return;
     }
+    RecordingAPIService::shared().reportFailure(teamId, recordingId, localizedDescription(error),
+                                                phase);
   };
   env.cancelRecording = [](const std::string& teamId, const std::string& recordingId) {
     RecordingAPIService::shared().cancel(teamId, recordingId);
@@ -115,7 +126,9 @@ UploadJobEnvironment UploadJobEnvironment::program() {
   env.addRecentRecording = [](const std::string&, const std::string&, std::optional<int>,
                               const std::string&) {};
   env.openRecordingWhenUploaded = [] { return false; };
-  env.isRecordingLive = [] { return false; };
+  env.isRecordingLive = [] {
+    return isLiveRecordingPhase(RecordingSessionCenter::shared().live.value().phase);
+  };
   env.isSetupWindowVisible = [] { return false; };
   env.showSetupWindow = [] {};
   env.showSignInWindow = [] {};

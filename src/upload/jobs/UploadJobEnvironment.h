@@ -107,4 +107,8 @@ struct UploadJobEnvironment {
   static UploadJobEnvironment program();
 };
 
+// Preparing, counting down, recording, paused or finishing: the cards stay
+// away and the editor does not open.
+bool isLiveRecordingPhase(std::optional<RecordingSession::Phase> phase);
+
 }  // namespace quendix

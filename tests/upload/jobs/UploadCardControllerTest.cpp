@@ -211,3 +211,50 @@ TEST(UploadCardControllerRules, UpdateAndQuitQuestions) {
 
 }  // namespace
 }  // namespace quendix::testing
+
+namespace quendix::testing {
+namespace {
+
+TEST_F(JobsTest, CardsStayAwayWhileTheSessionIsLive) {
+  std::vector<std::string> shown;
+  controller->onLayout = [&](const auto& visible) { shown = ids(visible); };
+  Published<RecordingSessionCenter::Snapshot> live;
+  auto observer = controller->observeRecording(live);
+  settle(upload("a"));
+  ASSERT_EQ(shown, std::vector<std::string>{"a"});
+  auto at = [](RecordingSession::Phase phase) {
+    RecordingSessionCenter::Snapshot snapshot;
+    snapshot.phase = phase;
+    return snapshot;
+  };
+  for (auto phase : {RecordingSession::Phase::countdown, RecordingSession::Phase::finishing}) {
+    live.set(at(phase));
+    loop.runPending();
+    EXPECT_TRUE(shown.empty());
+  }
+  live.set(at(RecordingSession::Phase::uploading));
+  loop.runPending();
+  EXPECT_EQ(shown, std::vector<std::string>{"a"});
+}
+
+TEST_F(JobsTest, TheRecordingManagersQuestionWaitsForTheCard) {
+  auto asked = Task<bool>::detached([this](std::stop_token) {
+    return controller->askToUploadAndWait(sessionContext("a"), "/a.mp4", "The display went away.");
+  });
+  ASSERT_TRUE(loop.runUntil([&] { return controller->job("a") && controller->job("a")->hasDecision(); }));
+  EXPECT_FALSE(asked.isFinished());
+  controller->job("a")->card().onPrimary();
+  ASSERT_TRUE(loop.runUntil([&] { return asked.isFinished(); }));
+  EXPECT_TRUE(asked.value());
+
+  // The upload that follows reuses the card, now with its audio tracks.
+  controller->enqueueUpload(sessionContext("a"), "/a.mp4", "/a-spoken.m4a", std::nullopt);
+  ASSERT_TRUE(loop.runUntil([&] { return controller->job("a")->isRunning(); }));
+  settle(controller->job("a"));
+  EXPECT_EQ(controller->jobs().size(), 1u);
+  EXPECT_EQ(std::get<UploadJob::Session>(controller->job("a")->source()).spokenAudioUrl,
+            std::optional<std::filesystem::path>("/a-spoken.m4a"));
+}
+
+}  // namespace
+}  // namespace quendix::testing
