@@ -149,3 +149,51 @@ TEST_F(JobsTest, TheTitleCarriesTheLengthOnlyWhenItCanBeRead) {
 
 }  // namespace
 }  // namespace quendix::testing
+
+namespace quendix::testing {
+namespace {
+
+TEST_F(JobsTest, ASignedOutCardsPrimaryFrontsSetupOrOpensSignIn) {
+  for (bool setupVisible : {true, false}) {
+    SCOPED_TRACE(setupVisible);
+    auto env = fakeEnvironment(world);
+    std::string shown;
+    env->isSetupWindowVisible = [setupVisible] { return setupVisible; };
+    env->showSetupWindow = [&] { shown = "setup"; };
+    env->showSignInWindow = [&] { shown = "sign-in"; };
+    auto job = UploadJob::make("rec-1", UploadJob::Session{sessionContext("rec-1"), "/v.mp4", {}, {}},
+                               env);
+    job->card().phase.set(Phase::signedOut());
+    job->card().onPrimary();
+    EXPECT_EQ(shown, setupVisible ? "setup" : "sign-in");
+    EXPECT_FALSE(job->isRunning());
+  }
+}
+
+TEST_F(JobsTest, AJobWithoutItsControllerWaits) {
+  auto job = UploadJob::make("rec-1", UploadJob::Session{sessionContext("rec-1"), "/v.mp4", {}, {}},
+                             fakeEnvironment(world));
+  job->start();
+  EXPECT_EQ(kindOf(job), PhaseKind::waiting);
+  EXPECT_FALSE(job->isRunning());
+  EXPECT_TRUE(world->read(&World::completed).empty());
+}
+
+TEST_F(JobsTest, DeviceRecordingsAreNamedForTheirDevice) {
+  using DeviceKind = UploadJobEnvironment::DeviceKind;
+  const std::pair<DeviceKind, const char*> cases[] = {
+      {DeviceKind::iPhone, "iPhone recording from 16 Dec, 10:07"},
+      {DeviceKind::iPad, "iPad recording from 16 Dec, 10:07"},
+      {DeviceKind::unknown, "iPhone or iPad recording from 16 Dec, 10:07"},
+  };
+  for (const auto& [kind, title] : cases) {
+    auto env = fakeEnvironment(world);
+    env->deviceKind = [kind = kind](const std::string&) { return std::optional(kind); };
+    auto job = UploadJob::make("rec", UploadJob::Stored{storedEntry("rec")}, env);
+    EXPECT_EQ(job->baseTitle(), title);
+    EXPECT_EQ(job->shortName(), "16 Dec, 10:07");
+  }
+}
+
+}  // namespace
+}  // namespace quendix::testing
