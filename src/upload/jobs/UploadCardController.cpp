@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/NetworkStatus.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Task.h"
@@ -26,6 +27,24 @@ bool takeFlag(bool& flag) {
 std::shared_ptr<UploadCardController> UploadCardController::make(
     std::shared_ptr<const UploadJobEnvironment> environment) {
   return std::shared_ptr<UploadCardController>(new UploadCardController(std::move(environment)));
+}
+
+const std::shared_ptr<UploadCardController>& UploadCardController::shared() {
+  static const std::shared_ptr<UploadCardController> controller = [] {
+    auto made = make(std::make_shared<UploadJobEnvironment>(UploadJobEnvironment::program()));
+    made->observers_.push_back(made->observeNetwork(NetworkStatus::shared().isOnline()));
+    made->observers_.push_back(made->observeRecording(RecordingSessionCenter::shared().live));
+    made->observers_.push_back(made->observeSignIn(NotificationCenter::defaultCenter()));
+    return made;
+  }();
+  return controller;
+}
+
+std::optional<std::string> UploadCardController::destinationText(
+    const std::optional<WorkspaceTargetStore::Target>& target) {
+  if (!target || !target->teamName) return std::nullopt;
+  if (!target->projectName) return *target->teamName;
+  return *target->teamName + " \u203A " + *target->projectName;
 }
 
 void UploadCardController::setStoppedAtTimeLimit() {

@@ -12,6 +12,7 @@
 #include "foundation/Published.h"
 #include "foundation/Subscription.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "account/WorkspaceTargetStore.h"
 #include "upload/jobs/UploadJob.h"
 #include "upload/jobs/UploadJobEnvironment.h"
 
@@ -61,6 +62,15 @@ class UploadCardController : public std::enable_shared_from_this<UploadCardContr
 
   static std::shared_ptr<UploadCardController> make(
       std::shared_ptr<const UploadJobEnvironment> environment);
+  // The program's controller over the program's collaborators, made on
+  // first use (main thread) and following the network, the sign-in and
+  // the live session until the process ends.
+  static const std::shared_ptr<UploadCardController>& shared();
+
+  // The card's label of a recording target: the workspace, and " › " and
+  // the project when there is one; nothing without a workspace name.
+  static std::optional<std::string> destinationText(
+      const std::optional<WorkspaceTargetStore::Target>& target);
 
   // --- Hand-over of recordings
   // Makes or reuses the job of the context's recording and starts it.
@@ -134,6 +144,7 @@ class UploadCardController : public std::enable_shared_from_this<UploadCardContr
   bool isOtherAccount(const UploadJob& job) const { return job.belongsToOtherAccount(); }
 
   const std::shared_ptr<const UploadJobEnvironment> environment_;
+  std::vector<Subscription> observers_;
   std::vector<std::shared_ptr<UploadJob>> jobs_;
   std::set<std::string> hidden_;
   bool isRecordingLive_ = false;

@@ -14,6 +14,7 @@
 #include "platform/system_info/UrlOpener.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "upload/RecordingAPIService.h"
+#include "upload/jobs/UploadCardController.h"
 #include "upload/multipart/ErrorDescription.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 
@@ -45,11 +46,8 @@ UploadJobEnvironment UploadJobEnvironment::program() {
   env.currentUserId = [] { return AuthService::shared().userId(); };
   env.isOnline = [] { return NetworkStatus::shared().isOnline().value(); };
   env.webBase = [] { return APIEnvironment::shared()->webBase(); };
-  env.destinationText = []() -> std::optional<std::string> {
-    const auto target = WorkspaceTargetStore::shared().target.value();
-    if (!target || !target->teamName) return std::nullopt;
-    if (!target->projectName) return *target->teamName;
-    return *target->teamName + " \u203A " + *target->projectName;
+  env.destinationText = [] {
+    return UploadCardController::destinationText(WorkspaceTargetStore::shared().target.value());
   };
 
   env.allEntries = [] { return PendingUploadStore::shared().allEntries(); };

@@ -258,3 +258,32 @@ TEST_F(JobsTest, TheRecordingManagersQuestionWaitsForTheCard) {
 
 }  // namespace
 }  // namespace quendix::testing
+
+namespace quendix::testing {
+namespace {
+
+TEST(UploadCardControllerRules, DestinationNamesTheWorkspaceAndItsProject) {
+  using Target = WorkspaceTargetStore::Target;
+  auto target = [](std::optional<std::string> team, std::optional<std::string> project) {
+    Target t;
+    t.teamId = "t";
+    t.teamName = std::move(team);
+    t.projectName = std::move(project);
+    return std::optional(t);
+  };
+  struct Case {
+    std::optional<Target> target;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt},
+      {target(std::nullopt, "P"), std::nullopt},
+      {target("Design", std::nullopt), "Design"},
+      {target("Design", "Launch"), "Design \u203A Launch"},
+      {target("", ""), " \u203A "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UploadCardController::destinationText(c.target), c.text);
+}
+
+}  // namespace
+}  // namespace quendix::testing
