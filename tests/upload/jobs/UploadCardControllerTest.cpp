@@ -287,3 +287,28 @@ TEST(UploadCardControllerRules, DestinationNamesTheWorkspaceAndItsProject) {
 
 }  // namespace
 }  // namespace quendix::testing
+
+namespace quendix::testing {
+namespace {
+
+TEST_F(JobsTest, ANewRecordingClearsFinishedCardsAndSignOutHidesTheRest) {
+  world->online = false;
+  script(fails(APIError::timeout()));
+  settle(upload("paused"));
+  world->online = true;
+  settle(upload("done-1"));
+  settle(upload("done-2"));
+  controller->dismissFinishedCards();
+  EXPECT_EQ(ids(controller->jobs()), std::vector<std::string>{"paused"});
+
+  controller->hideAllCards();
+  EXPECT_TRUE(controller->hidden().contains("paused"));
+  // Hiding a done card removes it; hiding any other keeps its job.
+  settle(upload("done-3"));
+  controller->hide(*controller->job("done-3"));
+  EXPECT_FALSE(controller->job("done-3"));
+  EXPECT_TRUE(controller->job("paused"));
+}
+
+}  // namespace
+}  // namespace quendix::testing
