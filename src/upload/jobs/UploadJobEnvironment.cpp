@@ -1,0 +1,147 @@
+#include "upload/jobs/UploadJobEnvironment.h"
+
+#include <ctime>
+
+#include "Services/Recording/Model/SystemProtectionManager.h"
+#include "Services/Recording/Model/TempFileManager.h"
+#include "account/AuthService.h"
+#include "account/NetworkStatus.h"
+#include "account/WorkspaceTargetStore.h"
+#include "api/APIEnvironment.h"
+#include "foundation/AppBuildInfo.h"
+#include "logging/Logger.h"
+#include "platform/files/MediaFileDuration.h"
+#include "platform/system_info/UrlOpener.h"
+#include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "upload/RecordingAPIService.h"
+#include "upload/jobs/UploadCardController.h"
+#include "upload/multipart/ErrorDescription.h"
+#include "upload/pending/PendingUploadCoordinator.h"
+
+namespace quendix {
+
+namespace {
+
+// "16 Dec, 10:07" in local time.
+std::string shortLocalDate(std::chrono::system_clock::time_point date) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[64];
+  if (std::strftime(text, sizeof text, "%-d %b, %H:%M", &local) == 0) return "Recording";
+  return text;
+}
+
+}  // namespace
+
+bool isLiveRecordingPhase(std::optional<RecordingSession::Phase> phase) {
+  using P = RecordingSession::Phase;
+  return phase && (*phase == P::preparing || *phase == P::countdown || *phase == P::recording ||
+                   *phase == P::paused || *phase == P::finishing);
+}
+
+UploadJobEnvironment UploadJobEnvironment::program() {
+  UploadJobEnvironment env;
+  env.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
+  env.currentUserId = [] { return AuthService::shared().userId(); };
+  env.isOnline = [] { return NetworkStatus::shared().isOnline().value(); };
+  env.webBase = [] { return APIEnvironment::shared()->webBase(); };
+  env.destinationText = [] {
+    return UploadCardController::destinationText(WorkspaceTargetStore::shared().target.value());
+  };
+
+  env.allEntries = [] { return PendingUploadStore::shared().allEntries(); };
+  env.hasEntry = [](const std::string& id) { return PendingUploadStore::shared().hasEntry(id); };
+  env.preserve = [](const RecordingUploadContext& context, const Path& video,
+                    const OptionalPath& spoken, const OptionalPath& microphone) {
+    return PendingUploadStore::shared().preserve(context, video, spoken, microphone, std::nullopt);
+  };
+  env.removeLocalCopy = [](const std::string& id) { PendingUploadStore::shared().remove(id); };
+  env.setLastError = [](const std::string& error, const std::string& id) {
+    PendingUploadStore::shared().setLastError(error, id);
+  };
+  env.setAwaitingDecisionReason = [](const std::optional<std::string>& reason,
+                                     const std::string& id) {
+    PendingUploadStore::shared().setAwaitingDecisionReason(reason, id);
+  };
+  // Only the main thread writes the state, so reading and then writing it
+  // is as good as one locked step.
+  env.updateActiveUploadState = [](const auto& change) {
+    auto& store = PendingUploadStore::shared();
+    store.setActiveUploadState(change(store.activeUploadState()));
+  };
+
+  env.refreshUploadTargets = [](const std::string& teamId, const std::string& recordingId) {
+    return RecordingAPIService::shared().refreshUploadTargets(teamId, recordingId);
+  };
+  env.makeContext = [](const PendingUploadEntry& entry,
+                       const std::optional<json::Json::object_t>& extra,
+                       std::shared_ptr<RecordingSession> session) {
+    return PendingUploadCoordinator::makeContext(entry, extra, std::move(session));
+  };
+  env.complete = [](RecordingUploadContext& context, const Path& video, const OptionalPath& spoken,
+                    const OptionalPath& microphone, RecordingCompletion::ProgressHandler progress,
+                    RecordingCompletion::SpeedHandler speed) {
+    return RecordingCompletion::shared().handleRecordingCompletion(
+        context, video, spoken, microphone, std::move(progress), std::move(speed));
+  };
+  env.reportFailure = [](const std::exception_ptr& error, const std::string& phase,
+                         const std::string& teamId, const std::string& recordingId,
+                         std::chrono::system_clock::time_point) {
+    if (teamId.empty() || recordingId.empty()) {
+      Logger::warning("Failure report of phase " + phase + " skipped: no team or recording id");
+      return;
+    }
+    RecordingAPIService::shared().reportFailure(teamId, recordingId, localizedDescription(error),
+                                                phase);
+  };
+  env.cancelRecording = [](const std::string& teamId, const std::string& recordingId) {
+    RecordingAPIService::shared().cancel(teamId, recordingId);
+  };
+  env.abortUploads = [](const std::shared_ptr<RecordingUploadContext>& context) {
+    for (auto& [track, live] : context->takeAllLiveSessions()) {
+      if (live) live->cancelPolling();
+    }
+    const auto targets = context->targets();
+    auto abort = [&](MultipartUploadKind kind, const std::optional<MultipartUploadHandle>& handle) {
+      if (!handle) return;
+      RecordingAPIService::shared().abortMultipart(kind, context->teamId(), context->recordingId(),
+                                                   handle->upload_id, handle->s3_key);
+    };
+    abort(MultipartUploadKind::mainVideo, targets.mainVideo);
+    abort(MultipartUploadKind::aiInferenceVideo, targets.aiInferenceVideo);
+    abort(MultipartUploadKind::cameraVideo, targets.cameraVideo);
+  };
+  env.cleanupTempFiles = [](const std::string& id) { TempFileManager::shared().cleanupTempFiles(id); };
+
+  env.beginUploadActivity = [] { SystemProtectionManager::shared().beginUploadActivity(); };
+  env.endUploadActivity = [] { SystemProtectionManager::shared().endUploadActivity(); };
+  env.announce = [](const std::string&, bool) {};
+  env.openURL = [](const std::string& url) { UrlOpener::system()->open(url); };
+  env.copyToPasteboard = [](const std::string&) {};
+  env.showFile = [](const Path&) {};
+  env.setAppUploadProgress = [](std::optional<double>) {};
+  env.addRecentRecording = [](const std::string&, const std::string&, std::optional<int>,
+                              const std::string&) {};
+  env.openRecordingWhenUploaded = [] { return false; };
+  env.isRecordingLive = [] {
+    return isLiveRecordingPhase(RecordingSessionCenter::shared().live.value().phase);
+  };
+  env.isSetupWindowVisible = [] { return false; };
+  env.showSetupWindow = [] {};
+  env.showSignInWindow = [] {};
+  env.videoDurationSeconds = [](const Path& video) {
+    try {
+      return MediaFileDuration::system()->durationSeconds(video);
+    } catch (...) {
+      return 0.0;
+    }
+  };
+  env.deviceKind = [](const std::string&) { return std::optional<DeviceKind>(); };
+  env.appVersion = [] { return AppBuildInfo::version(); };
+  env.buildNumber = [] { return AppBuildInfo::buildNumber().value_or("1"); };
+  env.shortDate = shortLocalDate;
+  return env;
+}
+
+}  // namespace quendix

@@ -1,0 +1,250 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "api/APIError.h"
+#include "events/LogCapture.h"
+#include "foundation/Clock.h"
+#include "foundation/MainLoop.h"
+#include "upload/jobs/UploadCardController.h"
+#include "upload/jobs/UploadJob.h"
+
+namespace quendix::testing {
+
+using namespace std::chrono_literals;
+using Phase = UploadCardModel::Phase;
+using PhaseKind = UploadCardModel::Phase::Kind;
+
+// What the fake collaborators saw and what they will answer. Read and
+// written under `mutex` (the attempt's task calls in from its own thread).
+struct World {
+  using Outcome = std::function<std::string(RecordingUploadContext&)>;
+
+  mutable std::mutex mutex;
+  bool signedIn = true;
+  std::optional<std::string> userId = "user-1";
+  bool online = true;
+  std::string webBase = "https://app.quendix.test";
+  std::vector<PendingUploadEntry> entries;
+  // Answers of the completion, one per call; when none is left it succeeds.
+  std::deque<Outcome> outcomes;
+  std::string editorAnswer = "https://app.quendix.test/recordings/edit";
+
+  std::vector<std::string> completed;  // recording ids, per call
+  std::vector<std::string> refreshed;
+  std::vector<std::string> contextsMade;
+  std::vector<std::string> reports;
+  std::vector<std::string> announcements;
+  std::vector<std::string> opened;
+  std::vector<std::string> copied;
+  std::vector<std::string> removedCopies;
+  std::vector<std::string> cancelled;
+  std::vector<std::string> aborted;
+  std::vector<std::string> lastErrors;
+  int activity = 0;
+  PendingUploadStore::ActiveUploadState activeState = PendingUploadStore::ActiveUploadState::none;
+  bool openWhenUploaded = false;
+  double videoSeconds = 0;
+
+  template <typename T>
+  T read(T World::*field) const {
+    std::lock_guard lock(mutex);
+    return this->*field;
+  }
+};
+
+inline World::Outcome fails(APIError error) {
+  return [error](RecordingUploadContext&) -> std::string { throw error; };
+}
+
+// A completion that waits until the test lets it go.
+struct Gate {
+  std::promise<void> open;
+  std::shared_future<void> opened = open.get_future().share();
+  World::Outcome outcome() {
+    return [f = opened](RecordingUploadContext&) {
+      f.wait();
+      return std::string("https://app.quendix.test/recordings/edit");
+    };
+  }
+};
+
+inline std::shared_ptr<UploadJobEnvironment> fakeEnvironment(const std::shared_ptr<World>& world) {
+  auto env = std::make_shared<UploadJobEnvironment>();
+  auto w = world;
+  auto locked = [w](auto body) {
+    return [w, body](auto&&... args) {
+      std::lock_guard lock(w->mutex);
+      return body(*w, std::forward<decltype(args)>(args)...);
+    };
+  };
+  env->isSignedIn = locked([](World& w) { return w.signedIn; });
+  env->currentUserId = locked([](World& w) { return w.signedIn ? w.userId : std::nullopt; });
+  env->isOnline = locked([](World& w) { return w.online; });
+  env->webBase = locked([](World& w) { return w.webBase; });
+  env->destinationText = [] { return std::optional<std::string>("Team \u203A Project"); };
+  env->allEntries = locked([](World& w) { return w.entries; });
+  env->hasEntry = locked([](World& w, const std::string& id) {
+    return std::any_of(w.entries.begin(), w.entries.end(),
+                       [&](const auto& e) { return e.manifest.recordingId == id; });
+  });
+  env->preserve = [](const RecordingUploadContext&, const auto&, const auto&, const auto&) {
+    return true;
+  };
+  env->removeLocalCopy =
+      locked([](World& w, const std::string& id) { w.removedCopies.push_back(id); });
+  env->setLastError = locked(
+      [](World& w, const std::string& error, const std::string&) { w.lastErrors.push_back(error); });
+  env->setAwaitingDecisionReason = [](const auto&, const auto&) {};
+  env->updateActiveUploadState = locked([](World& w, const auto& change) {
+    w.activeState = change(w.activeState);
+  });
+  env->refreshUploadTargets = [w](const std::string&, const std::string& id) {
+    {
+      std::lock_guard lock(w->mutex);
+      w->refreshed.push_back(id);
+    }
+    RefreshUploadTargetsData data;
+    data.main_video = {"fresh-upload", "fresh-key", "video/mp4"};
+    return data;
+  };
+  env->makeContext = [w](const PendingUploadEntry& entry, const auto&, auto session) {
+    {
+      std::lock_guard lock(w->mutex);
+      w->contextsMade.push_back(entry.manifest.recordingId);
+    }
+    RecordingUploadContext::Fields fields;
+    fields.recordingId = entry.manifest.recordingId;
+    fields.teamId = entry.manifest.teamId;
+    fields.userId = entry.manifest.userId;
+    fields.session = std::move(session);
+    return std::make_shared<RecordingUploadContext>(fields, RecordingUploadContext::Targets{},
+                                                    RecordingUploadContext::LiveSessions{});
+  };
+  env->complete = [w](RecordingUploadContext& context, const auto&, const auto&, const auto&,
+                      auto progress, auto) {
+    World::Outcome outcome;
+    std::string answer;
+    {
+      std::lock_guard lock(w->mutex);
+      w->completed.push_back(context.recordingId());
+      if (!w->outcomes.empty()) {
+        outcome = std::move(w->outcomes.front());
+        w->outcomes.pop_front();
+      }
+      answer = w->editorAnswer;
+    }
+    if (progress) progress(0.5, "");
+    return outcome ? outcome(context) : answer;
+  };
+  env->reportFailure = [w](const auto&, const std::string& phase, const auto&,
+                           const std::string& id, auto) {
+    std::lock_guard lock(w->mutex);
+    w->reports.push_back(phase + " " + id);
+  };
+  env->cancelRecording = locked(
+      [](World& w, const std::string& team, const std::string& id) {
+        w.cancelled.push_back(team + "/" + id);
+      });
+  env->abortUploads = locked([](World& w, const std::shared_ptr<RecordingUploadContext>& c) {
+    w.aborted.push_back(c->recordingId());
+  });
+  env->cleanupTempFiles = [](const std::string&) {};
+  env->beginUploadActivity = locked([](World& w) { ++w.activity; });
+  env->endUploadActivity = locked([](World& w) { --w.activity; });
+  env->announce = locked(
+      [](World& w, const std::string& text, bool) { w.announcements.push_back(text); });
+  env->openURL = locked([](World& w, const std::string& url) { w.opened.push_back(url); });
+  env->copyToPasteboard =
+      locked([](World& w, const std::string& text) { w.copied.push_back(text); });
+  env->showFile = [](const auto&) {};
+  env->setAppUploadProgress = [](std::optional<double>) {};
+  env->addRecentRecording = [](const auto&, const auto&, auto, const auto&) {};
+  env->openRecordingWhenUploaded = locked([](World& w) { return w.openWhenUploaded; });
+  env->isRecordingLive = [] { return false; };
+  env->isSetupWindowVisible = [] { return false; };
+  env->showSetupWindow = [] {};
+  env->showSignInWindow = [] {};
+  env->videoDurationSeconds = locked([](World& w, const auto&) { return w.videoSeconds; });
+  env->deviceKind = [](const std::string&) {
+    return std::optional<UploadJobEnvironment::DeviceKind>();
+  };
+  env->appVersion = [] { return std::string("2.4.0"); };
+  env->buildNumber = [] { return std::string("311"); };
+  env->shortDate = [](auto) { return std::string("16 Dec, 10:07"); };
+  return env;
+}
+
+inline std::shared_ptr<RecordingUploadContext> sessionContext(
+    const std::string& id, std::optional<std::string> userId = "user-1") {
+  RecordingUploadContext::Fields fields;
+  fields.recordingId = id;
+  fields.teamId = "team-1";
+  fields.userId = std::move(userId);
+  return std::make_shared<RecordingUploadContext>(fields, RecordingUploadContext::Targets{},
+                                                  RecordingUploadContext::LiveSessions{});
+}
+
+inline PendingUploadEntry storedEntry(const std::string& id,
+                                      std::optional<std::string> userId = "user-1") {
+  PendingUploadEntry entry;
+  entry.manifest.recordingId = id;
+  entry.manifest.teamId = "team-1";
+  entry.manifest.userId = std::move(userId);
+  entry.manifest.videoFile = "video.mp4";
+  entry.directory = "/kept/" + id;
+  return entry;
+}
+
+// A controller over fake collaborators, on a virtual clock and a pumped
+// main loop.
+class JobsTest : public ::testing::Test {
+ protected:
+  JobsTest() : controller(UploadCardController::make(fakeEnvironment(world))) {}
+  ~JobsTest() override {
+    for (auto& gate : gates) gate->open.set_value();
+    loop.runUntil([&] { return std::none_of(controller->jobs().begin(), controller->jobs().end(),
+                                            [](const auto& j) { return j->isRunning(); }); });
+  }
+
+  World::Outcome gated() {
+    gates.push_back(std::make_unique<Gate>());
+    return gates.back()->outcome();
+  }
+  void release(std::size_t gate) { gates.at(gate)->open.set_value(); gates.erase(gates.begin() + static_cast<long>(gate)); }
+  void script(World::Outcome outcome) {
+    std::lock_guard lock(world->mutex);
+    world->outcomes.push_back(std::move(outcome));
+  }
+  void settle(const std::shared_ptr<UploadJob>& job) {
+    ASSERT_TRUE(loop.runUntil([&] { return !job->isRunning(); }));
+    loop.runPending();
+  }
+  void advance(Clock::Duration step) {
+    clock.advance(step);
+    loop.runPending();
+  }
+  std::shared_ptr<UploadJob> upload(const std::string& id) {
+    controller->upload(sessionContext(id), "/tmp/" + id + ".mp4", std::nullopt, std::nullopt);
+    return controller->job(id);
+  }
+  PhaseKind kindOf(const std::shared_ptr<UploadJob>& job) { return job->card().phase.value().kind(); }
+
+  test::LogCapture log;
+  VirtualClock clock;
+  ScopedClock scopedClock{clock};
+  MainLoop loop;
+  std::shared_ptr<World> world = std::make_shared<World>();
+  std::vector<std::unique_ptr<Gate>> gates;
+  std::shared_ptr<UploadCardController> controller;
+};
+
+}  // namespace quendix::testing

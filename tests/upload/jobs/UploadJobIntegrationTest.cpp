@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "Services/Recording/Model/ProcessExecutableLookup.h"
+#include "Services/Recording/Model/TempFileManager.h"
+#include "api/APIEnvironment.h"
+#include "api/AccountServices.h"
+#include "foundation/Files.h"
+#include "foundation/MainLoop.h"
+#include "foundation/ScratchFolder.h"
+#include "local_service/LocalService.h"
+#include "local_service/recording/RecordingEndpoints.h"
+#include "local_service/recording/StorageServer.h"
+#include "logging/ScopedLogger.h"
+#include "platform/files/fake/FakeInstanceRegistry.h"
+#include "upload/RecordingAPIService.h"
+#include "upload/jobs/JobsFixture.h"
+#include "upload/multipart/MainVideoStreamingUploader.h"
+#include "upload/pending/PendingUploadCoordinator.h"
+
+namespace quendix::testing {
+namespace {
+
+using local_service::Fault;
+using local_service::LocalService;
+using local_service::RecordingEndpoints;
+using local_service::StorageFault;
+using local_service::StorageServer;
+
+PhaseKind kindOf(const std::shared_ptr<UploadJob>& job) { return job->card().phase.value().kind(); }
+
+class SignedIn final : public AccountServices {
+ public:
+  explicit SignedIn(std::string token) : token_(std::move(token)) {}
+  bool isSignedIn() const override { return true; }
+  std::string loadAccessToken() const override { return token_; }
+  void refreshToken(std::function<void(RefreshResult)> completion) override {
+    completion(RefreshResult::failure(APIError::authenticationError("No refresh here")));
+  }
+  void clearAuthenticationData() override {}
+
+ private:
+  std::string token_;
+};
+
+// A job over the real completion, the real pending-upload store and the
+// local service with its storage on loopback, through libcurl.
+class UploadJobIntegration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    storage.start();
+    auto module = std::make_unique<RecordingEndpoints>(storage);
+    endpoints = module.get();
+    service.addModule(std::move(module));
+    service.start();
+    const auto session = service.state().tokens.issue("user-7", "team-7");
+    APIEnvironment::Settings settings;
+    settings.apiBase = service.apiBase();
+    settings.webBase = service.baseURL();
+    settings.account = std::make_shared<SignedIn>(session.accessToken);
+    settings.preferredLocalizations = [] { return std::vector<std::string>{"en"}; };
+    RecordingAPIService::Neighbours neighbours;
+    neighbours.appShortVersion = [] { return std::optional<std::string>("1.0.0"); };
+    neighbours.currentBuildNumber = [] { return std::string("1"); };
+    neighbours.isMicrophoneEnabled = [] { return true; };
+    neighbours.isCameraEnabled = [] { return false; };
+    neighbours.systemAudioEnabled = [] { return false; };
+    neighbours.handOffProjectId = [] { return std::optional<std::string>(); };
+    neighbours.showWorkspaceNotice = [](std::optional<std::string>) {};
+    api = std::make_shared<RecordingAPIService>(
+        std::make_shared<APIEnvironment>(std::move(settings)), std::move(neighbours));
+
+    PendingUploadStore::Environment storeEnvironment;
+    storeEnvironment.rootDirectory = [this] { return std::optional(scratch / "PendingUploads"); };
+    storeEnvironment.instances = std::make_shared<FakeInstanceRegistry>();
+    store = std::make_shared<PendingUploadStore>(storeEnvironment);
+
+    world->userId = "user-7";
+    auto env = fakeEnvironment(world);
+    env->webBase = [this] { return service.baseURL(); };
+    env->allEntries = [this] { return store->allEntries(); };
+    env->hasEntry = [this](const std::string& id) { return store->hasEntry(id); };
+    env->preserve = [this](const RecordingUploadContext& context, const auto& video,
+                           const auto& spoken, const auto& microphone) {
+      return store->preserve(context, video, spoken, microphone, std::nullopt);
+    };
+    env->removeLocalCopy = [this](const std::string& id) { store->remove(id); };
+    env->setLastError = [this](const std::string& e, const std::string& id) {
+      store->setLastError(e, id);
+    };
+    env->updateActiveUploadState = [this](const auto& change) {
+      store->setActiveUploadState(change(store->activeUploadState()));
+    };
+    env->refreshUploadTargets = [this](const std::string& team, const std::string& id) {
+      return api->refreshUploadTargets(team, id);
+    };
+    env->makeContext = [this](const PendingUploadEntry& entry, const auto& extra, auto session) {
+      PendingUploadCoordinator::Environment coordinator;
+      coordinator.refreshUploadTargets = [this](const std::string& team, const std::string& id) {
+        return api->refreshUploadTargets(team, id);
+      };
+      return PendingUploadCoordinator::makeContext(entry, extra, std::move(session), coordinator);
+    };
+    env->complete = [this](RecordingUploadContext& context, const auto& video, const auto& spoken,
+                           const auto& microphone, auto progress, auto speed) {
+      RecordingCompletion completion(completionEnvironment());
+      return completion.handleRecordingCompletion(context, video, spoken, microphone,
+                                                  std::move(progress), std::move(speed));
+    };
+    controller = UploadCardController::make(env);
+  }
+  void TearDown() override {
+    loop.runPending();
+    store->waitForPendingWork();
+    tempFiles.waitForPendingWork();
+  }
+
+  RecordingCompletion::Environment completionEnvironment() {
+    auto e = RecordingCompletion::Environment::program();
+    e.putFile = [this](const std::filesystem::path& file, const UploadUrlInfo& target,
+                       const std::string& contentType) { api->putFile(file, target, contentType); };
+    e.complete = [this](const std::string& teamId, const std::string& recordingId,
+                        const CompleteRecordingInput& input) {
+      return api->complete(teamId, recordingId, input);
+    };
+    e.batchUpload = [this](const RecordingCompletion::BatchUpload& upload,
+                           std::function<void(double)> onProgress, std::stop_token stop) {
+      return MainVideoStreamingUploader(upload.teamId, upload.recordingId, upload.uploadId,
+                                        upload.s3Key, api)
+          .upload(upload.file, std::move(onProgress), std::move(stop));
+    };
+    e.tempFiles = &tempFiles;
+    return e;
+  }
+
+  static void ffmpeg(const std::string& arguments, const std::filesystem::path& out) {
+    const std::string command =
+        "ffmpeg -nostdin -v error -y " + arguments + " '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  std::string stored(const std::string& key) {
+    const auto file = storage.objectFile(key);
+    return file ? files::readFile(*file) : "<not stored: " + key + ">";
+  }
+
+  void settle(const std::shared_ptr<UploadJob>& job) {
+    ASSERT_TRUE(loop.runUntil([&] { return !job->isRunning(); }, std::chrono::seconds(120)));
+    loop.runPending();
+  }
+
+  std::ostringstream console;
+  Logger logger{[this] {
+    Logger::Environment e;
+    e.dataFolder = [] { return std::optional<std::filesystem::path>(); };
+    e.console = &console;
+    return e;
+  }()};
+  ScopedLogger scopedLogger{logger};
+  MainLoop loop;
+  ScratchFolder scratch;
+  StorageServer storage{StorageServer::Options{.dataDir = scratch / "storage"}};
+  LocalService service{LocalService::Options{.dataDir = scratch / "service"}};
+  RecordingEndpoints* endpoints = nullptr;
+  std::shared_ptr<RecordingAPIService> api;
+  std::shared_ptr<PendingUploadStore> store;
+  TempFileManager tempFiles{scratch / "tmp", nullptr, ProcessExecutableLookup::system()};
+  std::shared_ptr<World> world = std::make_shared<World>();
+  std::shared_ptr<UploadCardController> controller;
+};
+
+TEST_F(UploadJobIntegration, AJobRidesOutServerErrorsDroppedConnectionsAndAStall) {
+  StartRecordingData start;
+  auto startTask = Task<StartRecordingData>::detached(
+      [this](std::stop_token) { return api->start("team-7", "screen", "full_screen"); });
+  ASSERT_TRUE(loop.runUntil([&] { return startTask.isFinished(); }));
+  start = startTask.value();
+  const std::string id = start.recording_id;
+  const auto video = tempFiles.createTempFile("video", "mp4", id);
+  const auto spoken = tempFiles.createTempFile("spoken-audio", "m4a", id);
+  const auto microphone = tempFiles.createTempFile("microphone-audio", "m4a", id);
+  ffmpeg("-f lavfi -i testsrc2=size=1280x720:rate=30,noise=alls=60:allf=t -t 3 -b:v 24M"
+         " -c:v libx264 -bf 0 -g 60 -movflags +empty_moov+default_base_moof"
+         " -frag_duration 500000 -video_track_timescale 60000",
+         video);
+  ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=16000 -t 3 -c:a aac", spoken);
+  ffmpeg("-f lavfi -i sine=frequency=660:sample_rate=48000 -t 3 -c:a aac", microphone);
+  const std::string videoBytes = files::readFile(video);
+  const std::string spokenBytes = files::readFile(spoken);
+  const std::string microphoneBytes = files::readFile(microphone);
+
+  RecordingUploadContext::Fields fields;
+  fields.recordingId = id;
+  fields.teamId = "team-7";
+  fields.userId = "user-7";
+  fields.startedAt = std::chrono::system_clock::now();
+  fields.microphoneWasEnabled = true;
+  RecordingUploadContext::Targets targets;
+  targets.mainVideo = start.main_video;
+  targets.aiInferenceVideo = start.ai_inference_video_multipart;
+  targets.companionUrls = start.upload_urls;
+  auto context = std::make_shared<RecordingUploadContext>(std::move(fields), targets,
+                                                          RecordingUploadContext::LiveSessions{});
+
+  // First attempt: everything goes up, then the service answers 500.
+  service.state().faults.add(
+      Fault::status("POST", "/api/app/team/.*/recording/v2/.*/complete", 500, {}, -1));
+  controller->upload(context, video, spoken, microphone);
+  auto job = controller->job(id);
+  settle(job);
+  ASSERT_EQ(job->card().phase.value(), Phase::paused(UploadJob::kUnreachableText));
+  EXPECT_EQ(job->lastRoute(), UploadJob::Route::sessionFiles);
+  ASSERT_TRUE(store->hasEntry(id));
+  // Resuming kept uploads again makes no second job of it.
+  controller->resumeStoredUploads();
+  EXPECT_EQ(controller->jobs().size(), 1u);
+
+  // Second attempt, from the kept copy: parts stall and the connection of
+  // the completion drops.
+  service.state().faults.clear();
+  service.state().faults.add(Fault::drop("POST", "/api/app/team/.*/recording/v2/.*/complete", -1));
+  storage.addFault(StorageFault::stall(std::chrono::milliseconds(1500)).forParts());
+  storage.addFault(StorageFault::reset().forParts().times(2));
+  controller->connectivityRestored();
+  settle(job);
+  ASSERT_EQ(kindOf(job), PhaseKind::paused);
+  EXPECT_EQ(job->lastRoute(), UploadJob::Route::storedCopy);
+
+  // Third attempt: the service behaves.
+  service.state().faults.clear();
+  controller->connectivityRestored();
+  settle(job);
+  ASSERT_EQ(job->card().phase.value(), Phase::done());
+  EXPECT_EQ(job->attempts(), 3);
+
+  const auto recording = endpoints->recording(id);
+  ASSERT_TRUE(recording && recording->completion);
+  const json::Json& body = *recording->completion;
+  EXPECT_TRUE(stored(body["main_video_s3_key"].get<std::string>()) == videoBytes);
+  EXPECT_TRUE(stored(recording->companionKeys.at("audio")) == spokenBytes);
+  EXPECT_TRUE(stored(recording->companionKeys.at("microphone_audio")) == microphoneBytes);
+  store->waitForPendingWork();
+  EXPECT_FALSE(store->hasEntry(id));
+  EXPECT_EQ(store->activeUploadState(), PendingUploadStore::ActiveUploadState::none);
+  // The dropped part connections were ridden out by the part retries.
+  EXPECT_NE(console.str().find("upload attempt 1/"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quendix::testing
