@@ -14,7 +14,7 @@
 #include "upload/PresignedUrlCheck.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/jobs/UploadFailure.h"
-#include "upload/multipart/ErrorDescription.h"
+#include "foundation/Error.h"
 
 #ifndef QUENDIX_DEVELOPER_BUILD
 #define QUENDIX_DEVELOPER_BUILD 0

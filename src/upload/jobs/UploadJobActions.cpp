@@ -10,7 +10,7 @@
 #include "logging/Logger.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/jobs/UploadJob.h"
-#include "upload/multipart/ErrorDescription.h"
+#include "foundation/Error.h"
 
 namespace quendix {
 

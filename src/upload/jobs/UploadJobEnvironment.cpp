@@ -15,7 +15,7 @@
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/jobs/UploadCardController.h"
-#include "upload/multipart/ErrorDescription.h"
+#include "foundation/Error.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 
 namespace quendix {
