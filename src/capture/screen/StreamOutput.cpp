@@ -151,7 +151,9 @@ void StreamOutput::processScreenSampleBuffer(const SampleBuffer& sample) {
   lastRawInputPTS_ = p;
 
   if (measurePauseGapOnNextFrame_ && pauseAnchorRawPTS_.isValid()) {
-    MediaTime gap = p - pauseAnchorRawPTS_;
+    // The frame after the pause follows the last one before it by one
+    // frame time: cutting out the whole gap would give both the same time.
+    MediaTime gap = p - pauseAnchorRawPTS_ - kFrameTime;
     if (gap.isValid() && gap > MediaTime::zero()) {
       timeAdjustment_ = timeAdjustment_ + gap;
       Logger::info(formatString("Video capture resumed with host-time gap compaction: %.3fs",
@@ -208,7 +210,8 @@ void StreamOutput::appendFrame(const SampleBuffer& buffer, MediaTime pts) {
     ++droppedFrameCount_;
     return;
   }
-  attemptAppendFrame(buffer, pts, 0, 0);
+  waitingFrames_.push_back({buffer, pts, 0, 0});
+  if (!retryArmed_) appendWaitingFrames();
 }
 
 void StreamOutput::finishFrame() {
@@ -217,32 +220,50 @@ void StreamOutput::finishFrame() {
   if (noMoreBuffersExpected_ && before == 1) encoderDrainedSemaphore_.signal();
 }
 
-void StreamOutput::attemptAppendFrame(const SampleBuffer& buffer, MediaTime pts, int retryCount,
-                                      double waitedMs) {
+// Frames reach the writer in the order they came: a frame that waits for
+// readiness holds back those behind it (each still gives up after its own
+// 200 ms), so a later frame never overtakes it and forces a time repair.
+void StreamOutput::appendWaitingFrames() {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (isFinalizationStarted_) {
-    finishFrame();
-    return;
-  }
-  if (!videoInput_->isReadyForMoreMediaData()) {
-    if (nonBlockingCapture() && retryCount < kMaxReadinessRetries) {
-      // Ask again shortly, without holding up the queue.
-      std::weak_ptr<StreamOutput> weak = weak_from_this();
-      writerQueue_->asyncAfter(kReadinessRetryInterval, [weak, buffer, pts, retryCount, waitedMs] {
-        if (auto self = weak.lock()) {
-          self->attemptAppendFrame(buffer, pts, retryCount + 1,
-                                   waitedMs + static_cast<double>(kReadinessRetryInterval.count()));
-        }
-      });
-      return;
+  while (!waitingFrames_.empty()) {
+    WaitingFrame& front = waitingFrames_.front();
+    if (isFinalizationStarted_) {
+      waitingFrames_.pop_front();
+      finishFrame();
+      continue;
     }
-    Logger::error(
-        formatString("FRAME_WRITE: Video input not ready after %sms for frame at PTS %.3fs",
-                     formatDouble(waitedMs).c_str(), pts.seconds()));
-    ++droppedFrameCount_;
-    finishFrame();
-    return;
+    if (!videoInput_->isReadyForMoreMediaData()) {
+      if (nonBlockingCapture() && front.retryCount < kMaxReadinessRetries) {
+        // Ask again shortly, without holding up the queue.
+        retryArmed_ = true;
+        std::weak_ptr<StreamOutput> weak = weak_from_this();
+        writerQueue_->asyncAfter(kReadinessRetryInterval, [weak] {
+          auto self = weak.lock();
+          if (!self) return;
+          self->retryArmed_ = false;
+          for (WaitingFrame& w : self->waitingFrames_) {
+            ++w.retryCount;
+            w.waitedMs += static_cast<double>(kReadinessRetryInterval.count());
+          }
+          self->appendWaitingFrames();
+        });
+        return;
+      }
+      Logger::error(
+          formatString("FRAME_WRITE: Video input not ready after %sms for frame at PTS %.3fs",
+                       formatDouble(front.waitedMs).c_str(), front.pts.seconds()));
+      ++droppedFrameCount_;
+      waitingFrames_.pop_front();
+      finishFrame();
+      continue;
+    }
+    WaitingFrame ready = std::move(front);
+    waitingFrames_.pop_front();
+    writeFrame(ready.buffer, ready.pts, ready.waitedMs);
   }
+}
+
+void StreamOutput::writeFrame(const SampleBuffer& buffer, MediaTime pts, double waitedMs) {
   totalBackpressureWaitMs_ += waitedMs;
   maxBackpressureWaitMs_ = std::max(maxBackpressureWaitMs_, waitedMs);
 
@@ -386,6 +407,10 @@ std::optional<MediaTime> StreamOutput::appendTrailingFrame(MediaTime endHostTime
   end = MediaTime::makeWithSeconds(end.seconds(), kOutputTimescale);
   if (!end.isValid()) return std::nullopt;
   if ((end - lastWrittenPTS_).seconds() <= 1.0 / 60) return std::nullopt;
+  // Whole frame times after the last frame, like every other interval.
+  const auto frames = static_cast<std::int64_t>((end - lastWrittenPTS_).seconds() * 60 + 1e-6);
+  end = MediaTime::makeWithSeconds(lastWrittenPTS_.seconds() + static_cast<double>(frames) / 60,
+                                   kOutputTimescale);
 
   std::optional<SampleBuffer> repeated;
   if (videoInput_->isReadyForMoreMediaData()) repeated = adjustTiming(*lastSampleBuffer_, end);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,8 @@ class StreamOutput final : public CaptureStreamOutput,
   static constexpr int kThumbnailWidth = 1000;
   static constexpr double kThumbnailQuality = 0.8;
   static constexpr std::int32_t kOutputTimescale = 60000;
+  // The capture's frame time; every interval on the time line is a multiple.
+  static inline const MediaTime kFrameTime = MediaTime::make(1, 60);
 
   static std::shared_ptr<StreamOutput> make(std::shared_ptr<AssetWriterInput> videoInput,
                                             std::shared_ptr<DispatchQueue> writerQueue,
@@ -105,8 +108,6 @@ class StreamOutput final : public CaptureStreamOutput,
   bool shouldAdmitFrame();
   void processScreenSampleBuffer(const SampleBuffer& sample);
   void appendFrame(const SampleBuffer& buffer, MediaTime pts);
-  void attemptAppendFrame(const SampleBuffer& buffer, MediaTime pts, int retryCount,
-                          double waitedMs);
   // Repeats the last frame up to `endHostTime`; the new end time, or nothing.
   std::optional<MediaTime> appendTrailingFrame(MediaTime endHostTime);
   void captureThumbnail(const SampleBuffer& sample);
@@ -161,6 +162,8 @@ class StreamOutput final : public CaptureStreamOutput,
   void completeStartIfNeeded();
   void maybeLogFrameMetrics();
   void finishFrame();
+  void appendWaitingFrames();
+  void writeFrame(const SampleBuffer& buffer, MediaTime pts, double waitedMs);
   void reportAppendFailure(MediaTime pts);
   void pauseCapturingOnWriterQueue(MediaTime hostTime);
   void resumeCapturingOnWriterQueue(double pauseDuration, MediaTime hostTime);
@@ -195,6 +198,14 @@ class StreamOutput final : public CaptureStreamOutput,
   MediaTime lastSampleTimestamp_ = MediaTime::zero();  // output PTS handed to the append path
   std::optional<SampleBuffer> bufferedFirstSample_;
   int pendingBuffers_ = 0;
+  struct WaitingFrame {
+    SampleBuffer buffer;
+    MediaTime pts;
+    int retryCount = 0;
+    double waitedMs = 0;
+  };
+  std::deque<WaitingFrame> waitingFrames_;  // accepted, not yet handed to the writer
+  bool retryArmed_ = false;
   bool noMoreBuffersExpected_ = false;
   bool isFinalizationStarted_ = false;
   bool hasPreparedForCompletion_ = false;

@@ -97,6 +97,12 @@ TEST_F(ScreenRecordingTest, FiveSecondsOfAMovingScreenMakeAPlayableFragmentedH26
             << " frames\n";
   // The screen moved at 60 frames a second; a loaded machine grabs fewer.
   EXPECT_GE(v.packets.size(), 100u);
+  // Frames sit on the capture's 1/60 s grid, and FFmpeg finds nothing amiss.
+  for (std::size_t i = 1; i < v.packets.size(); ++i) {
+    const std::int64_t interval = v.packets[i].pts - v.packets[i - 1].pts;
+    EXPECT_TRUE(interval > 0 && interval % 1000 == 0) << "interval " << interval << " at " << i;
+  }
+  EXPECT_EQ(test::ffmpegDecodeComplaints(file), "");
   EXPECT_EQ(v.boxes.front(), "ftyp");
   EXPECT_EQ(v.boxes[1], "moov");
   EXPECT_TRUE(v.emptyMovieBox);

@@ -193,18 +193,21 @@ TEST_F(StreamOutputTest, APauseIsCutOutAtTheGapBetweenTheFramesAroundIt) {
   feed(frame(21.0));  // a still screen: the first frame after the pause
   feed(frame(21.5));
 
-  // The frame after the pause lands one tick after the last one before it.
-  EXPECT_EQ(written(), (std::vector<double>{0.0, 0.5, 0.5 + 1.0 / 60000, 1.0}));
+  // The frame after the pause lands one frame time after the last one before
+  // it, so every interval stays a whole number of frame times.
+  const std::vector<double> expected{0.0, 0.5, 0.5 + 1.0 / 60, 1.0 + 1.0 / 60};
+  const auto times = written();
+  ASSERT_EQ(times.size(), expected.size());
+  for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], expected[i], 1e-9) << i;
   auto s = output->snapshot();
-  EXPECT_EQ(s.timeAdjustment.seconds(), 10.5) << "the raw gap, not the 10 s of wall-clock pause";
+  EXPECT_NEAR(s.timeAdjustment.seconds(), 10.5 - 1.0 / 60, 1e-9)
+      << "the raw gap less a frame time, not the 10 s of wall-clock pause";
   EXPECT_EQ(
       log.count("Video capture resumed (wall-clock pause was 10.000s; compacting from SCStream "
                 "PTS gap on next frame)"),
       1u);
-  EXPECT_EQ(log.count("Video capture resumed with host-time gap compaction: 10.500s"), 1u);
-  EXPECT_EQ(log.count({Logger::kWarningLevel,
-                       "FRAME_WRITE: Repaired non-monotonic PTS from 0.500s to 0.500s"}),
-            1u);
+  EXPECT_EQ(log.count("Video capture resumed with host-time gap compaction: 10.483s"), 1u);
+  EXPECT_EQ(log.count("FRAME_WRITE: Repaired non-monotonic PTS"), 0u);
 }
 
 TEST_F(StreamOutputTest, TheTrailingFrameRepeatsTheLastPictureUpToTheEnd) {

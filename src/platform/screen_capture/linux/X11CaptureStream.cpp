@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/screen_capture/FrameStatus.h"
+#include "platform/screen_capture/TickGrid.h"
 #include "platform/screen_capture/linux/FrameConverter.h"
 #include "platform/screen_capture/linux/X11Desktop.h"
 #include "platform/screen_capture/linux/XcbConnection.h"
@@ -773,23 +774,29 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
   control->async([c = std::move(startCompletion)] { c(std::nullopt); });
 
   Clock& clock = Clock::current();
-  Clock::Duration interval =
-      std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(
-          config.minimumFrameInterval.isValid() && config.minimumFrameInterval.seconds() > 0
-              ? config.minimumFrameInterval.seconds()
-              : 1.0 / 60));
-  interval = std::max<Clock::Duration>(interval, kMinimumTick);
-  Clock::TimePoint next = clock.now();
-  Clock::TimePoint lastSample = next - kIdleReportInterval;
+  MediaTime interval = config.minimumFrameInterval.isValid() &&
+                               config.minimumFrameInterval.value() > 0
+                           ? config.minimumFrameInterval
+                           : MediaTime::make(1, 60);
+  if (interval.seconds() < std::chrono::duration<double>(kMinimumTick).count()) {
+    interval = MediaTime::make(kMinimumTick.count(), 1000);
+  }
+  const TickGrid grid(clock.now(), interval);
+  std::int64_t tick = 0;
+  Clock::TimePoint lastSample = grid.start() - kIdleReportInterval;
   bool pending = true;  // the first tick always grabs
   while (!stop.stop_requested()) {
     auto self = weak.lock();
     if (!self) break;
+    // A late wake-up stamps the latest grid point that has passed, so
+    // intervals stay whole ticks instead of bunching up after a delay.
+    tick = grid.tickFor(tick, clock.now());
+    const Clock::TimePoint tickTime = grid.time(tick);
     Statistics delta;
     delta.ticks = 1;
     try {
       pending = grabber->poll() || pending;
-      Clock::TimePoint now = clock.now();
+      const Clock::TimePoint now = tickTime;
       if (pending) {
         std::shared_ptr<PixelBuffer> buffer = grabber->pool().acquire();
         if (!buffer) {
@@ -837,10 +844,8 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
       self->statistics_.skippedNoBuffer += delta.skippedNoBuffer;
     }
     self.reset();
-    next += interval;
-    Clock::TimePoint now = clock.now();
-    if (next < now) next = now;  // fell behind: skip the missed ticks rather than bunching them
-    clock.sleepUntil(next, stop);
+    ++tick;
+    clock.sleepUntil(grid.time(tick), stop);
   }
   if (audio) audio->stop();
 }
