@@ -5,6 +5,7 @@
 #include "capture/screen/NumberText.h"
 #include "foundation/Clock.h"
 #include "logging/Logger.h"
+#include "platform/screen_capture/CaptureStream.h"
 #include "platform/screen_capture/FrameStatus.h"
 #include "platform/video_writer/JpegEncoder.h"
 
@@ -68,7 +69,7 @@ bool StreamOutput::nonBlockingCapture() const {
 
 // MARK: - Intake (sample-handler queues)
 
-void StreamOutput::stream(CaptureStream&, const SampleBuffer& sample, StreamOutputType type) {
+void StreamOutput::stream(CaptureStream& stream, const SampleBuffer& sample, StreamOutputType type) {
   if (type == StreamOutputType::audio) {
     std::shared_ptr<SystemAudioSampleReceiver> receiver;
     {
@@ -79,8 +80,10 @@ void StreamOutput::stream(CaptureStream&, const SampleBuffer& sample, StreamOutp
     return;
   }
   if (type != StreamOutputType::screen) return;
+  const long undelivered = stream.undeliveredFrameCount();
   {
     std::lock_guard lock(backlogLock_);
+    captureUndelivered_ = std::max(captureUndelivered_, undelivered);
     if (queuedSamples_ >= kMaxQueuedSamples) {
       ++upstreamDrops_;
       return;
@@ -547,13 +550,20 @@ void StreamOutput::prepareForCompletionOnWriterQueue() {
   Logger::metric("recording.frame_writer.idle_or_incomplete_frames", idleOrIncompleteFrames_,
                  kMetricTags);
   int upstream = 0;
+  long undelivered = 0;
   {
     std::lock_guard lock(backlogLock_);
     upstream = upstreamDrops_;
+    undelivered = captureUndelivered_;
   }
   if (upstream > 0) {
     Logger::warning(formatString(
         "[STREAM_OUTPUT] %d frames dropped before the writer (writer queue backlog)", upstream));
+  }
+  if (undelivered > 0) {
+    Logger::warning(formatString(
+        "[STREAM_OUTPUT] %ld screen changes not captured (every capture buffer was in use)",
+        undelivered));
   }
   Logger::success("[STREAM_OUTPUT] prepareForCompletion completed successfully");
 }
@@ -594,6 +604,7 @@ StreamOutput::Snapshot StreamOutput::snapshot() {
     {
       std::lock_guard lock(backlogLock_);
       s.upstreamDrops = upstreamDrops_;
+      s.captureUndelivered = captureUndelivered_;
     }
     return s;
   });

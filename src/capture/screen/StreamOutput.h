@@ -145,6 +145,7 @@ class StreamOutput final : public CaptureStreamOutput,
     double totalBackpressureWaitMs = 0;
     double maxBackpressureWaitMs = 0;
     int upstreamDrops = 0;
+    long captureUndelivered = 0;
     MediaTime timeAdjustment;
     MediaTime lastWrittenPTS;
     MediaTime lastSampleTimestamp;
@@ -225,6 +226,7 @@ class StreamOutput final : public CaptureStreamOutput,
   std::mutex backlogLock_;
   int queuedSamples_ = 0;
   int upstreamDrops_ = 0;
+  long captureUndelivered_ = 0;  // the stream's own count, as last seen
 };
 
 }  // namespace quendix

@@ -48,6 +48,10 @@ class CaptureStream {
 
   virtual const ContentFilter& contentFilter() const = 0;
   virtual const StreamConfiguration& configuration() const = 0;
+
+  // Changes seen on screen but never delivered, because every picture of the
+  // stream was still held downstream. A recording logs it at its end.
+  virtual long undeliveredFrameCount() const { return 0; }
 };
 
 }  // namespace quendix

@@ -96,11 +96,12 @@ class StreamOutputTest : public ::testing::Test {
   std::shared_ptr<const PixelBuffer> picture = test::solidNv12(64, 36, 128, 128, 128);
 };
 
-TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueue) {
+TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueueAndEveryLossIsLogged) {
   startSession();
   auto stream = std::make_shared<FakeCaptureStream>(
       ContentFilter::displayExcludingWindows(std::make_shared<CaptureDisplay>(), {}),
       StreamConfiguration{}, std::weak_ptr<CaptureStreamDelegate>());
+  stream->setUndeliveredFrameCount(3);  // the capture's own losses, before the output
   DispatchSemaphore gate(0);
   writerQueue->async([&] { gate.wait(); });  // the writer is busy
   for (int i = 0; i < 7; ++i) output->stream(*stream, frame(i / 60.0), StreamOutputType::screen);
@@ -114,6 +115,10 @@ TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueue) {
       log.count({Logger::kWarningLevel,
                  "[STREAM_OUTPUT] 1 frames dropped before the writer (writer queue backlog)"}),
       1u);
+  EXPECT_EQ(log.count({Logger::kWarningLevel,
+                       "[STREAM_OUTPUT] 3 screen changes not captured (every capture buffer was "
+                       "in use)"}),
+            1u);
 }
 
 TEST_F(StreamOutputTest, BeforeTheSessionOnlyTheFirstCompleteSyncFrameAfterTheOverlayIsKept) {

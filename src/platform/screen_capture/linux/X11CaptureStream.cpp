@@ -9,6 +9,7 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -29,6 +30,8 @@ constexpr auto kIdleReportInterval = std::chrono::seconds(1);
 // The fastest the stream ticks, whatever the configuration asks: below this
 // the event round trip alone would keep a core busy.
 constexpr auto kMinimumTick = std::chrono::milliseconds(4);
+// Seconds of frames the pool can hold beyond the configured queue depth.
+constexpr double kStallToRideOut = 0.5;
 
 enum ErrorCode : long {
   kUnsupported = 20,
@@ -224,8 +227,17 @@ X11CaptureStream::Grabber::Grabber(const std::optional<std::string>& displayName
     outW = std::max(2, outW - outW % 2);
     outH = std::max(2, outH - outH % 2);
   }
+  // Beyond the configured depth, room for half a second of frames: pictures
+  // are made only when needed, so the extra costs memory only while the
+  // encoder is behind, and a momentary stall of it loses no frame.
+  const double interval = config_.minimumFrameInterval.isValid() &&
+                                  config_.minimumFrameInterval.seconds() > 0
+                              ? config_.minimumFrameInterval.seconds()
+                              : 1.0 / 60;
+  const auto stallFrames = static_cast<std::size_t>(std::ceil(kStallToRideOut / interval));
   pool_ = std::make_unique<PixelBufferPool>(
-      config_.pixelFormat, outW, outH, static_cast<std::size_t>(std::max(1, config_.queueDepth)));
+      config_.pixelFormat, outW, outH,
+      static_cast<std::size_t>(std::max(1, config_.queueDepth)) + stallFrames);
   converter_ =
       std::make_unique<FrameConverter>(region_.w, region_.h, outW, outH, config_.pixelFormat);
   frameShm_ =
@@ -629,6 +641,11 @@ X11CaptureStream::~X11CaptureStream() {
   // The capture thread holds the stream only while it delivers; once the
   // last owner is gone it stops at its next tick and frees its X resources.
   if (task_) task_->cancel();
+}
+
+long X11CaptureStream::undeliveredFrameCount() const {
+  std::lock_guard lock(mutex_);
+  return statistics_.skippedNoBuffer;
 }
 
 X11CaptureStream::Statistics X11CaptureStream::statistics() const {

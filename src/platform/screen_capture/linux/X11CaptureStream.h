@@ -49,6 +49,7 @@ class X11CaptureStream final : public CaptureStream,
   void stopCapture(Completion completion) override;
   const ContentFilter& contentFilter() const override { return filter_; }
   const StreamConfiguration& configuration() const override { return configuration_; }
+  long undeliveredFrameCount() const override;
 
   // Counters for tests and benchmarks.
   struct Statistics {

@@ -41,11 +41,11 @@ class FfmpegAssetWriter final : public AssetWriter {
     // Encoder threads (x264 slices under the zero-latency tuning). Two keeps
     // the recorder within two cores beside everything else the desktop does.
     int encoderThreads = 2;
-    // Frames that may wait for the encoder. Enough to ride out a slow frame
-    // (a key frame or a burst of motion costs two to three frame times);
-    // more would only hold capture buffers the capture stream needs to keep
-    // delivering (it owns eight).
-    std::size_t queueCapacity = 4;
+    // Frames that may wait for the encoder: half a second at 60 frames a
+    // second, so that a momentary stall of the encoder (a key frame, a burst
+    // of motion, a busy machine) is ridden out rather than dropped. The
+    // capture's pool has room for them.
+    std::size_t queueCapacity = 30;
   };
 
   static std::shared_ptr<FfmpegAssetWriter> make(std::filesystem::path outputURL, FileType fileType,
