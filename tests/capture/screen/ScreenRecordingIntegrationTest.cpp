@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <random>
 #include <iostream>
 
 #include "capture/screen/CapturedLog.h"
@@ -134,7 +135,7 @@ TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesM
     std::size_t minPackets, maxPackets;
   };
   const Case cases[] = {
-      {"still", false, 1, 4},
+      {"still", false, 1, 8},  // the first frame, repeats every half second, the end
       {"moving", true, 30, 200},
   };
   for (const Case& c : cases) {
@@ -157,12 +158,87 @@ TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesM
 // records until killed.
 TEST_F(ScreenRecordingTest, DISABLED_CrashHelperRecordsUntilKilled) {
   const char* out = std::getenv("QUENDIX_CAPTURE_CRASH_HELPER_FILE");
-  if (!out) GTEST_SKIP() << "runs as the child of AFileLeftByAKilledWriterPlaysUpToItsLastFragment";
+  if (!out) GTEST_SKIP() << "runs as the child of the tests that kill a recording";
+  const bool still = std::getenv("QUENDIX_CAPTURE_CRASH_HELPER_STILL") != nullptr;
   xcb_window_t w = windows.create(200, 200, 960, 540, 0x336699);
-  windows.animate(w, 960, 540);
+  if (!still) windows.animate(w, 960, 540);
   test::RecordingPipeline pipeline(provider, out);
   ASSERT_TRUE(pipeline.start());
+  // Tells the parent the host time at which the file's time line begins.
+  while (!pipeline.output().snapshot().isFirstFrameWritten) std::this_thread::sleep_for(5ms);
+  {
+    std::ofstream first(std::string(out) + ".first");
+    first.precision(17);
+    first << pipeline.output().snapshot().firstSampleTime.seconds() << "\n";
+  }
   std::this_thread::sleep_for(60s);
+}
+
+// Starts the helper above recording into `file`; its pid.
+pid_t startCrashHelper(const std::filesystem::path& file, const std::string& displayName,
+                       bool still) {
+  std::string filter = "--gtest_filter=ScreenRecordingTest.DISABLED_CrashHelperRecordsUntilKilled";
+  std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
+  std::string fileVar = "QUENDIX_CAPTURE_CRASH_HELPER_FILE=" + file.string();
+  std::string displayVar = std::string(test::PrivateXDisplay::kShareVariable) + "=" + displayName;
+  std::string stillVar = "QUENDIX_CAPTURE_CRASH_HELPER_STILL=1";
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(fileVar.data());
+  env.push_back(displayVar.data());
+  if (still) env.push_back(stillVar.data());
+  env.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return 0;
+  return child;
+}
+
+// SIGKILL at a random moment, moving and still screens mixed: every file
+// left behind plays to within half a second of the kill (plus the time a
+// fragment takes to reach the disk). A moving screen on a busy machine may
+// also lose the frames still waiting for the encoder, up to half a second.
+TEST_F(ScreenRecordingTest, AKillAtAnyMomentLeavesAFileThatPlaysToWithinHalfASecondOfIt) {
+  std::mt19937 random(std::random_device{}());
+  std::uniform_real_distribution<double> killAfter(0.8, 3.5);
+  for (int round = 0; round < 4; ++round) {
+    const bool still = round % 2 == 1;
+    SCOPED_TRACE(still ? "still" : "moving");
+    const auto file = folder / ("killed-" + std::to_string(round) + ".mp4");
+    const std::filesystem::path firstFile = file.string() + ".first";
+    pid_t child = startCrashHelper(file, display.name(), still);
+    ASSERT_NE(child, 0);
+    double first = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - begin < 20s && first == 0) {
+      std::this_thread::sleep_for(10ms);
+      std::ifstream in(firstFile);
+      if (!(in >> first)) first = 0;
+    }
+    const double wait = killAfter(random);
+    if (first > 0) {
+      const double target = first + wait;
+      while (MediaTime::hostNow().seconds() < target) std::this_thread::sleep_for(1ms);
+    }
+    const double killedAt = MediaTime::hostNow().seconds();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GT(first, 0) << "the helper never wrote its first frame";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto v = test::probeVideo(file);
+    ASSERT_TRUE(v.opened) << "a file left by a kill must open";
+    EXPECT_EQ(v.decodeErrors, 0);
+    EXPECT_EQ(test::ffmpegDecodeComplaints(file), "");
+    const double recorded = killedAt - first;
+    std::cout << (still ? "still" : "moving") << ": killed after " << recorded << " s, file plays "
+              << v.durationSeconds << " s\n";
+    const double encoderBacklog = still ? 0 : 0.5;
+    EXPECT_GE(v.durationSeconds, recorded - 0.5 - 0.15 - encoderBacklog)
+        << "killed after " << recorded << " s";
+  }
 }
 
 TEST_F(ScreenRecordingTest, AFileLeftByAKilledWriterPlaysUpToItsLastFragment) {

@@ -30,6 +30,9 @@ enum WriterErrorCode : long {
 };
 
 constexpr std::int32_t kDefaultTrackTimescale = 60000;
+// How long the screen may stay still before the writer puts what it holds
+// into the file: a still recording killed at any moment keeps all but this.
+constexpr auto kStillFlushDelay = std::chrono::milliseconds(500);
 // Size of the buffer between the muxer and the file. Every completed
 // fragment is flushed at once, so this only batches the bytes of one
 // fragment into fewer write calls.
@@ -97,6 +100,14 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   AVStream* stream = nullptr;
   ffmpeg::SwsContextPtr scaler;
   ffmpeg::PacketPtr heldPacket;  // last packet, written once the next one fixes its duration
+  // The last picture sent to the encoder, for the repeats of a still screen.
+  ffmpeg::FramePtr lastFrame;
+  bool lastFrameBorrowed = false;  // wraps a capture buffer rather than a copy
+  std::int64_t lastEncodedPts = INT64_MIN;
+  Clock::TimePoint lastEncodedAt;  // when the last real frame was encoded
+  bool stillCheckArmed = false;
+  std::int64_t repeatsWritten = 0;
+  std::int64_t framesTooLate = 0;  // came after a repeat that already covered their time
   std::int64_t lastKeyPts = INT64_MIN;
   std::int64_t defaultFrameTicks = 1000;
   std::int64_t maxKeyGapTicks = 0;  // 0 = no limit by time
@@ -121,6 +132,10 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   bool openEncoder(const AssetWriterInput& in, std::int32_t timescale);
   bool openMuxer(std::int32_t timescale);
   void encode(const SampleBuffer& sample, std::int64_t pts);
+  bool sendFrame(AVFrame* frame);
+  void armStillCheck();
+  void checkStill();
+  void keepOwnCopyOfLastFrame();
   bool drainPackets();
   bool writeHeldPacket(std::int64_t duration);
   void finishOnQueue();
@@ -408,6 +423,11 @@ ffmpeg::FramePtr FfmpegAssetWriter::Impl::frameFor(const SampleBuffer& sample) {
 
 void FfmpegAssetWriter::Impl::encode(const SampleBuffer& sample, std::int64_t pts) {
   if (currentStatus() != AssetWriterStatus::writing || !encoder) return;
+  if (pts <= lastEncodedPts) {
+    // A repeat of the still screen already stands at this time.
+    ++framesTooLate;
+    return;
+  }
   ffmpeg::FramePtr frame = frameFor(sample);
   if (!frame) {
     fail(writerError(kEncodingFailed, "Couldn't prepare a video frame for the encoder.",
@@ -415,15 +435,92 @@ void FfmpegAssetWriter::Impl::encode(const SampleBuffer& sample, std::int64_t pt
     return;
   }
   frame->pts = pts;
-  if (maxKeyGapTicks > 0 && lastKeyPts != INT64_MIN && pts - lastKeyPts >= maxKeyGapTicks) {
+  if (!sendFrame(frame.get())) return;
+  lastFrameBorrowed = frame->buf[0] && frame->buf[1] == nullptr &&
+                      av_buffer_get_opaque(frame->buf[0]) != nullptr;
+  lastFrame = std::move(frame);
+  lastEncodedAt = Clock::current().now();
+  armStillCheck();
+}
+
+bool FfmpegAssetWriter::Impl::sendFrame(AVFrame* frame) {
+  frame->pict_type = AV_PICTURE_TYPE_NONE;
+  if (maxKeyGapTicks > 0 && lastKeyPts != INT64_MIN && frame->pts - lastKeyPts >= maxKeyGapTicks) {
     frame->pict_type = AV_PICTURE_TYPE_I;
   }
-  int rc = avcodec_send_frame(encoder.get(), frame.get());
+  int rc = avcodec_send_frame(encoder.get(), frame);
   if (rc < 0) {
     fail(writerError(kEncodingFailed, "The H.264 encoder failed: " + ffmpeg::errorText(rc) + "."));
+    return false;
+  }
+  lastEncodedPts = frame->pts;
+  return drainPackets();
+}
+
+void FfmpegAssetWriter::Impl::armStillCheck() {
+  if (stillCheckArmed) return;
+  stillCheckArmed = true;
+  std::weak_ptr<Impl> weak = weak_from_this();
+  const Clock::Duration wait = lastEncodedAt + kStillFlushDelay - Clock::current().now();
+  encoderQueue->asyncAfter(std::max(wait, Clock::Duration(0)), [weak] {
+    if (auto self = weak.lock()) {
+      self->stillCheckArmed = false;
+      self->checkStill();
+    }
+  });
+}
+
+// Still for half a second: the held frame goes into the file, lasting up to
+// a repeat of itself, and the fragment is closed, so the file plays to
+// within half a second of now. Repeats follow every half second while the
+// screen stays still; each costs one skipped-block frame.
+void FfmpegAssetWriter::Impl::checkStill() {
+  if (currentStatus() != AssetWriterStatus::writing || !encoder || !lastFrame) return;
+  {
+    std::lock_guard lock(mutex);
+    if (finishing) return;
+  }
+  const Clock::TimePoint now = Clock::current().now();
+  if (now - lastEncodedAt < kStillFlushDelay) {
+    armStillCheck();  // a frame came meanwhile
     return;
   }
-  drainPackets();
+  const std::int64_t elapsedTicks =
+      av_rescale(std::chrono::duration_cast<std::chrono::microseconds>(now - lastEncodedAt).count(),
+                 encoder->time_base.den, 1'000'000LL * encoder->time_base.num);
+  // Whole frame times after the last frame, like every other interval.
+  const std::int64_t step = std::max<std::int64_t>(1, elapsedTicks / defaultFrameTicks) *
+                            defaultFrameTicks;
+  keepOwnCopyOfLastFrame();
+  ffmpeg::FramePtr repeat(av_frame_clone(lastFrame.get()));
+  if (!repeat) return;
+  repeat->pts = lastEncodedPts + step;
+  if (!sendFrame(repeat.get())) return;
+  ++repeatsWritten;
+  lastEncodedAt = now;
+  // Close the fragment now rather than when the next packet arrives.
+  if (av_write_frame(format.get(), nullptr) < 0 || (avio_flush(io.get()), io->error < 0)) {
+    fail(writerError(kWriteFailed, "Couldn't write the video file.",
+                     "Free some disk space and record again."));
+    return;
+  }
+  armStillCheck();
+}
+
+// The repeats of a still screen keep a copy of their own, so that no
+// capture buffer stays held while nothing moves.
+void FfmpegAssetWriter::Impl::keepOwnCopyOfLastFrame() {
+  if (!lastFrame || !lastFrameBorrowed) return;
+  ffmpeg::FramePtr copy(av_frame_alloc());
+  copy->format = lastFrame->format;
+  copy->width = lastFrame->width;
+  copy->height = lastFrame->height;
+  if (av_frame_get_buffer(copy.get(), 0) < 0 || av_frame_copy(copy.get(), lastFrame.get()) < 0 ||
+      av_frame_copy_props(copy.get(), lastFrame.get()) < 0) {
+    return;
+  }
+  lastFrame = std::move(copy);
+  lastFrameBorrowed = false;
 }
 
 bool FfmpegAssetWriter::Impl::drainPackets() {
@@ -511,6 +608,7 @@ void FfmpegAssetWriter::Impl::closeFile(bool removeFile) {
   encoder.reset();
   scaler.reset();
   heldPacket.reset();
+  lastFrame.reset();
   if (format) format->pb = nullptr;
   format.reset();
   io.reset();

@@ -16,7 +16,11 @@ namespace quendix {
 // movie-fragment interval (0.5 s unless set). The muxer writes through an
 // output that cannot seek, so no byte is ever rewritten once written; each
 // completed fragment is flushed to the file at once. `finishWriting` adds
-// the last fragment and the `mfra` index at the end.
+// the last fragment and the `mfra` index at the end. When no frame has come
+// for half a second, the writer encodes a repeat of the last picture on the
+// frame grid (again every half second while nothing comes), which lets it
+// write the frame it held and close the fragment: a file cut off at any
+// moment plays to within half a second of it.
 //
 // Encoding: no B-frames when the settings forbid reordering, a key frame at
 // least every `maxKeyFrameInterval` frames and forced by time so that key
