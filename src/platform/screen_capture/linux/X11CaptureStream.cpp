@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include "foundation/ThreadName.h"
 #include "platform/screen_capture/FrameStatus.h"
 #include "platform/screen_capture/TickGrid.h"
 #include "platform/screen_capture/linux/FrameConverter.h"
@@ -730,6 +731,7 @@ void X11CaptureStream::startCapture(Completion completion) {
 
 void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token stop,
                            Completion startCompletion) {
+  nameCurrentThread("com.quendix.screenCapture.grabber");
   std::optional<std::string> displayName;
   std::optional<ContentFilter> filter;
   StreamConfiguration config;
