@@ -1,5 +1,7 @@
 #include "platform/screen_capture/linux/FrameConverter.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libswscale/swscale.h>
 }
@@ -106,6 +108,22 @@ void FrameConverter::convert(const std::uint8_t* bgrx, int stride, PixelBuffer& 
                           nullptr};
   int outStride[4] = {dst.stride(0), dst.planeCount() > 1 ? dst.stride(1) : 0, 0, 0};
   sws_scale(context_, src, srcStride, 0, srcHeight_, out, outStride);
+}
+
+void FrameConverter::convertPart(const std::uint8_t* bgrx, int stride, PixelBuffer& dst, int x,
+                                 int y, int width, int height) {
+  int left = std::clamp(x, 0, srcWidth_) & ~1;
+  int top = std::clamp(y, 0, srcHeight_) & ~1;
+  int right = std::clamp(x + width, 0, srcWidth_);
+  int bottom = std::clamp(y + height, 0, srcHeight_);
+  right += right & 1;
+  bottom += bottom & 1;
+  if (right <= left || bottom <= top) return;
+  bgrxToNv12(bgrx + static_cast<std::size_t>(top) * stride + static_cast<std::size_t>(left) * 4,
+             stride, right - left, bottom - top,
+             dst.plane(0) + static_cast<std::size_t>(top) * dst.stride(0) + left, dst.stride(0),
+             dst.plane(1) + static_cast<std::size_t>(top / 2) * dst.stride(1) + left,
+             dst.stride(1));
 }
 
 }  // namespace quendix::x11
