@@ -33,6 +33,10 @@ constexpr auto kIdleReportInterval = std::chrono::seconds(1);
 constexpr auto kMinimumTick = std::chrono::milliseconds(4);
 // Seconds of frames the pool can hold beyond the configured queue depth.
 constexpr double kStallToRideOut = 0.5;
+// Past this many damaged rectangles, or this share of the captured area, a
+// whole grab costs less than the parts' round trips and copies.
+constexpr std::size_t kMaxDamageParts = 48;
+constexpr double kMaxDamageShare = 0.5;
 
 enum ErrorCode : long {
   kUnsupported = 20,
@@ -117,7 +121,11 @@ class X11CaptureStream::Grabber {
   // Reads the pending events. True when something inside the captured area
   // changed; throws MediaError when the capture cannot go on.
   bool poll();
-  Outcome grab(PixelBuffer& dst);
+  // Fills `dst` with the current picture. On success `dst` becomes the
+  // picture that the next grab of only the damaged parts starts from.
+  Outcome grab(const std::shared_ptr<PixelBuffer>& dst);
+  // Whether the last picture was made from the damaged parts only.
+  bool lastGrabWasPartial() const { return lastGrabPartial_; }
   PixelBufferPool& pool() { return *pool_; }
 
  private:
@@ -135,7 +143,12 @@ class X11CaptureStream::Grabber {
   void paintFromWindow(xcb_window_t frame, const IntRect& frameRect, const IntRect& area);
   void copyIntoFrame(const std::uint8_t* src, int srcStride, const IntRect& area);
   bool changedInside(xcb_xfixes_region_t region);
-  void drawCursor();
+  // Draws the pointer into the grabbed picture; the area it covered.
+  IntRect drawCursor();
+  bool grabParts(PixelBuffer& dst);
+  // Keeps the region's rectangles for the next grab; true when any lies in
+  // the captured area.
+  bool noteDamage(xcb_xfixes_region_t region);
   void checkDisplay();
 
   const ContentFilter filter_;
@@ -166,6 +179,15 @@ class X11CaptureStream::Grabber {
   bool managed_ = false;
   std::set<std::uint32_t> excludedIds_;
   std::set<std::uint32_t> exceptedIds_;
+
+  // Display and area captures of same-size NV12 grab and convert only what
+  // changed, into a copy of the previous picture.
+  bool partial_ = false;
+  std::shared_ptr<const PixelBuffer> previous_;
+  std::vector<IntRect> damaged_;  // since the last grab, captured-area coordinates
+  bool damageOverflow_ = false;   // too many parts to be worth it: grab it all
+  bool lastGrabPartial_ = false;
+  IntRect cursorDrawn_;           // where the pointer was painted into `frameShm_`
 
   bool displaysDirty_ = false;
   bool cursorDirty_ = false;
@@ -264,6 +286,7 @@ X11CaptureStream::Grabber::Grabber(const std::optional<std::string>& displayName
   } else {
     setUpDisplayMode();
   }
+  partial_ = !windowMode_ && !excluding_ && converter_->convertsParts();
   xcb_flush(c);
 }
 
@@ -346,6 +369,27 @@ X11CaptureStream::Grabber::~Grabber() {
   xcb_flush(c);
 }
 
+bool X11CaptureStream::Grabber::noteDamage(xcb_xfixes_region_t region) {
+  xcb_connection_t* c = x_->get();
+  Reply<xcb_xfixes_fetch_region_reply_t> reply(
+      xcb_xfixes_fetch_region_reply(c, xcb_xfixes_fetch_region(c, region), nullptr));
+  if (!reply) {
+    damageOverflow_ = true;
+    return true;
+  }
+  bool inside = false;
+  xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(reply.get());
+  int n = xcb_xfixes_fetch_region_rectangles_length(reply.get());
+  for (int i = 0; i < n && !damageOverflow_; ++i) {
+    IntRect r = IntRect{rects[i].x, rects[i].y, rects[i].width, rects[i].height}.intersect(region_);
+    if (r.empty()) continue;
+    inside = true;
+    damaged_.push_back(IntRect{r.x - region_.x, r.y - region_.y, r.w, r.h});
+    if (damaged_.size() > kMaxDamageParts) damageOverflow_ = true;
+  }
+  return inside || damageOverflow_;
+}
+
 bool X11CaptureStream::Grabber::changedInside(xcb_xfixes_region_t region) {
   xcb_connection_t* c = x_->get();
   Reply<xcb_xfixes_fetch_region_reply_t> reply(
@@ -414,7 +458,7 @@ bool X11CaptureStream::Grabber::poll() {
       // Move the damage into `parts_` (which also re-arms the report) and
       // look whether any of it touches the captured area.
       xcb_damage_subtract(c, damages_.front(), XCB_NONE, parts_);
-      changed = changedInside(parts_);
+      changed = partial_ ? noteDamage(parts_) : changedInside(parts_);
     }
   }
   // A window that moved or changed size: its pixmap was replaced (window
@@ -558,11 +602,11 @@ void X11CaptureStream::Grabber::patchExclusions() {
   }
 }
 
-void X11CaptureStream::Grabber::drawCursor() {
+IntRect X11CaptureStream::Grabber::drawCursor() {
   xcb_connection_t* c = x_->get();
   Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
       xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
-  if (!cursor) return;
+  if (!cursor) return {};
   const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
   int left = cursor->x - cursor->xhot - region_.x;
   int top = cursor->y - cursor->yhot - region_.y;
@@ -583,10 +627,94 @@ void X11CaptureStream::Grabber::drawCursor() {
       }
     }
   }
+  return IntRect{left, top, cursor->width, cursor->height}.intersect(
+      IntRect{0, 0, region_.w, region_.h});
 }
 
-X11CaptureStream::Grabber::Outcome X11CaptureStream::Grabber::grab(PixelBuffer& dst) {
+// Grabs the damaged rectangles (and where the pointer was and is) through
+// MIT-SHM into the kept screen picture, then converts just those into a
+// copy of the previous output picture. False when a whole grab is needed.
+bool X11CaptureStream::Grabber::grabParts(PixelBuffer& dst) {
+  std::vector<IntRect> parts = std::move(damaged_);
+  damaged_.clear();
+  const bool overflow = std::exchange(damageOverflow_, false);
+  if (!previous_ || overflow) return false;
+  if (config_.showsCursor && !cursorDrawn_.empty()) parts.push_back(cursorDrawn_);
+  const IntRect area{0, 0, region_.w, region_.h};
+  long pixels = 0;
+  for (IntRect& r : parts) {
+    // Even edges: a chroma sample covers two by two pixels.
+    int right = r.x + r.w, bottom = r.y + r.h;
+    r.x &= ~1;
+    r.y &= ~1;
+    r.w = right + (right & 1) - r.x;
+    r.h = bottom + (bottom & 1) - r.y;
+    r = r.intersect(area);
+    pixels += static_cast<long>(r.w) * r.h;
+  }
+  std::erase_if(parts, [](const IntRect& r) { return r.empty(); });
+  if (pixels > static_cast<long>(kMaxDamageShare * region_.w * region_.h)) return false;
+
   xcb_connection_t* c = x_->get();
+  if (!scratchShm_) {
+    scratchShm_ =
+        std::make_unique<ShmSegment>(*x_, static_cast<std::size_t>(region_.w) * region_.h * 4);
+    if (!scratchShm_->isValid()) {
+      scratchShm_.reset();
+      return false;
+    }
+  }
+  // All requests first, then the replies: one round trip for every part.
+  std::vector<xcb_shm_get_image_cookie_t> cookies;
+  std::vector<std::size_t> offsets;
+  std::size_t offset = 0;
+  for (const IntRect& r : parts) {
+    offsets.push_back(offset);
+    cookies.push_back(xcb_shm_get_image(
+        c, x_->root(), static_cast<std::int16_t>(region_.x + r.x),
+        static_cast<std::int16_t>(region_.y + r.y), static_cast<std::uint16_t>(r.w),
+        static_cast<std::uint16_t>(r.h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, scratchShm_->segment(),
+        static_cast<std::uint32_t>(offset)));
+    offset += static_cast<std::size_t>(r.w) * r.h * 4;
+  }
+  bool ok = true;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    xcb_generic_error_t* rawError = nullptr;
+    Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(c, cookies[i], &rawError));
+    Reply<xcb_generic_error_t> error(rawError);
+    if (!image || error) {
+      ok = false;
+      continue;
+    }
+    const IntRect& r = parts[i];
+    copyIntoFrame(scratchShm_->data() + offsets[i], r.w * 4,
+                  IntRect{region_.x + r.x, region_.y + r.y, r.w, r.h});
+  }
+  if (!ok) {
+    if (x_->hasError()) throw XcbConnection::connectionLost();
+    return false;
+  }
+  std::memcpy(dst.plane(0), previous_->plane(0), dst.byteCount());
+  if (config_.showsCursor) {
+    cursorDrawn_ = drawCursor();
+    if (!cursorDrawn_.empty()) parts.push_back(cursorDrawn_);
+  }
+  for (const IntRect& r : parts) {
+    converter_->convertPart(frameShm_->data(), region_.w * 4, dst, r.x, r.y, r.w, r.h);
+  }
+  return true;
+}
+
+X11CaptureStream::Grabber::Outcome X11CaptureStream::Grabber::grab(
+    const std::shared_ptr<PixelBuffer>& dst) {
+  xcb_connection_t* c = x_->get();
+  lastGrabPartial_ = partial_ && grabParts(*dst);
+  if (lastGrabPartial_) {
+    previous_ = dst;
+    return Outcome::picture;
+  }
+  damaged_.clear();
+  damageOverflow_ = false;
   if (windowMode_) {
     std::memset(frameShm_->data(), 0, static_cast<std::size_t>(region_.w) * region_.h * 4);
     bool anyVisible = false;
@@ -615,13 +743,15 @@ X11CaptureStream::Grabber::Outcome X11CaptureStream::Grabber::grab(PixelBuffer& 
         &rawError));
     Reply<xcb_generic_error_t> error(rawError);
     if (!image || error) {
+      previous_.reset();
       if (x_->hasError()) throw XcbConnection::connectionLost();
       return Outcome::failed;
     }
     if (excluding_) patchExclusions();
   }
-  if (config_.showsCursor) drawCursor();
-  converter_->convert(frameShm_->data(), region_.w * 4, dst);
+  if (config_.showsCursor) cursorDrawn_ = drawCursor();
+  converter_->convert(frameShm_->data(), region_.w * 4, *dst);
+  if (partial_) previous_ = dst;
   return Outcome::picture;
 }
 
@@ -822,12 +952,13 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
           delta.skippedNoBuffer = 1;  // every picture is held downstream; try again next tick
         } else {
           MediaTime pts = MediaTime::fromHostTime(now);
-          switch (grabber->grab(*buffer)) {
+          switch (grabber->grab(buffer)) {
             case Grabber::Outcome::picture:
               self->deliver(SampleBuffer::video(std::move(buffer), pts)
                                 .withFrameStatus(static_cast<std::int64_t>(FrameStatus::complete)),
                             StreamOutputType::screen);
               delta.completeFrames = 1;
+              delta.partialFrames = grabber->lastGrabWasPartial() ? 1 : 0;
               lastSample = now;
               pending = false;
               break;
@@ -859,6 +990,7 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
       std::lock_guard lock(self->mutex_);
       self->statistics_.ticks += delta.ticks;
       self->statistics_.completeFrames += delta.completeFrames;
+      self->statistics_.partialFrames += delta.partialFrames;
       self->statistics_.idleSamples += delta.idleSamples;
       self->statistics_.skippedNoBuffer += delta.skippedNoBuffer;
     }

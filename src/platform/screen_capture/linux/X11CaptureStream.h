@@ -21,7 +21,11 @@ namespace quendix::x11 {
 // converts it into a picture of the stream's pool and hands a complete
 // sample to the screen outputs; when nothing changed it grabs nothing and
 // hands out at most one idle sample a second. That is the variable frame
-// rate: a still screen costs one round trip per tick and no copy.
+// rate: a still screen costs one round trip per tick and no copy. Display
+// and area captures grab only the damaged rectangles (SHM sub-images) and
+// convert them into a copy of the previous picture, so a small change costs
+// little; many or large changes take a whole grab. Frame times lie on the
+// tick grid (see TickGrid).
 //
 // Filters: a display capture grabs the root window; windows to leave out are
 // painted over with what lies beneath them, taken from the windows' own
@@ -55,6 +59,7 @@ class X11CaptureStream final : public CaptureStream,
   struct Statistics {
     long ticks = 0;            // frame intervals looked at
     long completeFrames = 0;   // pictures handed out
+    long partialFrames = 0;    // of which only the damaged parts were grabbed
     long idleSamples = 0;      // idle samples handed out
     long skippedNoBuffer = 0;  // changes not grabbed because every picture was held downstream
   };
