@@ -132,11 +132,13 @@ TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesM
   struct Case {
     const char* name;
     bool moving;
-    std::size_t minPackets, maxPackets;
+    // Bounds on the packets, per second that really passed, plus a few.
+    double minPerSecond, maxPerSecond;
   };
   const Case cases[] = {
-      {"still", false, 1, 8},  // the first frame, repeats every half second, the end
-      {"moving", true, 30, 200},
+      // The first frame, repeats every half second, the end.
+      {.name = "still", .moving = false, .minPerSecond = 0, .maxPerSecond = 2},
+      {.name = "moving", .moving = true, .minPerSecond = 12, .maxPerSecond = 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,13 +146,17 @@ TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesM
     const auto file = folder / (std::string(c.name) + ".mp4");
     test::RecordingPipeline pipeline(provider, file);
     ASSERT_TRUE(pipeline.start());
+    const auto begin = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2500ms);
     ASSERT_EQ(pipeline.stop(), AssetWriterStatus::completed);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     windows.stopAnimation();
     auto v = test::probeVideo(file);
-    EXPECT_GE(v.packets.size(), c.minPackets);
-    EXPECT_LE(v.packets.size(), c.maxPackets);
-    EXPECT_NEAR(v.durationSeconds, 2.5, 0.4) << "the trailing frame keeps the still end";
+    const auto packets = static_cast<double>(v.packets.size());
+    EXPECT_GE(packets, std::max(1.0, c.minPerSecond * seconds)) << "over " << seconds << " s";
+    EXPECT_LE(packets, c.maxPerSecond * seconds + 4) << "over " << seconds << " s";
+    EXPECT_NEAR(v.durationSeconds, seconds, 0.4) << "the trailing frame keeps the still end";
   }
 }
 

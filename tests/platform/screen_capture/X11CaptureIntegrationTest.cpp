@@ -224,12 +224,18 @@ TEST_F(X11CaptureTest, AStillScreenGivesIdleSamplesAndAMovingOneGivesFrames) {
   EXPECT_LE(output->complete(), 3) << "nothing changed, so nothing new is grabbed";
   EXPECT_GE(output->idle(), 1);
 
-  output->reset();
   windows.animate(w, 640, 360);
+  std::this_thread::sleep_for(100ms);  // moving already
+  output->reset();
+  const auto begin = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(1000ms);
+  const int frames = output->complete();
+  // Counted against the time that really passed: a busy machine may sleep longer.
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   windows.stopAnimation();
-  EXPECT_GE(output->complete(), 30) << "a moving screen gives up to 60 frames a second";
-  EXPECT_LE(output->complete(), 62);
+  EXPECT_GE(frames, 30 * seconds) << "a moving screen gives up to 60 frames a second";
+  EXPECT_LE(frames, 60 * seconds + 2) << "never more than one a tick, over " << seconds << " s";
   EXPECT_EQ(output->outOfOrder(), 0);
   auto last = output->last();
   ASSERT_TRUE(last && last->imageBuffer());

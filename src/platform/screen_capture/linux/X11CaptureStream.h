@@ -66,7 +66,8 @@ class X11CaptureStream final : public CaptureStream,
   Statistics statistics() const;
 
  private:
-  class Grabber;
+  // One life cycle, changed under `mutex_`: samples are delivered only while
+  // running.
   enum class State { idle, starting, running, stopped };
   struct Registration {
     std::shared_ptr<CaptureStreamOutput> output;
@@ -90,7 +91,6 @@ class X11CaptureStream final : public CaptureStream,
   State state_ = State::idle;
   std::vector<Registration> outputs_;
   std::optional<Task<>> task_;
-  bool delivering_ = false;
   Statistics statistics_;
 };
 
