@@ -151,24 +151,12 @@ void StreamOutput::processScreenSampleBuffer(const SampleBuffer& sample) {
     return;
   }
   const MediaTime p = sample.presentationTimeStamp();
-  lastRawInputPTS_ = p;
-
-  if (measurePauseGapOnNextFrame_ && pauseAnchorRawPTS_.isValid()) {
-    // The frame after the pause follows the last one before it by one
-    // frame time: cutting out the whole gap would give both the same time.
-    MediaTime gap = p - pauseAnchorRawPTS_ - kFrameTime;
-    if (gap.isValid() && gap > MediaTime::zero()) {
-      timeAdjustment_ = timeAdjustment_ + gap;
-      Logger::info(formatString("Video capture resumed with host-time gap compaction: %.3fs",
-                                gap.seconds()));
-    }
-    measurePauseGapOnNextFrame_ = false;
-    pauseAnchorRawPTS_ = MediaTime::invalid();
+  const StreamTimeLine::Placement placed = timeLine_.place(p);
+  if (placed.gapCut) {
+    Logger::info(formatString("Video capture resumed with host-time gap compaction: %.3fs",
+                              placed.gapCut->seconds()));
   }
-
-  if (!isFirstFrameWritten_) {
-    firstSampleTime_ = p;
-    isFirstFrameWritten_ = true;
+  if (placed.first) {
     completeStartIfNeeded();
     FirstFrameHandler firstFrame;
     {
@@ -182,10 +170,7 @@ void StreamOutput::processScreenSampleBuffer(const SampleBuffer& sample) {
     }
     captureThumbnail(sample);
   }
-
-  MediaTime t = (p - firstSampleTime_) - timeAdjustment_;
-  if (t < MediaTime::zero()) t = MediaTime::zero();
-  t = MediaTime::makeWithSeconds(t.seconds(), kOutputTimescale);
+  const MediaTime t = placed.time;
 
   auto retimed = adjustTiming(sample, t);
   if (!retimed) {
@@ -397,23 +382,10 @@ std::optional<SampleBuffer> StreamOutput::takeBufferedFirstSample() {
 
 std::optional<MediaTime> StreamOutput::appendTrailingFrame(MediaTime endHostTime) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (!isFirstFrameWritten_ || !endHostTime.isValid() || !firstSampleTime_.isValid() ||
-      !lastSampleBuffer_ || !lastWrittenPTS_.isValid()) {
-    return std::nullopt;
-  }
-  MediaTime end = (endHostTime - firstSampleTime_) - timeAdjustment_;
-  if (measurePauseGapOnNextFrame_ && pendingPause_ && pendingPause_->first.isValid()) {
-    // A pause that no frame has measured yet is cut out here.
-    MediaTime overlap = std::min(endHostTime, pendingPause_->second) - pendingPause_->first;
-    if (overlap > MediaTime::zero()) end = end - overlap;
-  }
-  end = MediaTime::makeWithSeconds(end.seconds(), kOutputTimescale);
-  if (!end.isValid()) return std::nullopt;
-  if ((end - lastWrittenPTS_).seconds() <= 1.0 / 60) return std::nullopt;
-  // Whole frame times after the last frame, like every other interval.
-  const auto frames = static_cast<std::int64_t>((end - lastWrittenPTS_).seconds() * 60 + 1e-6);
-  end = MediaTime::makeWithSeconds(lastWrittenPTS_.seconds() + static_cast<double>(frames) / 60,
-                                   kOutputTimescale);
+  if (!lastSampleBuffer_) return std::nullopt;
+  const std::optional<MediaTime> trailing = timeLine_.trailingEnd(endHostTime, lastWrittenPTS_);
+  if (!trailing) return std::nullopt;
+  const MediaTime end = *trailing;
 
   std::optional<SampleBuffer> repeated;
   if (videoInput_->isReadyForMoreMediaData()) repeated = adjustTiming(*lastSampleBuffer_, end);
@@ -463,23 +435,16 @@ void StreamOutput::resumeCapturing(double pauseDuration) {
 void StreamOutput::pauseCapturingOnWriterQueue(MediaTime hostTime) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   isPaused_ = true;
-  pauseStartHostTime_ = hostTime;
+  timeLine_.pause(hostTime, sessionStarted_);
   if (!sessionStarted_) return;
-  pauseAnchorRawPTS_ = lastRawInputPTS_.isValid() ? lastRawInputPTS_ : MediaTime::invalid();
-  measurePauseGapOnNextFrame_ = false;
   Logger::info("Video capture paused");
 }
 
 void StreamOutput::resumeCapturingOnWriterQueue(double pauseDuration, MediaTime hostTime) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   isPaused_ = false;
+  timeLine_.resume(hostTime, sessionStarted_);
   if (!sessionStarted_) return;
-  measurePauseGapOnNextFrame_ = pauseAnchorRawPTS_.isValid();
-  if (pauseStartHostTime_.isValid()) {
-    pendingPause_ = std::make_pair(pauseStartHostTime_, hostTime);
-  } else {
-    pendingPause_.reset();
-  }
   if (pauseDuration > 0) {
     Logger::info(
         formatString("Video capture resumed (wall-clock pause was %.3fs; compacting from "
@@ -491,7 +456,7 @@ void StreamOutput::resumeCapturingOnWriterQueue(double pauseDuration, MediaTime 
 }
 
 MediaTime StreamOutput::currentPauseStartHostTime() {
-  return performOn(*writerQueue_, [&] { return pauseStartHostTime_; });
+  return performOn(*writerQueue_, [&] { return timeLine_.pauseStartHostTime(); });
 }
 
 void StreamOutput::prepareForCompletion() {
@@ -511,16 +476,16 @@ void StreamOutput::prepareForCompletionOnWriterQueue() {
     Logger::info(
         "[STREAM_OUTPUT] Was paused during completion \u2014 no post-resume frames expected");
     isPaused_ = false;
-    measurePauseGapOnNextFrame_ = false;
-    pauseAnchorRawPTS_ = MediaTime::invalid();
+    timeLine_.dropPause();
   }
   if (lastSampleTimestamp_.isValid()) {
     Logger::info(formatString("[STREAM_OUTPUT] Total recording duration: %.2fs",
                               lastSampleTimestamp_.seconds()));
   }
-  if (timeAdjustment_.isValid() && timeAdjustment_ > MediaTime::zero()) {
+  if (const MediaTime adjustment = timeLine_.timeAdjustment();
+      adjustment.isValid() && adjustment > MediaTime::zero()) {
     Logger::info(formatString("[STREAM_OUTPUT] Total pause gap compacted: %.2fs",
-                              timeAdjustment_.seconds()));
+                              adjustment.seconds()));
   }
   Logger::info("[STREAM_OUTPUT] Frame Statistics:");
   Logger::info("  - Total frames written: " + std::to_string(totalFramesWritten_));
@@ -594,11 +559,11 @@ StreamOutput::Snapshot StreamOutput::snapshot() {
     s.maxPendingBuffersObserved = maxPendingBuffersObserved_;
     s.totalBackpressureWaitMs = totalBackpressureWaitMs_;
     s.maxBackpressureWaitMs = maxBackpressureWaitMs_;
-    s.timeAdjustment = timeAdjustment_;
+    s.timeAdjustment = timeLine_.timeAdjustment();
     s.lastWrittenPTS = lastWrittenPTS_;
     s.lastSampleTimestamp = lastSampleTimestamp_;
-    s.firstSampleTime = firstSampleTime_;
-    s.isFirstFrameWritten = isFirstFrameWritten_;
+    s.firstSampleTime = timeLine_.firstSampleTime();
+    s.isFirstFrameWritten = timeLine_.hasFirstFrame();
     s.isPaused = isPaused_;
     s.hasCapturedThumbnail = hasCapturedThumbnail_;
     {

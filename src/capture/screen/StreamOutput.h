@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture/screen/StreamTimeLine.h"
 #include "capture/screen/SystemAudioSampleReceiver.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/DispatchSemaphore.h"
@@ -80,9 +81,7 @@ class StreamOutput final : public CaptureStreamOutput,
   static constexpr std::int64_t kMetricsEveryFrames = 300;
   static constexpr int kThumbnailWidth = 1000;
   static constexpr double kThumbnailQuality = 0.8;
-  static constexpr std::int32_t kOutputTimescale = 60000;
-  // The capture's frame time; every interval on the time line is a multiple.
-  static inline const MediaTime kFrameTime = MediaTime::make(1, 60);
+  static constexpr std::int32_t kOutputTimescale = StreamTimeLine::kTimescale;
 
   static std::shared_ptr<StreamOutput> make(std::shared_ptr<AssetWriterInput> videoInput,
                                             std::shared_ptr<DispatchQueue> writerQueue,
@@ -186,14 +185,10 @@ class StreamOutput final : public CaptureStreamOutput,
 
   // --- Writer queue.
   bool sessionStarted_ = false;
-  MediaTime firstSampleTime_ = MediaTime::zero();  // raw host PTS of the first frame
   std::optional<SampleBuffer> lastSampleBuffer_;   // last appended (retimed) frame
   CompletionHandler completionHandler_;
   bool isPaused_ = false;
-  MediaTime timeAdjustment_ = MediaTime::zero();  // pause gaps removed so far
-  MediaTime pauseAnchorRawPTS_;                   // last complete raw PTS before the pause
-  bool measurePauseGapOnNextFrame_ = false;
-  MediaTime lastRawInputPTS_;
+  StreamTimeLine timeLine_;
   int droppedFrameCount_ = 0;
   int idleOrIncompleteFrames_ = 0;
   MediaTime lastSampleTimestamp_ = MediaTime::zero();  // output PTS handed to the append path
@@ -212,15 +207,12 @@ class StreamOutput final : public CaptureStreamOutput,
   bool hasPreparedForCompletion_ = false;
   bool hasReportedTerminalError_ = false;
   MediaTime lastWrittenPTS_ = MediaTime::make(-1, kOutputTimescale);
-  bool isFirstFrameWritten_ = false;
   bool hasCapturedThumbnail_ = false;
   std::int64_t totalFramesWritten_ = 0;
   double totalBackpressureWaitMs_ = 0;
   double maxBackpressureWaitMs_ = 0;
   int maxPendingBuffersObserved_ = 0;
   int startupCompositorSettleFramesRemaining_ = 0;
-  MediaTime pauseStartHostTime_;
-  std::optional<std::pair<MediaTime, MediaTime>> pendingPause_;  // host start, end
 
   // --- Guarded by backlogLock_.
   std::mutex backlogLock_;
