@@ -10,6 +10,7 @@
 
 #include "foundation/DispatchQueue.h"
 #include "platform/video_writer/linux/FfmpegHandles.h"
+#include "platform/video_writer/linux/FfmpegMuxer.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -33,10 +34,6 @@ constexpr std::int32_t kDefaultTrackTimescale = 60000;
 // How long the screen may stay still before the writer puts what it holds
 // into the file: a still recording killed at any moment keeps all but this.
 constexpr auto kStillFlushDelay = std::chrono::milliseconds(500);
-// Size of the buffer between the muxer and the file. Every completed
-// fragment is flushed at once, so this only batches the bytes of one
-// fragment into fewer write calls.
-constexpr int kIoBufferBytes = 64 * 1024;
 
 MediaError writerError(long code, std::string description,
                        std::optional<std::string> recovery = std::nullopt) {
@@ -92,12 +89,9 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   // --- Touched only on the encoder queue (and by startWriting before the
   // first frame is queued).
   int fd = -1;
-  int lastWriteErrno = 0;
   bool createdFile = false;  // this writer made the file (and may remove it)
-  ffmpeg::FormatContextPtr format;
-  ffmpeg::IoContextPtr io;
   ffmpeg::CodecContextPtr encoder;
-  AVStream* stream = nullptr;
+  std::unique_ptr<FfmpegMuxer> muxer;
   ffmpeg::SwsContextPtr scaler;
   ffmpeg::PacketPtr heldPacket;  // last packet, written once the next one fixes its duration
   // The last picture sent to the encoder, for the repeats of a still screen.
@@ -111,7 +105,6 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   std::int64_t lastKeyPts = INT64_MIN;
   std::int64_t defaultFrameTicks = 1000;
   std::int64_t maxKeyGapTicks = 0;  // 0 = no limit by time
-  bool headerWritten = false;
 
   AssetWriterStatus currentStatus() const {
     std::lock_guard lock(mutex);
@@ -141,8 +134,7 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   void finishOnQueue();
   void closeFile(bool removeFile);
   ffmpeg::FramePtr frameFor(const SampleBuffer& sample);
-
-  static int writeToFile(void* opaque, std::uint8_t* buf, int size);
+  void failWrite(int rc, const std::string& what);
 };
 
 // The sink behind the added video input. Holds the writer weakly: the input
@@ -214,20 +206,16 @@ bool FfmpegAssetWriter::Impl::VideoTrack::append(const SampleBuffer& sample) {
   return true;
 }
 
-int FfmpegAssetWriter::Impl::writeToFile(void* opaque, std::uint8_t* buf, int size) {
-  auto* self = static_cast<Impl*>(opaque);
-  int left = size;
-  while (left > 0) {
-    ssize_t n = ::write(self->fd, buf, static_cast<size_t>(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      self->lastWriteErrno = errno;
-      return AVERROR(errno);
-    }
-    buf += n;
-    left -= static_cast<int>(n);
+// A failed write of the file names the system's reason when there is one.
+void FfmpegAssetWriter::Impl::failWrite(int rc, const std::string& what) {
+  const int err = muxer ? muxer->lastWriteErrno() : 0;
+  if (err) {
+    fail(posixError(kWriteFailed, err, what + ": " + std::strerror(err) + ".",
+                    "Free some disk space and record again."));
+  } else {
+    fail(writerError(kWriteFailed, what + ": " + ffmpeg::errorText(rc) + ".",
+                     "Free some disk space and record again."));
   }
-  return size;
 }
 
 bool FfmpegAssetWriter::Impl::openFile() {
@@ -312,48 +300,28 @@ bool FfmpegAssetWriter::Impl::openEncoder(const AssetWriterInput& in, std::int32
 }
 
 bool FfmpegAssetWriter::Impl::openMuxer(std::int32_t timescale) {
-  AVFormatContext* raw = nullptr;
-  if (avformat_alloc_output_context2(&raw, nullptr, "mp4", nullptr) < 0 || !raw) {
-    fail(writerError(kEncoderUnavailable, "The MPEG-4 muxer of FFmpeg is not available.",
-                     "Install FFmpeg's libavformat."));
-    return false;
-  }
-  format.reset(raw);
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
-  // No seek callback: the muxer cannot go back, so bytes are never rewritten.
-  io.reset(
-      avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &Impl::writeToFile, nullptr));
-  format->pb = io.get();
-  format->flags |= AVFMT_FLAG_CUSTOM_IO;
-
-  stream = avformat_new_stream(format.get(), nullptr);
-  stream->time_base = AVRational{1, timescale};
-  avcodec_parameters_from_context(stream->codecpar, encoder.get());
-
-  AVDictionary* opts = nullptr;
   MediaTime interval;
   {
     std::lock_guard lock(mutex);
     interval = fragmentInterval;
   }
   auto fragmentMicros = static_cast<std::int64_t>(interval.seconds() * 1'000'000);
-  av_dict_set(&opts, "movflags", "+empty_moov+default_base_moof", 0);
-  av_dict_set_int(&opts, "frag_duration", fragmentMicros, 0);
-  av_dict_set_int(&opts, "video_track_timescale", timescale, 0);
-  int rc = avformat_write_header(format.get(), &opts);
-  av_dict_free(&opts);
-  if (rc < 0) {
-    fail(lastWriteErrno
-             ? posixError(kWriteFailed, lastWriteErrno,
-                          "Couldn't write the video file: " +
-                              std::string(std::strerror(lastWriteErrno)) + ".",
-                          "Free some disk space and record again.")
-             : writerError(kUnsupportedSettings,
-                           "Couldn't start the MPEG-4 file: " + ffmpeg::errorText(rc) + "."));
+  muxer = std::make_unique<FfmpegMuxer>(fd);
+  int rc = muxer->open(*encoder, timescale, fragmentMicros);
+  if (rc == AVERROR(ENOSYS)) {
+    fail(writerError(kEncoderUnavailable, "The MPEG-4 muxer of FFmpeg is not available.",
+                     "Install FFmpeg's libavformat."));
     return false;
   }
-  avio_flush(io.get());
-  headerWritten = true;
+  if (rc < 0) {
+    if (muxer->lastWriteErrno()) {
+      failWrite(rc, "Couldn't write the video file");
+    } else {
+      fail(writerError(kUnsupportedSettings,
+                       "Couldn't start the MPEG-4 file: " + ffmpeg::errorText(rc) + "."));
+    }
+    return false;
+  }
   return true;
 }
 
@@ -499,9 +467,8 @@ void FfmpegAssetWriter::Impl::checkStill() {
   ++repeatsWritten;
   lastEncodedAt = now;
   // Close the fragment now rather than when the next packet arrives.
-  if (av_write_frame(format.get(), nullptr) < 0 || (avio_flush(io.get()), io->error < 0)) {
-    fail(writerError(kWriteFailed, "Couldn't write the video file.",
-                     "Free some disk space and record again."));
+  if (int rc = muxer->closeFragment(); rc < 0) {
+    failWrite(rc, "Couldn't write the video file");
     return;
   }
   armStillCheck();
@@ -542,23 +509,8 @@ bool FfmpegAssetWriter::Impl::drainPackets() {
 bool FfmpegAssetWriter::Impl::writeHeldPacket(std::int64_t duration) {
   ffmpeg::PacketPtr packet = std::move(heldPacket);
   packet->duration = std::max<std::int64_t>(1, duration);
-  packet->stream_index = stream->index;
-  av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-  int rc = av_write_frame(format.get(), packet.get());
-  if (rc >= 0) {
-    avio_flush(io.get());
-    rc = io->error;
-  }
-  if (rc < 0) {
-    if (lastWriteErrno) {
-      fail(posixError(
-          kWriteFailed, lastWriteErrno,
-          "Couldn't write the video file: " + std::string(std::strerror(lastWriteErrno)) + ".",
-          "Free some disk space and record again."));
-    } else {
-      fail(writerError(kWriteFailed,
-                       "Couldn't write the video file: " + ffmpeg::errorText(rc) + "."));
-    }
+  if (int rc = muxer->write(*packet, encoder->time_base); rc < 0) {
+    failWrite(rc, "Couldn't write the video file");
     return false;
   }
   return true;
@@ -584,13 +536,8 @@ void FfmpegAssetWriter::Impl::finishOnQueue() {
       ok = writeHeldPacket(duration);
     }
     if (ok) {
-      int rc = av_write_trailer(format.get());
-      avio_flush(io.get());
-      if (rc < 0 || io->error < 0) {
-        fail(writerError(
-            kWriteFailed,
-            "Couldn't finish the video file: " + ffmpeg::errorText(rc < 0 ? rc : io->error) + ".",
-            "Free some disk space and record again."));
+      if (int rc = muxer->finish(); rc < 0) {
+        failWrite(rc, "Couldn't finish the video file");
       } else if (::fsync(fd) != 0 && errno != EINVAL) {
         int err = errno;
         fail(posixError(kWriteFailed, err,
@@ -609,9 +556,7 @@ void FfmpegAssetWriter::Impl::closeFile(bool removeFile) {
   scaler.reset();
   heldPacket.reset();
   lastFrame.reset();
-  if (format) format->pb = nullptr;
-  format.reset();
-  io.reset();
+  muxer.reset();
   if (fd >= 0) {
     ::close(fd);
     fd = -1;
