@@ -106,7 +106,7 @@ void StreamOutput::stream(CaptureStream& stream, const SampleBuffer& sample, Str
 
 void StreamOutput::handleScreenSample(const SampleBuffer& sample) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (!sessionStarted_) {
+  if (!sessionStarted()) {
     // Until the writer session starts only the first complete sync frame
     // after the overlay is gone is kept; the rest is not counted.
     const bool overlayGone =
@@ -141,7 +141,7 @@ bool StreamOutput::shouldAdmitFrame() {
 
 void StreamOutput::processScreenSampleBuffer(const SampleBuffer& sample) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (isFinalizationStarted_ || !shouldAdmitFrame()) return;
+  if (finalizing() || !shouldAdmitFrame()) return;
   if (!sample.isValid()) {
     ++droppedFrameCount_;
     return;
@@ -190,7 +190,7 @@ std::optional<SampleBuffer> StreamOutput::adjustTiming(const SampleBuffer& sampl
 
 void StreamOutput::appendFrame(const SampleBuffer& buffer, MediaTime pts) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (isFinalizationStarted_) return;
+  if (finalizing()) return;
   ++pendingBuffers_;
   maxPendingBuffersObserved_ = std::max(maxPendingBuffersObserved_, pendingBuffers_);
   if (nonBlockingCapture() && pendingBuffers_ > kMaxPendingBuffers) {
@@ -215,7 +215,7 @@ void StreamOutput::appendWaitingFrames() {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   while (!waitingFrames_.empty()) {
     WaitingFrame& front = waitingFrames_.front();
-    if (isFinalizationStarted_) {
+    if (finalizing()) {
       waitingFrames_.pop_front();
       finishFrame();
       continue;
@@ -368,11 +368,20 @@ void StreamOutput::captureThumbnail(const SampleBuffer& sample) {
 
 void StreamOutput::setSessionStarted(bool started) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  sessionStarted_ = started;
+  switch (phase_) {
+    case Phase::beforeSession:
+    case Phase::recording:
+      phase_ = started ? Phase::recording : Phase::beforeSession;
+      break;
+    case Phase::finalizingBeforeSession:
+    case Phase::finalizing:
+      phase_ = started ? Phase::finalizing : Phase::finalizingBeforeSession;
+      break;
+  }
 }
 
 bool StreamOutput::sessionStarted() const {
-  return sessionStarted_;
+  return phase_ == Phase::recording || phase_ == Phase::finalizing;
 }
 
 std::optional<SampleBuffer> StreamOutput::takeBufferedFirstSample() {
@@ -435,16 +444,16 @@ void StreamOutput::resumeCapturing(double pauseDuration) {
 void StreamOutput::pauseCapturingOnWriterQueue(MediaTime hostTime) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   isPaused_ = true;
-  timeLine_.pause(hostTime, sessionStarted_);
-  if (!sessionStarted_) return;
+  timeLine_.pause(hostTime, sessionStarted());
+  if (!sessionStarted()) return;
   Logger::info("Video capture paused");
 }
 
 void StreamOutput::resumeCapturingOnWriterQueue(double pauseDuration, MediaTime hostTime) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   isPaused_ = false;
-  timeLine_.resume(hostTime, sessionStarted_);
-  if (!sessionStarted_) return;
+  timeLine_.resume(hostTime, sessionStarted());
+  if (!sessionStarted()) return;
   if (pauseDuration > 0) {
     Logger::info(
         formatString("Video capture resumed (wall-clock pause was %.3fs; compacting from "
@@ -465,13 +474,12 @@ void StreamOutput::prepareForCompletion() {
 
 void StreamOutput::prepareForCompletionOnWriterQueue() {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (hasPreparedForCompletion_) {
+  if (finalizing()) {
     Logger::info("[STREAM_OUTPUT] prepareForCompletion already prepared \u2014 skipping");
     return;
   }
-  hasPreparedForCompletion_ = true;
   Logger::info("[STREAM_OUTPUT] Starting prepareForCompletion...");
-  isFinalizationStarted_ = true;
+  phase_ = sessionStarted() ? Phase::finalizing : Phase::finalizingBeforeSession;
   if (isPaused_) {
     Logger::info(
         "[STREAM_OUTPUT] Was paused during completion \u2014 no post-resume frames expected");

@@ -184,7 +184,13 @@ class StreamOutput final : public CaptureStreamOutput,
   std::weak_ptr<SystemAudioSampleReceiver> systemAudioRecorder_;
 
   // --- Writer queue.
-  bool sessionStarted_ = false;
+  // One life cycle: the writer session starts (setSessionStarted), then
+  // prepareForCompletion begins the end, before or after the session began.
+  enum class Phase { beforeSession, recording, finalizingBeforeSession, finalizing };
+  Phase phase_ = Phase::beforeSession;
+  bool finalizing() const {
+    return phase_ == Phase::finalizing || phase_ == Phase::finalizingBeforeSession;
+  }
   std::optional<SampleBuffer> lastSampleBuffer_;   // last appended (retimed) frame
   CompletionHandler completionHandler_;
   bool isPaused_ = false;
@@ -203,8 +209,6 @@ class StreamOutput final : public CaptureStreamOutput,
   std::deque<WaitingFrame> waitingFrames_;  // accepted, not yet handed to the writer
   bool retryArmed_ = false;
   bool noMoreBuffersExpected_ = false;
-  bool isFinalizationStarted_ = false;
-  bool hasPreparedForCompletion_ = false;
   bool hasReportedTerminalError_ = false;
   MediaTime lastWrittenPTS_ = MediaTime::make(-1, kOutputTimescale);
   bool hasCapturedThumbnail_ = false;
