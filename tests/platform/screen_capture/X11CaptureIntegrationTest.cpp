@@ -353,11 +353,13 @@ TEST_F(X11CaptureTest, PicturesMadeFromDamagedPartsEqualAWholeGrab) {
     const char* name;
     std::optional<Rect> area;
     bool pointer;
+    bool window = false;  // record the red window alone
   };
   const Row rows[] = {
       {.name = "display", .area = std::nullopt, .pointer = false},
       {.name = "display with the pointer", .area = std::nullopt, .pointer = true},
       {.name = "area", .area = Rect{301, 151, 800, 600}, .pointer = true},
+      {.name = "window", .area = std::nullopt, .pointer = true, .window = true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -367,13 +369,24 @@ TEST_F(X11CaptureTest, PicturesMadeFromDamagedPartsEqualAWholeGrab) {
     windows.warpPointer(x + 50, y + 50);
     StreamConfiguration config;
     config.showsCursor = r.pointer;
-    if (r.area) {
-      config.sourceRect = *r.area;
-      config.width = static_cast<int>(r.area->width) & ~1;
-      config.height = static_cast<int>(r.area->height) & ~1;
+    std::optional<Rect> area = r.area;
+    ContentFilter filter = ContentFilter::displayExcludingWindows(mainDisplay(), {});
+    if (r.window) {
+      auto target = windowWithId(red);
+      ASSERT_TRUE(target);
+      filter = ContentFilter::displayIncludingWindows(mainDisplay(), {target});
+      // Even sides, so that parts can be converted alone.
+      area = Rect{target->frame.x, target->frame.y,
+                  static_cast<double>(static_cast<int>(target->frame.width) & ~1),
+                  static_cast<double>(static_cast<int>(target->frame.height) & ~1)};
+    }
+    if (area) {
+      config.sourceRect = *area;
+      config.width = static_cast<int>(area->width) & ~1;
+      config.height = static_cast<int>(area->height) & ~1;
     }
     output = std::make_shared<CollectingOutput>();
-    auto stream = start(ContentFilter::displayExcludingWindows(mainDisplay(), {}), config);
+    auto stream = start(filter, config);
     ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
     windows.animate(small, 161, 97);
     for (int step = 0; step < 10; ++step) {
@@ -389,7 +402,7 @@ TEST_F(X11CaptureTest, PicturesMadeFromDamagedPartsEqualAWholeGrab) {
     auto afterParts = output->last();
 
     output = std::make_shared<CollectingOutput>();
-    auto whole = start(ContentFilter::displayExcludingWindows(mainDisplay(), {}), config);
+    auto whole = start(filter, config);
     ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
     stop(*whole);
     auto fresh = output->last();

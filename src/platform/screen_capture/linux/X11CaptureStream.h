@@ -21,10 +21,11 @@ namespace quendix::x11 {
 // converts it into a picture of the stream's pool and hands a complete
 // sample to the screen outputs; when nothing changed it grabs nothing and
 // hands out at most one idle sample a second. That is the variable frame
-// rate: a still screen costs one round trip per tick and no copy. Display
-// and area captures grab only the damaged rectangles (SHM sub-images) and
-// convert them into a copy of the previous picture, so a small change costs
-// little; many or large changes take a whole grab. Frame times lie on the
+// rate: a still screen costs one round trip per tick and no copy. Display,
+// area and window captures grab only the damaged rectangles (SHM sub-images
+// of the root or of the windows' pixmaps) and convert them into a copy of
+// the previous picture, so a small change costs little; many or large
+// changes, moved windows and left-out windows take a whole grab. Frame times lie on the
 // tick grid (see TickGrid).
 //
 // Filters: a display capture grabs the root window; windows to leave out are

@@ -162,7 +162,7 @@ X11Grabber::X11Grabber(const std::optional<std::string>& displayName,
   } else {
     setUpDisplayMode();
   }
-  partial_ = !windowMode_ && !excluding_ && converter_->convertsParts();
+  partial_ = !excluding_ && converter_->convertsParts();
   xcb_flush(c);
 }
 
@@ -245,7 +245,7 @@ X11Grabber::~X11Grabber() {
   xcb_flush(c);
 }
 
-bool X11Grabber::noteDamage(xcb_xfixes_region_t region) {
+bool X11Grabber::noteDamage(xcb_xfixes_region_t region, int originX, int originY) {
   xcb_connection_t* c = x_->get();
   Reply<xcb_xfixes_fetch_region_reply_t> reply(
       xcb_xfixes_fetch_region_reply(c, xcb_xfixes_fetch_region(c, region), nullptr));
@@ -257,7 +257,9 @@ bool X11Grabber::noteDamage(xcb_xfixes_region_t region) {
   xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(reply.get());
   int n = xcb_xfixes_fetch_region_rectangles_length(reply.get());
   for (int i = 0; i < n && !damageOverflow_; ++i) {
-    IntRect r = IntRect{rects[i].x, rects[i].y, rects[i].width, rects[i].height}.intersect(region_);
+    IntRect r = IntRect{originX + rects[i].x, originY + rects[i].y, rects[i].width,
+                        rects[i].height}
+                    .intersect(region_);
     if (r.empty()) continue;
     inside = true;
     damaged_.push_back(IntRect{r.x - region_.x, r.y - region_.y, r.w, r.h});
@@ -327,19 +329,33 @@ bool X11Grabber::poll() {
   }
   bool changed = false;
   if (damaged) {
-    if (windowMode_) {
+    if (windowMode_ && partial_ && !frameChanged && windowLayout_.size() == damages_.size()) {
+      // Each window's damage, moved to where the window was last grabbed.
+      for (std::size_t i = 0; i < damages_.size(); ++i) {
+        xcb_damage_subtract(c, damages_[i], XCB_NONE, parts_);
+        if (windowLayout_[i].empty()) {
+          changed = damageOverflow_ = true;  // not where it was last seen
+          continue;
+        }
+        changed = noteDamage(parts_, windowLayout_[i].x, windowLayout_[i].y) || changed;
+      }
+    } else if (windowMode_) {
       for (auto d : damages_) xcb_damage_subtract(c, d, XCB_NONE, XCB_NONE);
       changed = true;
+      damageOverflow_ = true;
     } else {
       // Move the damage into `parts_` (which also re-arms the report) and
       // look whether any of it touches the captured area.
       xcb_damage_subtract(c, damages_.front(), XCB_NONE, parts_);
-      changed = partial_ ? noteDamage(parts_) : changedInside(parts_);
+      changed = partial_ ? noteDamage(parts_, 0, 0) : changedInside(parts_);
     }
   }
   // A window that moved or changed size: its pixmap was replaced (window
   // mode) or what an excluded window covers changed.
-  if (frameChanged && (windowMode_ || excluding_)) changed = true;
+  if (frameChanged && (windowMode_ || excluding_)) {
+    changed = true;
+    damageOverflow_ = true;  // the layout changed: grab it all
+  }
   if (config_.showsCursor) {
     Reply<xcb_query_pointer_reply_t> p(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, x_->root()), nullptr));
@@ -531,6 +547,22 @@ bool X11Grabber::grabParts(PixelBuffer& dst) {
   std::erase_if(parts, [](const IntRect& r) { return r.empty(); });
   if (pixels > static_cast<long>(kMaxDamageShare * region_.w * region_.h)) return false;
 
+  if (windowMode_) {
+    // Each part again from the windows' own pixmaps, bottom to top, over black.
+    for (const IntRect& r : parts) {
+      const IntRect onRoot{region_.x + r.x, region_.y + r.y, r.w, r.h};
+      std::vector<std::uint8_t> black(static_cast<std::size_t>(r.w) * 4, 0);
+      for (int row = 0; row < r.h; ++row) {
+        copyIntoFrame(black.data(), 0, IntRect{onRoot.x, onRoot.y + row, r.w, 1});
+      }
+      for (std::size_t i = 0; i < windowStack_.size(); ++i) {
+        const IntRect part = windowStack_[i].second.intersect(onRoot);
+        if (!part.empty()) paintFromWindow(windowStack_[i].first, windowStack_[i].second, part);
+      }
+    }
+    if (x_->hasError()) throw XcbConnection::connectionLost();
+    return finishParts(dst, std::move(parts));
+  }
   xcb_connection_t* c = x_->get();
   if (!scratchShm_) {
     scratchShm_ =
@@ -570,6 +602,11 @@ bool X11Grabber::grabParts(PixelBuffer& dst) {
     if (x_->hasError()) throw XcbConnection::connectionLost();
     return false;
   }
+  return finishParts(dst, std::move(parts));
+}
+
+// The previous picture with the grabbed parts (and the pointer) converted in.
+bool X11Grabber::finishParts(PixelBuffer& dst, std::vector<IntRect> parts) {
   std::memcpy(dst.plane(0), previous_->plane(0), dst.byteCount());
   if (config_.showsCursor) {
     cursorDrawn_ = drawCursor();
@@ -595,6 +632,8 @@ X11Grabber::Outcome X11Grabber::grab(
     std::memset(frameShm_->data(), 0, static_cast<std::size_t>(region_.w) * region_.h * 4);
     bool anyVisible = false;
     auto levels = X11Desktop::topLevels(*x_);
+    windowStack_.clear();
+    windowLayout_.assign(includedFrames_.size(), IntRect{});
     for (const auto& t : levels) {  // bottom to top, so overlapping captured windows stack right
       if (std::find(includedFrames_.begin(), includedFrames_.end(), t.frame) ==
               includedFrames_.end() ||
@@ -603,6 +642,9 @@ X11Grabber::Outcome X11Grabber::grab(
       }
       anyVisible = true;
       IntRect frameRect = toInt(t.rect);
+      windowStack_.emplace_back(t.frame, frameRect);
+      const auto at = std::find(includedFrames_.begin(), includedFrames_.end(), t.frame);
+      windowLayout_[static_cast<std::size_t>(at - includedFrames_.begin())] = frameRect;
       IntRect part = frameRect.intersect(region_);
       if (!part.empty()) paintFromWindow(t.frame, frameRect, part);
     }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/media/PixelBufferPool.h"
@@ -83,7 +84,9 @@ class X11Grabber {
   bool grabParts(PixelBuffer& dst);
   // Keeps the region's rectangles for the next grab; true when any lies in
   // the captured area.
-  bool noteDamage(xcb_xfixes_region_t region);
+  // `originX`/`originY`: where the region's drawable lies on the root.
+  bool noteDamage(xcb_xfixes_region_t region, int originX, int originY);
+  bool finishParts(PixelBuffer& dst, std::vector<IntRect> parts);
   void checkDisplay();
 
   const ContentFilter filter_;
@@ -106,6 +109,10 @@ class X11Grabber {
   bool redirectedRoot_ = false;
   // Window mode: the captured windows' top-levels (root children).
   std::vector<xcb_window_t> includedFrames_;
+  // As last grabbed whole: each included frame's rectangle (by index of
+  // `includedFrames_`, empty when not shown) and the shown ones bottom to top.
+  std::vector<IntRect> windowLayout_;
+  std::vector<std::pair<xcb_window_t, IntRect>> windowStack_;
   std::set<xcb_window_t> watchedWindows_;  // included clients and frames, for destroy events
 
   // Display mode with exclusions: the root's children, bottom to top.
