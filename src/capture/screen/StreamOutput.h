@@ -103,13 +103,10 @@ class StreamOutput final : public CaptureStreamOutput,
   void stream(CaptureStream& stream, const SampleBuffer& sample, StreamOutputType type) override;
 
   // --- Writer queue.
-  void handleScreenSample(const SampleBuffer& sample);
   bool shouldAdmitFrame();
   void processScreenSampleBuffer(const SampleBuffer& sample);
-  void appendFrame(const SampleBuffer& buffer, MediaTime pts);
   // Repeats the last frame up to `endHostTime`; the new end time, or nothing.
   std::optional<MediaTime> appendTrailingFrame(MediaTime endHostTime);
-  void captureThumbnail(const SampleBuffer& sample);
   void setSessionStarted(bool started);
   bool sessionStarted() const;
   // Takes out the first sync frame kept before the session started.
@@ -156,9 +153,16 @@ class StreamOutput final : public CaptureStreamOutput,
   Snapshot snapshot();
 
  private:
+  // Tests hand screen samples straight to the writer-queue step.
+  friend class StreamOutputTestPeer;
+
   StreamOutput(std::shared_ptr<AssetWriterInput> videoInput,
                std::shared_ptr<DispatchQueue> writerQueue, Environment environment);
 
+  // --- Writer queue, called by the output itself.
+  void handleScreenSample(const SampleBuffer& sample);
+  void appendFrame(const SampleBuffer& buffer, MediaTime pts);
+  void captureThumbnail(const SampleBuffer& sample);
   void completeStartIfNeeded();
   void maybeLogFrameMetrics();
   void finishFrame();

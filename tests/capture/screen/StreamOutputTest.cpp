@@ -14,6 +14,15 @@
 #include "platform/video_writer/fake/FakeAssetWriter.h"
 
 namespace quendix {
+
+// Reaches the writer-queue step that only the output itself calls.
+class StreamOutputTestPeer {
+ public:
+  static void handleScreenSample(StreamOutput& output, const SampleBuffer& sample) {
+    output.handleScreenSample(sample);
+  }
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -65,7 +74,7 @@ class StreamOutputTest : public ::testing::Test {
     return FakeCaptureStream::frame(picture, host(seconds), status);
   }
   void feed(const SampleBuffer& sample) {
-    onWriter([&] { output->handleScreenSample(sample); });
+    onWriter([&] { StreamOutputTestPeer::handleScreenSample(*output, sample); });
   }
   std::vector<double> written() const {
     std::vector<double> out;
@@ -458,12 +467,12 @@ TEST_F(StreamOutputTest, TheRecordingStateGatesFramesAndKeepsTheThumbnail) {
   onWriter([&] { out->setSessionStarted(true); });
 
   writer->setReady(false);
-  onWriter([&] { out->handleScreenSample(frame(0)); });  // overlay still up
+  onWriter([&] { StreamOutputTestPeer::handleScreenSample(*out, frame(0)); });  // overlay still up
   state.setPreparationOverlayDismissedForCapture(true);
-  onWriter([&] { out->handleScreenSample(frame(1)); });  // flag off: dropped at once, not retried
+  onWriter([&] { StreamOutputTestPeer::handleScreenSample(*out, frame(1)); });  // flag off: dropped at once, not retried
   EXPECT_EQ(clock.pendingTimers(), 0u);
   writer->setReady(true);
-  onWriter([&] { out->handleScreenSample(frame(2)); });
+  onWriter([&] { StreamOutputTestPeer::handleScreenSample(*out, frame(2)); });
   // The dropped frame at raw time 1 still started the time line.
   EXPECT_EQ(written(), (std::vector<double>{1.0}));
   EXPECT_EQ(out->snapshot().droppedFrameCount, 2);
