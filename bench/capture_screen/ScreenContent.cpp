@@ -71,10 +71,9 @@ bool open(Screen& s) {
 
 // Puts the shared picture on the window and waits until the server read it.
 void put(Screen& s, xcb_window_t target, int w, int h) {
-  xcb_shm_put_image(s.c, target, s.gc, static_cast<std::uint16_t>(w),
-                    static_cast<std::uint16_t>(h), 0, 0, static_cast<std::uint16_t>(w),
-                    static_cast<std::uint16_t>(h), 0, 0, s.screen->root_depth,
-                    XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.seg, 0);
+  xcb_shm_put_image(s.c, target, s.gc, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h),
+                    0, 0, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), 0, 0,
+                    s.screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.seg, 0);
   free(xcb_get_input_focus_reply(s.c, xcb_get_input_focus(s.c), nullptr));
 }
 

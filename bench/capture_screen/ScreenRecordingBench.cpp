@@ -89,8 +89,12 @@ int envInt(const char* name, int fallback) {
 }
 
 // Rounds per case and seconds per recording.
-int rounds() { return envInt("QUENDIX_BENCH_ROUNDS", 3); }
-int recordingSeconds() { return envInt("QUENDIX_BENCH_SECONDS", 10); }
+int rounds() {
+  return envInt("QUENDIX_BENCH_ROUNDS", 3);
+}
+int recordingSeconds() {
+  return envInt("QUENDIX_BENCH_SECONDS", 10);
+}
 
 std::filesystem::path benchFolder() {
   return std::filesystem::temp_directory_path() / "quendix-screen-bench";
@@ -157,8 +161,8 @@ void stopChild(pid_t pid) {
 // unchanged picture do not count as new frames).
 int distinctFrames(const std::filesystem::path& file) {
   constexpr int kW = 96, kH = 54;
-  std::string cmd = "ffmpeg -nostdin -v error -i '" + file.string() + "' -vf scale=" +
-                    std::to_string(kW) + ":" + std::to_string(kH) +
+  std::string cmd = "ffmpeg -nostdin -v error -i '" + file.string() +
+                    "' -vf scale=" + std::to_string(kW) + ":" + std::to_string(kH) +
                     ",format=gray -f rawvideo - 2>/dev/null";
   FILE* pipe = ::popen(cmd.c_str(), "r");
   if (!pipe) return 0;
@@ -379,9 +383,24 @@ void BM_RecordSmallArea1080p(benchmark::State& state) {
 }
 
 // Argument: 0 idle, 1 with every core kept busy beside the recording.
-BENCHMARK(BM_RecordMovingScreen1080p)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_RecordStillScreen1080p)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_RecordSmallArea1080p)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RecordMovingScreen1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_RecordStillScreen1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_RecordSmallArea1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace quendix

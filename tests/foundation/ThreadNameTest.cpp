@@ -1,10 +1,9 @@
-#include "foundation/ThreadName.h"
-
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/DispatchSemaphore.h"
+#include "foundation/ThreadName.h"
 
 namespace quendix {
 namespace {

@@ -69,7 +69,8 @@ bool StreamOutput::nonBlockingCapture() const {
 
 // MARK: - Intake (sample-handler queues)
 
-void StreamOutput::stream(CaptureStream& stream, const SampleBuffer& sample, StreamOutputType type) {
+void StreamOutput::stream(CaptureStream& stream, const SampleBuffer& sample,
+                          StreamOutputType type) {
   if (type == StreamOutputType::audio) {
     std::shared_ptr<SystemAudioSampleReceiver> receiver;
     {
@@ -492,8 +493,8 @@ void StreamOutput::prepareForCompletionOnWriterQueue() {
   }
   if (const MediaTime adjustment = timeLine_.timeAdjustment();
       adjustment.isValid() && adjustment > MediaTime::zero()) {
-    Logger::info(formatString("[STREAM_OUTPUT] Total pause gap compacted: %.2fs",
-                              adjustment.seconds()));
+    Logger::info(
+        formatString("[STREAM_OUTPUT] Total pause gap compacted: %.2fs", adjustment.seconds()));
   }
   Logger::info("[STREAM_OUTPUT] Frame Statistics:");
   Logger::info("  - Total frames written: " + std::to_string(totalFramesWritten_));

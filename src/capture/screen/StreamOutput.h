@@ -13,10 +13,10 @@
 #include "capture/screen/SystemAudioSampleReceiver.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/DispatchSemaphore.h"
+#include "platform/media/MediaError.h"
 #include "platform/screen_capture/CaptureStreamOutput.h"
 #include "platform/video_writer/AssetWriterInput.h"
 #include "platform/video_writer/AssetWriterStatus.h"
-#include "platform/media/MediaError.h"
 
 namespace quendix {
 
@@ -195,7 +195,7 @@ class StreamOutput final : public CaptureStreamOutput,
   bool finalizing() const {
     return phase_ == Phase::finalizing || phase_ == Phase::finalizingBeforeSession;
   }
-  std::optional<SampleBuffer> lastSampleBuffer_;   // last appended (retimed) frame
+  std::optional<SampleBuffer> lastSampleBuffer_;  // last appended (retimed) frame
   CompletionHandler completionHandler_;
   bool isPaused_ = false;
   StreamTimeLine timeLine_;

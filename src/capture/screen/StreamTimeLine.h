@@ -21,8 +21,8 @@ class StreamTimeLine {
   static inline const MediaTime kFrameTime = MediaTime::make(1, 60);
 
   struct Placement {
-    MediaTime time;                 // on the recording's time line, at kTimescale
-    bool first = false;             // the recording's first frame
+    MediaTime time;                   // on the recording's time line, at kTimescale
+    bool first = false;               // the recording's first frame
     std::optional<MediaTime> gapCut;  // a pause cut out just now
   };
 

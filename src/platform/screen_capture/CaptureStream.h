@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "foundation/DispatchQueue.h"
+#include "platform/media/MediaError.h"
 #include "platform/screen_capture/CaptureStreamDelegate.h"
 #include "platform/screen_capture/CaptureStreamOutput.h"
 #include "platform/screen_capture/ContentFilter.h"
 #include "platform/screen_capture/StreamConfiguration.h"
-#include "platform/media/MediaError.h"
 
 namespace quendix {
 

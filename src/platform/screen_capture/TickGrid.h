@@ -35,7 +35,8 @@ class TickGrid {
   std::int64_t latestAt(Clock::TimePoint now) const {
     if (now <= start_) return 0;
     __int128 ns = std::chrono::duration_cast<Clock::Duration>(now - start_).count();
-    auto tick = static_cast<std::int64_t>(ns * den_ / (static_cast<__int128>(num_) * 1'000'000'000));
+    auto tick =
+        static_cast<std::int64_t>(ns * den_ / (static_cast<__int128>(num_) * 1'000'000'000));
     // Rounding in time() may put the grid point a nanosecond after `now`.
     while (tick > 0 && time(tick) > now) --tick;
     while (time(tick + 1) <= now) ++tick;

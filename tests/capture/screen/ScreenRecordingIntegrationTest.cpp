@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 
 #include <fstream>
-#include <random>
 #include <iostream>
+#include <random>
 
 #include "capture/screen/CapturedLog.h"
 #include "capture/screen/RecordingPipeline.h"

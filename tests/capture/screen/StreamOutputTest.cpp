@@ -462,14 +462,15 @@ TEST_F(StreamOutputTest, TheRecordingStateGatesFramesAndKeepsTheThumbnail) {
   RecordingState state(*defaults);
   RecordingPreferences preferences(*defaults, nullptr, std::nullopt);
   defaults->set(std::string(RecordingPreferences::kNonBlockingCaptureFlag), false);
-  auto out = StreamOutput::make(input, writerQueue,
-                                recordingStreamEnvironment(state, preferences));
+  auto out = StreamOutput::make(input, writerQueue, recordingStreamEnvironment(state, preferences));
   onWriter([&] { out->setSessionStarted(true); });
 
   writer->setReady(false);
   onWriter([&] { StreamOutputTestPeer::handleScreenSample(*out, frame(0)); });  // overlay still up
   state.setPreparationOverlayDismissedForCapture(true);
-  onWriter([&] { StreamOutputTestPeer::handleScreenSample(*out, frame(1)); });  // flag off: dropped at once, not retried
+  onWriter([&] {
+    StreamOutputTestPeer::handleScreenSample(*out, frame(1));
+  });  // flag off: dropped at once, not retried
   EXPECT_EQ(clock.pendingTimers(), 0u);
   writer->setReady(true);
   onWriter([&] { StreamOutputTestPeer::handleScreenSample(*out, frame(2)); });

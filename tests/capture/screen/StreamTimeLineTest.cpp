@@ -1,9 +1,9 @@
-#include "capture/screen/StreamTimeLine.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
+
+#include "capture/screen/StreamTimeLine.h"
 
 namespace quendix {
 namespace {
@@ -25,27 +25,30 @@ TEST(StreamTimeLineTest, FramesLandOnWholeFrameTimesWithPausesCutOut) {
   };
   const Row rows[] = {
       {.name = "ticks skipped by a still screen stay whole",
-       .run = [&](StreamTimeLine& t, auto& out) {
-         for (std::int64_t n : {600, 601, 603, 1200, 1201}) place(t, out, n);
-       },
+       .run =
+           [&](StreamTimeLine& t, auto& out) {
+             for (std::int64_t n : {600, 601, 603, 1200, 1201}) place(t, out, n);
+           },
        .expected = {0, 1000, 3000, 600'000, 601'000}},
       {.name = "a pause is cut to one frame time",
-       .run = [&](StreamTimeLine& t, auto& out) {
-         place(t, out, 10);
-         place(t, out, 40);
-         t.pause(tick(50), true);
-         t.resume(tick(700), true);
-         place(t, out, 701);
-         place(t, out, 702);
-       },
+       .run =
+           [&](StreamTimeLine& t, auto& out) {
+             place(t, out, 10);
+             place(t, out, 40);
+             t.pause(tick(50), true);
+             t.resume(tick(700), true);
+             place(t, out, 701);
+             place(t, out, 702);
+           },
        .expected = {0, 30'000, 31'000, 32'000}},
       {.name = "a pause before the session changes nothing",
-       .run = [&](StreamTimeLine& t, auto& out) {
-         t.pause(tick(5), false);
-         t.resume(tick(8), false);
-         place(t, out, 10);
-         place(t, out, 12);
-       },
+       .run =
+           [&](StreamTimeLine& t, auto& out) {
+             t.pause(tick(5), false);
+             t.resume(tick(8), false);
+             place(t, out, 10);
+             place(t, out, 12);
+           },
        .expected = {0, 2000}},
   };
   for (const Row& r : rows) {
@@ -68,7 +71,8 @@ TEST(StreamTimeLineTest, TheTrailingFrameEndsOnAWholeFrameTimeOrNotAtAll) {
   };
   const Row rows[] = {
       {.name = "within a frame time of the last frame", .end = tick(121), .expected = std::nullopt},
-      {.name = "between two ticks: the earlier", .end = tick(300) + MediaTime::make(7, 1000),
+      {.name = "between two ticks: the earlier",
+       .end = tick(300) + MediaTime::make(7, 1000),
        .expected = 240'000},
       {.name = "no end", .end = MediaTime::invalid(), .expected = std::nullopt},
   };

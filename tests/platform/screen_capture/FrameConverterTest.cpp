@@ -56,8 +56,8 @@ TEST(FrameConverterTest, MatchesTheExactFormulasOnRandomPictures) {
   int worst = 0;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      double luma = 16 + (0.2126 * px(x, y, 2) + 0.7152 * px(x, y, 1) + 0.0722 * px(x, y, 0)) *
-                             219.0 / 255;
+      double luma =
+          16 + (0.2126 * px(x, y, 2) + 0.7152 * px(x, y, 1) + 0.0722 * px(x, y, 0)) * 219.0 / 255;
       worst = std::max(worst, std::abs(out->plane(0)[y * out->stride(0) + x] -
                                        static_cast<int>(std::lround(luma))));
     }
@@ -99,13 +99,14 @@ TEST(FrameConverterTest, APartIsConvertedInPlaceAndNothingElseChanges) {
   converter.convert(reinterpret_cast<const std::uint8_t*>(after.data()), w * 4, *whole);
   auto part = PixelBuffer::make(PixelFormat::nv12VideoRange, w, h);
   converter.convert(reinterpret_cast<const std::uint8_t*>(before.data()), w * 4, *part);
-  converter.convertPart(reinterpret_cast<const std::uint8_t*>(after.data()), w * 4, *part, 5, 9,
-                        25, 11);
+  converter.convertPart(reinterpret_cast<const std::uint8_t*>(after.data()), w * 4, *part, 5, 9, 25,
+                        11);
   for (int p = 0; p < 2; ++p) {
     const int rows = p == 0 ? h : h / 2;
     for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < w; ++x) {
-        ASSERT_EQ(part->plane(p)[y * part->stride(p) + x], whole->plane(p)[y * whole->stride(p) + x])
+        ASSERT_EQ(part->plane(p)[y * part->stride(p) + x],
+                  whole->plane(p)[y * whole->stride(p) + x])
             << "plane " << p << " at " << x << "," << y;
       }
     }

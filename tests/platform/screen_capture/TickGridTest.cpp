@@ -1,6 +1,6 @@
-#include "platform/screen_capture/TickGrid.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/screen_capture/TickGrid.h"
 
 namespace quendix {
 namespace {
@@ -36,7 +36,9 @@ TEST(TickGridTest, ALateWakeUpTakesTheLatestPassedTickAndNeverGoesBack) {
       {.name = "a little late", .scheduled = 3, .wokeAfterStart = 60ms, .expected = 3},
       {.name = "two ticks late", .scheduled = 3, .wokeAfterStart = 84ms, .expected = 5},
       {.name = "exactly on a later tick", .scheduled = 3, .wokeAfterStart = 100ms, .expected = 6},
-      {.name = "early wake-up keeps the schedule", .scheduled = 3, .wokeAfterStart = 40ms,
+      {.name = "early wake-up keeps the schedule",
+       .scheduled = 3,
+       .wokeAfterStart = 40ms,
        .expected = 3},
       {.name = "before the start", .scheduled = 0, .wokeAfterStart = -5ms, .expected = 0},
   };

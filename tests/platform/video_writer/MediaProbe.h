@@ -212,7 +212,8 @@ inline json::Json ffprobeReport(const std::filesystem::path& file) {
 // What `ffmpeg -v error` says while decoding the whole file: empty for a
 // file whose time stamps and frames are all in order.
 inline std::string ffmpegDecodeComplaints(const std::filesystem::path& file) {
-  std::string cmd = "ffmpeg -nostdin -hide_banner -v error -i '" + file.string() + "' -f null - 2>&1";
+  std::string cmd =
+      "ffmpeg -nostdin -hide_banner -v error -i '" + file.string() + "' -f null - 2>&1";
   std::string text;
   if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
     char buf[4096];

@@ -17,7 +17,7 @@ enum ErrorCode : long {
 };
 
 inline MediaError captureError(long code, std::string text,
-                        std::optional<std::string> recovery = std::nullopt) {
+                               std::optional<std::string> recovery = std::nullopt) {
   return MediaError(MediaError::kCaptureDomain, code, std::move(text), std::move(recovery));
 }
 

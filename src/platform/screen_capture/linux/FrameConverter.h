@@ -12,12 +12,12 @@ namespace quendix::x11 {
 // Turns the server's 32-bit BGRX pictures into the stream's pixel format and
 // output size. For NV12 the conversion uses the BT.709 matrix and video
 // range, the tags the encoder writes; chroma is the mean of each 2x2 block.
-// Same-size NV12 (the usual case) takes a direct fixed-point path, which
-// does everything else. The direct path measured 1.7-2.0 ms per 1080p
-// picture against 2.7-4.8 ms for the scaler's BGR0-to-NV12 (any flags);
-// libyuv is faster still but converts only with the BT.601 matrix, which
-// would not match the BT.709 tags. Not thread-safe: one per stream, used on
-// its capture thread.
+// Same-size NV12 (the usual case) takes a direct fixed-point path (AVX2
+// where the processor has it); the general scaler does everything else. On
+// a 1080p picture the direct path measured 0.9 ms against 2.7-4.8 ms for the
+// scaler's BGR0-to-NV12 (any flags); libyuv measured 0.5 ms but converts
+// only with the BT.601 matrix, which would not match the BT.709 tags. Not
+// thread-safe: one per stream, used on its capture thread.
 class FrameConverter {
  public:
   FrameConverter(int srcWidth, int srcHeight, int dstWidth, int dstHeight, PixelFormat dstFormat);

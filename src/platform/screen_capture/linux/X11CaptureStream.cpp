@@ -186,10 +186,10 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
   control->async([c = std::move(startCompletion)] { c(std::nullopt); });
 
   Clock& clock = Clock::current();
-  MediaTime interval = config.minimumFrameInterval.isValid() &&
-                               config.minimumFrameInterval.value() > 0
-                           ? config.minimumFrameInterval
-                           : MediaTime::make(1, 60);
+  MediaTime interval =
+      config.minimumFrameInterval.isValid() && config.minimumFrameInterval.value() > 0
+          ? config.minimumFrameInterval
+          : MediaTime::make(1, 60);
   if (interval.seconds() < std::chrono::duration<double>(kMinimumTick).count()) {
     interval = MediaTime::make(kMinimumTick.count(), 1000);
   }

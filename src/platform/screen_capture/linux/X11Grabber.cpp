@@ -70,8 +70,8 @@ class ShmSegment {
   xcb_shm_seg_t seg_ = 0;
 };
 
-X11Grabber::X11Grabber(const std::optional<std::string>& displayName,
-                                   const ContentFilter& filter, const StreamConfiguration& config)
+X11Grabber::X11Grabber(const std::optional<std::string>& displayName, const ContentFilter& filter,
+                       const StreamConfiguration& config)
     : filter_(filter), config_(config), x_(std::make_unique<XcbConnection>(displayName)) {
   xcb_connection_t* c = x_->get();
   if (x_->screen()->root_depth != 24 && x_->screen()->root_depth != 32) {
@@ -129,10 +129,10 @@ X11Grabber::X11Grabber(const std::optional<std::string>& displayName,
   // Beyond the configured depth, room for half a second of frames: pictures
   // are made only when needed, so the extra costs memory only while the
   // encoder is behind, and a momentary stall of it loses no frame.
-  const double interval = config_.minimumFrameInterval.isValid() &&
-                                  config_.minimumFrameInterval.seconds() > 0
-                              ? config_.minimumFrameInterval.seconds()
-                              : 1.0 / 60;
+  const double interval =
+      config_.minimumFrameInterval.isValid() && config_.minimumFrameInterval.seconds() > 0
+          ? config_.minimumFrameInterval.seconds()
+          : 1.0 / 60;
   const auto stallFrames = static_cast<std::size_t>(std::ceil(kStallToRideOut / interval));
   pool_ = std::make_unique<PixelBufferPool>(
       config_.pixelFormat, outW, outH,
@@ -257,8 +257,7 @@ bool X11Grabber::noteDamage(xcb_xfixes_region_t region, int originX, int originY
   xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(reply.get());
   int n = xcb_xfixes_fetch_region_rectangles_length(reply.get());
   for (int i = 0; i < n && !damageOverflow_; ++i) {
-    IntRect r = IntRect{originX + rects[i].x, originY + rects[i].y, rects[i].width,
-                        rects[i].height}
+    IntRect r = IntRect{originX + rects[i].x, originY + rects[i].y, rects[i].width, rects[i].height}
                     .intersect(region_);
     if (r.empty()) continue;
     inside = true;
@@ -377,8 +376,7 @@ bool X11Grabber::poll() {
   return changed;
 }
 
-void X11Grabber::copyIntoFrame(const std::uint8_t* src, int srcStride,
-                                              const IntRect& area) {
+void X11Grabber::copyIntoFrame(const std::uint8_t* src, int srcStride, const IntRect& area) {
   std::uint8_t* dst = frameShm_->data();
   int dstStride = region_.w * 4;
   for (int row = 0; row < area.h; ++row) {
@@ -390,7 +388,7 @@ void X11Grabber::copyIntoFrame(const std::uint8_t* src, int srcStride,
 }
 
 void X11Grabber::paintFromWindow(xcb_window_t frame, const IntRect& frameRect,
-                                                const IntRect& area) {
+                                 const IntRect& area) {
   xcb_connection_t* c = x_->get();
   xcb_pixmap_t pixmap = xcb_generate_id(c);
   xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(c, frame, pixmap);
@@ -618,8 +616,7 @@ bool X11Grabber::finishParts(PixelBuffer& dst, std::vector<IntRect> parts) {
   return true;
 }
 
-X11Grabber::Outcome X11Grabber::grab(
-    const std::shared_ptr<PixelBuffer>& dst) {
+X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst) {
   xcb_connection_t* c = x_->get();
   lastGrabPartial_ = partial_ && grabParts(*dst);
   if (lastGrabPartial_) {

@@ -5,7 +5,6 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,7 +48,7 @@ class X11Grabber {
   enum class Outcome { picture, suspended, failed };
 
   X11Grabber(const std::optional<std::string>& displayName, const ContentFilter& filter,
-          const StreamConfiguration& config);
+             const StreamConfiguration& config);
   ~X11Grabber();
   X11Grabber(const X11Grabber&) = delete;
   X11Grabber& operator=(const X11Grabber&) = delete;
@@ -129,7 +128,7 @@ class X11Grabber {
   std::vector<IntRect> damaged_;  // since the last grab, captured-area coordinates
   bool damageOverflow_ = false;   // too many parts to be worth it: grab it all
   bool lastGrabPartial_ = false;
-  IntRect cursorDrawn_;           // where the pointer was painted into `frameShm_`
+  IntRect cursorDrawn_;  // where the pointer was painted into `frameShm_`
 
   bool displaysDirty_ = false;
   bool cursorDirty_ = false;

@@ -404,8 +404,8 @@ void FfmpegAssetWriter::Impl::encode(const SampleBuffer& sample, std::int64_t pt
   }
   frame->pts = pts;
   if (!sendFrame(frame.get())) return;
-  lastFrameBorrowed = frame->buf[0] && frame->buf[1] == nullptr &&
-                      av_buffer_get_opaque(frame->buf[0]) != nullptr;
+  lastFrameBorrowed =
+      frame->buf[0] && frame->buf[1] == nullptr && av_buffer_get_opaque(frame->buf[0]) != nullptr;
   lastFrame = std::move(frame);
   lastEncodedAt = Clock::current().now();
   armStillCheck();
@@ -457,8 +457,8 @@ void FfmpegAssetWriter::Impl::checkStill() {
       av_rescale(std::chrono::duration_cast<std::chrono::microseconds>(now - lastEncodedAt).count(),
                  encoder->time_base.den, 1'000'000LL * encoder->time_base.num);
   // Whole frame times after the last frame, like every other interval.
-  const std::int64_t step = std::max<std::int64_t>(1, elapsedTicks / defaultFrameTicks) *
-                            defaultFrameTicks;
+  const std::int64_t step =
+      std::max<std::int64_t>(1, elapsedTicks / defaultFrameTicks) * defaultFrameTicks;
   keepOwnCopyOfLastFrame();
   ffmpeg::FramePtr repeat(av_frame_clone(lastFrame.get()));
   if (!repeat) return;
