@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "foundation/DispatchQueue.h"
+#include "platform/video_writer/linux/FfmpegEncoder.h"
 #include "platform/video_writer/linux/FfmpegHandles.h"
 #include "platform/video_writer/linux/FfmpegMuxer.h"
 
@@ -46,16 +47,6 @@ MediaError posixError(long code, int err, std::string description, std::string r
                     std::move(underlying));
 }
 
-AVPixelFormat avFormat(PixelFormat f) {
-  switch (f) {
-    case PixelFormat::nv12VideoRange:
-      return AV_PIX_FMT_NV12;
-    case PixelFormat::bgra:
-      return AV_PIX_FMT_BGRA;
-  }
-  return AV_PIX_FMT_NONE;
-}
-
 }  // namespace
 
 struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
@@ -90,9 +81,8 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   // first frame is queued).
   int fd = -1;
   bool createdFile = false;  // this writer made the file (and may remove it)
-  ffmpeg::CodecContextPtr encoder;
+  std::unique_ptr<FfmpegEncoder> encoder;
   std::unique_ptr<FfmpegMuxer> muxer;
-  ffmpeg::SwsContextPtr scaler;
   ffmpeg::PacketPtr heldPacket;  // last packet, written once the next one fixes its duration
   // The last picture sent to the encoder, for the repeats of a still screen.
   ffmpeg::FramePtr lastFrame;
@@ -102,9 +92,6 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   bool stillCheckArmed = false;
   std::int64_t repeatsWritten = 0;
   std::int64_t framesTooLate = 0;  // came after a repeat that already covered their time
-  std::int64_t lastKeyPts = INT64_MIN;
-  std::int64_t defaultFrameTicks = 1000;
-  std::int64_t maxKeyGapTicks = 0;  // 0 = no limit by time
 
   AssetWriterStatus currentStatus() const {
     std::lock_guard lock(mutex);
@@ -133,7 +120,6 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   bool writeHeldPacket(std::int64_t duration);
   void finishOnQueue();
   void closeFile(bool removeFile);
-  ffmpeg::FramePtr frameFor(const SampleBuffer& sample);
   void failWrite(int rc, const std::string& what);
 };
 
@@ -235,66 +221,19 @@ bool FfmpegAssetWriter::Impl::openFile() {
 
 bool FfmpegAssetWriter::Impl::openEncoder(const AssetWriterInput& in, std::int32_t timescale) {
   const VideoOutputSettings& s = *in.outputSettings();
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (!codec) {
+  encoder = std::make_unique<FfmpegEncoder>();
+  int rc = encoder->open(s, timescale, options.x264Preset, options.encoderThreads);
+  if (rc == AVERROR_ENCODER_NOT_FOUND) {
     fail(writerError(kEncoderUnavailable, "The H.264 encoder (libx264) is not available.",
                      "Install FFmpeg with libx264 (Debian: libavcodec59 with libx264)."));
     return false;
   }
-  encoder.reset(avcodec_alloc_context3(codec));
-  AVCodecContext* c = encoder.get();
-  c->width = s.width;
-  c->height = s.height;
-  c->pix_fmt = AV_PIX_FMT_NV12;
-  c->time_base = AVRational{1, timescale};
-  int fps = s.compression.expectedSourceFrameRate > 0 ? s.compression.expectedSourceFrameRate : 60;
-  c->framerate = AVRational{fps, 1};
-  c->bit_rate = s.compression.averageBitRate;
-  // A rate cap of twice the average over a two-second buffer: after a long
-  // still stretch the variable-rate budget would otherwise let a single
-  // frame grow to seconds' worth of bits, which stalls the live upload.
-  if (s.compression.averageBitRate > 0) {
-    c->rc_max_rate = 2 * s.compression.averageBitRate;
-    c->rc_buffer_size = static_cast<int>(2 * s.compression.averageBitRate);
-  }
-  c->gop_size = s.compression.maxKeyFrameInterval > 0 ? s.compression.maxKeyFrameInterval : 250;
-  c->max_b_frames = s.compression.allowFrameReordering ? 2 : 0;
-  c->thread_count = options.encoderThreads;
-  c->color_range = AVCOL_RANGE_MPEG;
-  c->colorspace = AVCOL_SPC_BT709;
-  c->color_primaries = AVCOL_PRI_BT709;
-  c->color_trc = AVCOL_TRC_BT709;
-  c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // the empty movie box carries SPS/PPS
-
-  AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "preset", options.x264Preset.c_str(), 0);
-  av_dict_set(&opts, "tune", "zerolatency", 0);
-  av_dict_set(&opts, "forced-idr", "1", 0);
-  if (s.compression.entropyMode) {
-    av_dict_set(
-        &opts, "coder",
-        *s.compression.entropyMode == VideoOutputSettings::EntropyMode::cabac ? "cabac" : "cavlc",
-        0);
-  }
-  if (s.compression.profileLevel)
-    av_dict_set(&opts, "profile", s.compression.profileLevel->c_str(), 0);
-  int rc = avcodec_open2(c, codec, &opts);
-  av_dict_free(&opts);
   if (rc < 0) {
     fail(writerError(kUnsupportedSettings,
                      "The H.264 encoder refused the settings " + std::to_string(s.width) + "x" +
                          std::to_string(s.height) + ": " + ffmpeg::errorText(rc) + ".",
                      "Record a smaller area or window."));
     return false;
-  }
-  defaultFrameTicks = std::max<std::int64_t>(1, timescale / fps);
-  if (s.compression.maxKeyFrameIntervalDuration > 0) {
-    // Force a key frame once the next regular frame would land past the
-    // limit, so key frames stay within it while frames keep coming.
-    maxKeyGapTicks =
-        static_cast<std::int64_t>(s.compression.maxKeyFrameIntervalDuration * timescale) -
-        defaultFrameTicks;
-    if (maxKeyGapTicks < 1) maxKeyGapTicks = 1;
   }
   return true;
 }
@@ -307,7 +246,7 @@ bool FfmpegAssetWriter::Impl::openMuxer(std::int32_t timescale) {
   }
   auto fragmentMicros = static_cast<std::int64_t>(interval.seconds() * 1'000'000);
   muxer = std::make_unique<FfmpegMuxer>(fd);
-  int rc = muxer->open(*encoder, timescale, fragmentMicros);
+  int rc = muxer->open(encoder->context(), timescale, fragmentMicros);
   if (rc == AVERROR(ENOSYS)) {
     fail(writerError(kEncoderUnavailable, "The MPEG-4 muxer of FFmpeg is not available.",
                      "Install FFmpeg's libavformat."));
@@ -342,53 +281,6 @@ bool FfmpegAssetWriter::Impl::setUp() {
   return true;
 }
 
-ffmpeg::FramePtr FfmpegAssetWriter::Impl::frameFor(const SampleBuffer& sample) {
-  const std::shared_ptr<const PixelBuffer>& image = sample.imageBuffer();
-  ffmpeg::FramePtr frame(av_frame_alloc());
-  if (image->format() == PixelFormat::nv12VideoRange && image->width() == encoder->width &&
-      image->height() == encoder->height) {
-    // Wrap the picture: the buffer reference keeps it alive for as long as
-    // the encoder holds the frame.
-    auto* holder = new std::shared_ptr<const PixelBuffer>(image);
-    AVBufferRef* ref = av_buffer_create(
-        const_cast<std::uint8_t*>(image->plane(0)), static_cast<int>(image->byteCount()),
-        [](void* opaque, std::uint8_t*) {
-          delete static_cast<std::shared_ptr<const PixelBuffer>*>(opaque);
-        },
-        holder, AV_BUFFER_FLAG_READONLY);
-    if (!ref) {
-      delete holder;
-      return nullptr;
-    }
-    frame->buf[0] = ref;
-    frame->format = AV_PIX_FMT_NV12;
-    frame->width = image->width();
-    frame->height = image->height();
-    for (int p = 0; p < 2; ++p) {
-      frame->data[p] = const_cast<std::uint8_t*>(image->plane(p));
-      frame->linesize[p] = image->stride(p);
-    }
-  } else {
-    frame->format = AV_PIX_FMT_NV12;
-    frame->width = encoder->width;
-    frame->height = encoder->height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
-    AVPixelFormat src = avFormat(image->format());
-    scaler.reset(sws_getCachedContext(scaler.release(), image->width(), image->height(), src,
-                                      encoder->width, encoder->height, AV_PIX_FMT_NV12,
-                                      SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!scaler) return nullptr;
-    const std::uint8_t* srcPlanes[4] = {image->plane(0),
-                                        image->planeCount() > 1 ? image->plane(1) : nullptr};
-    int srcStrides[4] = {image->stride(0), image->planeCount() > 1 ? image->stride(1) : 0};
-    sws_scale(scaler.get(), srcPlanes, srcStrides, 0, image->height(), frame->data,
-              frame->linesize);
-  }
-  frame->color_range = AVCOL_RANGE_MPEG;
-  frame->colorspace = AVCOL_SPC_BT709;
-  return frame;
-}
-
 void FfmpegAssetWriter::Impl::encode(const SampleBuffer& sample, std::int64_t pts) {
   if (currentStatus() != AssetWriterStatus::writing || !encoder) return;
   if (pts <= lastEncodedPts) {
@@ -396,7 +288,8 @@ void FfmpegAssetWriter::Impl::encode(const SampleBuffer& sample, std::int64_t pt
     ++framesTooLate;
     return;
   }
-  ffmpeg::FramePtr frame = frameFor(sample);
+  bool wrapsPicture = false;
+  ffmpeg::FramePtr frame = encoder->frameFor(sample, wrapsPicture);
   if (!frame) {
     fail(writerError(kEncodingFailed, "Couldn't prepare a video frame for the encoder.",
                      "The computer may be out of memory; close other programs and record again."));
@@ -404,19 +297,14 @@ void FfmpegAssetWriter::Impl::encode(const SampleBuffer& sample, std::int64_t pt
   }
   frame->pts = pts;
   if (!sendFrame(frame.get())) return;
-  lastFrameBorrowed =
-      frame->buf[0] && frame->buf[1] == nullptr && av_buffer_get_opaque(frame->buf[0]) != nullptr;
+  lastFrameBorrowed = wrapsPicture;
   lastFrame = std::move(frame);
   lastEncodedAt = Clock::current().now();
   armStillCheck();
 }
 
 bool FfmpegAssetWriter::Impl::sendFrame(AVFrame* frame) {
-  frame->pict_type = AV_PICTURE_TYPE_NONE;
-  if (maxKeyGapTicks > 0 && lastKeyPts != INT64_MIN && frame->pts - lastKeyPts >= maxKeyGapTicks) {
-    frame->pict_type = AV_PICTURE_TYPE_I;
-  }
-  int rc = avcodec_send_frame(encoder.get(), frame);
+  int rc = encoder->send(frame);
   if (rc < 0) {
     fail(writerError(kEncodingFailed, "The H.264 encoder failed: " + ffmpeg::errorText(rc) + "."));
     return false;
@@ -455,10 +343,10 @@ void FfmpegAssetWriter::Impl::checkStill() {
   }
   const std::int64_t elapsedTicks =
       av_rescale(std::chrono::duration_cast<std::chrono::microseconds>(now - lastEncodedAt).count(),
-                 encoder->time_base.den, 1'000'000LL * encoder->time_base.num);
+                 encoder->timeBase().den, 1'000'000LL * encoder->timeBase().num);
   // Whole frame times after the last frame, like every other interval.
   const std::int64_t step =
-      std::max<std::int64_t>(1, elapsedTicks / defaultFrameTicks) * defaultFrameTicks;
+      std::max<std::int64_t>(1, elapsedTicks / encoder->frameTicks()) * encoder->frameTicks();
   keepOwnCopyOfLastFrame();
   ffmpeg::FramePtr repeat(av_frame_clone(lastFrame.get()));
   if (!repeat) return;
@@ -492,15 +380,14 @@ void FfmpegAssetWriter::Impl::keepOwnCopyOfLastFrame() {
 
 bool FfmpegAssetWriter::Impl::drainPackets() {
   for (;;) {
-    ffmpeg::PacketPtr packet(av_packet_alloc());
-    int rc = avcodec_receive_packet(encoder.get(), packet.get());
+    ffmpeg::PacketPtr packet;
+    int rc = encoder->receive(packet);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
     if (rc < 0) {
       fail(
           writerError(kEncodingFailed, "The H.264 encoder failed: " + ffmpeg::errorText(rc) + "."));
       return false;
     }
-    if (packet->flags & AV_PKT_FLAG_KEY) lastKeyPts = packet->pts;
     if (heldPacket && !writeHeldPacket(packet->dts - heldPacket->dts)) return false;
     heldPacket = std::move(packet);
   }
@@ -509,7 +396,7 @@ bool FfmpegAssetWriter::Impl::drainPackets() {
 bool FfmpegAssetWriter::Impl::writeHeldPacket(std::int64_t duration) {
   ffmpeg::PacketPtr packet = std::move(heldPacket);
   packet->duration = std::max<std::int64_t>(1, duration);
-  if (int rc = muxer->write(*packet, encoder->time_base); rc < 0) {
+  if (int rc = muxer->write(*packet, encoder->timeBase()); rc < 0) {
     failWrite(rc, "Couldn't write the video file");
     return false;
   }
@@ -518,9 +405,9 @@ bool FfmpegAssetWriter::Impl::writeHeldPacket(std::int64_t duration) {
 
 void FfmpegAssetWriter::Impl::finishOnQueue() {
   if (currentStatus() == AssetWriterStatus::writing) {
-    bool ok = avcodec_send_frame(encoder.get(), nullptr) >= 0 && drainPackets();
+    bool ok = encoder->send(nullptr) >= 0 && drainPackets();
     if (ok && heldPacket) {
-      std::int64_t duration = defaultFrameTicks;
+      std::int64_t duration = encoder->frameTicks();
       MediaTime start, end;
       {
         std::lock_guard lock(mutex);
@@ -528,7 +415,7 @@ void FfmpegAssetWriter::Impl::finishOnQueue() {
         end = sessionEnd;
       }
       if (end.isValid() && start.isValid()) {
-        MediaTime endOnTrack = (end - start).convertScale(encoder->time_base.den);
+        MediaTime endOnTrack = (end - start).convertScale(encoder->timeBase().den);
         if (endOnTrack.isValid() && endOnTrack.value() > heldPacket->pts) {
           duration = endOnTrack.value() - heldPacket->pts;
         }
@@ -553,7 +440,6 @@ void FfmpegAssetWriter::Impl::finishOnQueue() {
 
 void FfmpegAssetWriter::Impl::closeFile(bool removeFile) {
   encoder.reset();
-  scaler.reset();
   heldPacket.reset();
   lastFrame.reset();
   muxer.reset();
