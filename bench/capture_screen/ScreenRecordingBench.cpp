@@ -1,18 +1,31 @@
 // Cost of recording the screen: our capture -> stream output -> FFmpeg writer
-// path against `ffmpeg -f x11grab ... -c:v libx264 -preset <ours> -tune
-// zerolatency` on the same display in the same run, for a still screen and
-// for a moving one.
+// path against `ffmpeg -f x11grab` on the same display in the same run, with
+// FFmpeg set up as our writer is (x264 veryfast, zerolatency, no B-frames,
+// GOP 60, 4500k average with a 9000k cap over a 9000k buffer, 2 threads).
+//
+// Content, drawn by screen_bench_content in a process of its own: a still
+// full screen; a full screen of FFmpeg test patterns scrolling through
+// MIT-SHM at 60 frames a second; an 800x480 terminal-like area scrolling a
+// line 10 times a second over a still full screen. Each case runs idle and
+// with every core kept busy by a spinning process (argument 1), for several
+// rounds with the two recorders alternating in order.
 //
 // Run under the test environment (it needs an X display at 1920x1080):
 //   scripts/with-test-env.sh build/<dir>/bench/capture_screen/screen_recording_bench
+// QUENDIX_BENCH_ROUNDS (3) and QUENDIX_BENCH_SECONDS (10) set the rounds per
+// case and the length of each recording. Every round is also printed on
+// standard error, with our CPU by thread.
 //
-// Counters per scenario:
-//   ours_cpu_per_s / ffmpeg_cpu_per_s  CPU seconds per recorded second
-//   cpu_ratio                          ours / ffmpeg
-//   ours_frames / ffmpeg_frames        frames written
-//   ours_dropped / ffmpeg_dropped      frames lost (ours: writer-side drops,
-//                                      writer-queue backlog and pictures not
-//                                      grabbed for want of a free buffer)
+// Counters per case (ratios are ours / ffmpeg, per round: min, median, max):
+//   cpu_ratio_*        CPU seconds per recorded second
+//   distinct_ratio_*   distinct frames, counted by decoding both files
+//   ours_cpu_per_s, ffmpeg_cpu_per_s, ours_distinct, ffmpeg_distinct  medians
+//   ours_dropped       frames lost over all rounds (writer-side drops,
+//                      writer-queue backlog, pictures not grabbed for want
+//                      of a free buffer)
+//
+// The kill run (SIGKILL at 20 random moments, moving and still screens) is
+// kill-run.sh next to this file.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -21,12 +34,15 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,8 +58,6 @@ extern char** environ;
 namespace quendix {
 namespace {
 
-constexpr auto kRecordingLength = std::chrono::seconds(10);
-
 double cpuSeconds(const rusage& r) {
   return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec +
          r.ru_stime.tv_usec / 1e6;
@@ -55,38 +69,84 @@ double processCpuSeconds() {
   return cpuSeconds(r);
 }
 
-// A child process that keeps a 1280x720 area of the screen moving at about
-// 60 frames a second (a full-width bar sweeping over a changing colour), so
-// that its cost is not counted against either recorder. Forked before any
-// thread of this run exists; the child uses XCB and libc only.
-pid_t startMovingScreen() {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(c)) _exit(1);
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  xcb_window_t w = xcb_generate_id(c);
-  std::uint32_t values[2] = {0x204060, 1};
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 320, 180, 1280, 720, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-  xcb_map_window(c, w);
-  xcb_gcontext_t gc = xcb_generate_id(c);
-  std::uint32_t fg = 0;
-  xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, &fg);
-  for (unsigned frame = 0;; ++frame) {
-    fg = 0x203040u + (frame * 0x010305u) % 0xdfffffu;
-    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &fg);
-    xcb_rectangle_t all{0, 0, 1280, 720};
-    xcb_poly_fill_rectangle(c, w, gc, 1, &all);
-    fg = 0xffffff;
-    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &fg);
-    xcb_rectangle_t bar{static_cast<std::int16_t>(frame * 11 % 1240), 0, 40, 720};
-    xcb_poly_fill_rectangle(c, w, gc, 1, &bar);
-    xcb_flush(c);
-    timespec tick{0, 16'666'667};
-    nanosleep(&tick, nullptr);
+enum class Content { still, moving, smallArea };
+
+const char* contentName(Content c) {
+  switch (c) {
+    case Content::still:
+      return "still";
+    case Content::moving:
+      return "moving";
+    case Content::smallArea:
+      return "small";
   }
+  return "";
+}
+
+int envInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+// Rounds per case and seconds per recording.
+int rounds() {
+  return envInt("QUENDIX_BENCH_ROUNDS", 3);
+}
+int recordingSeconds() {
+  return envInt("QUENDIX_BENCH_SECONDS", 10);
+}
+
+std::filesystem::path benchFolder() {
+  return std::filesystem::temp_directory_path() / "quendix-screen-bench";
+}
+
+// FFmpeg's own test patterns, 1920x1080 BGR0 one after the other: detailed,
+// colourful content that is hard to encode when it scrolls.
+std::filesystem::path patternsFile(int& count) {
+  static const char* kSources[] = {"testsrc2=s=1920x1080", "smptehdbars=s=1920x1080",
+                                   "mandelbrot=s=1920x1080", "rgbtestsrc=s=1920x1080",
+                                   "testsrc=s=1920x1080"};
+  count = static_cast<int>(std::size(kSources));
+  const auto file = benchFolder() / "patterns.bgr0";
+  if (std::filesystem::exists(file)) return file;
+  std::filesystem::remove(file.string() + ".part");
+  for (const char* source : kSources) {
+    std::string cmd = std::string("ffmpeg -nostdin -v error -f lavfi -i ") + source +
+                      " -frames:v 1 -f rawvideo -pix_fmt bgr0 - >> '" + file.string() + ".part'";
+    if (std::system(cmd.c_str()) != 0) return {};
+  }
+  std::filesystem::rename(file.string() + ".part", file);
+  return file;
+}
+
+pid_t spawn(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  return pid;
+}
+
+std::string contentProgram() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "screen_bench_content")
+      .string();
+}
+
+pid_t startContent(Content content) {
+  int count = 0;
+  const auto patterns = patternsFile(count);
+  if (patterns.empty()) return 0;
+  return spawn({contentProgram(), contentName(content), patterns.string(), std::to_string(count)});
+}
+
+// One busy process per core: the machine kept busy beside the recording.
+std::vector<pid_t> startLoad() {
+  std::vector<pid_t> pids;
+  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+    pids.push_back(spawn({contentProgram(), "load"}));
+  }
+  return pids;
 }
 
 void stopChild(pid_t pid) {
@@ -96,15 +156,70 @@ void stopChild(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
+// Frames whose picture differs from the one before, after decoding the file
+// (a small grey thumbnail each, so that the encoder's small refinements of an
+// unchanged picture do not count as new frames).
+int distinctFrames(const std::filesystem::path& file) {
+  constexpr int kW = 96, kH = 54;
+  std::string cmd = "ffmpeg -nostdin -v error -i '" + file.string() +
+                    "' -vf scale=" + std::to_string(kW) + ":" + std::to_string(kH) +
+                    ",format=gray -f rawvideo - 2>/dev/null";
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  if (!pipe) return 0;
+  std::vector<std::uint8_t> previous, current(kW * kH);
+  int distinct = 0;
+  while (std::fread(current.data(), 1, current.size(), pipe) == current.size()) {
+    double diff = 0;
+    if (!previous.empty()) {
+      for (std::size_t i = 0; i < current.size(); ++i) diff += std::abs(current[i] - previous[i]);
+      diff /= static_cast<double>(current.size());
+    }
+    if (previous.empty() || diff > 0.5) ++distinct;
+    previous = current;
+  }
+  ::pclose(pipe);
+  return distinct;
+}
+
 struct Result {
   double cpuPerSecond = 0;
   double frames = 0;
+  double distinct = 0;
   double dropped = 0;
   // Ours, by cause.
   double writerDropped = 0;   // not ready within 200 ms, caps, append failures
   double backlogDropped = 0;  // six samples already waiting for the writer queue
   double noBuffer = 0;        // every capture buffer held downstream
 };
+
+// CPU seconds of each live thread of this process, by kernel name (queues
+// name their threads), summed over threads of the same name.
+std::map<std::string, double> threadCpuSeconds() {
+  std::map<std::string, double> out;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream commFile(task.path() / "comm");
+    std::string comm;
+    std::getline(commFile, comm);
+    std::ifstream statFile(task.path() / "stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+      if (i == 14) utime = std::stod(field);
+      if (i == 15) {
+        stime = std::stod(field);
+        break;
+      }
+    }
+    out[comm] += (utime + stime) / tick;
+  }
+  return out;
+}
 
 Result recordOurs(const std::filesystem::path& folder) {
   // The logger writes to a string here: the console would dominate the cost.
@@ -117,6 +232,7 @@ Result recordOurs(const std::filesystem::path& folder) {
 
   X11ScreenCaptureProvider provider;
   const auto file = folder / "ours.mp4";
+  const auto length = std::chrono::seconds(recordingSeconds());
   std::filesystem::remove(file);
   Result r;
   const double cpuBefore = processCpuSeconds();
@@ -124,8 +240,14 @@ Result recordOurs(const std::filesystem::path& folder) {
   {
     test::RecordingPipeline pipeline(provider, file);
     if (!pipeline.start()) return r;
-    std::this_thread::sleep_for(kRecordingLength);
+    std::this_thread::sleep_for(length);
     auto snapshot = pipeline.output().snapshot();
+    // Where the time goes, thread by thread (threads that ended are missing).
+    std::string perThread;
+    for (const auto& [name, seconds] : threadCpuSeconds()) {
+      if (seconds >= 0.01) perThread += " " + name + "=" + std::to_string(seconds).substr(0, 5);
+    }
+    std::fprintf(stderr, "  ours by thread (CPU s):%s\n", perThread.c_str());
     auto stats = static_cast<x11::X11CaptureStream&>(pipeline.stream()).statistics();
     pipeline.stop();
     r.frames = static_cast<double>(snapshot.totalFramesWritten);
@@ -134,9 +256,10 @@ Result recordOurs(const std::filesystem::path& folder) {
     r.noBuffer = static_cast<double>(stats.skippedNoBuffer);
     r.dropped = r.writerDropped + r.backlogDropped + r.noBuffer;
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  r.cpuPerSecond = (processCpuSeconds() - cpuBefore) / seconds;
+  (void)begin;
+  // Per recorded second, start and finish included, as for ffmpeg below.
+  r.cpuPerSecond = (processCpuSeconds() - cpuBefore) / static_cast<double>(length.count());
+  r.distinct = distinctFrames(file);
   return r;
 }
 
@@ -146,13 +269,14 @@ Result recordWithFfmpeg(const std::filesystem::path& folder) {
   std::filesystem::remove(file);
   std::string display = std::getenv("DISPLAY");
   std::string preset = FfmpegAssetWriter::Options().x264Preset;
-  std::string length = std::to_string(kRecordingLength.count());
+  std::string length = std::to_string(recordingSeconds());
   std::vector<std::string> args = {
       "ffmpeg",      "-nostdin", "-loglevel",  "error",   "-progress",   progress.string(),
       "-f",          "x11grab",  "-framerate", "60",      "-video_size", "1920x1080",
       "-draw_mouse", "0",        "-i",         display,   "-t",          length,
       "-c:v",        "libx264",  "-preset",    preset,    "-tune",       "zerolatency",
       "-bf",         "0",        "-g",         "60",      "-b:v",        "4500k",
+      "-maxrate",    "9000k",    "-bufsize",   "9000k",   "-forced-idr", "1",
       "-threads",    "2",        "-pix_fmt",   "yuv420p", file.string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -166,53 +290,117 @@ Result recordWithFfmpeg(const std::filesystem::path& folder) {
   wait4(pid, &status, 0, &usage);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  r.cpuPerSecond = cpuSeconds(usage) / seconds;
+  (void)seconds;
+  r.cpuPerSecond = cpuSeconds(usage) / recordingSeconds();
   std::ifstream in(progress);
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("frame=", 0) == 0) r.frames = std::stod(line.substr(6));
     if (line.rfind("drop_frames=", 0) == 0) r.dropped = std::stod(line.substr(12));
   }
+  r.distinct = distinctFrames(file);
   return r;
 }
 
-void recordScreen(benchmark::State& state, bool moving) {
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+
+Spread spread(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return {v.front(), median, v.back()};
+}
+
+void setSpread(benchmark::State& state, const std::string& name, const std::vector<double>& v) {
+  Spread s = spread(v);
+  state.counters[name + "_min"] = s.min;
+  state.counters[name + "_med"] = s.median;
+  state.counters[name + "_max"] = s.max;
+}
+
+// Several rounds, the order of the two recorders alternating, on the same
+// content; ratios are ours / ffmpeg per round.
+void recordScreen(benchmark::State& state, Content content, bool loaded) {
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("needs an X display: run under scripts/with-test-env.sh");
     return;
   }
-  const auto folder = std::filesystem::temp_directory_path() / "quendix-screen-bench";
+  const auto folder = benchFolder();
   std::filesystem::create_directories(folder);
-  Result ours, ffmpeg;
+  std::vector<double> cpuRatio, distinctRatio, oursCpu, ffmpegCpu, oursDistinct, ffmpegDistinct;
+  double oursDropped = 0;
   for (auto _ : state) {
-    pid_t animator = moving ? startMovingScreen() : 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ours = recordOurs(folder);
-    ffmpeg = recordWithFfmpeg(folder);
-    stopChild(animator);
+    pid_t drawer = startContent(content);
+    std::vector<pid_t> load = loaded ? startLoad() : std::vector<pid_t>{};
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    for (int round = 0; round < rounds(); ++round) {
+      Result ours, ffmpeg;
+      if (round % 2 == 0) {
+        ours = recordOurs(folder);
+        ffmpeg = recordWithFfmpeg(folder);
+      } else {
+        ffmpeg = recordWithFfmpeg(folder);
+        ours = recordOurs(folder);
+      }
+      cpuRatio.push_back(ffmpeg.cpuPerSecond > 0 ? ours.cpuPerSecond / ffmpeg.cpuPerSecond : 0);
+      distinctRatio.push_back(ffmpeg.distinct > 0 ? ours.distinct / ffmpeg.distinct : 0);
+      oursCpu.push_back(ours.cpuPerSecond);
+      ffmpegCpu.push_back(ffmpeg.cpuPerSecond);
+      oursDistinct.push_back(ours.distinct);
+      ffmpegDistinct.push_back(ffmpeg.distinct);
+      oursDropped += ours.dropped;
+      std::fprintf(stderr,
+                   "%s%s round %d: cpu/s ours %.3f ffmpeg %.3f (x%.2f); distinct ours %.0f "
+                   "ffmpeg %.0f; frames ours %.0f ffmpeg %.0f; dropped ours %.0f (writer %.0f, "
+                   "backlog %.0f, no buffer %.0f) ffmpeg %.0f\n",
+                   contentName(content), loaded ? " loaded" : "", round, ours.cpuPerSecond,
+                   ffmpeg.cpuPerSecond, cpuRatio.back(), ours.distinct, ffmpeg.distinct,
+                   ours.frames, ffmpeg.frames, ours.dropped, ours.writerDropped,
+                   ours.backlogDropped, ours.noBuffer, ffmpeg.dropped);
+    }
+    for (pid_t p : load) stopChild(p);
+    stopChild(drawer);
   }
-  state.counters["ours_cpu_per_s"] = ours.cpuPerSecond;
-  state.counters["ffmpeg_cpu_per_s"] = ffmpeg.cpuPerSecond;
-  state.counters["cpu_ratio"] =
-      ffmpeg.cpuPerSecond > 0 ? ours.cpuPerSecond / ffmpeg.cpuPerSecond : 0;
-  state.counters["ours_frames"] = ours.frames;
-  state.counters["ffmpeg_frames"] = ffmpeg.frames;
-  state.counters["ours_dropped"] = ours.dropped;
-  state.counters["ffmpeg_dropped"] = ffmpeg.dropped;
-  state.counters["ours_dropped_writer"] = ours.writerDropped;
-  state.counters["ours_dropped_backlog"] = ours.backlogDropped;
-  state.counters["ours_no_buffer"] = ours.noBuffer;
-  std::filesystem::remove_all(folder);
+  setSpread(state, "cpu_ratio", cpuRatio);
+  setSpread(state, "distinct_ratio", distinctRatio);
+  state.counters["ours_cpu_per_s"] = spread(oursCpu).median;
+  state.counters["ffmpeg_cpu_per_s"] = spread(ffmpegCpu).median;
+  state.counters["ours_distinct"] = spread(oursDistinct).median;
+  state.counters["ffmpeg_distinct"] = spread(ffmpegDistinct).median;
+  state.counters["ours_dropped"] = oursDropped;
 }
 
-void BM_RecordStillScreen1080p(benchmark::State& state) {
-  recordScreen(state, false);
-}
 void BM_RecordMovingScreen1080p(benchmark::State& state) {
-  recordScreen(state, true);
+  recordScreen(state, Content::moving, state.range(0) != 0);
+}
+void BM_RecordStillScreen1080p(benchmark::State& state) {
+  recordScreen(state, Content::still, state.range(0) != 0);
+}
+void BM_RecordSmallArea1080p(benchmark::State& state) {
+  recordScreen(state, Content::smallArea, state.range(0) != 0);
 }
 
-BENCHMARK(BM_RecordStillScreen1080p)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_RecordMovingScreen1080p)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Argument: 0 idle, 1 with every core kept busy beside the recording.
+BENCHMARK(BM_RecordMovingScreen1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_RecordStillScreen1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_RecordSmallArea1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace quendix

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/BlockingScope.h"
+#include "foundation/ThreadName.h"
 
 namespace quendix {
 namespace detail {
@@ -134,6 +135,7 @@ struct QueueCore : std::enable_shared_from_this<QueueCore> {
   }
 
   void work() {
+    nameCurrentThread(label);
     std::unique_lock lock(mutex);
     for (;;) {
       if (!canStartFrontLocked()) {

@@ -5,6 +5,7 @@
 #include "capture/screen/NumberText.h"
 #include "foundation/Clock.h"
 #include "logging/Logger.h"
+#include "platform/screen_capture/CaptureStream.h"
 #include "platform/screen_capture/FrameStatus.h"
 #include "platform/video_writer/JpegEncoder.h"
 
@@ -68,7 +69,8 @@ bool StreamOutput::nonBlockingCapture() const {
 
 // MARK: - Intake (sample-handler queues)
 
-void StreamOutput::stream(CaptureStream&, const SampleBuffer& sample, StreamOutputType type) {
+void StreamOutput::stream(CaptureStream& stream, const SampleBuffer& sample,
+                          StreamOutputType type) {
   if (type == StreamOutputType::audio) {
     std::shared_ptr<SystemAudioSampleReceiver> receiver;
     {
@@ -79,8 +81,10 @@ void StreamOutput::stream(CaptureStream&, const SampleBuffer& sample, StreamOutp
     return;
   }
   if (type != StreamOutputType::screen) return;
+  const long undelivered = stream.undeliveredFrameCount();
   {
     std::lock_guard lock(backlogLock_);
+    captureUndelivered_ = std::max(captureUndelivered_, undelivered);
     if (queuedSamples_ >= kMaxQueuedSamples) {
       ++upstreamDrops_;
       return;
@@ -103,7 +107,7 @@ void StreamOutput::stream(CaptureStream&, const SampleBuffer& sample, StreamOutp
 
 void StreamOutput::handleScreenSample(const SampleBuffer& sample) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (!sessionStarted_) {
+  if (!sessionStarted()) {
     // Until the writer session starts only the first complete sync frame
     // after the overlay is gone is kept; the rest is not counted.
     const bool overlayGone =
@@ -138,7 +142,7 @@ bool StreamOutput::shouldAdmitFrame() {
 
 void StreamOutput::processScreenSampleBuffer(const SampleBuffer& sample) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (isFinalizationStarted_ || !shouldAdmitFrame()) return;
+  if (finalizing() || !shouldAdmitFrame()) return;
   if (!sample.isValid()) {
     ++droppedFrameCount_;
     return;
@@ -148,22 +152,12 @@ void StreamOutput::processScreenSampleBuffer(const SampleBuffer& sample) {
     return;
   }
   const MediaTime p = sample.presentationTimeStamp();
-  lastRawInputPTS_ = p;
-
-  if (measurePauseGapOnNextFrame_ && pauseAnchorRawPTS_.isValid()) {
-    MediaTime gap = p - pauseAnchorRawPTS_;
-    if (gap.isValid() && gap > MediaTime::zero()) {
-      timeAdjustment_ = timeAdjustment_ + gap;
-      Logger::info(formatString("Video capture resumed with host-time gap compaction: %.3fs",
-                                gap.seconds()));
-    }
-    measurePauseGapOnNextFrame_ = false;
-    pauseAnchorRawPTS_ = MediaTime::invalid();
+  const StreamTimeLine::Placement placed = timeLine_.place(p);
+  if (placed.gapCut) {
+    Logger::info(formatString("Video capture resumed with host-time gap compaction: %.3fs",
+                              placed.gapCut->seconds()));
   }
-
-  if (!isFirstFrameWritten_) {
-    firstSampleTime_ = p;
-    isFirstFrameWritten_ = true;
+  if (placed.first) {
     completeStartIfNeeded();
     FirstFrameHandler firstFrame;
     {
@@ -177,10 +171,7 @@ void StreamOutput::processScreenSampleBuffer(const SampleBuffer& sample) {
     }
     captureThumbnail(sample);
   }
-
-  MediaTime t = (p - firstSampleTime_) - timeAdjustment_;
-  if (t < MediaTime::zero()) t = MediaTime::zero();
-  t = MediaTime::makeWithSeconds(t.seconds(), kOutputTimescale);
+  const MediaTime t = placed.time;
 
   auto retimed = adjustTiming(sample, t);
   if (!retimed) {
@@ -200,7 +191,7 @@ std::optional<SampleBuffer> StreamOutput::adjustTiming(const SampleBuffer& sampl
 
 void StreamOutput::appendFrame(const SampleBuffer& buffer, MediaTime pts) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (isFinalizationStarted_) return;
+  if (finalizing()) return;
   ++pendingBuffers_;
   maxPendingBuffersObserved_ = std::max(maxPendingBuffersObserved_, pendingBuffers_);
   if (nonBlockingCapture() && pendingBuffers_ > kMaxPendingBuffers) {
@@ -208,7 +199,8 @@ void StreamOutput::appendFrame(const SampleBuffer& buffer, MediaTime pts) {
     ++droppedFrameCount_;
     return;
   }
-  attemptAppendFrame(buffer, pts, 0, 0);
+  waitingFrames_.push_back({buffer, pts, 0, 0});
+  if (!retryArmed_) appendWaitingFrames();
 }
 
 void StreamOutput::finishFrame() {
@@ -217,32 +209,50 @@ void StreamOutput::finishFrame() {
   if (noMoreBuffersExpected_ && before == 1) encoderDrainedSemaphore_.signal();
 }
 
-void StreamOutput::attemptAppendFrame(const SampleBuffer& buffer, MediaTime pts, int retryCount,
-                                      double waitedMs) {
+// Frames reach the writer in the order they came: a frame that waits for
+// readiness holds back those behind it (each still gives up after its own
+// 200 ms), so a later frame never overtakes it and forces a time repair.
+void StreamOutput::appendWaitingFrames() {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (isFinalizationStarted_) {
-    finishFrame();
-    return;
-  }
-  if (!videoInput_->isReadyForMoreMediaData()) {
-    if (nonBlockingCapture() && retryCount < kMaxReadinessRetries) {
-      // Ask again shortly, without holding up the queue.
-      std::weak_ptr<StreamOutput> weak = weak_from_this();
-      writerQueue_->asyncAfter(kReadinessRetryInterval, [weak, buffer, pts, retryCount, waitedMs] {
-        if (auto self = weak.lock()) {
-          self->attemptAppendFrame(buffer, pts, retryCount + 1,
-                                   waitedMs + static_cast<double>(kReadinessRetryInterval.count()));
-        }
-      });
-      return;
+  while (!waitingFrames_.empty()) {
+    WaitingFrame& front = waitingFrames_.front();
+    if (finalizing()) {
+      waitingFrames_.pop_front();
+      finishFrame();
+      continue;
     }
-    Logger::error(
-        formatString("FRAME_WRITE: Video input not ready after %sms for frame at PTS %.3fs",
-                     formatDouble(waitedMs).c_str(), pts.seconds()));
-    ++droppedFrameCount_;
-    finishFrame();
-    return;
+    if (!videoInput_->isReadyForMoreMediaData()) {
+      if (nonBlockingCapture() && front.retryCount < kMaxReadinessRetries) {
+        // Ask again shortly, without holding up the queue.
+        retryArmed_ = true;
+        std::weak_ptr<StreamOutput> weak = weak_from_this();
+        writerQueue_->asyncAfter(kReadinessRetryInterval, [weak] {
+          auto self = weak.lock();
+          if (!self) return;
+          self->retryArmed_ = false;
+          for (WaitingFrame& w : self->waitingFrames_) {
+            ++w.retryCount;
+            w.waitedMs += static_cast<double>(kReadinessRetryInterval.count());
+          }
+          self->appendWaitingFrames();
+        });
+        return;
+      }
+      Logger::error(
+          formatString("FRAME_WRITE: Video input not ready after %sms for frame at PTS %.3fs",
+                       formatDouble(front.waitedMs).c_str(), front.pts.seconds()));
+      ++droppedFrameCount_;
+      waitingFrames_.pop_front();
+      finishFrame();
+      continue;
+    }
+    WaitingFrame ready = std::move(front);
+    waitingFrames_.pop_front();
+    writeFrame(ready.buffer, ready.pts, ready.waitedMs);
   }
+}
+
+void StreamOutput::writeFrame(const SampleBuffer& buffer, MediaTime pts, double waitedMs) {
   totalBackpressureWaitMs_ += waitedMs;
   maxBackpressureWaitMs_ = std::max(maxBackpressureWaitMs_, waitedMs);
 
@@ -359,11 +369,20 @@ void StreamOutput::captureThumbnail(const SampleBuffer& sample) {
 
 void StreamOutput::setSessionStarted(bool started) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  sessionStarted_ = started;
+  switch (phase_) {
+    case Phase::beforeSession:
+    case Phase::recording:
+      phase_ = started ? Phase::recording : Phase::beforeSession;
+      break;
+    case Phase::finalizingBeforeSession:
+    case Phase::finalizing:
+      phase_ = started ? Phase::finalizing : Phase::finalizingBeforeSession;
+      break;
+  }
 }
 
 bool StreamOutput::sessionStarted() const {
-  return sessionStarted_;
+  return phase_ == Phase::recording || phase_ == Phase::finalizing;
 }
 
 std::optional<SampleBuffer> StreamOutput::takeBufferedFirstSample() {
@@ -373,19 +392,10 @@ std::optional<SampleBuffer> StreamOutput::takeBufferedFirstSample() {
 
 std::optional<MediaTime> StreamOutput::appendTrailingFrame(MediaTime endHostTime) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (!isFirstFrameWritten_ || !endHostTime.isValid() || !firstSampleTime_.isValid() ||
-      !lastSampleBuffer_ || !lastWrittenPTS_.isValid()) {
-    return std::nullopt;
-  }
-  MediaTime end = (endHostTime - firstSampleTime_) - timeAdjustment_;
-  if (measurePauseGapOnNextFrame_ && pendingPause_ && pendingPause_->first.isValid()) {
-    // A pause that no frame has measured yet is cut out here.
-    MediaTime overlap = std::min(endHostTime, pendingPause_->second) - pendingPause_->first;
-    if (overlap > MediaTime::zero()) end = end - overlap;
-  }
-  end = MediaTime::makeWithSeconds(end.seconds(), kOutputTimescale);
-  if (!end.isValid()) return std::nullopt;
-  if ((end - lastWrittenPTS_).seconds() <= 1.0 / 60) return std::nullopt;
+  if (!lastSampleBuffer_) return std::nullopt;
+  const std::optional<MediaTime> trailing = timeLine_.trailingEnd(endHostTime, lastWrittenPTS_);
+  if (!trailing) return std::nullopt;
+  const MediaTime end = *trailing;
 
   std::optional<SampleBuffer> repeated;
   if (videoInput_->isReadyForMoreMediaData()) repeated = adjustTiming(*lastSampleBuffer_, end);
@@ -435,23 +445,16 @@ void StreamOutput::resumeCapturing(double pauseDuration) {
 void StreamOutput::pauseCapturingOnWriterQueue(MediaTime hostTime) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   isPaused_ = true;
-  pauseStartHostTime_ = hostTime;
-  if (!sessionStarted_) return;
-  pauseAnchorRawPTS_ = lastRawInputPTS_.isValid() ? lastRawInputPTS_ : MediaTime::invalid();
-  measurePauseGapOnNextFrame_ = false;
+  timeLine_.pause(hostTime, sessionStarted());
+  if (!sessionStarted()) return;
   Logger::info("Video capture paused");
 }
 
 void StreamOutput::resumeCapturingOnWriterQueue(double pauseDuration, MediaTime hostTime) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   isPaused_ = false;
-  if (!sessionStarted_) return;
-  measurePauseGapOnNextFrame_ = pauseAnchorRawPTS_.isValid();
-  if (pauseStartHostTime_.isValid()) {
-    pendingPause_ = std::make_pair(pauseStartHostTime_, hostTime);
-  } else {
-    pendingPause_.reset();
-  }
+  timeLine_.resume(hostTime, sessionStarted());
+  if (!sessionStarted()) return;
   if (pauseDuration > 0) {
     Logger::info(
         formatString("Video capture resumed (wall-clock pause was %.3fs; compacting from "
@@ -463,7 +466,7 @@ void StreamOutput::resumeCapturingOnWriterQueue(double pauseDuration, MediaTime 
 }
 
 MediaTime StreamOutput::currentPauseStartHostTime() {
-  return performOn(*writerQueue_, [&] { return pauseStartHostTime_; });
+  return performOn(*writerQueue_, [&] { return timeLine_.pauseStartHostTime(); });
 }
 
 void StreamOutput::prepareForCompletion() {
@@ -472,27 +475,26 @@ void StreamOutput::prepareForCompletion() {
 
 void StreamOutput::prepareForCompletionOnWriterQueue() {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
-  if (hasPreparedForCompletion_) {
+  if (finalizing()) {
     Logger::info("[STREAM_OUTPUT] prepareForCompletion already prepared \u2014 skipping");
     return;
   }
-  hasPreparedForCompletion_ = true;
   Logger::info("[STREAM_OUTPUT] Starting prepareForCompletion...");
-  isFinalizationStarted_ = true;
+  phase_ = sessionStarted() ? Phase::finalizing : Phase::finalizingBeforeSession;
   if (isPaused_) {
     Logger::info(
         "[STREAM_OUTPUT] Was paused during completion \u2014 no post-resume frames expected");
     isPaused_ = false;
-    measurePauseGapOnNextFrame_ = false;
-    pauseAnchorRawPTS_ = MediaTime::invalid();
+    timeLine_.dropPause();
   }
   if (lastSampleTimestamp_.isValid()) {
     Logger::info(formatString("[STREAM_OUTPUT] Total recording duration: %.2fs",
                               lastSampleTimestamp_.seconds()));
   }
-  if (timeAdjustment_.isValid() && timeAdjustment_ > MediaTime::zero()) {
-    Logger::info(formatString("[STREAM_OUTPUT] Total pause gap compacted: %.2fs",
-                              timeAdjustment_.seconds()));
+  if (const MediaTime adjustment = timeLine_.timeAdjustment();
+      adjustment.isValid() && adjustment > MediaTime::zero()) {
+    Logger::info(
+        formatString("[STREAM_OUTPUT] Total pause gap compacted: %.2fs", adjustment.seconds()));
   }
   Logger::info("[STREAM_OUTPUT] Frame Statistics:");
   Logger::info("  - Total frames written: " + std::to_string(totalFramesWritten_));
@@ -522,13 +524,20 @@ void StreamOutput::prepareForCompletionOnWriterQueue() {
   Logger::metric("recording.frame_writer.idle_or_incomplete_frames", idleOrIncompleteFrames_,
                  kMetricTags);
   int upstream = 0;
+  long undelivered = 0;
   {
     std::lock_guard lock(backlogLock_);
     upstream = upstreamDrops_;
+    undelivered = captureUndelivered_;
   }
   if (upstream > 0) {
     Logger::warning(formatString(
         "[STREAM_OUTPUT] %d frames dropped before the writer (writer queue backlog)", upstream));
+  }
+  if (undelivered > 0) {
+    Logger::warning(formatString(
+        "[STREAM_OUTPUT] %ld screen changes not captured (every capture buffer was in use)",
+        undelivered));
   }
   Logger::success("[STREAM_OUTPUT] prepareForCompletion completed successfully");
 }
@@ -559,16 +568,17 @@ StreamOutput::Snapshot StreamOutput::snapshot() {
     s.maxPendingBuffersObserved = maxPendingBuffersObserved_;
     s.totalBackpressureWaitMs = totalBackpressureWaitMs_;
     s.maxBackpressureWaitMs = maxBackpressureWaitMs_;
-    s.timeAdjustment = timeAdjustment_;
+    s.timeAdjustment = timeLine_.timeAdjustment();
     s.lastWrittenPTS = lastWrittenPTS_;
     s.lastSampleTimestamp = lastSampleTimestamp_;
-    s.firstSampleTime = firstSampleTime_;
-    s.isFirstFrameWritten = isFirstFrameWritten_;
+    s.firstSampleTime = timeLine_.firstSampleTime();
+    s.isFirstFrameWritten = timeLine_.hasFirstFrame();
     s.isPaused = isPaused_;
     s.hasCapturedThumbnail = hasCapturedThumbnail_;
     {
       std::lock_guard lock(backlogLock_);
       s.upstreamDrops = upstreamDrops_;
+      s.captureUndelivered = captureUndelivered_;
     }
     return s;
   });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -8,13 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "capture/screen/StreamTimeLine.h"
 #include "capture/screen/SystemAudioSampleReceiver.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/DispatchSemaphore.h"
+#include "platform/media/MediaError.h"
 #include "platform/screen_capture/CaptureStreamOutput.h"
 #include "platform/video_writer/AssetWriterInput.h"
 #include "platform/video_writer/AssetWriterStatus.h"
-#include "platform/media/MediaError.h"
 
 namespace quendix {
 
@@ -79,7 +81,7 @@ class StreamOutput final : public CaptureStreamOutput,
   static constexpr std::int64_t kMetricsEveryFrames = 300;
   static constexpr int kThumbnailWidth = 1000;
   static constexpr double kThumbnailQuality = 0.8;
-  static constexpr std::int32_t kOutputTimescale = 60000;
+  static constexpr std::int32_t kOutputTimescale = StreamTimeLine::kTimescale;
 
   static std::shared_ptr<StreamOutput> make(std::shared_ptr<AssetWriterInput> videoInput,
                                             std::shared_ptr<DispatchQueue> writerQueue,
@@ -101,15 +103,10 @@ class StreamOutput final : public CaptureStreamOutput,
   void stream(CaptureStream& stream, const SampleBuffer& sample, StreamOutputType type) override;
 
   // --- Writer queue.
-  void handleScreenSample(const SampleBuffer& sample);
   bool shouldAdmitFrame();
   void processScreenSampleBuffer(const SampleBuffer& sample);
-  void appendFrame(const SampleBuffer& buffer, MediaTime pts);
-  void attemptAppendFrame(const SampleBuffer& buffer, MediaTime pts, int retryCount,
-                          double waitedMs);
   // Repeats the last frame up to `endHostTime`; the new end time, or nothing.
   std::optional<MediaTime> appendTrailingFrame(MediaTime endHostTime);
-  void captureThumbnail(const SampleBuffer& sample);
   void setSessionStarted(bool started);
   bool sessionStarted() const;
   // Takes out the first sync frame kept before the session started.
@@ -144,6 +141,7 @@ class StreamOutput final : public CaptureStreamOutput,
     double totalBackpressureWaitMs = 0;
     double maxBackpressureWaitMs = 0;
     int upstreamDrops = 0;
+    long captureUndelivered = 0;
     MediaTime timeAdjustment;
     MediaTime lastWrittenPTS;
     MediaTime lastSampleTimestamp;
@@ -155,12 +153,21 @@ class StreamOutput final : public CaptureStreamOutput,
   Snapshot snapshot();
 
  private:
+  // Tests hand screen samples straight to the writer-queue step.
+  friend class StreamOutputTestPeer;
+
   StreamOutput(std::shared_ptr<AssetWriterInput> videoInput,
                std::shared_ptr<DispatchQueue> writerQueue, Environment environment);
 
+  // --- Writer queue, called by the output itself.
+  void handleScreenSample(const SampleBuffer& sample);
+  void appendFrame(const SampleBuffer& buffer, MediaTime pts);
+  void captureThumbnail(const SampleBuffer& sample);
   void completeStartIfNeeded();
   void maybeLogFrameMetrics();
   void finishFrame();
+  void appendWaitingFrames();
+  void writeFrame(const SampleBuffer& buffer, MediaTime pts, double waitedMs);
   void reportAppendFailure(MediaTime pts);
   void pauseCapturingOnWriterQueue(MediaTime hostTime);
   void resumeCapturingOnWriterQueue(double pauseDuration, MediaTime hostTime);
@@ -181,39 +188,45 @@ class StreamOutput final : public CaptureStreamOutput,
   std::weak_ptr<SystemAudioSampleReceiver> systemAudioRecorder_;
 
   // --- Writer queue.
-  bool sessionStarted_ = false;
-  MediaTime firstSampleTime_ = MediaTime::zero();  // raw host PTS of the first frame
-  std::optional<SampleBuffer> lastSampleBuffer_;   // last appended (retimed) frame
+  // One life cycle: the writer session starts (setSessionStarted), then
+  // prepareForCompletion begins the end, before or after the session began.
+  enum class Phase { beforeSession, recording, finalizingBeforeSession, finalizing };
+  Phase phase_ = Phase::beforeSession;
+  bool finalizing() const {
+    return phase_ == Phase::finalizing || phase_ == Phase::finalizingBeforeSession;
+  }
+  std::optional<SampleBuffer> lastSampleBuffer_;  // last appended (retimed) frame
   CompletionHandler completionHandler_;
   bool isPaused_ = false;
-  MediaTime timeAdjustment_ = MediaTime::zero();  // pause gaps removed so far
-  MediaTime pauseAnchorRawPTS_;                   // last complete raw PTS before the pause
-  bool measurePauseGapOnNextFrame_ = false;
-  MediaTime lastRawInputPTS_;
+  StreamTimeLine timeLine_;
   int droppedFrameCount_ = 0;
   int idleOrIncompleteFrames_ = 0;
   MediaTime lastSampleTimestamp_ = MediaTime::zero();  // output PTS handed to the append path
   std::optional<SampleBuffer> bufferedFirstSample_;
   int pendingBuffers_ = 0;
+  struct WaitingFrame {
+    SampleBuffer buffer;
+    MediaTime pts;
+    int retryCount = 0;
+    double waitedMs = 0;
+  };
+  std::deque<WaitingFrame> waitingFrames_;  // accepted, not yet handed to the writer
+  bool retryArmed_ = false;
   bool noMoreBuffersExpected_ = false;
-  bool isFinalizationStarted_ = false;
-  bool hasPreparedForCompletion_ = false;
   bool hasReportedTerminalError_ = false;
   MediaTime lastWrittenPTS_ = MediaTime::make(-1, kOutputTimescale);
-  bool isFirstFrameWritten_ = false;
   bool hasCapturedThumbnail_ = false;
   std::int64_t totalFramesWritten_ = 0;
   double totalBackpressureWaitMs_ = 0;
   double maxBackpressureWaitMs_ = 0;
   int maxPendingBuffersObserved_ = 0;
   int startupCompositorSettleFramesRemaining_ = 0;
-  MediaTime pauseStartHostTime_;
-  std::optional<std::pair<MediaTime, MediaTime>> pendingPause_;  // host start, end
 
   // --- Guarded by backlogLock_.
   std::mutex backlogLock_;
   int queuedSamples_ = 0;
   int upstreamDrops_ = 0;
+  long captureUndelivered_ = 0;  // the stream's own count, as last seen
 };
 
 }  // namespace quendix

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "foundation/DispatchQueue.h"
+#include "platform/media/MediaError.h"
 #include "platform/screen_capture/CaptureStreamDelegate.h"
 #include "platform/screen_capture/CaptureStreamOutput.h"
 #include "platform/screen_capture/ContentFilter.h"
 #include "platform/screen_capture/StreamConfiguration.h"
-#include "platform/media/MediaError.h"
 
 namespace quendix {
 
@@ -48,6 +48,10 @@ class CaptureStream {
 
   virtual const ContentFilter& contentFilter() const = 0;
   virtual const StreamConfiguration& configuration() const = 0;
+
+  // Changes seen on screen but never delivered, because every picture of the
+  // stream was still held downstream. A recording logs it at its end.
+  virtual long undeliveredFrameCount() const { return 0; }
 };
 
 }  // namespace quendix

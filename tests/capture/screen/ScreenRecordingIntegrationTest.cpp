@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include "capture/screen/CapturedLog.h"
 #include "capture/screen/RecordingPipeline.h"
@@ -97,6 +98,12 @@ TEST_F(ScreenRecordingTest, FiveSecondsOfAMovingScreenMakeAPlayableFragmentedH26
             << " frames\n";
   // The screen moved at 60 frames a second; a loaded machine grabs fewer.
   EXPECT_GE(v.packets.size(), 100u);
+  // Frames sit on the capture's 1/60 s grid, and FFmpeg finds nothing amiss.
+  for (std::size_t i = 1; i < v.packets.size(); ++i) {
+    const std::int64_t interval = v.packets[i].pts - v.packets[i - 1].pts;
+    EXPECT_TRUE(interval > 0 && interval % 1000 == 0) << "interval " << interval << " at " << i;
+  }
+  EXPECT_EQ(test::ffmpegDecodeComplaints(file), "");
   EXPECT_EQ(v.boxes.front(), "ftyp");
   EXPECT_EQ(v.boxes[1], "moov");
   EXPECT_TRUE(v.emptyMovieBox);
@@ -125,11 +132,13 @@ TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesM
   struct Case {
     const char* name;
     bool moving;
-    std::size_t minPackets, maxPackets;
+    // Bounds on the packets, per second that really passed, plus a few.
+    double minPerSecond, maxPerSecond;
   };
   const Case cases[] = {
-      {"still", false, 1, 4},
-      {"moving", true, 30, 200},
+      // The first frame, repeats every half second, the end.
+      {.name = "still", .moving = false, .minPerSecond = 0, .maxPerSecond = 2},
+      {.name = "moving", .moving = true, .minPerSecond = 12, .maxPerSecond = 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,13 +146,17 @@ TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesM
     const auto file = folder / (std::string(c.name) + ".mp4");
     test::RecordingPipeline pipeline(provider, file);
     ASSERT_TRUE(pipeline.start());
+    const auto begin = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2500ms);
     ASSERT_EQ(pipeline.stop(), AssetWriterStatus::completed);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     windows.stopAnimation();
     auto v = test::probeVideo(file);
-    EXPECT_GE(v.packets.size(), c.minPackets);
-    EXPECT_LE(v.packets.size(), c.maxPackets);
-    EXPECT_NEAR(v.durationSeconds, 2.5, 0.4) << "the trailing frame keeps the still end";
+    const auto packets = static_cast<double>(v.packets.size());
+    EXPECT_GE(packets, std::max(1.0, c.minPerSecond * seconds)) << "over " << seconds << " s";
+    EXPECT_LE(packets, c.maxPerSecond * seconds + 4) << "over " << seconds << " s";
+    EXPECT_NEAR(v.durationSeconds, seconds, 0.4) << "the trailing frame keeps the still end";
   }
 }
 
@@ -151,12 +164,87 @@ TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesM
 // records until killed.
 TEST_F(ScreenRecordingTest, DISABLED_CrashHelperRecordsUntilKilled) {
   const char* out = std::getenv("QUENDIX_CAPTURE_CRASH_HELPER_FILE");
-  if (!out) GTEST_SKIP() << "runs as the child of AFileLeftByAKilledWriterPlaysUpToItsLastFragment";
+  if (!out) GTEST_SKIP() << "runs as the child of the tests that kill a recording";
+  const bool still = std::getenv("QUENDIX_CAPTURE_CRASH_HELPER_STILL") != nullptr;
   xcb_window_t w = windows.create(200, 200, 960, 540, 0x336699);
-  windows.animate(w, 960, 540);
+  if (!still) windows.animate(w, 960, 540);
   test::RecordingPipeline pipeline(provider, out);
   ASSERT_TRUE(pipeline.start());
+  // Tells the parent the host time at which the file's time line begins.
+  while (!pipeline.output().snapshot().isFirstFrameWritten) std::this_thread::sleep_for(5ms);
+  {
+    std::ofstream first(std::string(out) + ".first");
+    first.precision(17);
+    first << pipeline.output().snapshot().firstSampleTime.seconds() << "\n";
+  }
   std::this_thread::sleep_for(60s);
+}
+
+// Starts the helper above recording into `file`; its pid.
+pid_t startCrashHelper(const std::filesystem::path& file, const std::string& displayName,
+                       bool still) {
+  std::string filter = "--gtest_filter=ScreenRecordingTest.DISABLED_CrashHelperRecordsUntilKilled";
+  std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
+  std::string fileVar = "QUENDIX_CAPTURE_CRASH_HELPER_FILE=" + file.string();
+  std::string displayVar = std::string(test::PrivateXDisplay::kShareVariable) + "=" + displayName;
+  std::string stillVar = "QUENDIX_CAPTURE_CRASH_HELPER_STILL=1";
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(fileVar.data());
+  env.push_back(displayVar.data());
+  if (still) env.push_back(stillVar.data());
+  env.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return 0;
+  return child;
+}
+
+// SIGKILL at a random moment, moving and still screens mixed: every file
+// left behind plays to within half a second of the kill (plus the time a
+// fragment takes to reach the disk). A moving screen on a busy machine may
+// also lose the frames still waiting for the encoder, up to half a second.
+TEST_F(ScreenRecordingTest, AKillAtAnyMomentLeavesAFileThatPlaysToWithinHalfASecondOfIt) {
+  std::mt19937 random(std::random_device{}());
+  std::uniform_real_distribution<double> killAfter(0.8, 3.5);
+  for (int round = 0; round < 4; ++round) {
+    const bool still = round % 2 == 1;
+    SCOPED_TRACE(still ? "still" : "moving");
+    const auto file = folder / ("killed-" + std::to_string(round) + ".mp4");
+    const std::filesystem::path firstFile = file.string() + ".first";
+    pid_t child = startCrashHelper(file, display.name(), still);
+    ASSERT_NE(child, 0);
+    double first = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - begin < 20s && first == 0) {
+      std::this_thread::sleep_for(10ms);
+      std::ifstream in(firstFile);
+      if (!(in >> first)) first = 0;
+    }
+    const double wait = killAfter(random);
+    if (first > 0) {
+      const double target = first + wait;
+      while (MediaTime::hostNow().seconds() < target) std::this_thread::sleep_for(1ms);
+    }
+    const double killedAt = MediaTime::hostNow().seconds();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GT(first, 0) << "the helper never wrote its first frame";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto v = test::probeVideo(file);
+    ASSERT_TRUE(v.opened) << "a file left by a kill must open";
+    EXPECT_EQ(v.decodeErrors, 0);
+    EXPECT_EQ(test::ffmpegDecodeComplaints(file), "");
+    const double recorded = killedAt - first;
+    std::cout << (still ? "still" : "moving") << ": killed after " << recorded << " s, file plays "
+              << v.durationSeconds << " s\n";
+    const double encoderBacklog = still ? 0 : 0.5;
+    EXPECT_GE(v.durationSeconds, recorded - 0.5 - 0.15 - encoderBacklog)
+        << "killed after " << recorded << " s";
+  }
 }
 
 TEST_F(ScreenRecordingTest, AFileLeftByAKilledWriterPlaysUpToItsLastFragment) {

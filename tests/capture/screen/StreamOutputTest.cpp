@@ -14,6 +14,15 @@
 #include "platform/video_writer/fake/FakeAssetWriter.h"
 
 namespace quendix {
+
+// Reaches the writer-queue step that only the output itself calls.
+class StreamOutputTestPeer {
+ public:
+  static void handleScreenSample(StreamOutput& output, const SampleBuffer& sample) {
+    output.handleScreenSample(sample);
+  }
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -65,7 +74,7 @@ class StreamOutputTest : public ::testing::Test {
     return FakeCaptureStream::frame(picture, host(seconds), status);
   }
   void feed(const SampleBuffer& sample) {
-    onWriter([&] { output->handleScreenSample(sample); });
+    onWriter([&] { StreamOutputTestPeer::handleScreenSample(*output, sample); });
   }
   std::vector<double> written() const {
     std::vector<double> out;
@@ -96,11 +105,12 @@ class StreamOutputTest : public ::testing::Test {
   std::shared_ptr<const PixelBuffer> picture = test::solidNv12(64, 36, 128, 128, 128);
 };
 
-TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueue) {
+TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueueAndEveryLossIsLogged) {
   startSession();
   auto stream = std::make_shared<FakeCaptureStream>(
       ContentFilter::displayExcludingWindows(std::make_shared<CaptureDisplay>(), {}),
       StreamConfiguration{}, std::weak_ptr<CaptureStreamDelegate>());
+  stream->setUndeliveredFrameCount(3);  // the capture's own losses, before the output
   DispatchSemaphore gate(0);
   writerQueue->async([&] { gate.wait(); });  // the writer is busy
   for (int i = 0; i < 7; ++i) output->stream(*stream, frame(i / 60.0), StreamOutputType::screen);
@@ -114,6 +124,10 @@ TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueue) {
       log.count({Logger::kWarningLevel,
                  "[STREAM_OUTPUT] 1 frames dropped before the writer (writer queue backlog)"}),
       1u);
+  EXPECT_EQ(log.count({Logger::kWarningLevel,
+                       "[STREAM_OUTPUT] 3 screen changes not captured (every capture buffer was "
+                       "in use)"}),
+            1u);
 }
 
 TEST_F(StreamOutputTest, BeforeTheSessionOnlyTheFirstCompleteSyncFrameAfterTheOverlayIsKept) {
@@ -193,18 +207,21 @@ TEST_F(StreamOutputTest, APauseIsCutOutAtTheGapBetweenTheFramesAroundIt) {
   feed(frame(21.0));  // a still screen: the first frame after the pause
   feed(frame(21.5));
 
-  // The frame after the pause lands one tick after the last one before it.
-  EXPECT_EQ(written(), (std::vector<double>{0.0, 0.5, 0.5 + 1.0 / 60000, 1.0}));
+  // The frame after the pause lands one frame time after the last one before
+  // it, so every interval stays a whole number of frame times.
+  const std::vector<double> expected{0.0, 0.5, 0.5 + 1.0 / 60, 1.0 + 1.0 / 60};
+  const auto times = written();
+  ASSERT_EQ(times.size(), expected.size());
+  for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], expected[i], 1e-9) << i;
   auto s = output->snapshot();
-  EXPECT_EQ(s.timeAdjustment.seconds(), 10.5) << "the raw gap, not the 10 s of wall-clock pause";
+  EXPECT_NEAR(s.timeAdjustment.seconds(), 10.5 - 1.0 / 60, 1e-9)
+      << "the raw gap less a frame time, not the 10 s of wall-clock pause";
   EXPECT_EQ(
       log.count("Video capture resumed (wall-clock pause was 10.000s; compacting from SCStream "
                 "PTS gap on next frame)"),
       1u);
-  EXPECT_EQ(log.count("Video capture resumed with host-time gap compaction: 10.500s"), 1u);
-  EXPECT_EQ(log.count({Logger::kWarningLevel,
-                       "FRAME_WRITE: Repaired non-monotonic PTS from 0.500s to 0.500s"}),
-            1u);
+  EXPECT_EQ(log.count("Video capture resumed with host-time gap compaction: 10.483s"), 1u);
+  EXPECT_EQ(log.count("FRAME_WRITE: Repaired non-monotonic PTS"), 0u);
 }
 
 TEST_F(StreamOutputTest, TheTrailingFrameRepeatsTheLastPictureUpToTheEnd) {
@@ -445,17 +462,18 @@ TEST_F(StreamOutputTest, TheRecordingStateGatesFramesAndKeepsTheThumbnail) {
   RecordingState state(*defaults);
   RecordingPreferences preferences(*defaults, nullptr, std::nullopt);
   defaults->set(std::string(RecordingPreferences::kNonBlockingCaptureFlag), false);
-  auto out = StreamOutput::make(input, writerQueue,
-                                recordingStreamEnvironment(state, preferences));
+  auto out = StreamOutput::make(input, writerQueue, recordingStreamEnvironment(state, preferences));
   onWriter([&] { out->setSessionStarted(true); });
 
   writer->setReady(false);
-  onWriter([&] { out->handleScreenSample(frame(0)); });  // overlay still up
+  onWriter([&] { StreamOutputTestPeer::handleScreenSample(*out, frame(0)); });  // overlay still up
   state.setPreparationOverlayDismissedForCapture(true);
-  onWriter([&] { out->handleScreenSample(frame(1)); });  // flag off: dropped at once, not retried
+  onWriter([&] {
+    StreamOutputTestPeer::handleScreenSample(*out, frame(1));
+  });  // flag off: dropped at once, not retried
   EXPECT_EQ(clock.pendingTimers(), 0u);
   writer->setReady(true);
-  onWriter([&] { out->handleScreenSample(frame(2)); });
+  onWriter([&] { StreamOutputTestPeer::handleScreenSample(*out, frame(2)); });
   // The dropped frame at raw time 1 still started the time line.
   EXPECT_EQ(written(), (std::vector<double>{1.0}));
   EXPECT_EQ(out->snapshot().droppedFrameCount, 2);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "platform/screen_capture/FrameStatus.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/screen_capture/XTestWindows.h"
+#include "platform/screen_capture/linux/X11CaptureStream.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 
 namespace quendix {
@@ -221,12 +224,18 @@ TEST_F(X11CaptureTest, AStillScreenGivesIdleSamplesAndAMovingOneGivesFrames) {
   EXPECT_LE(output->complete(), 3) << "nothing changed, so nothing new is grabbed";
   EXPECT_GE(output->idle(), 1);
 
-  output->reset();
   windows.animate(w, 640, 360);
+  std::this_thread::sleep_for(100ms);  // moving already
+  output->reset();
+  const auto begin = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(1000ms);
+  const int frames = output->complete();
+  // Counted against the time that really passed: a busy machine may sleep longer.
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   windows.stopAnimation();
-  EXPECT_GE(output->complete(), 30) << "a moving screen gives up to 60 frames a second";
-  EXPECT_LE(output->complete(), 62);
+  EXPECT_GE(frames, 30 * seconds) << "a moving screen gives up to 60 frames a second";
+  EXPECT_LE(frames, 60 * seconds + 2) << "never more than one a tick, over " << seconds << " s";
   EXPECT_EQ(output->outOfOrder(), 0);
   auto last = output->last();
   ASSERT_TRUE(last && last->imageBuffer());
@@ -334,6 +343,87 @@ TEST_F(X11CaptureTest, ClosingTheRecordedWindowStopsTheStreamAndTellsTheDelegate
   });
   ASSERT_TRUE(waitFor([&] { return done.load(); }));
   EXPECT_TRUE(error.has_value()) << "a stream the system stopped is not running any more";
+}
+
+// Small changes are grabbed and converted alone, into a copy of the previous
+// picture: after a run of them (and pointer moves) the picture is exactly
+// what a whole grab of the screen gives.
+TEST_F(X11CaptureTest, PicturesMadeFromDamagedPartsEqualAWholeGrab) {
+  struct Row {
+    const char* name;
+    std::optional<Rect> area;
+    bool pointer;
+    bool window = false;  // record the red window alone
+  };
+  const Row rows[] = {
+      {.name = "display", .area = std::nullopt, .pointer = false},
+      {.name = "display with the pointer", .area = std::nullopt, .pointer = true},
+      {.name = "area", .area = Rect{301, 151, 800, 600}, .pointer = true},
+      {.name = "window", .area = std::nullopt, .pointer = true, .window = true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    xcb_window_t red = windows.create(100, 100, 400, 300, 0xff0000);
+    xcb_window_t small = windows.create(700, 500, 161, 97, 0x00ff00);
+    auto [x, y] = windows.rootPosition(red);
+    windows.warpPointer(x + 50, y + 50);
+    StreamConfiguration config;
+    config.showsCursor = r.pointer;
+    std::optional<Rect> area = r.area;
+    ContentFilter filter = ContentFilter::displayExcludingWindows(mainDisplay(), {});
+    if (r.window) {
+      auto target = windowWithId(red);
+      ASSERT_TRUE(target);
+      filter = ContentFilter::displayIncludingWindows(mainDisplay(), {target});
+      // Even sides, so that parts can be converted alone.
+      area = Rect{target->frame.x, target->frame.y,
+                  static_cast<double>(static_cast<int>(target->frame.width) & ~1),
+                  static_cast<double>(static_cast<int>(target->frame.height) & ~1)};
+    }
+    if (area) {
+      config.sourceRect = *area;
+      config.width = static_cast<int>(area->width) & ~1;
+      config.height = static_cast<int>(area->height) & ~1;
+    }
+    output = std::make_shared<CollectingOutput>();
+    auto stream = start(filter, config);
+    ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+    windows.animate(small, 161, 97);
+    for (int step = 0; step < 10; ++step) {
+      std::this_thread::sleep_for(50ms);
+      windows.fill(red, 0x0000ff - step * 0x10, 10 * step + 1, 7 * step + 3, 37, 23);
+      if (r.pointer) windows.warpPointer(x + 50 + 13 * step, y + 50 + 9 * step);
+    }
+    windows.stopAnimation();
+    std::this_thread::sleep_for(200ms);  // the last change is grabbed
+    stop(*stream);
+    auto parts = std::dynamic_pointer_cast<x11::X11CaptureStream>(stream)->statistics();
+    EXPECT_GT(parts.partialFrames, 0) << "small changes are grabbed alone";
+    auto afterParts = output->last();
+
+    output = std::make_shared<CollectingOutput>();
+    auto whole = start(filter, config);
+    ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+    stop(*whole);
+    auto fresh = output->last();
+    ASSERT_TRUE(afterParts && fresh);
+    const PixelBuffer& a = *afterParts->imageBuffer();
+    const PixelBuffer& b = *fresh->imageBuffer();
+    ASSERT_EQ(a.width(), b.width());
+    ASSERT_EQ(a.height(), b.height());
+    int differing = 0;
+    for (int p = 0; p < 2; ++p) {
+      const int rows = p == 0 ? a.height() : a.height() / 2;
+      for (int row = 0; row < rows; ++row) {
+        differing += std::memcmp(a.plane(p) + static_cast<std::size_t>(row) * a.stride(p),
+                                 b.plane(p) + static_cast<std::size_t>(row) * b.stride(p),
+                                 static_cast<std::size_t>(a.width())) != 0;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "rows that differ from a whole grab";
+    windows.destroy(small);
+    windows.destroy(red);
+  }
 }
 
 TEST_F(X11CaptureTest, APointerDrawnIntoThePictureMakesItChange) {

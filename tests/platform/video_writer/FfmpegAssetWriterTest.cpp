@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "foundation/ScratchFolder.h"
 #include "foundation/Task.h"
@@ -150,6 +152,44 @@ TEST_F(FfmpegWriterTest, TheLastFrameLastsUntilTheSessionEnds) {
     EXPECT_EQ(v.packets.back().pts, 120000);
     EXPECT_NEAR(v.durationSeconds, c.duration, 0.001);
   }
+}
+
+// A still screen sends no frames; the file still grows to within half a
+// second of now, and what follows a still stretch comes out in order.
+TEST_F(FfmpegWriterTest, AStillScreenIsWrittenOutWithinHalfASecond) {
+  auto writer = makeWriter("still.mp4");
+  ASSERT_TRUE(writer->startWriting());
+  writer->startSession(MediaTime::zero());
+  for (int i = 0; i <= 30; ++i) ASSERT_TRUE(input_->append(frameAt(i / 60.0, i)));  // 0 .. 0.5 s
+  const auto lastFrameAt = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+
+  // What a kill now would leave behind.
+  const auto copy = folder_ / "copy.mp4";
+  std::filesystem::copy_file(path_, copy);
+  const double stillFor =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - lastFrameAt).count();
+  auto left = probeVideo(copy);
+  ASSERT_TRUE(left.opened);
+  EXPECT_EQ(left.decodeErrors, 0);
+  EXPECT_GE(left.packets.size(), 31u) << "every frame sent is in the file";
+  EXPECT_GE(left.durationSeconds, 0.5 + stillFor - 0.6) << "still for " << stillFor << " s";
+  EXPECT_EQ(test::ffmpegDecodeComplaints(copy), "");
+
+  // The screen moves again.
+  const double resumeAt = std::ceil((0.5 + stillFor + 0.1) * 60) / 60;  // on the frame grid
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(input_->append(frameAt(resumeAt + i / 60.0, 100 + i)));
+  input_->markAsFinished();
+  finish(*writer);
+  ASSERT_EQ(writer->status(), AssetWriterStatus::completed);
+  auto v = probeVideo(path_);
+  EXPECT_EQ(v.decodeErrors, 0);
+  EXPECT_GT(v.packets.size(), 41u) << "the still stretch holds repeats of the last picture";
+  for (std::size_t i = 1; i < v.packets.size(); ++i) {
+    const std::int64_t interval = v.packets[i].pts - v.packets[i - 1].pts;
+    EXPECT_TRUE(interval > 0 && interval % 1000 == 0) << "interval " << interval << " at " << i;
+  }
+  EXPECT_EQ(test::ffmpegDecodeComplaints(path_), "");
 }
 
 TEST_F(FfmpegWriterTest, ScalesAndConvertsPicturesOfAnotherFormat) {

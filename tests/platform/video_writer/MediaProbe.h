@@ -209,4 +209,19 @@ inline json::Json ffprobeReport(const std::filesystem::path& file) {
   return json::Json::parse(text, nullptr, false);
 }
 
+// What `ffmpeg -v error` says while decoding the whole file: empty for a
+// file whose time stamps and frames are all in order.
+inline std::string ffmpegDecodeComplaints(const std::filesystem::path& file) {
+  std::string cmd =
+      "ffmpeg -nostdin -hide_banner -v error -i '" + file.string() + "' -f null - 2>&1";
+  std::string text;
+  if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
 }  // namespace quendix::test

@@ -157,4 +157,14 @@ void FakeCaptureStream::stopCapture(Completion completion) {
   queue_->async([completion = std::move(completion), error] { completion(error); });
 }
 
+void FakeCaptureStream::setUndeliveredFrameCount(long count) {
+  std::lock_guard lock(mutex_);
+  undelivered_ = count;
+}
+
+long FakeCaptureStream::undeliveredFrameCount() const {
+  std::lock_guard lock(mutex_);
+  return undelivered_;
+}
+
 }  // namespace quendix

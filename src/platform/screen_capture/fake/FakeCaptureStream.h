@@ -43,6 +43,8 @@ class FakeCaptureStream final : public CaptureStream,
   void deliver(const SampleBuffer& sample, StreamOutputType type = StreamOutputType::screen);
   // The stream stops by itself and tells its delegate (on the stream's queue).
   void stopBySystem(MediaError error);
+  // What undeliveredFrameCount answers from now on.
+  void setUndeliveredFrameCount(long count);
 
   // --- What happened.
   bool isRunning() const;
@@ -58,6 +60,7 @@ class FakeCaptureStream final : public CaptureStream,
   void stopCapture(Completion completion) override;
   const ContentFilter& contentFilter() const override { return filter_; }
   const StreamConfiguration& configuration() const override { return configuration_; }
+  long undeliveredFrameCount() const override;
 
  private:
   struct Registration {
@@ -77,6 +80,7 @@ class FakeCaptureStream final : public CaptureStream,
   bool stopped_ = false;
   int startCalls_ = 0;
   int stopCalls_ = 0;
+  long undelivered_ = 0;
   std::optional<MediaError> startError_;
   std::optional<MediaError> stopError_;
   bool holdStart_ = false;

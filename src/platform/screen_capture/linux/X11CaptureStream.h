@@ -21,7 +21,12 @@ namespace quendix::x11 {
 // converts it into a picture of the stream's pool and hands a complete
 // sample to the screen outputs; when nothing changed it grabs nothing and
 // hands out at most one idle sample a second. That is the variable frame
-// rate: a still screen costs one round trip per tick and no copy.
+// rate: a still screen costs one round trip per tick and no copy. Display,
+// area and window captures grab only the damaged rectangles (SHM sub-images
+// of the root or of the windows' pixmaps) and convert them into a copy of
+// the previous picture, so a small change costs little; many or large
+// changes, moved windows and left-out windows take a whole grab. Frame times lie on the
+// tick grid (see TickGrid).
 //
 // Filters: a display capture grabs the root window; windows to leave out are
 // painted over with what lies beneath them, taken from the windows' own
@@ -49,18 +54,21 @@ class X11CaptureStream final : public CaptureStream,
   void stopCapture(Completion completion) override;
   const ContentFilter& contentFilter() const override { return filter_; }
   const StreamConfiguration& configuration() const override { return configuration_; }
+  long undeliveredFrameCount() const override;
 
   // Counters for tests and benchmarks.
   struct Statistics {
     long ticks = 0;            // frame intervals looked at
     long completeFrames = 0;   // pictures handed out
+    long partialFrames = 0;    // of which only the damaged parts were grabbed
     long idleSamples = 0;      // idle samples handed out
     long skippedNoBuffer = 0;  // changes not grabbed because every picture was held downstream
   };
   Statistics statistics() const;
 
  private:
-  class Grabber;
+  // One life cycle, changed under `mutex_`: samples are delivered only while
+  // running.
   enum class State { idle, starting, running, stopped };
   struct Registration {
     std::shared_ptr<CaptureStreamOutput> output;
@@ -84,7 +92,6 @@ class X11CaptureStream final : public CaptureStream,
   State state_ = State::idle;
   std::vector<Registration> outputs_;
   std::optional<Task<>> task_;
-  bool delivering_ = false;
   Statistics statistics_;
 };
 

@@ -9,7 +9,9 @@
 #include <mutex>
 
 #include "foundation/DispatchQueue.h"
+#include "platform/video_writer/linux/FfmpegEncoder.h"
 #include "platform/video_writer/linux/FfmpegHandles.h"
+#include "platform/video_writer/linux/FfmpegMuxer.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -30,10 +32,9 @@ enum WriterErrorCode : long {
 };
 
 constexpr std::int32_t kDefaultTrackTimescale = 60000;
-// Size of the buffer between the muxer and the file. Every completed
-// fragment is flushed at once, so this only batches the bytes of one
-// fragment into fewer write calls.
-constexpr int kIoBufferBytes = 64 * 1024;
+// How long the screen may stay still before the writer puts what it holds
+// into the file: a still recording killed at any moment keeps all but this.
+constexpr auto kStillFlushDelay = std::chrono::milliseconds(500);
 
 MediaError writerError(long code, std::string description,
                        std::optional<std::string> recovery = std::nullopt) {
@@ -44,16 +45,6 @@ MediaError posixError(long code, int err, std::string description, std::string r
   auto underlying = std::make_shared<MediaError>(MediaError::kPosixDomain, err, std::strerror(err));
   return MediaError(MediaError::kWriterDomain, code, std::move(description), std::move(recovery),
                     std::move(underlying));
-}
-
-AVPixelFormat avFormat(PixelFormat f) {
-  switch (f) {
-    case PixelFormat::nv12VideoRange:
-      return AV_PIX_FMT_NV12;
-    case PixelFormat::bgra:
-      return AV_PIX_FMT_BGRA;
-  }
-  return AV_PIX_FMT_NONE;
 }
 
 }  // namespace
@@ -89,18 +80,18 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   // --- Touched only on the encoder queue (and by startWriting before the
   // first frame is queued).
   int fd = -1;
-  int lastWriteErrno = 0;
   bool createdFile = false;  // this writer made the file (and may remove it)
-  ffmpeg::FormatContextPtr format;
-  ffmpeg::IoContextPtr io;
-  ffmpeg::CodecContextPtr encoder;
-  AVStream* stream = nullptr;
-  ffmpeg::SwsContextPtr scaler;
+  std::unique_ptr<FfmpegEncoder> encoder;
+  std::unique_ptr<FfmpegMuxer> muxer;
   ffmpeg::PacketPtr heldPacket;  // last packet, written once the next one fixes its duration
-  std::int64_t lastKeyPts = INT64_MIN;
-  std::int64_t defaultFrameTicks = 1000;
-  std::int64_t maxKeyGapTicks = 0;  // 0 = no limit by time
-  bool headerWritten = false;
+  // The last picture sent to the encoder, for the repeats of a still screen.
+  ffmpeg::FramePtr lastFrame;
+  bool lastFrameBorrowed = false;  // wraps a capture buffer rather than a copy
+  std::int64_t lastEncodedPts = INT64_MIN;
+  Clock::TimePoint lastEncodedAt;  // when the last real frame was encoded
+  bool stillCheckArmed = false;
+  std::int64_t repeatsWritten = 0;
+  std::int64_t framesTooLate = 0;  // came after a repeat that already covered their time
 
   AssetWriterStatus currentStatus() const {
     std::lock_guard lock(mutex);
@@ -121,13 +112,15 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   bool openEncoder(const AssetWriterInput& in, std::int32_t timescale);
   bool openMuxer(std::int32_t timescale);
   void encode(const SampleBuffer& sample, std::int64_t pts);
+  bool sendFrame(AVFrame* frame);
+  void armStillCheck();
+  void checkStill();
+  void keepOwnCopyOfLastFrame();
   bool drainPackets();
   bool writeHeldPacket(std::int64_t duration);
   void finishOnQueue();
   void closeFile(bool removeFile);
-  ffmpeg::FramePtr frameFor(const SampleBuffer& sample);
-
-  static int writeToFile(void* opaque, std::uint8_t* buf, int size);
+  void failWrite(int rc, const std::string& what);
 };
 
 // The sink behind the added video input. Holds the writer weakly: the input
@@ -199,20 +192,16 @@ bool FfmpegAssetWriter::Impl::VideoTrack::append(const SampleBuffer& sample) {
   return true;
 }
 
-int FfmpegAssetWriter::Impl::writeToFile(void* opaque, std::uint8_t* buf, int size) {
-  auto* self = static_cast<Impl*>(opaque);
-  int left = size;
-  while (left > 0) {
-    ssize_t n = ::write(self->fd, buf, static_cast<size_t>(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      self->lastWriteErrno = errno;
-      return AVERROR(errno);
-    }
-    buf += n;
-    left -= static_cast<int>(n);
+// A failed write of the file names the system's reason when there is one.
+void FfmpegAssetWriter::Impl::failWrite(int rc, const std::string& what) {
+  const int err = muxer ? muxer->lastWriteErrno() : 0;
+  if (err) {
+    fail(posixError(kWriteFailed, err, what + ": " + std::strerror(err) + ".",
+                    "Free some disk space and record again."));
+  } else {
+    fail(writerError(kWriteFailed, what + ": " + ffmpeg::errorText(rc) + ".",
+                     "Free some disk space and record again."));
   }
-  return size;
 }
 
 bool FfmpegAssetWriter::Impl::openFile() {
@@ -232,51 +221,13 @@ bool FfmpegAssetWriter::Impl::openFile() {
 
 bool FfmpegAssetWriter::Impl::openEncoder(const AssetWriterInput& in, std::int32_t timescale) {
   const VideoOutputSettings& s = *in.outputSettings();
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (!codec) {
+  encoder = std::make_unique<FfmpegEncoder>();
+  int rc = encoder->open(s, timescale, options.x264Preset, options.encoderThreads);
+  if (rc == AVERROR_ENCODER_NOT_FOUND) {
     fail(writerError(kEncoderUnavailable, "The H.264 encoder (libx264) is not available.",
                      "Install FFmpeg with libx264 (Debian: libavcodec59 with libx264)."));
     return false;
   }
-  encoder.reset(avcodec_alloc_context3(codec));
-  AVCodecContext* c = encoder.get();
-  c->width = s.width;
-  c->height = s.height;
-  c->pix_fmt = AV_PIX_FMT_NV12;
-  c->time_base = AVRational{1, timescale};
-  int fps = s.compression.expectedSourceFrameRate > 0 ? s.compression.expectedSourceFrameRate : 60;
-  c->framerate = AVRational{fps, 1};
-  c->bit_rate = s.compression.averageBitRate;
-  // A rate cap of twice the average over a two-second buffer: after a long
-  // still stretch the variable-rate budget would otherwise let a single
-  // frame grow to seconds' worth of bits, which stalls the live upload.
-  if (s.compression.averageBitRate > 0) {
-    c->rc_max_rate = 2 * s.compression.averageBitRate;
-    c->rc_buffer_size = static_cast<int>(2 * s.compression.averageBitRate);
-  }
-  c->gop_size = s.compression.maxKeyFrameInterval > 0 ? s.compression.maxKeyFrameInterval : 250;
-  c->max_b_frames = s.compression.allowFrameReordering ? 2 : 0;
-  c->thread_count = options.encoderThreads;
-  c->color_range = AVCOL_RANGE_MPEG;
-  c->colorspace = AVCOL_SPC_BT709;
-  c->color_primaries = AVCOL_PRI_BT709;
-  c->color_trc = AVCOL_TRC_BT709;
-  c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // the empty movie box carries SPS/PPS
-
-  AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "preset", options.x264Preset.c_str(), 0);
-  av_dict_set(&opts, "tune", "zerolatency", 0);
-  av_dict_set(&opts, "forced-idr", "1", 0);
-  if (s.compression.entropyMode) {
-    av_dict_set(
-        &opts, "coder",
-        *s.compression.entropyMode == VideoOutputSettings::EntropyMode::cabac ? "cabac" : "cavlc",
-        0);
-  }
-  if (s.compression.profileLevel)
-    av_dict_set(&opts, "profile", s.compression.profileLevel->c_str(), 0);
-  int rc = avcodec_open2(c, codec, &opts);
-  av_dict_free(&opts);
   if (rc < 0) {
     fail(writerError(kUnsupportedSettings,
                      "The H.264 encoder refused the settings " + std::to_string(s.width) + "x" +
@@ -284,61 +235,32 @@ bool FfmpegAssetWriter::Impl::openEncoder(const AssetWriterInput& in, std::int32
                      "Record a smaller area or window."));
     return false;
   }
-  defaultFrameTicks = std::max<std::int64_t>(1, timescale / fps);
-  if (s.compression.maxKeyFrameIntervalDuration > 0) {
-    // Force a key frame once the next regular frame would land past the
-    // limit, so key frames stay within it while frames keep coming.
-    maxKeyGapTicks =
-        static_cast<std::int64_t>(s.compression.maxKeyFrameIntervalDuration * timescale) -
-        defaultFrameTicks;
-    if (maxKeyGapTicks < 1) maxKeyGapTicks = 1;
-  }
   return true;
 }
 
 bool FfmpegAssetWriter::Impl::openMuxer(std::int32_t timescale) {
-  AVFormatContext* raw = nullptr;
-  if (avformat_alloc_output_context2(&raw, nullptr, "mp4", nullptr) < 0 || !raw) {
-    fail(writerError(kEncoderUnavailable, "The MPEG-4 muxer of FFmpeg is not available.",
-                     "Install FFmpeg's libavformat."));
-    return false;
-  }
-  format.reset(raw);
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
-  // No seek callback: the muxer cannot go back, so bytes are never rewritten.
-  io.reset(
-      avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &Impl::writeToFile, nullptr));
-  format->pb = io.get();
-  format->flags |= AVFMT_FLAG_CUSTOM_IO;
-
-  stream = avformat_new_stream(format.get(), nullptr);
-  stream->time_base = AVRational{1, timescale};
-  avcodec_parameters_from_context(stream->codecpar, encoder.get());
-
-  AVDictionary* opts = nullptr;
   MediaTime interval;
   {
     std::lock_guard lock(mutex);
     interval = fragmentInterval;
   }
   auto fragmentMicros = static_cast<std::int64_t>(interval.seconds() * 1'000'000);
-  av_dict_set(&opts, "movflags", "+empty_moov+default_base_moof", 0);
-  av_dict_set_int(&opts, "frag_duration", fragmentMicros, 0);
-  av_dict_set_int(&opts, "video_track_timescale", timescale, 0);
-  int rc = avformat_write_header(format.get(), &opts);
-  av_dict_free(&opts);
-  if (rc < 0) {
-    fail(lastWriteErrno
-             ? posixError(kWriteFailed, lastWriteErrno,
-                          "Couldn't write the video file: " +
-                              std::string(std::strerror(lastWriteErrno)) + ".",
-                          "Free some disk space and record again.")
-             : writerError(kUnsupportedSettings,
-                           "Couldn't start the MPEG-4 file: " + ffmpeg::errorText(rc) + "."));
+  muxer = std::make_unique<FfmpegMuxer>(fd);
+  int rc = muxer->open(encoder->context(), timescale, fragmentMicros);
+  if (rc == AVERROR(ENOSYS)) {
+    fail(writerError(kEncoderUnavailable, "The MPEG-4 muxer of FFmpeg is not available.",
+                     "Install FFmpeg's libavformat."));
     return false;
   }
-  avio_flush(io.get());
-  headerWritten = true;
+  if (rc < 0) {
+    if (muxer->lastWriteErrno()) {
+      failWrite(rc, "Couldn't write the video file");
+    } else {
+      fail(writerError(kUnsupportedSettings,
+                       "Couldn't start the MPEG-4 file: " + ffmpeg::errorText(rc) + "."));
+    }
+    return false;
+  }
   return true;
 }
 
@@ -359,84 +281,113 @@ bool FfmpegAssetWriter::Impl::setUp() {
   return true;
 }
 
-ffmpeg::FramePtr FfmpegAssetWriter::Impl::frameFor(const SampleBuffer& sample) {
-  const std::shared_ptr<const PixelBuffer>& image = sample.imageBuffer();
-  ffmpeg::FramePtr frame(av_frame_alloc());
-  if (image->format() == PixelFormat::nv12VideoRange && image->width() == encoder->width &&
-      image->height() == encoder->height) {
-    // Wrap the picture: the buffer reference keeps it alive for as long as
-    // the encoder holds the frame.
-    auto* holder = new std::shared_ptr<const PixelBuffer>(image);
-    AVBufferRef* ref = av_buffer_create(
-        const_cast<std::uint8_t*>(image->plane(0)), static_cast<int>(image->byteCount()),
-        [](void* opaque, std::uint8_t*) {
-          delete static_cast<std::shared_ptr<const PixelBuffer>*>(opaque);
-        },
-        holder, AV_BUFFER_FLAG_READONLY);
-    if (!ref) {
-      delete holder;
-      return nullptr;
-    }
-    frame->buf[0] = ref;
-    frame->format = AV_PIX_FMT_NV12;
-    frame->width = image->width();
-    frame->height = image->height();
-    for (int p = 0; p < 2; ++p) {
-      frame->data[p] = const_cast<std::uint8_t*>(image->plane(p));
-      frame->linesize[p] = image->stride(p);
-    }
-  } else {
-    frame->format = AV_PIX_FMT_NV12;
-    frame->width = encoder->width;
-    frame->height = encoder->height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
-    AVPixelFormat src = avFormat(image->format());
-    scaler.reset(sws_getCachedContext(scaler.release(), image->width(), image->height(), src,
-                                      encoder->width, encoder->height, AV_PIX_FMT_NV12,
-                                      SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!scaler) return nullptr;
-    const std::uint8_t* srcPlanes[4] = {image->plane(0),
-                                        image->planeCount() > 1 ? image->plane(1) : nullptr};
-    int srcStrides[4] = {image->stride(0), image->planeCount() > 1 ? image->stride(1) : 0};
-    sws_scale(scaler.get(), srcPlanes, srcStrides, 0, image->height(), frame->data,
-              frame->linesize);
-  }
-  frame->color_range = AVCOL_RANGE_MPEG;
-  frame->colorspace = AVCOL_SPC_BT709;
-  return frame;
-}
-
 void FfmpegAssetWriter::Impl::encode(const SampleBuffer& sample, std::int64_t pts) {
   if (currentStatus() != AssetWriterStatus::writing || !encoder) return;
-  ffmpeg::FramePtr frame = frameFor(sample);
+  if (pts <= lastEncodedPts) {
+    // A repeat of the still screen already stands at this time.
+    ++framesTooLate;
+    return;
+  }
+  bool wrapsPicture = false;
+  ffmpeg::FramePtr frame = encoder->frameFor(sample, wrapsPicture);
   if (!frame) {
     fail(writerError(kEncodingFailed, "Couldn't prepare a video frame for the encoder.",
                      "The computer may be out of memory; close other programs and record again."));
     return;
   }
   frame->pts = pts;
-  if (maxKeyGapTicks > 0 && lastKeyPts != INT64_MIN && pts - lastKeyPts >= maxKeyGapTicks) {
-    frame->pict_type = AV_PICTURE_TYPE_I;
-  }
-  int rc = avcodec_send_frame(encoder.get(), frame.get());
+  if (!sendFrame(frame.get())) return;
+  lastFrameBorrowed = wrapsPicture;
+  lastFrame = std::move(frame);
+  lastEncodedAt = Clock::current().now();
+  armStillCheck();
+}
+
+bool FfmpegAssetWriter::Impl::sendFrame(AVFrame* frame) {
+  int rc = encoder->send(frame);
   if (rc < 0) {
     fail(writerError(kEncodingFailed, "The H.264 encoder failed: " + ffmpeg::errorText(rc) + "."));
+    return false;
+  }
+  lastEncodedPts = frame->pts;
+  return drainPackets();
+}
+
+void FfmpegAssetWriter::Impl::armStillCheck() {
+  if (stillCheckArmed) return;
+  stillCheckArmed = true;
+  std::weak_ptr<Impl> weak = weak_from_this();
+  const Clock::Duration wait = lastEncodedAt + kStillFlushDelay - Clock::current().now();
+  encoderQueue->asyncAfter(std::max(wait, Clock::Duration(0)), [weak] {
+    if (auto self = weak.lock()) {
+      self->stillCheckArmed = false;
+      self->checkStill();
+    }
+  });
+}
+
+// Still for half a second: the held frame goes into the file, lasting up to
+// a repeat of itself, and the fragment is closed, so the file plays to
+// within half a second of now. Repeats follow every half second while the
+// screen stays still; each costs one skipped-block frame.
+void FfmpegAssetWriter::Impl::checkStill() {
+  if (currentStatus() != AssetWriterStatus::writing || !encoder || !lastFrame) return;
+  {
+    std::lock_guard lock(mutex);
+    if (finishing) return;
+  }
+  const Clock::TimePoint now = Clock::current().now();
+  if (now - lastEncodedAt < kStillFlushDelay) {
+    armStillCheck();  // a frame came meanwhile
     return;
   }
-  drainPackets();
+  const std::int64_t elapsedTicks =
+      av_rescale(std::chrono::duration_cast<std::chrono::microseconds>(now - lastEncodedAt).count(),
+                 encoder->timeBase().den, 1'000'000LL * encoder->timeBase().num);
+  // Whole frame times after the last frame, like every other interval.
+  const std::int64_t step =
+      std::max<std::int64_t>(1, elapsedTicks / encoder->frameTicks()) * encoder->frameTicks();
+  keepOwnCopyOfLastFrame();
+  ffmpeg::FramePtr repeat(av_frame_clone(lastFrame.get()));
+  if (!repeat) return;
+  repeat->pts = lastEncodedPts + step;
+  if (!sendFrame(repeat.get())) return;
+  ++repeatsWritten;
+  lastEncodedAt = now;
+  // Close the fragment now rather than when the next packet arrives.
+  if (int rc = muxer->closeFragment(); rc < 0) {
+    failWrite(rc, "Couldn't write the video file");
+    return;
+  }
+  armStillCheck();
+}
+
+// The repeats of a still screen keep a copy of their own, so that no
+// capture buffer stays held while nothing moves.
+void FfmpegAssetWriter::Impl::keepOwnCopyOfLastFrame() {
+  if (!lastFrame || !lastFrameBorrowed) return;
+  ffmpeg::FramePtr copy(av_frame_alloc());
+  copy->format = lastFrame->format;
+  copy->width = lastFrame->width;
+  copy->height = lastFrame->height;
+  if (av_frame_get_buffer(copy.get(), 0) < 0 || av_frame_copy(copy.get(), lastFrame.get()) < 0 ||
+      av_frame_copy_props(copy.get(), lastFrame.get()) < 0) {
+    return;
+  }
+  lastFrame = std::move(copy);
+  lastFrameBorrowed = false;
 }
 
 bool FfmpegAssetWriter::Impl::drainPackets() {
   for (;;) {
-    ffmpeg::PacketPtr packet(av_packet_alloc());
-    int rc = avcodec_receive_packet(encoder.get(), packet.get());
+    ffmpeg::PacketPtr packet;
+    int rc = encoder->receive(packet);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
     if (rc < 0) {
       fail(
           writerError(kEncodingFailed, "The H.264 encoder failed: " + ffmpeg::errorText(rc) + "."));
       return false;
     }
-    if (packet->flags & AV_PKT_FLAG_KEY) lastKeyPts = packet->pts;
     if (heldPacket && !writeHeldPacket(packet->dts - heldPacket->dts)) return false;
     heldPacket = std::move(packet);
   }
@@ -445,23 +396,8 @@ bool FfmpegAssetWriter::Impl::drainPackets() {
 bool FfmpegAssetWriter::Impl::writeHeldPacket(std::int64_t duration) {
   ffmpeg::PacketPtr packet = std::move(heldPacket);
   packet->duration = std::max<std::int64_t>(1, duration);
-  packet->stream_index = stream->index;
-  av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-  int rc = av_write_frame(format.get(), packet.get());
-  if (rc >= 0) {
-    avio_flush(io.get());
-    rc = io->error;
-  }
-  if (rc < 0) {
-    if (lastWriteErrno) {
-      fail(posixError(
-          kWriteFailed, lastWriteErrno,
-          "Couldn't write the video file: " + std::string(std::strerror(lastWriteErrno)) + ".",
-          "Free some disk space and record again."));
-    } else {
-      fail(writerError(kWriteFailed,
-                       "Couldn't write the video file: " + ffmpeg::errorText(rc) + "."));
-    }
+  if (int rc = muxer->write(*packet, encoder->timeBase()); rc < 0) {
+    failWrite(rc, "Couldn't write the video file");
     return false;
   }
   return true;
@@ -469,9 +405,9 @@ bool FfmpegAssetWriter::Impl::writeHeldPacket(std::int64_t duration) {
 
 void FfmpegAssetWriter::Impl::finishOnQueue() {
   if (currentStatus() == AssetWriterStatus::writing) {
-    bool ok = avcodec_send_frame(encoder.get(), nullptr) >= 0 && drainPackets();
+    bool ok = encoder->send(nullptr) >= 0 && drainPackets();
     if (ok && heldPacket) {
-      std::int64_t duration = defaultFrameTicks;
+      std::int64_t duration = encoder->frameTicks();
       MediaTime start, end;
       {
         std::lock_guard lock(mutex);
@@ -479,7 +415,7 @@ void FfmpegAssetWriter::Impl::finishOnQueue() {
         end = sessionEnd;
       }
       if (end.isValid() && start.isValid()) {
-        MediaTime endOnTrack = (end - start).convertScale(encoder->time_base.den);
+        MediaTime endOnTrack = (end - start).convertScale(encoder->timeBase().den);
         if (endOnTrack.isValid() && endOnTrack.value() > heldPacket->pts) {
           duration = endOnTrack.value() - heldPacket->pts;
         }
@@ -487,13 +423,8 @@ void FfmpegAssetWriter::Impl::finishOnQueue() {
       ok = writeHeldPacket(duration);
     }
     if (ok) {
-      int rc = av_write_trailer(format.get());
-      avio_flush(io.get());
-      if (rc < 0 || io->error < 0) {
-        fail(writerError(
-            kWriteFailed,
-            "Couldn't finish the video file: " + ffmpeg::errorText(rc < 0 ? rc : io->error) + ".",
-            "Free some disk space and record again."));
+      if (int rc = muxer->finish(); rc < 0) {
+        failWrite(rc, "Couldn't finish the video file");
       } else if (::fsync(fd) != 0 && errno != EINVAL) {
         int err = errno;
         fail(posixError(kWriteFailed, err,
@@ -509,11 +440,9 @@ void FfmpegAssetWriter::Impl::finishOnQueue() {
 
 void FfmpegAssetWriter::Impl::closeFile(bool removeFile) {
   encoder.reset();
-  scaler.reset();
   heldPacket.reset();
-  if (format) format->pb = nullptr;
-  format.reset();
-  io.reset();
+  lastFrame.reset();
+  muxer.reset();
   if (fd >= 0) {
     ::close(fd);
     fd = -1;

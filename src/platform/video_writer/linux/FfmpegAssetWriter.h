@@ -16,7 +16,11 @@ namespace quendix {
 // movie-fragment interval (0.5 s unless set). The muxer writes through an
 // output that cannot seek, so no byte is ever rewritten once written; each
 // completed fragment is flushed to the file at once. `finishWriting` adds
-// the last fragment and the `mfra` index at the end.
+// the last fragment and the `mfra` index at the end. When no frame has come
+// for half a second, the writer encodes a repeat of the last picture on the
+// frame grid (again every half second while nothing comes), which lets it
+// write the frame it held and close the fragment: a file cut off at any
+// moment plays to within half a second of it.
 //
 // Encoding: no B-frames when the settings forbid reordering, a key frame at
 // least every `maxKeyFrameInterval` frames and forced by time so that key
@@ -41,11 +45,11 @@ class FfmpegAssetWriter final : public AssetWriter {
     // Encoder threads (x264 slices under the zero-latency tuning). Two keeps
     // the recorder within two cores beside everything else the desktop does.
     int encoderThreads = 2;
-    // Frames that may wait for the encoder. Enough to ride out a slow frame
-    // (a key frame or a burst of motion costs two to three frame times);
-    // more would only hold capture buffers the capture stream needs to keep
-    // delivering (it owns eight).
-    std::size_t queueCapacity = 4;
+    // Frames that may wait for the encoder: half a second at 60 frames a
+    // second, so that a momentary stall of the encoder (a key frame, a burst
+    // of motion, a busy machine) is ridden out rather than dropped. The
+    // capture's pool has room for them.
+    std::size_t queueCapacity = 30;
   };
 
   static std::shared_ptr<FfmpegAssetWriter> make(std::filesystem::path outputURL, FileType fileType,

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/Geometry.h"
+#include "platform/media/PixelBufferPool.h"
+#include "platform/screen_capture/ContentFilter.h"
+#include "platform/screen_capture/StreamConfiguration.h"
+#include "platform/screen_capture/linux/X11Desktop.h"
+
+namespace quendix::x11 {
+
+class FrameConverter;
+class ShmSegment;
+class XcbConnection;
+
+// Every X resource of one running capture and the grabs themselves: events
+// read, damaged parts noted, pictures grabbed through MIT-SHM and converted
+// into the stream's pixel format. Used on the capture thread only.
+class X11Grabber {
+ public:
+  enum class Outcome { picture, suspended, failed };
+
+  X11Grabber(const std::optional<std::string>& displayName, const ContentFilter& filter,
+             const StreamConfiguration& config);
+  ~X11Grabber();
+  X11Grabber(const X11Grabber&) = delete;
+  X11Grabber& operator=(const X11Grabber&) = delete;
+
+  // Reads the pending events. True when something inside the captured area
+  // changed; throws MediaError when the capture cannot go on.
+  bool poll();
+  // Fills `dst` with the current picture. On success `dst` becomes the
+  // picture that the next grab of only the damaged parts starts from.
+  Outcome grab(const std::shared_ptr<PixelBuffer>& dst);
+  // Whether the last picture was made from the damaged parts only.
+  bool lastGrabWasPartial() const { return lastGrabPartial_; }
+  PixelBufferPool& pool() { return *pool_; }
+
+ private:
+  struct CachedLevel {
+    TopLevel level;
+    std::shared_ptr<CaptureWindow> window;  // null for a manager's own windows
+  };
+
+  void setUpDisplayMode();
+  void setUpWindowMode();
+  void refreshStacking();
+  bool isExcluded(const CaptureWindow& w) const;
+  void patchExclusions();
+  void paintBackground(const PixelRect& r);
+  void paintFromWindow(xcb_window_t frame, const PixelRect& frameRect, const PixelRect& area);
+  void copyIntoFrame(const std::uint8_t* src, int srcStride, const PixelRect& area);
+  bool changedInside(xcb_xfixes_region_t region);
+  // Draws the pointer into the grabbed picture; the area it covered.
+  PixelRect drawCursor();
+  bool grabParts(PixelBuffer& dst);
+  // Keeps the region's rectangles for the next grab; true when any lies in
+  // the captured area.
+  // `originX`/`originY`: where the region's drawable lies on the root.
+  bool noteDamage(xcb_xfixes_region_t region, int originX, int originY);
+  bool finishParts(PixelBuffer& dst, std::vector<PixelRect> parts);
+  void checkDisplay();
+
+  const ContentFilter filter_;
+  const StreamConfiguration config_;
+  std::unique_ptr<XcbConnection> x_;
+  PixelRect region_;  // captured area, root coordinates
+  std::unique_ptr<ShmSegment> frameShm_;
+  std::unique_ptr<ShmSegment> scratchShm_;
+  std::unique_ptr<FrameConverter> converter_;
+  std::unique_ptr<PixelBufferPool> pool_;
+
+  std::uint8_t damageEvent_ = 0;
+  std::uint8_t randrEvent_ = 0;
+  std::uint8_t fixesEvent_ = 0;
+  std::vector<xcb_damage_damage_t> damages_;
+  xcb_xfixes_region_t parts_ = 0;
+
+  bool windowMode_ = false;
+  bool excluding_ = false;  // display mode with windows to leave out
+  bool redirectedRoot_ = false;
+  // Window mode: the captured windows' top-levels (root children).
+  std::vector<xcb_window_t> includedFrames_;
+  // As last grabbed whole: each included frame's rectangle (by index of
+  // `includedFrames_`, empty when not shown) and the shown ones bottom to top.
+  std::vector<PixelRect> windowLayout_;
+  std::vector<std::pair<xcb_window_t, PixelRect>> windowStack_;
+  std::set<xcb_window_t> watchedWindows_;  // included clients and frames, for destroy events
+
+  // Display mode with exclusions: the root's children, bottom to top.
+  std::vector<CachedLevel> stacking_;
+  bool stackingDirty_ = true;
+  bool managed_ = false;
+  std::set<std::uint32_t> excludedIds_;
+  std::set<std::uint32_t> exceptedIds_;
+
+  // Display and area captures of same-size NV12 grab and convert only what
+  // changed, into a copy of the previous picture.
+  bool partial_ = false;
+  std::shared_ptr<const PixelBuffer> previous_;
+  std::vector<PixelRect> damaged_;  // since the last grab, captured-area coordinates
+  bool damageOverflow_ = false;     // too many parts to be worth it: grab it all
+  bool lastGrabPartial_ = false;
+  PixelRect cursorDrawn_;  // where the pointer was painted into `frameShm_`
+
+  bool displaysDirty_ = false;
+  bool cursorDirty_ = false;
+  int pointerX_ = -1, pointerY_ = -1;
+};
+
+}  // namespace quendix::x11
