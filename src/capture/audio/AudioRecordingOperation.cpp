@@ -9,6 +9,7 @@
 #include "Services/Recording/Model/RecordingState.h"
 #include "capture/audio/AudioRecordingError.h"
 #include "capture/audio/MicrophoneRecorder.h"
+#include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 
@@ -16,18 +17,6 @@ namespace quendix {
 namespace {
 
 using Lifecycle = RecordingState::LifecycleState;
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const Error& e) {
-    return e.errorDescription();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown error";
-  }
-}
 
 bool isPermissionDenied(const std::exception_ptr& error) {
   try {
@@ -92,7 +81,7 @@ void AudioRecordingOperation::prepareForCapture() {
     Logger::info("Microphone recorder prepared and warming up (microphoneWasEnabledForSession=true)");
   } catch (...) {
     const auto error = std::current_exception();
-    const std::string d = describe(error);
+    const std::string d = localizedDescription(error);
     Logger::error("Failed to prepare audio recording: " + d);
     state.audioRecorder.reset();
     if (!isMicrophoneEnabled()) {
@@ -120,7 +109,7 @@ void AudioRecordingOperation::armMicrophoneCapture() {
     if (recorder->state() != AudioRecordingState::Case::recording) recorder->warmUp(kWarmUpSeconds);
   } catch (...) {
     const auto error = std::current_exception();
-    const std::string d = describe(error);
+    const std::string d = localizedDescription(error);
     Logger::error("Failed to warm up microphone before arming (mic enabled): " + d);
     const std::string reason = "Microphone could not be started: " + d;
     abortRecordingForMicrophoneFailure(reason, error, false);
@@ -150,7 +139,7 @@ void AudioRecordingOperation::ensureMicrophoneCaptureActive() {
       recorder->prepareForRecording();
     } catch (...) {
       const auto error = std::current_exception();
-      const std::string d = describe(error);
+      const std::string d = localizedDescription(error);
       Logger::error("Failed to create audio recorder (mic path): " + d);
       state.audioRecorder.reset();
       if (isMicrophoneEnabled()) {
@@ -175,7 +164,7 @@ void AudioRecordingOperation::ensureMicrophoneCaptureActive() {
     armMicrophoneCapture();
   } catch (...) {
     const auto error = std::current_exception();
-    const std::string d = describe(error);
+    const std::string d = localizedDescription(error);
     Logger::error("ensureMicrophoneCaptureActive: arm failed — " + d +
                   ". Orchestrator will abort if still starting.");
     if (!isRecordingLive()) return;
@@ -288,7 +277,7 @@ void AudioRecordingOperation::restartRecording() {
     recorder->restart();
   } catch (...) {
     const auto error = std::current_exception();
-    const std::string d = describe(error);
+    const std::string d = localizedDescription(error);
     Logger::error("Failed to restart audio recording (mic enabled): " + d);
     const std::string reason = "Microphone could not be restarted: " + d;
     abortRecordingForMicrophoneFailure(reason, error, false);
@@ -328,7 +317,7 @@ void AudioRecordingOperation::resumeRecording() {
   try {
     recorder->resume();
   } catch (...) {
-    const std::string d = describe(std::current_exception());
+    const std::string d = localizedDescription(std::current_exception());
     Logger::error("Failed to resume audio recording (mic enabled): " + d);
     environment_.state.microphoneCaptureDidFail = true;
     throw RecordingManagerError::microphoneCaptureFailed("Microphone could not be resumed: " + d);
@@ -362,7 +351,7 @@ void AudioRecordingOperation::abortRecordingForMicrophoneFailure(const std::stri
     return;
   }
   std::string line = "ABORTING recording — microphone capture failed. reason=" + reason;
-  if (underlyingError) line += " underlying=" + describe(underlyingError);
+  if (underlyingError) line += " underlying=" + localizedDescription(underlyingError);
   line += " lifecycle=" + std::string(rawValue(RecordingState::lifecycle(environment_.center.currentPhase()))) +
           " isRecording=" + flag(isRecording()) + " recordingId=" + recordingIdText() +
           " presentUI=" + flag(presentErrorToUser);
@@ -383,7 +372,7 @@ void AudioRecordingOperation::abortRecordingForMicrophoneFailure(const std::stri
 }
 
 void AudioRecordingOperation::audioRecorderDidFail(MicrophoneRecorder&, std::exception_ptr error) {
-  const std::string d = describe(error);
+  const std::string d = localizedDescription(error);
   Logger::error("Microphone capture reported a failure (mic enabled): " + d);
   abortRecordingForMicrophoneFailure("Microphone capture failed during recording: " + d, error, true);
 }

@@ -15,6 +15,7 @@
 #include "capture/audio/AudioPermissionManager.h"
 #include "capture/audio/AudioRecordingError.h"
 #include "foundation/Clock.h"
+#include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "platform/audio/MicrophoneAuthorization.h"
@@ -36,18 +37,6 @@ constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 std::exception_ptr audioError(Kind kind) {
   return std::make_exception_ptr(AudioRecordingError(kind));
-}
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const Error& e) {
-    return e.errorDescription();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown error";
-  }
 }
 
 std::shared_ptr<const Error> asError(const std::exception_ptr& error) {
@@ -152,7 +141,7 @@ void MicrophoneRecorder::permissionStep(bool granted) {
     deviceManager_->getInputDeviceID(microphoneUniqueId_);
   } catch (...) {
     const auto error = std::current_exception();
-    Logger::error("Failed to get input device ID: " + describe(error));
+    Logger::error("Failed to get input device ID: " + localizedDescription(error));
     report(error);
     return;
   }
@@ -167,7 +156,7 @@ void MicrophoneRecorder::permissionStep(bool granted) {
     }
   } catch (...) {
     Logger::warning("Could not validate device format during initialization: " +
-                    describe(std::current_exception()));
+                    localizedDescription(std::current_exception()));
   }
   deviceManager_->setupDeviceDisconnectionListener();
 }
@@ -291,7 +280,7 @@ void MicrophoneRecorder::warmUp(double timeoutSeconds) {
           self.performCaptureStart(step);
         } catch (...) {
           const auto error = std::current_exception();
-          Logger::error("Failed to warm up recording: " + describe(error));
+          Logger::error("Failed to warm up recording: " + localizedDescription(error));
           step.error = error;
           commit(step, [&] { self.failState(error); });
           self.disposeCaptureResources();
@@ -702,7 +691,7 @@ void MicrophoneRecorder::resume() {
               self.unitConfigurator_.startAudioUnit();
             } catch (...) {
               const auto error = std::current_exception();
-              Logger::error("Failed to resume audio recording: " + describe(error) +
+              Logger::error("Failed to resume audio recording: " + localizedDescription(error) +
                             " (state=" + self.stateText() + ")");
               step.error = error;
               commit(step, [&] { self.failState(error); });
@@ -801,7 +790,7 @@ void MicrophoneRecorder::performRestart(Step* step, bool forgetEarlierFiles) {
     unitConfigurator_.startAudioUnit();
   } catch (...) {
     const auto error = std::current_exception();
-    Logger::error("Failed to restart recording: " + describe(error));
+    Logger::error("Failed to restart recording: " + localizedDescription(error));
     write([&] { failState(error); });
     throw;
   }
@@ -835,7 +824,7 @@ void MicrophoneRecorder::prepareForCompletion() {
           self.fileManager_.prepareForCompletion();
         } catch (...) {
           step.error = std::current_exception();
-          Logger::error("prepareForCompletion failed: " + describe(step.error) +
+          Logger::error("prepareForCompletion failed: " + localizedDescription(step.error) +
                         " (state=" + self.stateText() + ")");
         }
         self.publishClosedFiles();
@@ -883,13 +872,13 @@ std::optional<AudioRecordingURLs> MicrophoneRecorder::complete() {
             step.error = error;
             if (auto salvaged = self.closedCompanionURLs()) {
               Logger::warning("complete() hit error but companion files exist — salvaging (error=" +
-                              describe(error) + ", state=" + self.stateText() + ")");
+                              localizedDescription(error) + ", state=" + self.stateText() + ")");
               step.urls = salvaged;
               step.error = nullptr;
               commit(step, [&] { self.stateManager_.markIdle(); });
             } else {
               commit(step, [&] { self.failState(error); });
-              Logger::error("Failed to complete recording: " + describe(error) + " (state=" +
+              Logger::error("Failed to complete recording: " + localizedDescription(error) + " (state=" +
                             self.stateText() + ") — throwing to caller without delegate abort");
             }
           }
@@ -985,7 +974,7 @@ void MicrophoneRecorder::cancel() {
         self->stateManager_.stop();
       } catch (...) {
         const auto error = std::current_exception();
-        Logger::error("Failed to cancel recording: " + describe(error));
+        Logger::error("Failed to cancel recording: " + localizedDescription(error));
         self->failState(error);
         self->tearDown();
         self->fileManager_.deleteFiles();
@@ -1048,14 +1037,14 @@ void MicrophoneRecorder::tryToReconnectDevice() {
   try {
     deviceManager_->tryToReconnectDevice();
   } catch (...) {
-    Logger::error("Could not reconnect to device: " + describe(std::current_exception()));
+    Logger::error("Could not reconnect to device: " + localizedDescription(std::current_exception()));
     return;
   }
   Logger::info("Device reconnected, restarting recording");
   try {
     performRestart(nullptr, false);
   } catch (...) {
-    Logger::error("Could not reconnect to device: " + describe(std::current_exception()));
+    Logger::error("Could not reconnect to device: " + localizedDescription(std::current_exception()));
   }
 }
 

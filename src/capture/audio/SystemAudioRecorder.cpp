@@ -9,6 +9,7 @@
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/TempFileManager.h"
+#include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 
@@ -31,18 +32,6 @@ std::string describeSystemAudioKind(SystemAudioRecordingError::Kind kind) {
       return "System audio recording was not started.";
   }
   return "";
-}
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const Error& e) {
-    return e.errorDescription();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown error";
-  }
 }
 
 }  // namespace
@@ -95,7 +84,7 @@ void SystemAudioRecorder::processSampleBuffer(const SystemAudioBuffer& buffer) {
     try {
       setupWriter(buffer);
     } catch (...) {
-      Logger::error("SystemAudioRecorder: sample handling failed — " + describe(std::current_exception()));
+      Logger::error("SystemAudioRecorder: sample handling failed — " + localizedDescription(std::current_exception()));
       return;
     }
   }

@@ -9,8 +9,8 @@ AudioPropertyRead<std::shared_ptr<PulseAudioConnection>> PulseAudioConnection::c
   std::shared_ptr<PulseAudioConnection> connection(new PulseAudioConnection());
   connection->mainloop_ = pa_threaded_mainloop_new();
   if (!connection->mainloop_) return {audio_status::kUnavailable, nullptr};
-  connection->context_ = pa_context_new(pa_threaded_mainloop_get_api(connection->mainloop_),
-                                        applicationName.c_str());
+  connection->context_ =
+      pa_context_new(pa_threaded_mainloop_get_api(connection->mainloop_), applicationName.c_str());
   if (!connection->context_) return {audio_status::kUnavailable, nullptr};
   pa_context_set_state_callback(connection->context_, contextStateChanged, connection.get());
   if (pa_threaded_mainloop_start(connection->mainloop_) < 0) {
@@ -45,7 +45,9 @@ PulseAudioConnection::Lock::Lock(PulseAudioConnection& connection)
   pa_threaded_mainloop_lock(mainloop_);
 }
 
-PulseAudioConnection::Lock::~Lock() { pa_threaded_mainloop_unlock(mainloop_); }
+PulseAudioConnection::Lock::~Lock() {
+  pa_threaded_mainloop_unlock(mainloop_);
+}
 
 bool PulseAudioConnection::isReady() const {
   return pa_context_get_state(context_) == PA_CONTEXT_READY;
@@ -63,9 +65,45 @@ bool PulseAudioConnection::await(pa_operation* op) {
   return done;
 }
 
-void PulseAudioConnection::signal() { pa_threaded_mainloop_signal(mainloop_, 0); }
+void PulseAudioConnection::signal() {
+  pa_threaded_mainloop_signal(mainloop_, 0);
+}
 
-void PulseAudioConnection::wait() { pa_threaded_mainloop_wait(mainloop_); }
+void PulseAudioConnection::wait() {
+  pa_threaded_mainloop_wait(mainloop_);
+}
+
+AudioStatus PulseAudioConnection::connectRecordStream(pa_stream*& stream, const char* source,
+                                                      const pa_buffer_attr& attributes,
+                                                      pa_stream_flags_t flags) {
+  if (pa_stream_connect_record(stream, source, &attributes, flags) < 0) {
+    const AudioStatus status = lastError();
+    pa_stream_unref(stream);
+    stream = nullptr;
+    return status;
+  }
+  for (;;) {
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) return audio_status::kNoError;
+    if (!PA_STREAM_IS_GOOD(state)) {
+      const AudioStatus status = lastError();
+      pa_stream_set_state_callback(stream, nullptr, nullptr);
+      pa_stream_set_read_callback(stream, nullptr, nullptr);
+      pa_stream_unref(stream);
+      stream = nullptr;
+      return status;
+    }
+    wait();
+  }
+}
+
+void PulseAudioConnection::releaseRecordStream(pa_stream*& stream) {
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  pa_stream_set_read_callback(stream, nullptr, nullptr);
+  pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+  stream = nullptr;
+}
 
 bool PulseAudioConnection::onLoopThread() const {
   return pa_threaded_mainloop_in_thread(mainloop_) != 0;
@@ -79,9 +117,8 @@ void PulseAudioConnection::setEventHandler(EventHandler handler) {
   const auto mask = static_cast<pa_subscription_mask_t>(
       PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
   await(pa_context_subscribe(
-      context_, mask, [](pa_context*, int, void* self) {
-        static_cast<PulseAudioConnection*>(self)->signal();
-      },
+      context_, mask,
+      [](pa_context*, int, void* self) { static_cast<PulseAudioConnection*>(self)->signal(); },
       this));
 }
 

@@ -25,8 +25,8 @@ class PulseAudioConnection {
  public:
   // Called on the loop thread, lock held, for each subscribed event (sources,
   // sinks, server) and once with `contextFailed` when the connection is lost.
-  using EventHandler =
-      std::function<void(pa_subscription_event_type_t type, std::uint32_t index, bool contextFailed)>;
+  using EventHandler = std::function<void(pa_subscription_event_type_t type, std::uint32_t index,
+                                          bool contextFailed)>;
 
   // Connects without spawning a server. kUnavailable without a server.
   static AudioPropertyRead<std::shared_ptr<PulseAudioConnection>> connect(
@@ -61,6 +61,14 @@ class PulseAudioConnection {
   // True on the loop's own thread.
   bool onLoopThread() const;
 
+  // Record streams (lock held). Connects `stream` to `source` and waits until
+  // it is ready; on failure `stream` is released and null, and the server's
+  // status comes back.
+  AudioStatus connectRecordStream(pa_stream*& stream, const char* source,
+                                  const pa_buffer_attr& attributes, pa_stream_flags_t flags);
+  // Drops the stream's callbacks, disconnects it and leaves `stream` null.
+  static void releaseRecordStream(pa_stream*& stream);
+
   // Subscribes to source, sink and server events; an empty handler stops the
   // calls (the subscription stays).
   void setEventHandler(EventHandler handler);
@@ -75,7 +83,7 @@ class PulseAudioConnection {
 
   pa_threaded_mainloop* mainloop_ = nullptr;
   pa_context* context_ = nullptr;
-  EventHandler handler_;  // loop thread (set under the lock)
+  EventHandler handler_;          // loop thread (set under the lock)
   bool reportedFailure_ = false;  // loop thread
 };
 

@@ -68,25 +68,7 @@ AudioStatus PulseAudioInputUnit::initialize() {
   attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, &*sampleSpec_));
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                     PA_STREAM_START_CORKED);
-  if (pa_stream_connect_record(stream_, sourceName.c_str(), &attributes, flags) < 0) {
-    const AudioStatus status = connection_->lastError();
-    pa_stream_unref(stream_);
-    stream_ = nullptr;
-    return status;
-  }
-  for (;;) {
-    const pa_stream_state_t state = pa_stream_get_state(stream_);
-    if (state == PA_STREAM_READY) return audio_status::kNoError;
-    if (!PA_STREAM_IS_GOOD(state)) {
-      const AudioStatus status = connection_->lastError();
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_stream_set_read_callback(stream_, nullptr, nullptr);
-      pa_stream_unref(stream_);
-      stream_ = nullptr;
-      return status;
-    }
-    connection_->wait();
-  }
+  return connection_->connectRecordStream(stream_, sourceName.c_str(), attributes, flags);
 }
 
 AudioStatus PulseAudioInputUnit::cork(bool corked) {
@@ -108,11 +90,7 @@ AudioStatus PulseAudioInputUnit::uninitialize() {
   PulseAudioConnection::Lock lock(*connection_);
   if (!stream_) return audio_status::kNoError;
   running_ = false;
-  pa_stream_set_state_callback(stream_, nullptr, nullptr);
-  pa_stream_set_read_callback(stream_, nullptr, nullptr);
-  pa_stream_disconnect(stream_);
-  pa_stream_unref(stream_);
-  stream_ = nullptr;
+  PulseAudioConnection::releaseRecordStream(stream_);
   return audio_status::kNoError;
 }
 

@@ -11,7 +11,9 @@ namespace quendix {
 PulseAudioLevelMeter::PulseAudioLevelMeter(std::shared_ptr<PulseAudioConnection> connection)
     : connection_(std::move(connection)) {}
 
-PulseAudioLevelMeter::~PulseAudioLevelMeter() { stop(); }
+PulseAudioLevelMeter::~PulseAudioLevelMeter() {
+  stop();
+}
 
 AudioStatus PulseAudioLevelMeter::start(AudioDeviceID device) {
   if (!connection_) return audio_status::kUnavailable;
@@ -42,38 +44,16 @@ AudioStatus PulseAudioLevelMeter::start(AudioDeviceID device) {
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.fragsize = sizeof(float);
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
-                                                    PA_STREAM_DONT_MOVE);
-  if (pa_stream_connect_record(stream_, sourceName.c_str(), &attributes, flags) < 0) {
-    const AudioStatus status = connection_->lastError();
-    pa_stream_unref(stream_);
-    stream_ = nullptr;
-    return status;
-  }
-  for (;;) {
-    const pa_stream_state_t state = pa_stream_get_state(stream_);
-    if (state == PA_STREAM_READY) return audio_status::kNoError;
-    if (!PA_STREAM_IS_GOOD(state)) {
-      const AudioStatus status = connection_->lastError();
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_stream_set_read_callback(stream_, nullptr, nullptr);
-      pa_stream_unref(stream_);
-      stream_ = nullptr;
-      return status;
-    }
-    connection_->wait();
-  }
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT |
+                                                    PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+  return connection_->connectRecordStream(stream_, sourceName.c_str(), attributes, flags);
 }
 
 void PulseAudioLevelMeter::stop() {
   if (!connection_) return;
   PulseAudioConnection::Lock lock(*connection_);
   if (!stream_) return;
-  pa_stream_set_state_callback(stream_, nullptr, nullptr);
-  pa_stream_set_read_callback(stream_, nullptr, nullptr);
-  pa_stream_disconnect(stream_);
-  pa_stream_unref(stream_);
-  stream_ = nullptr;
+  PulseAudioConnection::releaseRecordStream(stream_);
   peak_ = -1;
 }
 

@@ -16,7 +16,9 @@ PulseAudioSystemAudioCapture::PulseAudioSystemAudioCapture(
     std::shared_ptr<PulseAudioConnection> connection)
     : connection_(std::move(connection)) {}
 
-PulseAudioSystemAudioCapture::~PulseAudioSystemAudioCapture() { stop(); }
+PulseAudioSystemAudioCapture::~PulseAudioSystemAudioCapture() {
+  stop();
+}
 
 AudioStatus PulseAudioSystemAudioCapture::start(DispatchQueue& queue, Handler handler) {
   if (!connection_) return audio_status::kUnavailable;
@@ -35,36 +37,15 @@ AudioStatus PulseAudioSystemAudioCapture::start(DispatchQueue& queue, Handler ha
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, &spec));
-  if (pa_stream_connect_record(stream_, "@DEFAULT_MONITOR@", &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
-    const AudioStatus status = connection_->lastError();
-    pa_stream_unref(stream_);
-    stream_ = nullptr;
-    return status;
-  }
-  for (;;) {
-    const pa_stream_state_t state = pa_stream_get_state(stream_);
-    if (state == PA_STREAM_READY) return audio_status::kNoError;
-    if (!PA_STREAM_IS_GOOD(state)) {
-      const AudioStatus status = connection_->lastError();
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_stream_set_read_callback(stream_, nullptr, nullptr);
-      pa_stream_unref(stream_);
-      stream_ = nullptr;
-      return status;
-    }
-    connection_->wait();
-  }
+  return connection_->connectRecordStream(stream_, "@DEFAULT_MONITOR@", attributes,
+                                          PA_STREAM_ADJUST_LATENCY);
 }
 
 void PulseAudioSystemAudioCapture::stop() {
   if (!connection_) return;
   PulseAudioConnection::Lock lock(*connection_);
   if (!stream_) return;
-  pa_stream_set_state_callback(stream_, nullptr, nullptr);
-  pa_stream_set_read_callback(stream_, nullptr, nullptr);
-  pa_stream_disconnect(stream_);
-  pa_stream_unref(stream_);
-  stream_ = nullptr;
+  PulseAudioConnection::releaseRecordStream(stream_);
   handler_ = nullptr;
   queue_ = nullptr;
 }
