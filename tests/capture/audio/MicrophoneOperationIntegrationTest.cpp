@@ -1,10 +1,7 @@
 // The microphone operation on a running PulseAudio server, a sine source
 // standing in for the microphone.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +10,7 @@
 
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "capture/audio/PulseAudioCommands.h"
 #include "capture/audio/AudioFilesFixture.h"
 #include "capture/audio/AudioRecordingOperation.h"
 #include "capture/audio/MicrophoneRecorder.h"
@@ -26,20 +24,7 @@
 namespace quendix {
 namespace {
 
-// Test cases run as processes side by side on one server: each names its own
-// source, so that unloading it touches no other case's.
-const std::string kSource = "quendix_opmic_" + std::to_string(::getpid());
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
+const std::string kSource = test::processSourceName("quendix_opmic");
 
 class MicrophoneOperationIntegrationTest : public test::AudioFilesFixture {
  protected:
@@ -49,8 +34,7 @@ class MicrophoneOperationIntegrationTest : public test::AudioFilesFixture {
     connection = connected.value;
     hardware = std::make_unique<PulseAudioHardware>(connection);
     units = std::make_unique<PulseAudioInputUnitFactory>(connection);
-    module = run("pactl load-module module-sine-source source_name=" + kSource +
-                 " frequency=440 rate=48000");
+    module = test::loadSineSource(kSource);
     ASSERT_FALSE(module.empty());
     defaults->set(std::string(RecordingPreferences::kMicrophoneSourceKey), DefaultsValue(kSource));
     subscription = center->events.connect([this](const RecordingEvent& e) { events.push_back(e); });
@@ -62,7 +46,7 @@ class MicrophoneOperationIntegrationTest : public test::AudioFilesFixture {
     }
     state.audioRecorder.reset();
     loop.runPending();
-    if (!module.empty()) run("pactl unload-module " + module);
+    if (!module.empty()) test::unloadModule(module);
   }
 
   std::shared_ptr<MicrophoneRecorder> recorder() {
@@ -121,7 +105,7 @@ TEST_F(MicrophoneOperationIntegrationTest, LosingTheSourceMarksTheTrackLostOnceA
   test::LogCapture log;
   startLiveRecording();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  run("pactl unload-module " + module);
+  test::unloadModule(module);
   module.clear();
   ASSERT_TRUE(loop.runUntil([&] { return !events.empty(); }, std::chrono::seconds(10)));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1,15 +1,13 @@
 // The microphone path on a running PulseAudio server with a null sink, and a
 // sine source standing in for a microphone.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
 
+#include "capture/audio/PulseAudioCommands.h"
 #include "capture/audio/AudioDeviceManager.h"
 #include "capture/audio/AudioFileManager.h"
 #include "capture/audio/AudioFilesFixture.h"
@@ -24,25 +22,8 @@
 namespace quendix {
 namespace {
 
-// Test cases run as processes side by side on one server: each names its own
-// source, so that unloading it touches no other case's.
-const std::string kSource = "quendix_testmic_" + std::to_string(::getpid());
+const std::string kSource = test::processSourceName("quendix_testmic");
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
-std::string loadSineSource() {
-  return run("pactl load-module module-sine-source source_name=" + kSource +
-             " frequency=440 rate=48000");
-}
 
 struct CountingDelegate : AudioDeviceManagerDelegate {
   std::atomic<int> calls{0};
@@ -56,11 +37,11 @@ class PulseAudioCaptureIntegrationTest : public test::AudioFilesFixture {
     ASSERT_TRUE(connected.ok()) << "no PulseAudio server: run under scripts/with-test-env.sh";
     connection = connected.value;
     hardware = std::make_unique<PulseAudioHardware>(connection);
-    module = loadSineSource();
+    module = test::loadSineSource(kSource);
     ASSERT_FALSE(module.empty());
   }
   void TearDown() override {
-    if (!module.empty()) run("pactl unload-module " + module);
+    if (!module.empty()) test::unloadModule(module);
   }
 
   MainLoop loop;
@@ -137,13 +118,13 @@ TEST_F(PulseAudioCaptureIntegrationTest, ReportsTheLossOfTheSourceAndReconnects)
   const AudioDeviceID first = manager.inputDeviceID();
   manager.setupDeviceDisconnectionListener();
 
-  run("pactl unload-module " + module);
+  test::unloadModule(module);
   module.clear();
   EXPECT_TRUE(loop.runUntil([&] { return delegate->calls > 0; }, std::chrono::seconds(10)));
   EXPECT_EQ(hardware->deviceIsAlive(first).value, 0u);
   EXPECT_THROW(manager.tryToReconnectDevice(), AudioRecordingError);
 
-  module = loadSineSource();
+  module = test::loadSineSource(kSource);
   manager.tryToReconnectDevice();
   EXPECT_NE(manager.inputDeviceID(), first);
   EXPECT_TRUE(manager.isListenerRegistered());

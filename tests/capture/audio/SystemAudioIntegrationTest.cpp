@@ -1,15 +1,13 @@
 // System audio on a running PulseAudio server: a tone played into the null
 // sink, recorded from its monitor.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "capture/audio/PulseAudioCommands.h"
 #include "capture/audio/AudioFilesFixture.h"
 #include "capture/audio/SystemAudioRecorder.h"
 #include "platform/audio/linux/AacSystemAudioWriter.h"
@@ -19,27 +17,16 @@
 namespace quendix {
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 class SystemAudioIntegrationTest : public test::AudioFilesFixture {
  protected:
   void SetUp() override {
     auto connected = PulseAudioConnection::connect("Quendix tests");
     ASSERT_TRUE(connected.ok()) << "no PulseAudio server: run under scripts/with-test-env.sh";
     connection = connected.value;
-    ASSERT_EQ(run("pactl get-default-sink"), "nullsink");
+    ASSERT_EQ(test::runCommand("pactl get-default-sink"), "nullsink");
   }
   void TearDown() override {
-    if (!tone.empty()) run("pactl unload-module " + tone);
+    if (!tone.empty()) test::unloadModule(tone);
   }
 
   std::shared_ptr<PulseAudioConnection> connection;
@@ -49,7 +36,7 @@ class SystemAudioIntegrationTest : public test::AudioFilesFixture {
 };
 
 TEST_F(SystemAudioIntegrationTest, AToneIntoTheNullSinkLandsInTheSystemAudioTrack) {
-  tone = run("pactl load-module module-sine sink=nullsink frequency=660");
+  tone = test::runCommand("pactl load-module module-sine sink=nullsink frequency=660");
   ASSERT_FALSE(tone.empty());
   auto recorder = SystemAudioRecorder::create("rec-1", true, {writers, tempFiles});
   PulseAudioSystemAudioCapture capture(connection);
