@@ -39,14 +39,22 @@ std::optional<std::string> alreadyCompleted(const RecordingUploadContext& contex
 }  // namespace
 
 RecordingCompletion::Environment RecordingCompletion::Environment::program() {
-  Environment environment;
-  environment.putFile = [](const std::filesystem::path& file, const UploadUrlInfo& target,
-                           const std::string& contentType) {
-    RecordingAPIService::shared().putFile(file, target, contentType);
+  return over(nullptr);
+}
+
+RecordingCompletion::Environment RecordingCompletion::Environment::over(
+    std::shared_ptr<RecordingAPIService> api) {
+  auto service = [api]() -> RecordingAPIService& {
+    return api ? *api : RecordingAPIService::shared();
   };
-  environment.complete = [](const std::string& teamId, const std::string& recordingId,
-                            const CompleteRecordingInput& input) {
-    return RecordingAPIService::shared().complete(teamId, recordingId, input);
+  Environment environment;
+  environment.putFile = [service](const std::filesystem::path& file, const UploadUrlInfo& target,
+                                  const std::string& contentType) {
+    service().putFile(file, target, contentType);
+  };
+  environment.complete = [service](const std::string& teamId, const std::string& recordingId,
+                                   const CompleteRecordingInput& input) {
+    return service().complete(teamId, recordingId, input);
   };
   environment.finalizeLiveSession = [](LiveMultipartUploadSession& session,
                                        std::function<void(double)> onProgress,
@@ -54,10 +62,10 @@ RecordingCompletion::Environment RecordingCompletion::Environment::program() {
     return session.finalizeAndCompleteMultipart(std::move(onProgress), std::move(stop));
   };
   environment.cancelPolling = [](LiveMultipartUploadSession& session) { session.cancelPolling(); };
-  environment.batchUpload = [](const BatchUpload& upload, std::function<void(double)> onProgress,
-                               std::stop_token stop) {
+  environment.batchUpload = [api](const BatchUpload& upload, std::function<void(double)> onProgress,
+                                  std::stop_token stop) {
     MainVideoStreamingUploader uploader(upload.teamId, upload.recordingId, upload.uploadId,
-                                        upload.s3Key);
+                                        upload.s3Key, api);
     return uploader.upload(upload.file, std::move(onProgress), std::move(stop));
   };
   environment.durations = MediaFileDuration::system();

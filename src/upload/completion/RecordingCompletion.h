@@ -25,6 +25,8 @@
 
 namespace quendix {
 
+class RecordingAPIService;
+
 // Turns a stopped recording into a finished recording on the service. One
 // run (`handleRecordingCompletion`) checks what it was given, measures the
 // main video, writes events.json, normalized-events.json and segments.json
@@ -103,6 +105,9 @@ class RecordingCompletion : public EventJsonFileWriter {
     SegmentRawEventsService::IndexingFlag isEventIndexingEnabled;
 
     static Environment program();
+    // The program's environment with the calls to the service going to
+    // `api` (a service of a test's own; null means the program's).
+    static Environment over(std::shared_ptr<RecordingAPIService> api);
   };
 
   // The companion audio files that were uploaded by a run; only those are

@@ -19,7 +19,6 @@
 #include "logging/Logger.h"
 #include "logging/ScopedLogger.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
-#include "upload/multipart/MainVideoStreamingUploader.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/completion/RecordingCompletion.h"
 #include "upload/pending/PendingUploadCoordinator.h"
@@ -86,19 +85,7 @@ class RecordingCompletionIntegration : public ::testing::Test {
   }
 
   RecordingCompletion::Environment completionEnvironment() {
-    auto e = RecordingCompletion::Environment::program();
-    e.putFile = [this](const std::filesystem::path& file, const UploadUrlInfo& target,
-                       const std::string& contentType) { api->putFile(file, target, contentType); };
-    e.complete = [this](const std::string& teamId, const std::string& recordingId,
-                        const CompleteRecordingInput& input) {
-      return api->complete(teamId, recordingId, input);
-    };
-    e.batchUpload = [this](const RecordingCompletion::BatchUpload& upload,
-                           std::function<void(double)> onProgress, std::stop_token stop) {
-      return MainVideoStreamingUploader(upload.teamId, upload.recordingId, upload.uploadId,
-                                        upload.s3Key, api)
-          .upload(upload.file, std::move(onProgress), std::move(stop));
-    };
+    auto e = RecordingCompletion::Environment::over(api);
     e.tempFiles = &tempFiles;
     return e;
   }

@@ -17,7 +17,6 @@
 #include "platform/files/fake/FakeInstanceRegistry.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/jobs/JobsFixture.h"
-#include "upload/multipart/MainVideoStreamingUploader.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 
 namespace quendix::testing {
@@ -118,19 +117,7 @@ class UploadJobIntegration : public ::testing::Test {
   }
 
   RecordingCompletion::Environment completionEnvironment() {
-    auto e = RecordingCompletion::Environment::program();
-    e.putFile = [this](const std::filesystem::path& file, const UploadUrlInfo& target,
-                       const std::string& contentType) { api->putFile(file, target, contentType); };
-    e.complete = [this](const std::string& teamId, const std::string& recordingId,
-                        const CompleteRecordingInput& input) {
-      return api->complete(teamId, recordingId, input);
-    };
-    e.batchUpload = [this](const RecordingCompletion::BatchUpload& upload,
-                           std::function<void(double)> onProgress, std::stop_token stop) {
-      return MainVideoStreamingUploader(upload.teamId, upload.recordingId, upload.uploadId,
-                                        upload.s3Key, api)
-          .upload(upload.file, std::move(onProgress), std::move(stop));
-    };
+    auto e = RecordingCompletion::Environment::over(api);
     e.tempFiles = &tempFiles;
     return e;
   }
