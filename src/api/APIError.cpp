@@ -161,9 +161,11 @@ std::string APIError::errorDescription() const {
     case Kind::decodingError: {
       const std::string description = describe(underlying_);
       // The body may be a token refresh answer: only its redacted form may
-      // reach the log.
-      Logger::error("Decoding error: " + description +
-                    "\nReceived data: " + redactSensitiveLogContent(preview(data_)));
+      // reach the log, and it is cut after redaction so that a cut through a
+      // token cannot leave its head in clear.
+      const std::optional<std::string> redacted =
+          data_ ? std::optional<std::string>(redactSensitiveLogContent(*data_)) : std::nullopt;
+      Logger::error("Decoding error: " + description + "\nReceived data: " + preview(redacted));
       return "The server sent a response Quendix couldn\u2019t read (" + description + ").";
     }
     case Kind::rateLimitError:

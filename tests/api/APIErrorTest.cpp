@@ -131,6 +131,12 @@ TEST_F(APIErrorTest, DecodingErrorLogsTheBodyOnlyRedacted) {
   // Nor does the form the pipeline logs on failures carry it.
   EXPECT_EQ(APIError::decodingError(clientFailure("x"), body).debugDescription().find("access"),
             std::string::npos);
+
+  // A cut through the token must not leave its head behind: redaction comes
+  // first, then the preview's cut.
+  const std::string longBody = std::string(170, ' ') + R"({"token":"s3cr3tvalue-s3cr3tvalue"})";
+  APIError::decodingError(clientFailure("long"), longBody).errorDescription();
+  EXPECT_EQ(log().find("s3cr3t"), std::string::npos);
 }
 
 TEST_F(APIErrorTest, EqualityComparesCaseAndValuesAsDescribed) {
