@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "design/Color.h"
+#include "platform/appearance/AppearanceSource.h"
 
 namespace quendix::design {
 
-// Whether a window or panel is drawn light or dark.
-enum class ColorScheme { light, dark };
+using quendix::ColorScheme;
 
 // The design tokens of the standard windows and the DS components: named
 // colours with a light and a dark value, text styles, control sizes and the
