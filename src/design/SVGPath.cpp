@@ -32,22 +32,23 @@ class Parser {
  public:
   Parser(std::string_view text, PathSink& sink) : bytes_(text), sink_(sink) {}
 
-  void run() {
+  // True when the parse reached the end of the text.
+  bool run() {
     for (;;) {
       skipSeparators();
-      if (pos_ >= bytes_.size()) return;
+      if (pos_ >= bytes_.size()) return true;
       const auto c = static_cast<unsigned char>(bytes_[pos_]);
       if (isLetter(c) && c != 'E' && c != 'e') {
         command_ = static_cast<char>(c);
         ++pos_;
       } else {
         const std::size_t at = pos_;
-        if (!number()) return;
+        if (!number()) return false;
         pos_ = at;
         // Z takes no parameters, so a number after it has no command.
-        if (command_ == 0 || command_ == 'Z' || command_ == 'z') return;
+        if (command_ == 0 || command_ == 'Z' || command_ == 'z') return false;
       }
-      if (!step()) return;
+      if (!step()) return false;
     }
   }
 
@@ -300,7 +301,7 @@ class Parser {
 
 }  // namespace
 
-void parseSVGPath(std::string_view text, PathSink& sink) { Parser(text, sink).run(); }
+bool parseSVGPath(std::string_view text, PathSink& sink) { return Parser(text, sink).run(); }
 
 Path parseSVGPath(std::string_view text) {
   Path path;

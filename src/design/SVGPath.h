@@ -14,8 +14,9 @@ namespace quendix::design {
 // nothing. Arcs become one to four cubic curves. An arc whose numbers
 // overflow becomes a straight line to its end.
 //
-// Pure and thread-safe; does no scaling and no caching.
-void parseSVGPath(std::string_view text, PathSink& sink);
+// Pure and thread-safe; does no scaling and no caching. Returns whether the
+// whole text was read.
+bool parseSVGPath(std::string_view text, PathSink& sink);
 
 // The same, into a new path.
 Path parseSVGPath(std::string_view text);
