@@ -156,6 +156,25 @@ const IconPaths& iconPaths(HUDIcon icon) {
   return *slot;
 }
 
+const SymbolPaths& symbolPaths(DSSymbol symbol) {
+  static const std::array<SymbolPaths, 5> symbols = [] {
+    auto circle = [] {
+      Path p;
+      p.addEllipse(2, 2, 20, 20);
+      return p;
+    };
+    return std::array<SymbolPaths, 5>{{
+        {circle(), parseSVGPath("M12 16.5v-5M12 7.5h.01")},
+        {circle(), parseSVGPath("m8 12 3 3 5-6")},
+        {parseSVGPath("M10.3 4 2.4 17.8A2 2 0 0 0 4.1 20.8h15.8a2 2 0 0 0 1.7-3L13.7 4a2 2 0 0 0-3.4 0z"),
+         parseSVGPath("M12 9.5v4M12 17h.01")},
+        {parseSVGPath("M8 2h8l6 6v8l-6 6H8l-6-6V8z"), parseSVGPath("M15 9l-6 6M9 9l6 6")},
+        {Path{}, parseSVGPath("M18 6 6 18M6 6l12 12")},
+    }};
+  }();
+  return symbols[static_cast<std::size_t>(symbol)];
+}
+
 bool iconOutlinesReadWhole(HUDIcon icon) {
   for (const auto& e : entry(icon).elements) {
     if (e.data == nullptr) continue;

@@ -37,6 +37,16 @@ const IconPaths& iconPaths(HUDIcon icon);
 // icon table, whose texts would otherwise be cut short silently.
 bool iconOutlinesReadWhole(HUDIcon icon);
 
+// The symbols of the DS components (banners, toasts, the close button), in
+// the same 24-unit box: a shape and the mark drawn on it. Filled, the shape
+// is painted solid and the mark cut out of it in the background colour.
+enum class DSSymbol { infoCircle, checkmarkCircle, exclamationTriangle, xmarkOctagon, xmark };
+struct SymbolPaths {
+  Path shape;  // empty for xmark
+  Path mark;
+};
+const SymbolPaths& symbolPaths(DSSymbol symbol);
+
 // Only the horizontal chevrons turn round in a right-to-left layout.
 bool mirrorsRightToLeft(HUDIcon icon);
 

@@ -112,4 +112,24 @@ void paintGlyph(QPainter& painter, HUDIcon icon, const QRectF& rect, double line
   painter.restore();
 }
 
+void paintSymbol(QPainter& painter, DSSymbol symbol, const QRectF& rect, const QColor& color,
+                 bool filled, const QColor& knockout) {
+  const SymbolPaths& paths = symbolPaths(symbol);
+  const double width = glyphStrokeWidth(2, rect.width());
+  auto mapped = [&](const Path& p) {
+    return toPainterPath(pathInRect(p, 24, rect.x(), rect.y(), rect.width(), rect.height()));
+  };
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  painter.setPen(pen);
+  painter.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
+  if (!paths.shape.empty()) painter.drawPath(mapped(paths.shape));
+  if (filled) pen.setColor(knockout);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(mapped(paths.mark));
+  painter.restore();
+}
+
 }  // namespace quendix::design

@@ -51,4 +51,9 @@ QFont mini();
 void paintGlyph(QPainter& painter, HUDIcon icon, const QRectF& rect, double lineWidth,
                 const QColor& color, bool rightToLeft = false);
 
+// Draws a DS symbol into `rect` with line width 2 in icon units. Filled: the
+// shape solid in `color`, the mark over it in `knockout`.
+void paintSymbol(QPainter& painter, DSSymbol symbol, const QRectF& rect, const QColor& color,
+                 bool filled = false, const QColor& knockout = Qt::white);
+
 }  // namespace quendix::design

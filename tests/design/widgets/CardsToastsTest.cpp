@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QTest>
+#include <chrono>
+
+#include "QtTestApplication.h"
+#include "design/widgets/Buttons.h"
+#include "design/widgets/Cards.h"
+#include "design/widgets/Painting.h"
+#include "design/widgets/Toasts.h"
+#include "foundation/Clock.h"
+#include "foundation/MainLoop.h"
+
+namespace quendix::design {
+namespace {
+
+using testing::near;
+using testing::renderTransparent;
+using namespace std::chrono_literals;
+
+TEST(DSBannerTest, ActionOnlyWithTitleAndClosureDismissOnlyWithHandler) {
+  struct Case {
+    bool actionTitle, action, onDismiss, compact;
+  };
+  for (const auto& c : {Case{true, true, false, false}, Case{true, false, true, false},
+                        Case{false, true, false, true}, Case{true, true, true, true}}) {
+    DSBanner banner({.kind = BannerKind::warning,
+                     .title = "Low disk space",
+                     .actionTitle = c.actionTitle ? std::optional<QString>("Free up") : std::nullopt,
+                     .action = c.action ? std::function<void()>([] {}) : nullptr,
+                     .onDismiss = c.onDismiss ? std::function<void()>([] {}) : nullptr,
+                     .compact = c.compact});
+    EXPECT_EQ(banner.actionButton() != nullptr, c.actionTitle && c.action);
+    EXPECT_EQ(banner.dismissButton() != nullptr, c.onDismiss);
+    if (banner.dismissButton()) {
+      EXPECT_EQ(banner.dismissButton()->accessibleName(), "Dismiss");
+    }
+    EXPECT_EQ(banner.titleLabel()->accessibleName(), "Warning: Low disk space");
+  }
+}
+
+TEST(DSBannerTest, ErrorBannerIsFilledWithTheSoftDestructiveColour) {
+  DSBanner banner({.kind = BannerKind::error, .title = "Upload failed"});
+  banner.resize(300, banner.sizeHint().height());
+  EXPECT_TRUE(near(renderTransparent(banner).pixelColor(150, banner.height() - 3),
+                   toQColor(Theme::color(Theme::ColorToken::destructiveSoft, ColorScheme::light))));
+}
+
+TEST(DSAccessoryRowTest, StacksTheAccessoryUnderTheContentWhenBothDoNotFit) {
+  QWidget row;
+  auto* content = new QLabel("A setting with a fairly long title");
+  content->setMinimumWidth(200);
+  auto* accessory = new QWidget;
+  accessory->setFixedSize(120, 24);
+  auto* layout = new DSAccessoryRowLayout(content, accessory, 12, 20, &row);
+  row.resize(400, 60);
+  row.show();
+  layout->activate();
+  EXPECT_FALSE(layout->stacked());
+  EXPECT_EQ(accessory->geometry().right(), 399);
+  EXPECT_EQ(accessory->width(), 120);
+
+  row.resize(300, 80);
+  layout->setGeometry(row.rect());
+  EXPECT_TRUE(layout->stacked());
+  EXPECT_EQ(accessory->x(), 20);
+  EXPECT_EQ(accessory->y(), content->geometry().bottom() + 1 + 8);
+  EXPECT_EQ(accessory->width(), 120) << "never compressed";
+}
+
+class ToastStackTest : public ::testing::Test {
+ protected:
+  void advance(Clock::Duration step) {
+    clock.advance(step);
+    loop.runPending();
+  }
+
+  MainLoop loop;
+  VirtualClock clock;
+  ScopedClock scoped{clock};
+  RecordingAnnouncer announcer;
+  ToastCenter center{announcer};
+  QWidget window;
+};
+
+TEST_F(ToastStackTest, CardsFollowTheCentreOldestOnTop) {
+  window.resize(600, 500);
+  ToastStack stack(center, &window);
+  stack.setReduceMotion(true);
+  window.show();
+  center.show(ToastKind::success, "Copied");
+  center.show(ToastKind::info, "Saved", "To your library");
+  ASSERT_EQ(stack.views().size(), 2u);
+  stack.layout()->activate();
+  EXPECT_LT(stack.views()[0]->y(), stack.views()[1]->y());
+  EXPECT_EQ(stack.views()[0]->width(), ToastView::kCardWidth);
+  EXPECT_EQ(stack.views()[1]->geometry().bottom(), window.height() - 16 - 1);
+  EXPECT_EQ(stack.views()[1]->y() - stack.views()[0]->geometry().bottom() - 1, 8);
+  EXPECT_EQ(stack.childAt(5, 5), nullptr);
+  EXPECT_FALSE(stack.mask().contains(QPoint(5, 5))) << "the window around the cards stays clickable";
+  center.show(ToastKind::neutral, "Third");
+  center.show(ToastKind::neutral, "Fourth");
+  ASSERT_EQ(stack.views().size(), 3u);
+  EXPECT_EQ(stack.views()[0]->id(), center.toasts()[0].id);
+}
+
+TEST_F(ToastStackTest, ButtonsCloseTheToastAndTheActionRunsOnce) {
+  window.resize(600, 500);
+  ToastStack stack(center, &window);
+  stack.setReduceMotion(true);
+  window.show();
+  int runs = 0;
+  center.show(ToastKind::error, "Upload failed", {}, "Retry", {}, [&] { ++runs; });
+  center.show(ToastKind::neutral, "No action title", {}, {}, {}, [&] { ++runs; });
+  ASSERT_EQ(stack.views().size(), 2u);
+  EXPECT_EQ(stack.views()[1]->actionButton(), nullptr);
+  DSButton* action = stack.views()[0]->actionButton();
+  ASSERT_NE(action, nullptr);
+  action->click();
+  EXPECT_EQ(runs, 1);
+  ASSERT_EQ(center.toasts().size(), 1u);
+  stack.views()[0]->closeButton()->click();
+  EXPECT_TRUE(center.toasts().empty());
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(ToastStackTest, PointerOnACardKeepsItOpen) {
+  window.resize(600, 500);
+  ToastStack stack(center, &window);
+  window.show();
+  const ToastId id = center.show(ToastKind::neutral, "Hold me", {}, {}, 2.0);
+  ToastView* view = stack.views().at(0);
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(view, &enter);
+  advance(1min);
+  ASSERT_EQ(center.toasts().size(), 1u);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view, &leave);
+  advance(4s);
+  EXPECT_TRUE(center.toasts().empty());
+  (void)id;
+}
+
+}  // namespace
+}  // namespace quendix::design
