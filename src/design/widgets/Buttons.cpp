@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include "design/widgets/FocusRing.h"
 #include "design/widgets/Loading.h"
@@ -12,6 +13,13 @@ namespace quendix::design {
 namespace {
 constexpr double kIconTextSpacing = 6;
 constexpr double kFocusRingOpacity = 0.4;
+constexpr int kStateChangeMilliseconds = 150;
+
+QEasingCurve easeOutCurve() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+  return curve;
+}
 }  // namespace
 
 DSButton::DSButton(const QString& title, Options options, std::function<void()> action,
@@ -26,6 +34,56 @@ DSButton::DSButton(const QString& title, Options options, std::function<void()> 
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (!loading_ && action_) action_();
   });
+  shownBackground_ = wantedBackground();
+}
+
+QColor DSButton::wantedBackground() const {
+  const ButtonColors colors = buttonColors(options_.variant, isEnabled(), hovered_, isDown());
+  if (colors.background) return token(*colors.background);
+  // Clear, in the hue of the hover plate so a fade in does not pass through grey.
+  QColor hover = token(*buttonColors(options_.variant, true, true, false).background);
+  hover.setAlpha(0);
+  return hover;
+}
+
+void DSButton::stateChanged() {
+  const QColor wanted = wantedBackground();
+  pressedShown_ = isDown();
+  if (transition_ != nullptr) {
+    transition_->stop();
+    delete transition_;
+    transition_ = nullptr;
+  }
+  if (reduceMotion_ || wanted == shownBackground_) {
+    shownBackground_ = wanted;
+    update();
+    return;
+  }
+  transition_ = new QVariantAnimation(this);
+  transition_->setDuration(kStateChangeMilliseconds);
+  transition_->setEasingCurve(easeOutCurve());
+  transition_->setStartValue(shownBackground_);
+  transition_->setEndValue(wanted);
+  connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    shownBackground_ = v.value<QColor>();
+    update();
+  });
+  transition_->start();
+}
+
+void DSButton::setReduceMotion(bool on) {
+  reduceMotion_ = on;
+  stateChanged();
+}
+
+void DSButton::mousePressEvent(QMouseEvent* event) {
+  QAbstractButton::mousePressEvent(event);
+  if (isDown() != pressedShown_) stateChanged();
+}
+
+void DSButton::mouseReleaseEvent(QMouseEvent* event) {
+  QAbstractButton::mouseReleaseEvent(event);
+  if (isDown() != pressedShown_) stateChanged();
 }
 
 DSButton* DSButton::iconButton(HUDIcon icon, const QString& label, ButtonVariant variant,
@@ -53,6 +111,7 @@ void DSButton::setLoading(bool loading) {
 void DSButton::setColorScheme(ColorScheme scheme) {
   scheme_ = scheme;
   if (ring_) ring_->setColor(token(Theme::ColorToken::ring));
+  shownBackground_ = wantedBackground();
   update();
 }
 
@@ -93,18 +152,18 @@ void DSButton::showEvent(QShowEvent* event) {
 
 void DSButton::enterEvent(QEnterEvent* event) {
   hovered_ = true;
-  update();
+  stateChanged();
   QAbstractButton::enterEvent(event);
 }
 
 void DSButton::leaveEvent(QEvent* event) {
   hovered_ = false;
-  update();
+  stateChanged();
   QAbstractButton::leaveEvent(event);
 }
 
 void DSButton::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::EnabledChange) update();
+  if (event->type() == QEvent::EnabledChange) stateChanged();
   QAbstractButton::changeEvent(event);
 }
 
@@ -120,9 +179,9 @@ void DSButton::paintEvent(QPaintEvent*) {
   const ButtonColors colors = buttonColors(options_.variant, enabled, hovered_, isDown());
   const double radius = buttonCornerRadius(iconOnly_);
   const QRectF outline(rect());
-  if (colors.background) {
+  if (shownBackground_.alpha() > 0) {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(token(*colors.background));
+    painter.setBrush(shownBackground_);
     painter.drawPath(roundedRectPath(outline, radius));
   }
   if (colors.border) strokeInside(painter, outline, radius, 1, token(*colors.border));

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 #include <functional>
 #include <optional>
 
 #include "design/Components.h"
 #include "design/HUDIcon.h"
 #include "design/Theme.h"
+
+class QVariantAnimation;
 
 namespace quendix::design {
 
@@ -38,8 +41,13 @@ class DSButton final : public QAbstractButton {
   bool isLoading() const { return loading_; }
   void setColorScheme(ColorScheme scheme);
   void setForceFocusRing(bool forced);
+  // Hover and press colours change at once instead of easing over 0.15 s.
+  void setReduceMotion(bool on);
   bool isHovered() const { return hovered_; }
   bool iconOnly() const { return iconOnly_; }
+  // The plate colour being shown, and the running colour change (if any).
+  QColor shownBackground() const { return shownBackground_; }
+  const QVariantAnimation* backgroundTransition() const { return transition_; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -50,10 +58,14 @@ class DSButton final : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
   bool hitButton(const QPoint& pos) const override;
   void changeEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   QColor token(Theme::ColorToken t) const;
+  QColor wantedBackground() const;
+  void stateChanged();
   QFont labelFont() const;
 
   Options options_;
@@ -63,6 +75,10 @@ class DSButton final : public QAbstractButton {
   bool forceRing_ = false;
   ColorScheme scheme_ = ColorScheme::light;
   std::function<void()> action_;
+  bool reduceMotion_ = false;
+  bool pressedShown_ = false;
+  QColor shownBackground_;
+  QVariantAnimation* transition_ = nullptr;
   FocusRing* ring_ = nullptr;
 };
 

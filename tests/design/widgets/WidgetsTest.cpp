@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <chrono>
 
 #include "QtTestApplication.h"
@@ -59,6 +60,7 @@ TEST(DSButtonTest, GhostIsClearAtRestAndAccentOnHover) {
   window.resize(200, 80);
   DSButton button("Cancel", {.variant = ButtonVariant::ghost, .size = Theme::ControlSize::sm}, [] {}, &window);
   button.setGeometry(10, 10, 120, 32);
+  button.setReduceMotion(true);
   window.show();
   EXPECT_EQ(renderTransparent(button).pixelColor(4, 16).alpha(), 0);
   hover(button);
@@ -66,6 +68,24 @@ TEST(DSButtonTest, GhostIsClearAtRestAndAccentOnHover) {
   EXPECT_TRUE(near(renderTransparent(button).pixelColor(4, 16), tokenColor(Theme::ColorToken::accent)));
   button.setEnabled(false);
   EXPECT_EQ(renderTransparent(button).pixelColor(4, 16).alpha(), 0) << "no hover while disabled";
+}
+
+TEST(DSButtonTest, HoverEasesOutOverAShortTimeUnlessReduceMotion) {
+  QWidget window;
+  DSButton button("Cancel", {.variant = ButtonVariant::primary, .size = Theme::ControlSize::sm},
+                  [] {}, &window);
+  button.setGeometry(10, 10, 120, 32);
+  window.show();
+  hover(button);
+  const QVariantAnimation* transition = button.backgroundTransition();
+  ASSERT_NE(transition, nullptr);
+  EXPECT_EQ(transition->duration(), 150);
+  EXPECT_EQ(transition->endValue().value<QColor>(), tokenColor(Theme::ColorToken::primaryHover));
+  EXPECT_EQ(transition->startValue().value<QColor>(), tokenColor(Theme::ColorToken::primary));
+
+  button.setReduceMotion(true);
+  EXPECT_EQ(button.backgroundTransition(), nullptr);
+  EXPECT_EQ(button.shownBackground(), tokenColor(Theme::ColorToken::primaryHover));
 }
 
 TEST(DSButtonTest, LoadingButtonIgnoresClicksAtFullOpacity) {
