@@ -49,6 +49,11 @@ void HUDSurface::setPalette(const HUDPalette& palette) {
   applyPalette();
 }
 
+void HUDSurface::follow(HUDTheme& theme) {
+  setPalette(theme.palette());
+  themeSubscription_ = theme.subscribe([this](const HUDPalette& p) { setPalette(p); });
+}
+
 void HUDSurface::applyPalette() {
   QPalette qp = QWidget::palette();
   const QColor fg = toQColor(palette_.fg);

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+#include "design/HUDContrast.h"
 #include "design/HUDPalette.h"
+#include "foundation/Subscription.h"
 
 namespace quendix::design {
 
@@ -17,6 +19,9 @@ class HUDSurface final : public QWidget {
   explicit HUDSurface(double cornerRadius, QWidget* parent = nullptr);
 
   void setPalette(const HUDPalette& palette);
+  // Shows the theme's palette now and after each of its changes, without
+  // reopening the panel.
+  void follow(HUDTheme& theme);
   const HUDPalette& hudPalette() const { return palette_; }
   double cornerRadius() const { return cornerRadius_; }
 
@@ -32,6 +37,7 @@ class HUDSurface final : public QWidget {
   double cornerRadius_;
   HUDPalette palette_ = HUDPalette::light();
   Edge* edge_ = nullptr;
+  Subscription themeSubscription_;
 };
 
 }  // namespace quendix::design

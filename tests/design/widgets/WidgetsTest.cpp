@@ -12,11 +12,14 @@
 #include "design/Components.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/FocusRing.h"
+#include "design/widgets/Glyphs.h"
 #include "design/widgets/Loading.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Select.h"
 #include "design/widgets/Surface.h"
 #include "foundation/Clock.h"
+#include "foundation/MainLoop.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 
 namespace quendix::design {
 namespace {
@@ -172,6 +175,53 @@ TEST(HUDSurfaceTest, CutsContentAtTheRoundedCorner) {
   const QImage drawn = renderTransparent(plain);
   EXPECT_EQ(drawn.pixelColor(1, 1).alpha(), 0);
   EXPECT_TRUE(near(drawn.pixelColor(50, 40), toQColor(HUDPalette::dark().panel)));
+}
+
+TEST(HUDSurfaceTest, FollowsContrastWhileOpen) {
+  MainLoop loop;
+  auto appearance = std::make_shared<FakeAppearanceSource>();
+  auto options = std::make_shared<FakeDisplayOptions>();
+  appearance->setColorScheme(ColorScheme::dark);
+  options->setIncreaseContrast(true);
+  HUDContrast contrast(options);
+  HUDTheme theme(appearance, contrast);
+  HUDSurface surface(12);
+  surface.resize(100, 80);
+  surface.follow(theme);
+  surface.show();
+  EXPECT_TRUE(near(renderTransparent(surface).pixelColor(50, 40), QColor(0xF4, 0xF4, 0xF5)));
+  EXPECT_EQ(surface.palette().color(QPalette::WindowText), QColor(0x18, 0x18, 0x1B));
+  options->setIncreaseContrast(false);
+  loop.runPending();
+  EXPECT_TRUE(near(renderTransparent(surface).pixelColor(50, 40), toQColor(HUDPalette::dark().panel)));
+}
+
+TEST(HUDGlyphTest, OnlyChevronsMirrorRightToLeft) {
+  auto draw = [](HUDIcon icon, Qt::LayoutDirection direction) {
+    HUDGlyph glyph(icon, 24, 2);
+    glyph.setColor(Qt::black);
+    glyph.resize(24, 24);
+    glyph.setLayoutDirection(direction);
+    return renderTransparent(glyph);
+  };
+  // Where the ink sits across the frame: its mean x.
+  auto inkCentre = [](const QImage& image) {
+    double sum = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const double a = image.pixelColor(x, y).alphaF();
+        sum += a * (x + 0.5);
+        weight += a;
+      }
+    return sum / weight;
+  };
+  const double chevronLtr = inkCentre(draw(HUDIcon::chevronRight, Qt::LeftToRight));
+  const double chevronRtl = inkCentre(draw(HUDIcon::chevronRight, Qt::RightToLeft));
+  // Right to left, the right chevron is drawn as the left one.
+  EXPECT_NEAR(chevronRtl, inkCentre(draw(HUDIcon::chevronLeft, Qt::LeftToRight)), 0.05);
+  EXPECT_GT(std::abs(chevronRtl - chevronLtr), 0.4);
+  for (HUDIcon icon : {HUDIcon::external, HUDIcon::restart, HUDIcon::refresh})
+    EXPECT_EQ(draw(icon, Qt::RightToLeft), draw(icon, Qt::LeftToRight)) << rawValue(icon);
 }
 
 TEST(HUDSelectTest, MenuOpensBelowAtLeastAsWideAndEscapeChangesNothing) {
