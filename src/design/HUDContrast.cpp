@@ -35,6 +35,32 @@ void HUDContrast::refresh() {
   increased_.setIfChanged(wanted);
 }
 
+ReduceMotion::ReduceMotion(std::shared_ptr<DisplayOptions> options)
+    : options_(std::move(options)),
+      on_(options_->reduceMotion()),
+      self_(std::make_shared<ReduceMotion*>(this)) {
+  std::weak_ptr<ReduceMotion*> weak = self_;
+  observer_ = options_->onChange([weak] {
+    DispatchQueue::main().async([weak] {
+      if (auto self = weak.lock()) (*self)->on_.setIfChanged((*self)->options_->reduceMotion());
+    });
+  });
+}
+
+ReduceMotion::~ReduceMotion() {
+  observer_.reset();
+  self_.reset();
+}
+
+ReduceMotion& ReduceMotion::shared() {
+  static ReduceMotion* const instance = new ReduceMotion(DisplayOptions::system());
+  return *instance;
+}
+
+Subscription ReduceMotion::subscribe(std::function<void(bool)> handler) {
+  return on_.subscribeToChanges([handler = std::move(handler)](const bool& v) { handler(v); });
+}
+
 HUDTheme::HUDTheme(std::shared_ptr<AppearanceSource> appearance, HUDContrast& contrast)
     : appearance_(std::move(appearance)),
       contrast_(contrast),

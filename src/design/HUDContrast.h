@@ -48,6 +48,32 @@ class HUDContrast {
   Subscription observer_;
 };
 
+// Whether motion gives way to the desktop's Reduce Motion (animations
+// off). Follows the display options like HUDContrast: re-read on the main
+// queue after each change notice, published only when it changed.
+//
+// Main thread only.
+class ReduceMotion {
+ public:
+  explicit ReduceMotion(std::shared_ptr<DisplayOptions> options);
+  ~ReduceMotion();
+  ReduceMotion(const ReduceMotion&) = delete;
+  ReduceMotion& operator=(const ReduceMotion&) = delete;
+
+  // The program's instance, over the desktop's display options.
+  static ReduceMotion& shared();
+
+  bool isOn() const { return on_.value(); }
+  // Calls `handler` with each new value (not with the current one).
+  [[nodiscard]] Subscription subscribe(std::function<void(bool)> handler);
+
+ private:
+  std::shared_ptr<DisplayOptions> options_;
+  Published<bool> on_;
+  std::shared_ptr<ReduceMotion*> self_;
+  Subscription observer_;
+};
+
 // The palette of a window or panel, kept current with the colour scheme and
 // Increase Contrast. A new palette is published only when it differs from the
 // one in force, so listeners hear of real changes only.

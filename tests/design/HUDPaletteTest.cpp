@@ -80,6 +80,19 @@ TEST_F(HUDContrastTest, PublishesOnlyRealChangesOnTheMainQueue) {
   EXPECT_FALSE(contrast.isIncreased());
 }
 
+TEST_F(HUDContrastTest, ReduceMotionPublishesOnlyItsOwnChanges) {
+  ReduceMotion motion(options);
+  std::vector<bool> published;
+  auto sub = motion.subscribe([&](bool v) { published.push_back(v); });
+  options->setReduceMotion(true);
+  settle();
+  options->setIncreaseContrast(true);
+  settle();
+  options->setReduceMotion(false);
+  settle();
+  EXPECT_EQ(published, (std::vector<bool>{true, false}));
+}
+
 TEST_F(HUDContrastTest, DebugForceWinsOverTheSetting) {
   HUDContrast contrast(options);
   contrast.setDebugForceIncreased(true);

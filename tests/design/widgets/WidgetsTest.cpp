@@ -35,6 +35,22 @@ void hover(QWidget& widget) {
   QApplication::sendEvent(&widget, &enter);
 }
 
+TEST(FontTest, StylesAreSetByPixelSizeAndWeight) {
+  struct Case {
+    QFont font;
+    int pixelSize;
+    int weight;
+  };
+  for (const auto& c : {Case{designFont(Theme::TextStyle::title), 20, 600},
+                        Case{designFont(Theme::TextStyle::caption), 12, 400},
+                        Case{HUDFont::bodySemibold(), 13, 600}, Case{HUDFont::mini(), 11, 500}}) {
+    EXPECT_EQ(c.font.pixelSize(), c.pixelSize);
+    EXPECT_EQ(c.font.weight(), c.weight);
+    EXPECT_EQ(c.font.family(), "DejaVu Sans");
+  }
+  EXPECT_DOUBLE_EQ(designFont(Theme::TextStyle::title).letterSpacing(), -0.5);
+}
+
 TEST(DSButtonTest, MediumButtonIs36HighWithItsLabel16FromTheEdge) {
   DSButton button("Start recording", {.variant = ButtonVariant::primary, .size = Theme::ControlSize::md}, [] {});
   button.resize(button.sizeHint());
