@@ -96,7 +96,6 @@ DSCardHeader::DSCardHeader(const QString& title, std::optional<QString> descript
   layout->setSpacing(static_cast<int>(Theme::spacing::s6));
   title_ = textLabel(title, designFont(Theme::TextStyle::heading),
                      tokenColor(Theme::ColorToken::foreground), this);
-  title_->setAccessibleDescription(QStringLiteral("heading"));
   layout->addWidget(title_);
   if (description) {
     description_ = textLabel(*description, designFont(Theme::TextStyle::body),

@@ -268,6 +268,28 @@ TEST(HUDSelectTest, MenuOpensBelowAtLeastAsWideAndEscapeChangesNothing) {
   EXPECT_TRUE(picks.empty());
 }
 
+TEST(HUDSelectTest, RightToLeftMenuStartsAtTheControlsRightEdge) {
+  QWidget window;
+  window.resize(400, 300);
+  window.setLayoutDirection(Qt::RightToLeft);
+  HUDSelect select("Countdown", [](int) {}, &window);
+  select.setGeometry(120, 20, 220, 30);
+  select.setOptions({"Off", "3 seconds"});
+  select.setCurrent("Off", 0);
+  window.show();
+  QRect menuGeometry;
+  select.setMenuObserver([&](QMenu& menu) {
+    QTimer::singleShot(0, &menu, [&] {
+      menuGeometry = menu.geometry();
+      menu.close();
+    });
+  });
+  select.click();
+  const QPoint bottomRight = select.mapToGlobal(QPoint(select.width(), select.height()));
+  EXPECT_EQ(menuGeometry.right() + 1, bottomRight.x());
+  EXPECT_EQ(menuGeometry.top(), bottomRight.y() + 6);
+}
+
 TEST(HUDSelectTest, PickIndexesTheOptionsAsTheyWereWhenTheMenuOpened) {
   QWidget window;
   window.resize(400, 300);
