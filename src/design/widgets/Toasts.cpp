@@ -22,6 +22,13 @@ constexpr int kShadowTop = 4;
 constexpr int kShadowBottom = 20;
 constexpr int kEdgeInset = 16;
 constexpr int kGap = 8;
+constexpr int kFadeMilliseconds = 200;
+
+QEasingCurve easeOut() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+  return curve;
+}
 
 QColor tokenColor(Theme::ColorToken t) { return toQColor(Theme::color(t, ColorScheme::light)); }
 
@@ -181,6 +188,8 @@ void ToastStack::updateMask() {
   column_->activate();
   QRegion region;
   for (const auto& [id, view] : views_) region += shadowRect(view);
+  std::erase_if(leaving_, [](const QPointer<ToastView>& v) { return v.isNull() || v->isHidden(); });
+  for (const auto& view : leaving_) region += shadowRect(view);
   setVisible(!region.isEmpty());
   if (!region.isEmpty()) setMask(region);
   update();
@@ -212,9 +221,31 @@ void ToastStack::sync() {
       ++it;
       continue;
     }
-    it->second->hide();
-    it->second->deleteLater();
+    ToastView* view = it->second;
     it = views_.erase(it);
+    column_->removeWidget(view);
+    if (reduceMotion_) {
+      view->hide();
+      view->deleteLater();
+      continue;
+    }
+    // Out of the layout, where it stood, while it fades.
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    leaving_.emplace_back(view);
+    auto* fade = new QGraphicsOpacityEffect(view);
+    view->setGraphicsEffect(fade);
+    auto* animation = new QPropertyAnimation(fade, "opacity", view);
+    animation->setDuration(kFadeMilliseconds);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    animation->setEasingCurve(easeOut());
+    QPointer<ToastStack> self(this);
+    QObject::connect(animation, &QPropertyAnimation::finished, view, [self, view] {
+      view->hide();
+      view->deleteLater();
+      if (self) self->updateMask();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
   }
   for (const auto& toast : toasts) {
     if (views_.count(toast.id)) continue;
@@ -233,10 +264,10 @@ void ToastStack::sync() {
       fade->setOpacity(0);
       view->setGraphicsEffect(fade);
       auto* animation = new QPropertyAnimation(fade, "opacity", view);
-      animation->setDuration(200);
+      animation->setDuration(kFadeMilliseconds);
       animation->setStartValue(0.0);
       animation->setEndValue(1.0);
-      animation->setEasingCurve(QEasingCurve(QEasingCurve::OutCubic));
+      animation->setEasingCurve(easeOut());
       QObject::connect(animation, &QPropertyAnimation::finished, view,
                        [view] { view->setGraphicsEffect(nullptr); });
       animation->start(QAbstractAnimation::DeleteWhenStopped);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -44,8 +45,8 @@ class ToastView final : public QWidget {
 
 // The toasts of a centre as a column at the bottom of its parent, oldest on
 // top, 8 px apart, 16 px from the edges. A card under the pointer keeps its
-// toast open; leaving it gives the default time again. Cards fade in over
-// 0.2 s, at once under Reduce Motion.
+// toast open; leaving it gives the default time again. Cards fade in and out
+// over 0.2 s, at once under Reduce Motion.
 class ToastStack final : public QWidget {
  public:
   ToastStack(ToastCenter& center, QWidget* parent);
@@ -67,6 +68,7 @@ class ToastStack final : public QWidget {
   ToastCenter& center_;
   QVBoxLayout* column_;
   std::map<ToastId, ToastView*> views_;
+  std::vector<QPointer<ToastView>> leaving_;  // fading out, out of the layout
   bool reduceMotion_ = false;
   Subscription subscription_;
 };

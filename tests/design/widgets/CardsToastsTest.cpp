@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <chrono>
 
@@ -125,6 +126,26 @@ TEST_F(ToastStackTest, ButtonsCloseTheToastAndTheActionRunsOnce) {
   stack.views()[0]->closeButton()->click();
   EXPECT_TRUE(center.toasts().empty());
   EXPECT_EQ(runs, 1);
+}
+
+TEST_F(ToastStackTest, ClosedCardFadesOutThenGoes) {
+  window.resize(600, 500);
+  ToastStack stack(center, &window);
+  window.show();
+  const ToastId id = center.show(ToastKind::neutral, "Bye");
+  QPointer<ToastView> view = stack.views().at(0);
+  center.dismiss(id);
+  EXPECT_TRUE(stack.views().empty());
+  ASSERT_FALSE(view.isNull());
+  EXPECT_TRUE(view->testAttribute(Qt::WA_TransparentForMouseEvents)) << "takes no clicks while it fades";
+  QTest::qWait(400);
+  EXPECT_TRUE(view.isNull());
+
+  stack.setReduceMotion(true);
+  center.show(ToastKind::neutral, "At once");
+  view = stack.views().at(0);
+  center.dismiss(center.toasts().at(0).id);
+  EXPECT_TRUE(view.isNull() || view->isHidden());
 }
 
 TEST_F(ToastStackTest, PointerOnACardKeepsItOpen) {
