@@ -69,7 +69,7 @@ DSCard::DSCard(double padding, QWidget* parent) : QWidget(parent) {
   const int p = static_cast<int>(padding);
   layout_->setContentsMargins(p, p, p, p);
   layout_->setSpacing(static_cast<int>(Theme::spacing::s16));
-  layout_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  layout_->setAlignment(Qt::AlignTop);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
