@@ -50,6 +50,19 @@ TEST(DSBannerTest, ErrorBannerIsFilledWithTheSoftDestructiveColour) {
                    toQColor(Theme::color(Theme::ColorToken::destructiveSoft, ColorScheme::light))));
 }
 
+TEST(DSCardTest, ChildrenSpanTheCardInsideItsPadding) {
+  DSCard card(16);
+  auto* header = new DSCardHeader("Account", QString("Signed in as someone with a long address"));
+  card.contentLayout()->addWidget(header);
+  card.resize(400, 200);
+  card.show();
+  card.layout()->activate();
+  EXPECT_EQ(header->geometry(), QRect(16, 16, 368, header->height()));
+  EXPECT_EQ(header->descriptionLabel()->width(), 368);
+  DSCardHeader titleOnly("Account", std::nullopt);
+  EXPECT_EQ(titleOnly.descriptionLabel(), nullptr);
+}
+
 TEST(DSAccessoryRowTest, StacksTheAccessoryUnderTheContentWhenBothDoNotFit) {
   QWidget row;
   auto* content = new QLabel("A setting with a fairly long title");
