@@ -108,19 +108,12 @@ void DSButton::setLoading(bool loading) {
   update();
 }
 
-void DSButton::setColorScheme(ColorScheme scheme) {
-  scheme_ = scheme;
-  if (ring_) ring_->setColor(token(Theme::ColorToken::ring));
-  shownBackground_ = wantedBackground();
-  update();
-}
-
 void DSButton::setForceFocusRing(bool forced) {
   forceRing_ = forced;
   if (ring_) ring_->setForced(forced);
 }
 
-QColor DSButton::token(Theme::ColorToken t) const { return toQColor(Theme::color(t, scheme_)); }
+QColor DSButton::token(Theme::ColorToken t) const { return tokenColor(t, this); }
 
 QFont DSButton::labelFont() const {
   return designFont(buttonMetrics(options_.size).labelSize, buttonLabelWeight(options_.variant));
@@ -164,6 +157,11 @@ void DSButton::leaveEvent(QEvent* event) {
 
 void DSButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) stateChanged();
+  if (event->type() == QEvent::StyleChange) {
+    // A new colour scheme: no easing from the old scheme's colours.
+    if (ring_) ring_->setColor(token(Theme::ColorToken::ring));
+    shownBackground_ = wantedBackground();
+  }
   QAbstractButton::changeEvent(event);
 }
 

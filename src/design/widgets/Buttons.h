@@ -39,7 +39,6 @@ class DSButton final : public QAbstractButton {
 
   void setLoading(bool loading);
   bool isLoading() const { return loading_; }
-  void setColorScheme(ColorScheme scheme);
   void setForceFocusRing(bool forced);
   // Hover and press colours change at once instead of easing over 0.15 s.
   void setReduceMotion(bool on);
@@ -73,7 +72,6 @@ class DSButton final : public QAbstractButton {
   bool loading_ = false;
   bool hovered_ = false;
   bool forceRing_ = false;
-  ColorScheme scheme_ = ColorScheme::light;
   std::function<void()> action_;
   bool reduceMotion_ = false;
   bool pressedShown_ = false;

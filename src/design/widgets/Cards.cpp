@@ -3,30 +3,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidgetItem>
 
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Painting.h"
+#include "design/widgets/TokenLabel.h"
 
 namespace quendix::design {
 namespace {
 
-QLabel* textLabel(const QString& text, const QFont& font, QColor color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+QLabel* textLabel(const QString& text, const QFont& font, Theme::ColorToken color,
+                  QWidget* parent) {
+  auto* label = new TokenLabel(text, color, parent);
   label->setFont(font);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, color);
-  label->setPalette(p);
-  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   return label;
-}
-
-QColor tokenColor(Theme::ColorToken t, ColorScheme scheme = ColorScheme::light) {
-  return toQColor(Theme::color(t, scheme));
 }
 
 DSSymbol bannerSymbol(BannerKind kind) {
@@ -43,7 +34,8 @@ DSSymbol bannerSymbol(BannerKind kind) {
 // around it carries the label).
 class SymbolView final : public QWidget {
  public:
-  SymbolView(DSSymbol symbol, double size, QColor color, double topInset, QWidget* parent)
+  SymbolView(DSSymbol symbol, double size, Theme::ColorToken color, double topInset,
+             QWidget* parent)
       : QWidget(parent), symbol_(symbol), size_(size), color_(color), topInset_(topInset) {
     setFixedSize(static_cast<int>(std::ceil(size)), static_cast<int>(std::ceil(size + topInset)));
     setAccessibleName(QString());
@@ -52,13 +44,13 @@ class SymbolView final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    paintSymbol(painter, symbol_, QRectF(0, topInset_, size_, size_), color_);
+    paintSymbol(painter, symbol_, QRectF(0, topInset_, size_, size_), tokenColor(color_, this));
   }
 
  private:
   DSSymbol symbol_;
   double size_;
-  QColor color_;
+  Theme::ColorToken color_;
   double topInset_;
 };
 
@@ -73,19 +65,14 @@ DSCard::DSCard(double padding, QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void DSCard::setColorScheme(ColorScheme scheme) {
-  scheme_ = scheme;
-  update();
-}
-
 void DSCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(tokenColor(Theme::ColorToken::card, scheme_));
+  painter.setBrush(tokenColor(Theme::ColorToken::card, this));
   painter.drawPath(roundedRectPath(QRectF(rect()), Theme::radius::r12));
   strokeInside(painter, QRectF(rect()), Theme::radius::r12, 1,
-               tokenColor(Theme::ColorToken::border, scheme_));
+               tokenColor(Theme::ColorToken::border, this));
 }
 
 DSCardHeader::DSCardHeader(const QString& title, std::optional<QString> description,
@@ -94,19 +81,19 @@ DSCardHeader::DSCardHeader(const QString& title, std::optional<QString> descript
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(static_cast<int>(Theme::spacing::s6));
-  title_ = textLabel(title, designFont(Theme::TextStyle::heading),
-                     tokenColor(Theme::ColorToken::foreground), this);
+  title_ = textLabel(title, designFont(Theme::TextStyle::heading), Theme::ColorToken::foreground,
+                     this);
   layout->addWidget(title_);
   if (description) {
     description_ = textLabel(*description, designFont(Theme::TextStyle::body),
-                             tokenColor(Theme::ColorToken::mutedForeground), this);
+                             Theme::ColorToken::mutedForeground, this);
     layout->addWidget(description_);
   }
 }
 
 DSBanner::DSBanner(Content content, QWidget* parent) : QWidget(parent), content_(std::move(content)) {
   const bool compact = content_.compact;
-  const QColor accent = tokenColor(bannerAccent(content_.kind));
+  const Theme::ColorToken accent = bannerAccent(content_.kind);
   auto* row = new QHBoxLayout(this);
   const int inset = static_cast<int>(compact ? Theme::spacing::s10 : Theme::spacing::s12);
   row->setContentsMargins(inset, inset, inset, inset);
@@ -126,18 +113,12 @@ DSBanner::DSBanner(Content content, QWidget* parent) : QWidget(parent), content_
     column->addWidget(textLabel(
         *content_.message,
         designFont(compact ? Theme::TextStyle::caption : Theme::TextStyle::small),
-        tokenColor(compact ? Theme::ColorToken::mutedForeground : Theme::ColorToken::foreground),
+        compact ? Theme::ColorToken::mutedForeground : Theme::ColorToken::foreground,
         this));
   }
   if (content_.actionTitle && content_.action) {
     if (compact) {
-      auto* link = new QPushButton(*content_.actionTitle, this);
-      link->setFlat(true);
-      link->setFont(designFont(Theme::TextStyle::smallMedium));
-      link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                              .arg(tokenColor(Theme::ColorToken::link).name()));
-      link->setCursor(Qt::PointingHandCursor);
-      QObject::connect(link, &QPushButton::clicked, this, [this] { content_.action(); });
+      auto* link = new LinkButton(*content_.actionTitle, [this] { content_.action(); }, this);
       column->addSpacing(2);
       column->addWidget(link, 0, Qt::AlignLeft);
       action_ = link;
@@ -170,9 +151,9 @@ void DSBanner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(tokenColor(bannerFill(content_.kind)));
+  painter.setBrush(tokenColor(bannerFill(content_.kind), this));
   painter.drawPath(roundedRectPath(QRectF(rect()), Theme::radius::r8));
-  QColor border = tokenColor(bannerAccent(content_.kind));
+  QColor border = tokenColor(bannerAccent(content_.kind), this);
   border.setAlphaF(0.25);
   strokeInside(painter, QRectF(rect()), Theme::radius::r8, 1, border);
 }

@@ -21,14 +21,12 @@ class DSCard final : public QWidget {
  public:
   explicit DSCard(double padding, QWidget* parent = nullptr);
   QVBoxLayout* contentLayout() const { return layout_; }
-  void setColorScheme(ColorScheme scheme);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QVBoxLayout* layout_;
-  ColorScheme scheme_ = ColorScheme::light;
 };
 
 // A card's title (heading style) and optional description (body style,

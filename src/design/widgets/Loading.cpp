@@ -123,11 +123,6 @@ void DSSkeleton::setReduceMotion(bool on) {
   update();
 }
 
-void DSSkeleton::setColorScheme(ColorScheme scheme) {
-  scheme_ = scheme;
-  update();
-}
-
 double DSSkeleton::opacity() const {
   return skeletonOpacity(Clock::current().wallNow(), reduceMotion_);
 }
@@ -148,7 +143,7 @@ void DSSkeleton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(opacity());
   painter.setPen(Qt::NoPen);
-  painter.setBrush(toQColor(color_.value_or(Theme::color(Theme::ColorToken::muted, scheme_))));
+  painter.setBrush(color_ ? toQColor(*color_) : tokenColor(Theme::ColorToken::muted, this));
   painter.drawPath(roundedRectPath(QRectF(rect()), cornerRadius_));
 }
 

@@ -53,7 +53,6 @@ class DSSkeleton final : public QWidget {
   DSSkeleton(std::optional<double> width, double height, double cornerRadius,
              std::optional<Color> color = std::nullopt, QWidget* parent = nullptr);
   void setReduceMotion(bool on);
-  void setColorScheme(ColorScheme scheme);
   // The opacity drawn now.
   double opacity() const;
   QSize sizeHint() const override;
@@ -71,7 +70,6 @@ class DSSkeleton final : public QWidget {
   double cornerRadius_;
   std::optional<Color> color_;
   bool reduceMotion_ = false;
-  ColorScheme scheme_ = ColorScheme::light;
 };
 
 }  // namespace quendix::design

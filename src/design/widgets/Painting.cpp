@@ -1,6 +1,8 @@
 #include "design/widgets/Painting.h"
 
 #include <QApplication>
+#include <QVariant>
+#include <QWidget>
 #include <QPainter>
 #include <QPen>
 
@@ -32,6 +34,33 @@ QColor toQColor(Color c) {
   QColor q(c.red, c.green, c.blue);
   q.setAlphaF(c.alpha);
   return q;
+}
+
+namespace {
+constexpr const char* kSchemeProperty = "quendixColorScheme";
+}  // namespace
+
+ColorScheme colorSchemeOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    const QVariant v = w->property(kSchemeProperty);
+    if (v.isValid()) return v.toInt() == 1 ? ColorScheme::dark : ColorScheme::light;
+  }
+  return ColorScheme::light;
+}
+
+void applyColorScheme(QWidget* root, ColorScheme scheme) {
+  root->setProperty(kSchemeProperty, scheme == ColorScheme::dark ? 1 : 0);
+  QEvent changed(QEvent::StyleChange);
+  QApplication::sendEvent(root, &changed);
+  root->update();
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    QApplication::sendEvent(w, &changed);
+    w->update();
+  }
+}
+
+QColor tokenColor(Theme::ColorToken token, const QWidget* widget) {
+  return toQColor(Theme::color(token, colorSchemeOf(widget)));
 }
 
 QPainterPath toPainterPath(const Path& path) {

@@ -11,10 +11,19 @@
 #include "design/Theme.h"
 
 class QPainter;
+class QWidget;
 
 namespace quendix::design {
 
 QColor toQColor(Color color);
+
+// The colour scheme the DS components of a window draw their tokens in: set
+// on the window (or any ancestor) with `applyColorScheme`, light by default.
+ColorScheme colorSchemeOf(const QWidget* widget);
+// Sets the scheme on `root` and redraws everything below it.
+void applyColorScheme(QWidget* root, ColorScheme scheme);
+// A token's colour in the scheme of `widget`.
+QColor tokenColor(Theme::ColorToken token, const QWidget* widget);
 
 // A path as a painter path with the non-zero winding rule (Qt's default is
 // odd-even, which would punch holes where subpaths overlap).

@@ -60,7 +60,9 @@ void HUDSurface::applyPalette() {
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) qp.setColor(role, fg);
   qp.setColor(QPalette::Window, toQColor(palette_.panel));
   QWidget::setPalette(qp);
-  update();
+  // What is drawn inside matches the palette's lightness, also when a light
+  // palette is shown on a dark desktop.
+  applyColorScheme(this, palette_.colorScheme());
   edge_->update();
 }
 

@@ -12,6 +12,7 @@
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Loading.h"
 #include "design/widgets/Painting.h"
+#include "design/widgets/TokenLabel.h"
 
 namespace quendix::design {
 namespace {
@@ -30,17 +31,10 @@ QEasingCurve easeOut() {
   return curve;
 }
 
-QColor tokenColor(Theme::ColorToken t) { return toQColor(Theme::color(t, ColorScheme::light)); }
-
 QLabel* label(const QString& text, Theme::FontWeight weight, Theme::ColorToken color,
               QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
+  auto* l = new TokenLabel(text, color, parent);
   l->setFont(designFont(13, weight));
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, tokenColor(color));
-  l->setPalette(p);
   return l;
 }
 
@@ -54,23 +48,23 @@ class KindIcon final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     const QRectF box(0, 1, 16, 16);
-    const QColor card = tokenColor(Theme::ColorToken::popover);
+    const QColor card = tokenColor(Theme::ColorToken::popover, this);
     switch (kind_) {
       case ToastKind::neutral: break;
       case ToastKind::success:
-        paintSymbol(painter, DSSymbol::checkmarkCircle, box, tokenColor(Theme::ColorToken::success), true, card);
+        paintSymbol(painter, DSSymbol::checkmarkCircle, box, tokenColor(Theme::ColorToken::success, this), true, card);
         break;
       case ToastKind::info:
-        paintSymbol(painter, DSSymbol::infoCircle, box, tokenColor(Theme::ColorToken::info), true, card);
+        paintSymbol(painter, DSSymbol::infoCircle, box, tokenColor(Theme::ColorToken::info, this), true, card);
         break;
       case ToastKind::warning:
-        paintSymbol(painter, DSSymbol::exclamationTriangle, box, tokenColor(Theme::ColorToken::warning), true, card);
+        paintSymbol(painter, DSSymbol::exclamationTriangle, box, tokenColor(Theme::ColorToken::warning, this), true, card);
         break;
       case ToastKind::error:
-        paintSymbol(painter, DSSymbol::xmarkOctagon, box, tokenColor(Theme::ColorToken::destructiveText), true, card);
+        paintSymbol(painter, DSSymbol::xmarkOctagon, box, tokenColor(Theme::ColorToken::destructiveText, this), true, card);
         break;
       case ToastKind::loading:
-        paintSpinner(painter, box, 2, tokenColor(Theme::ColorToken::mutedForeground));
+        paintSpinner(painter, box, 2, tokenColor(Theme::ColorToken::mutedForeground, this));
         break;
     }
   }
@@ -127,9 +121,9 @@ void ToastView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF card(rect());
   painter.setPen(Qt::NoPen);
-  painter.setBrush(tokenColor(Theme::ColorToken::popover));
+  painter.setBrush(tokenColor(Theme::ColorToken::popover, this));
   painter.drawPath(roundedRectPath(card, 8));
-  strokeInside(painter, card, 8, 1, tokenColor(Theme::ColorToken::input));
+  strokeInside(painter, card, 8, 1, tokenColor(Theme::ColorToken::input, this));
 }
 
 void ToastView::enterEvent(QEnterEvent* event) {

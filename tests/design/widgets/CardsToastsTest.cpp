@@ -63,6 +63,31 @@ TEST(DSCardTest, ChildrenSpanTheCardInsideItsPadding) {
   EXPECT_EQ(titleOnly.descriptionLabel(), nullptr);
 }
 
+TEST(ColorSchemeTest, AWindowsSchemeReachesEveryComponentInIt) {
+  QWidget window;
+  window.resize(400, 300);
+  auto* card = new DSCard(16, &window);
+  card->setGeometry(0, 0, 400, 100);
+  auto* header = new DSCardHeader("Account", QString("Signed in"), card);
+  card->contentLayout()->addWidget(header);
+  auto* button = new DSButton("Later", {.variant = ButtonVariant::secondary}, [] {}, &window);
+  button->setGeometry(0, 120, 100, 36);
+  window.show();
+  auto dark = [](Theme::ColorToken t) { return toQColor(Theme::color(t, ColorScheme::dark)); };
+  auto light = [](Theme::ColorToken t) { return toQColor(Theme::color(t, ColorScheme::light)); };
+  EXPECT_TRUE(near(renderTransparent(*card).pixelColor(200, 90), light(Theme::ColorToken::card)));
+
+  applyColorScheme(&window, ColorScheme::dark);
+  EXPECT_TRUE(near(renderTransparent(*card).pixelColor(200, 90), dark(Theme::ColorToken::card)));
+  EXPECT_EQ(header->titleLabel()->palette().color(QPalette::WindowText),
+            dark(Theme::ColorToken::foreground));
+  EXPECT_TRUE(near(renderTransparent(*button).pixelColor(4, 18), dark(Theme::ColorToken::secondary)));
+
+  // A component added later takes the window's scheme too.
+  DSBanner banner({.kind = BannerKind::info, .title = "Note"}, &window);
+  EXPECT_EQ(banner.titleLabel()->palette().color(QPalette::WindowText), dark(Theme::ColorToken::info));
+}
+
 TEST(DSAccessoryRowTest, StacksTheAccessoryUnderTheContentWhenBothDoNotFit) {
   QWidget row;
   auto* content = new QLabel("A setting with a fairly long title");

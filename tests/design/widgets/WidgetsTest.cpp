@@ -207,8 +207,10 @@ TEST(HUDSurfaceTest, FollowsContrastWhileOpen) {
   surface.show();
   EXPECT_TRUE(near(renderTransparent(surface).pixelColor(50, 40), QColor(0xF4, 0xF4, 0xF5)));
   EXPECT_EQ(surface.palette().color(QPalette::WindowText), QColor(0x18, 0x18, 0x1B));
+  EXPECT_EQ(colorSchemeOf(&surface), ColorScheme::light) << "shown light on a dark desktop";
   options->setIncreaseContrast(false);
   loop.runPending();
+  EXPECT_EQ(colorSchemeOf(&surface), ColorScheme::dark);
   EXPECT_TRUE(near(renderTransparent(surface).pixelColor(50, 40), toQColor(HUDPalette::dark().panel)));
 }
 
