@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include "design/widgets/Accessibility.h"
 #include "design/widgets/FocusRing.h"
 #include "design/widgets/Loading.h"
 #include "design/widgets/Painting.h"
@@ -25,6 +26,7 @@ QEasingCurve easeOutCurve() {
 DSButton::DSButton(const QString& title, Options options, std::function<void()> action,
                    QWidget* parent)
     : QAbstractButton(parent), options_(options), action_(std::move(action)) {
+  speaksValue(this);
   setText(title);
   setAccessibleName(title);
   setAttribute(Qt::WA_Hover);
@@ -100,7 +102,7 @@ DSButton* DSButton::iconButton(HUDIcon icon, const QString& label, ButtonVariant
 
 void DSButton::setLoading(bool loading) {
   loading_ = loading;
-  setAccessibleDescription(loading ? QStringLiteral("Loading") : QString());
+  setSpokenValue(this, loading ? QStringLiteral("Loading") : QString());
   if (loading)
     FrameTicker::add(this);
   else

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "design/HUDIcon.h"
+#include "design/widgets/Accessibility.h"
 #include "design/widgets/Painting.h"
 
 namespace quendix::design {
@@ -23,8 +24,9 @@ constexpr double kDisabledOpacity = 0.4;
 
 HUDSelect::HUDSelect(const QString& label, std::function<void(int)> onPick, QWidget* parent)
     : QAbstractButton(parent), onPick_(std::move(onPick)) {
+  speaksValue(this);
   setAccessibleName(label);
-  setAccessibleDescription(QStringLiteral("Opens a menu"));
+  setSpokenHint(this, QStringLiteral("Opens a menu"));
   setAttribute(Qt::WA_Hover);
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -38,6 +40,7 @@ void HUDSelect::setCurrent(const QString& title, std::optional<int> index) {
   currentTitle_ = title;
   currentIndex_ = index;
   setText(title);
+  setSpokenValue(this, title);
   update();
 }
 

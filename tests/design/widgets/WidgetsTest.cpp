@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMenu>
@@ -118,9 +119,13 @@ TEST(DSButtonTest, LoadingButtonIgnoresClicksAtFullOpacity) {
   QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(60, 18));
   EXPECT_EQ(runs, 0);
   EXPECT_TRUE(button.isEnabled());
-  EXPECT_EQ(button.accessibleDescription(), "Loading");
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(&button);
+  ASSERT_NE(spoken, nullptr);
+  EXPECT_EQ(spoken->text(QAccessible::Value), "Loading");
+  EXPECT_EQ(spoken->text(QAccessible::Name), "Save");
   EXPECT_TRUE(near(renderTransparent(button).pixelColor(4, 18), tokenColor(Theme::ColorToken::primary)));
   button.setLoading(false);
+  EXPECT_EQ(spoken->text(QAccessible::Value), "");
   QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(60, 18));
   EXPECT_EQ(runs, 1);
 }
@@ -268,6 +273,12 @@ TEST(HUDSelectTest, MenuOpensBelowAtLeastAsWideAndEscapeChangesNothing) {
   EXPECT_GE(menuGeometry.width(), select.width());
   EXPECT_TRUE(ticked);
   EXPECT_TRUE(picks.empty());
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(&select);
+  ASSERT_NE(spoken, nullptr);
+  EXPECT_EQ(spoken->text(QAccessible::Name), "Countdown");
+  EXPECT_EQ(spoken->text(QAccessible::Value), "3 seconds");
+  EXPECT_EQ(spoken->text(QAccessible::Help), "Opens a menu");
+  EXPECT_EQ(spoken->role(), QAccessible::Button);
 }
 
 TEST(HUDSelectTest, RightToLeftMenuStartsAtTheControlsRightEdge) {
