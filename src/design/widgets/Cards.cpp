@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QWidgetItem>
 
@@ -12,6 +14,8 @@
 
 namespace quendix::design {
 namespace {
+
+constexpr int kDismissShift = 6;
 
 QLabel* textLabel(const QString& text, const QFont& font, Theme::ColorToken color,
                   QWidget* parent) {
@@ -136,15 +140,30 @@ DSBanner::DSBanner(Content content, QWidget* parent) : QWidget(parent), content_
   if (content_.onDismiss) {
     dismiss_ = DSButton::iconButton(HUDIcon::close, QStringLiteral("Dismiss"), ButtonVariant::ghost,
                                     Theme::ControlSize::sm, [this] { content_.onDismiss(); }, this);
-    // Into the banner's corner, over its own inset.
-    dismiss_->setContentsMargins(0, 0, 0, 0);
+    // The row keeps a place 6 px shorter and narrower than the button; the
+    // button sits over it shifted 6 px up and 6 px toward the trailing edge,
+    // into the banner's corner over its own inset.
+    const QSize size = dismiss_->sizeHint();
+    dismissPlace_ = new QSpacerItem(size.width() - kDismissShift, size.height() - kDismissShift,
+                                    QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* corner = new QVBoxLayout();
-    corner->setContentsMargins(0, -6, -6, 0);
-    corner->addWidget(dismiss_);
+    corner->setContentsMargins(0, 0, 0, 0);
+    corner->addSpacerItem(dismissPlace_);
     corner->addStretch();
     row->addLayout(corner);
   }
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+void DSBanner::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (dismiss_ == nullptr) return;
+  layout()->activate();
+  const QRect place = dismissPlace_->geometry();
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const QSize size = dismiss_->sizeHint();
+  const int x = rtl ? place.left() - kDismissShift : place.right() + 1 + kDismissShift - size.width();
+  dismiss_->setGeometry(x, place.top() - kDismissShift, size.width(), size.height());
 }
 
 void DSBanner::paintEvent(QPaintEvent*) {

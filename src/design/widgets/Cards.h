@@ -9,6 +9,7 @@
 #include "design/Theme.h"
 
 class QLabel;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace quendix::design {
@@ -66,12 +67,14 @@ class DSBanner final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   Content content_;
   QLabel* title_ = nullptr;
   QWidget* action_ = nullptr;
   DSButton* dismiss_ = nullptr;
+  QSpacerItem* dismissPlace_ = nullptr;
 };
 
 // Puts a trailing accessory beside the content while both fit at their

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include "design/widgets/Buttons.h"
@@ -24,6 +26,7 @@ constexpr int kShadowBottom = 20;
 constexpr int kEdgeInset = 16;
 constexpr int kGap = 8;
 constexpr int kFadeMilliseconds = 200;
+constexpr int kCloseShrink = 6;
 
 QEasingCurve easeOut() {
   QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -108,12 +111,21 @@ ToastView::ToastView(const Toast& toast, std::function<void()> onAction,
   if (onDismiss) {
     close_ = DSButton::iconButton(HUDIcon::close, QStringLiteral("Dismiss"), ButtonVariant::ghost,
                                   Theme::ControlSize::sm, std::move(onDismiss), this);
-    // Shrunk by 6 px at top and bottom so it does not make the row taller.
-    auto* corner = new QVBoxLayout();
-    corner->setContentsMargins(0, -6, 0, -6);
-    corner->addWidget(close_);
-    row->addLayout(corner);
+    // Its place in the row is 6 px shorter at top and bottom, so it does
+    // not make the row taller; the button is centred over that place.
+    const QSize size = close_->sizeHint();
+    closePlace_ = new QSpacerItem(size.width(), size.height() - 2 * kCloseShrink,
+                                  QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addSpacerItem(closePlace_);
   }
+}
+
+void ToastView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (close_ == nullptr) return;
+  layout()->activate();
+  const QRect place = closePlace_->geometry();
+  close_->setGeometry(QRect(QPoint(place.x(), place.y() - kCloseShrink), close_->sizeHint()));
 }
 
 void ToastView::paintEvent(QPaintEvent*) {

@@ -8,6 +8,7 @@
 #include "design/ToastCenter.h"
 #include "foundation/Subscription.h"
 
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace quendix::design {
@@ -36,11 +37,13 @@ class ToastView final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   ToastId id_;
   DSButton* action_ = nullptr;
   DSButton* close_ = nullptr;
+  QSpacerItem* closePlace_ = nullptr;
 };
 
 // The toasts of a centre as a column at the bottom of its parent, oldest on

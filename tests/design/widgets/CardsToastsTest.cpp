@@ -43,6 +43,18 @@ TEST(DSBannerTest, ActionOnlyWithTitleAndClosureDismissOnlyWithHandler) {
   }
 }
 
+TEST(DSBannerTest, DismissButtonSitsInTheCornerOverTheInset) {
+  for (bool compact : {false, true}) {
+    DSBanner banner({.kind = BannerKind::info, .title = "Signed out", .onDismiss = [] {},
+                     .compact = compact});
+    banner.resize(300, banner.sizeHint().height());
+    banner.show();
+    const int inset = compact ? 10 : 12;
+    EXPECT_EQ(banner.dismissButton()->geometry(), QRect(300 - inset + 6 - 32, inset - 6, 32, 32))
+        << compact;
+  }
+}
+
 TEST(DSBannerTest, ErrorBannerIsFilledWithTheSoftDestructiveColour) {
   DSBanner banner({.kind = BannerKind::error, .title = "Upload failed"});
   banner.resize(300, banner.sizeHint().height());
@@ -164,6 +176,20 @@ TEST_F(ToastStackTest, ButtonsCloseTheToastAndTheActionRunsOnce) {
   stack.views()[0]->closeButton()->click();
   EXPECT_TRUE(center.toasts().empty());
   EXPECT_EQ(runs, 1);
+}
+
+TEST_F(ToastStackTest, CloseButtonDoesNotMakeTheCardTaller) {
+  Toast toast{1, ToastKind::neutral, "Saved", std::nullopt, "Undo", [] {}};
+  ToastView withClose(toast, [] {}, [] {});
+  ToastView without(toast, [] {}, nullptr);
+  withClose.show();
+  without.show();
+  EXPECT_EQ(without.closeButton(), nullptr);
+  EXPECT_EQ(withClose.sizeHint().height(), without.sizeHint().height());
+  EXPECT_EQ(withClose.sizeHint().height(), 12 + 32 + 12) << "the action button sets the height";
+  withClose.resize(withClose.sizeHint());
+  EXPECT_EQ(withClose.closeButton()->geometry().top(), 12 - 6);
+  EXPECT_EQ(withClose.closeButton()->geometry().right(), ToastView::kCardWidth - 16 - 1);
 }
 
 TEST_F(ToastStackTest, ClosedCardFadesOutThenGoes) {
