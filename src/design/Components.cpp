@@ -10,12 +10,14 @@ namespace quendix::design {
 using Theme::ColorToken;
 
 namespace {
-constexpr std::array<std::string_view, 6> kVariantNames{"primary", "secondary", "outline",
+constexpr std::array<std::string_view, 6> kVariantNames{"primary", "secondary",   "outline",
                                                         "ghost",   "destructive", "inverted"};
 constexpr std::array<std::string_view, 4> kBannerNames{"info", "success", "warning", "error"};
 }  // namespace
 
-std::string_view rawValue(ButtonVariant v) { return kVariantNames[static_cast<std::size_t>(v)]; }
+std::string_view rawValue(ButtonVariant v) {
+  return kVariantNames[static_cast<std::size_t>(v)];
+}
 
 std::optional<ButtonVariant> buttonVariant(std::string_view raw) {
   for (std::size_t i = 0; i < kVariantNames.size(); ++i)
@@ -25,15 +27,21 @@ std::optional<ButtonVariant> buttonVariant(std::string_view raw) {
 
 ButtonMetrics buttonMetrics(Theme::ControlSize size) {
   switch (size) {
-    case Theme::ControlSize::xs: return {28, 10, 13, 12, 14, 13};
-    case Theme::ControlSize::sm: return {32, 12, 13, 13, 15, 14};
-    case Theme::ControlSize::md: return {36, 16, 14, 14, 16, 15};
-    case Theme::ControlSize::lg: return {40, 24, 14, 14, 16, 15};
+    case Theme::ControlSize::xs:
+      return {28, 10, 13, 12, 14, 13};
+    case Theme::ControlSize::sm:
+      return {32, 12, 13, 13, 15, 14};
+    case Theme::ControlSize::md:
+      return {36, 16, 14, 14, 16, 15};
+    case Theme::ControlSize::lg:
+      return {40, 24, 14, 14, 16, 15};
   }
   return {36, 16, 14, 14, 16, 15};
 }
 
-double buttonCornerRadius(bool iconOnly) { return iconOnly ? 6 : 8; }
+double buttonCornerRadius(bool iconOnly) {
+  return iconOnly ? 6 : 8;
+}
 
 Theme::FontWeight buttonLabelWeight(ButtonVariant v) {
   return v == ButtonVariant::destructive || v == ButtonVariant::inverted
@@ -48,13 +56,19 @@ ButtonColors buttonColors(ButtonVariant variant, bool enabled, bool hovered, boo
   };
   static const std::array<Row, 6> rows{{
       {ColorToken::primaryForeground, ColorToken::primary, ColorToken::primaryHover, {}, {}},
-      {ColorToken::secondaryForeground, ColorToken::secondary, ColorToken::border,
-       ColorToken::input, {}},
+      {ColorToken::secondaryForeground,
+       ColorToken::secondary,
+       ColorToken::border,
+       ColorToken::input,
+       {}},
       {ColorToken::foreground, ColorToken::card, ColorToken::subtle, ColorToken::accent,
        ColorToken::input},
       {ColorToken::foreground, {}, ColorToken::accent, ColorToken::border, {}},
-      {ColorToken::destructiveForeground, ColorToken::destructive, ColorToken::destructiveHover,
-       {}, {}},
+      {ColorToken::destructiveForeground,
+       ColorToken::destructive,
+       ColorToken::destructiveHover,
+       {},
+       {}},
       {ColorToken::invertedForeground, ColorToken::inverted, ColorToken::invertedHover, {}, {}},
   }};
   const Row& row = rows[static_cast<std::size_t>(variant)];
@@ -66,7 +80,9 @@ ButtonColors buttonColors(ButtonVariant variant, bool enabled, bool hovered, boo
   return {row.text, background, row.border};
 }
 
-std::string_view rawValue(BannerKind k) { return kBannerNames[static_cast<std::size_t>(k)]; }
+std::string_view rawValue(BannerKind k) {
+  return kBannerNames[static_cast<std::size_t>(k)];
+}
 
 std::optional<BannerKind> bannerKind(std::string_view raw) {
   for (std::size_t i = 0; i < kBannerNames.size(); ++i)
@@ -76,30 +92,42 @@ std::optional<BannerKind> bannerKind(std::string_view raw) {
 
 ColorToken bannerFill(BannerKind k) {
   switch (k) {
-    case BannerKind::info: return ColorToken::infoSoft;
-    case BannerKind::success: return ColorToken::successSoft;
-    case BannerKind::warning: return ColorToken::warningSoft;
-    case BannerKind::error: return ColorToken::destructiveSoft;
+    case BannerKind::info:
+      return ColorToken::infoSoft;
+    case BannerKind::success:
+      return ColorToken::successSoft;
+    case BannerKind::warning:
+      return ColorToken::warningSoft;
+    case BannerKind::error:
+      return ColorToken::destructiveSoft;
   }
   return ColorToken::infoSoft;
 }
 
 ColorToken bannerAccent(BannerKind k) {
   switch (k) {
-    case BannerKind::info: return ColorToken::info;
-    case BannerKind::success: return ColorToken::success;
-    case BannerKind::warning: return ColorToken::warning;
-    case BannerKind::error: return ColorToken::destructiveText;
+    case BannerKind::info:
+      return ColorToken::info;
+    case BannerKind::success:
+      return ColorToken::success;
+    case BannerKind::warning:
+      return ColorToken::warning;
+    case BannerKind::error:
+      return ColorToken::destructiveText;
   }
   return ColorToken::info;
 }
 
 std::string bannerSpokenPrefix(BannerKind k) {
   switch (k) {
-    case BannerKind::info: return "Info";
-    case BannerKind::success: return "Success";
-    case BannerKind::warning: return "Warning";
-    case BannerKind::error: return "Error";
+    case BannerKind::info:
+      return "Info";
+    case BannerKind::success:
+      return "Success";
+    case BannerKind::warning:
+      return "Warning";
+    case BannerKind::error:
+      return "Error";
   }
   return "Info";
 }

@@ -38,7 +38,9 @@ struct ButtonColors {
 // Pressed wins over hovered; both only count while enabled.
 ButtonColors buttonColors(ButtonVariant variant, bool enabled, bool hovered, bool pressed);
 // Disabled buttons are drawn at half opacity.
-inline double buttonOpacity(bool enabled) { return enabled ? 1.0 : 0.5; }
+inline double buttonOpacity(bool enabled) {
+  return enabled ? 1.0 : 0.5;
+}
 
 // The four inline message kinds.
 enum class BannerKind { info, success, warning, error };

@@ -27,7 +27,8 @@ HUDContrast& HUDContrast::shared() {
 }
 
 Subscription HUDContrast::subscribe(std::function<void(bool)> handler) {
-  return increased_.subscribeToChanges([handler = std::move(handler)](const bool& v) { handler(v); });
+  return increased_.subscribeToChanges(
+      [handler = std::move(handler)](const bool& v) { handler(v); });
 }
 
 void HUDContrast::refresh() {

@@ -11,11 +11,57 @@ namespace quendix::design {
 
 // The HUD's line icons, drawn in a 24-unit box (y down).
 enum class HUDIcon {
-  display, window, area, phone, chevronDown, chevronRight, chevronLeft, more, check, mic, micOff,
-  camera, speaker, settings, help, search, close, pause, play, restart, trash, notes, grip,
-  warning, alertCircle, clock, lock, external, link, upload, eyeOff, info, infoMark,
-  exclamationMark, stopSquare, power, bell, timer, keyboard, user, users, refresh, record, wrench,
-  folder, panelTop, panelBottom, accessibility, circleCheck, server, dock,
+  display,
+  window,
+  area,
+  phone,
+  chevronDown,
+  chevronRight,
+  chevronLeft,
+  more,
+  check,
+  mic,
+  micOff,
+  camera,
+  speaker,
+  settings,
+  help,
+  search,
+  close,
+  pause,
+  play,
+  restart,
+  trash,
+  notes,
+  grip,
+  warning,
+  alertCircle,
+  clock,
+  lock,
+  external,
+  link,
+  upload,
+  eyeOff,
+  info,
+  infoMark,
+  exclamationMark,
+  stopSquare,
+  power,
+  bell,
+  timer,
+  keyboard,
+  user,
+  users,
+  refresh,
+  record,
+  wrench,
+  folder,
+  panelTop,
+  panelBottom,
+  accessibility,
+  circleCheck,
+  server,
+  dock,
 };
 
 std::span<const HUDIcon> allHUDIcons();
@@ -52,7 +98,9 @@ bool mirrorsRightToLeft(HUDIcon icon);
 
 // The drawn stroke width in pixels of a glyph `size` pixels wide whose line
 // width is given in icon units.
-inline double glyphStrokeWidth(double lineWidth, double size) { return lineWidth * size / 24; }
+inline double glyphStrokeWidth(double lineWidth, double size) {
+  return lineWidth * size / 24;
+}
 
 // `path`, drawn in a square box of side `box`, stretched onto the rectangle:
 // x scaled by width / box and y by height / box, then moved to (x, y). The

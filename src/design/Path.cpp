@@ -6,13 +6,21 @@ namespace quendix::design {
 
 using Kind = Path::Element::Kind;
 
-void Path::moveTo(PathPoint p) { elements_.push_back({Kind::move, {p}}); }
-void Path::lineTo(PathPoint p) { elements_.push_back({Kind::line, {p}}); }
-void Path::quadTo(PathPoint c, PathPoint p) { elements_.push_back({Kind::quad, {c, p}}); }
+void Path::moveTo(PathPoint p) {
+  elements_.push_back({Kind::move, {p}});
+}
+void Path::lineTo(PathPoint p) {
+  elements_.push_back({Kind::line, {p}});
+}
+void Path::quadTo(PathPoint c, PathPoint p) {
+  elements_.push_back({Kind::quad, {c, p}});
+}
 void Path::cubicTo(PathPoint c1, PathPoint c2, PathPoint p) {
   elements_.push_back({Kind::cubic, {c1, c2, p}});
 }
-void Path::close() { elements_.push_back({Kind::close, {}}); }
+void Path::close() {
+  elements_.push_back({Kind::close, {}});
+}
 
 namespace {
 // Control-point distance of a quarter circle drawn as one cubic curve.
@@ -53,13 +61,21 @@ void Path::replay(PathSink& sink, double sx, double sy, double dx, double dy) co
   auto map = [&](PathPoint p) { return PathPoint{p.x * sx + dx, p.y * sy + dy}; };
   for (const auto& e : elements_) {
     switch (e.kind) {
-      case Kind::move: sink.moveTo(map(e.points[0])); break;
-      case Kind::line: sink.lineTo(map(e.points[0])); break;
-      case Kind::quad: sink.quadTo(map(e.points[0]), map(e.points[1])); break;
+      case Kind::move:
+        sink.moveTo(map(e.points[0]));
+        break;
+      case Kind::line:
+        sink.lineTo(map(e.points[0]));
+        break;
+      case Kind::quad:
+        sink.quadTo(map(e.points[0]), map(e.points[1]));
+        break;
       case Kind::cubic:
         sink.cubicTo(map(e.points[0]), map(e.points[1]), map(e.points[2]));
         break;
-      case Kind::close: sink.close(); break;
+      case Kind::close:
+        sink.close();
+        break;
     }
   }
 }

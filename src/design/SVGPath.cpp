@@ -1,11 +1,12 @@
 #include "design/SVGPath.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -16,8 +17,12 @@ namespace {
 bool isSeparator(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',';
 }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+bool isLetter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Decimal text to double, whatever the process locale says.
 double toDouble(const std::string& text, std::size_t* consumed) {
@@ -113,7 +118,8 @@ class Parser {
     const bool relative = command_ >= 'a' && command_ <= 'z';
     const double ox = relative ? current_.x : 0, oy = relative ? current_.y : 0;
     switch (command_) {
-      case 'M': case 'm': {
+      case 'M':
+      case 'm': {
         std::array<double, 2> v{};
         if (!numbers(v)) return false;
         current_ = start_ = {v[0] + ox, v[1] + oy};
@@ -122,7 +128,8 @@ class Parser {
         previousCubic_ = false;
         return true;
       }
-      case 'L': case 'l': {
+      case 'L':
+      case 'l': {
         std::array<double, 2> v{};
         if (!numbers(v)) return false;
         current_ = {v[0] + ox, v[1] + oy};
@@ -130,7 +137,8 @@ class Parser {
         previousCubic_ = false;
         return true;
       }
-      case 'H': case 'h': {
+      case 'H':
+      case 'h': {
         std::array<double, 1> v{};
         if (!numbers(v)) return false;
         current_ = {v[0] + ox, current_.y};
@@ -138,7 +146,8 @@ class Parser {
         previousCubic_ = false;
         return true;
       }
-      case 'V': case 'v': {
+      case 'V':
+      case 'v': {
         std::array<double, 1> v{};
         if (!numbers(v)) return false;
         current_ = {current_.x, v[0] + oy};
@@ -146,7 +155,8 @@ class Parser {
         previousCubic_ = false;
         return true;
       }
-      case 'C': case 'c': {
+      case 'C':
+      case 'c': {
         std::array<double, 6> v{};
         if (!numbers(v)) return false;
         const PathPoint c1{v[0] + ox, v[1] + oy}, c2{v[2] + ox, v[3] + oy}, p{v[4] + ox, v[5] + oy};
@@ -156,7 +166,8 @@ class Parser {
         previousCubic_ = true;
         return true;
       }
-      case 'S': case 's': {
+      case 'S':
+      case 's': {
         std::array<double, 4> v{};
         if (!numbers(v)) return false;
         const PathPoint c1 = previousCubic_ ? PathPoint{2 * current_.x - lastControl_.x,
@@ -169,7 +180,8 @@ class Parser {
         previousCubic_ = true;
         return true;
       }
-      case 'Q': case 'q': {
+      case 'Q':
+      case 'q': {
         std::array<double, 4> v{};
         if (!numbers(v)) return false;
         const PathPoint c{v[0] + ox, v[1] + oy}, p{v[2] + ox, v[3] + oy};
@@ -178,7 +190,8 @@ class Parser {
         previousCubic_ = false;
         return true;
       }
-      case 'A': case 'a': {
+      case 'A':
+      case 'a': {
         std::array<double, 3> r{};
         if (!numbers(r)) return false;
         const auto largeArc = flag();
@@ -193,7 +206,8 @@ class Parser {
         previousCubic_ = false;
         return true;
       }
-      case 'Z': case 'z':
+      case 'Z':
+      case 'z':
         sink_.close();
         current_ = start_;
         previousCubic_ = false;
@@ -272,9 +286,8 @@ class Parser {
     for (int i = 0; i < n; ++i) {
       const PathPoint p0 = point(a), d0 = derivative(a);
       const PathPoint p1 = point(a + delta), d1 = derivative(a + delta);
-      curves[static_cast<std::size_t>(i)] = {
-          PathPoint{p0.x + t * d0.x, p0.y + t * d0.y}, PathPoint{p1.x - t * d1.x, p1.y - t * d1.y},
-          p1};
+      curves[static_cast<std::size_t>(i)] = {PathPoint{p0.x + t * d0.x, p0.y + t * d0.y},
+                                             PathPoint{p1.x - t * d1.x, p1.y - t * d1.y}, p1};
       for (const auto& q : curves[static_cast<std::size_t>(i)]) {
         if (!std::isfinite(q.x) || !std::isfinite(q.y)) {
           sink_.lineTo(to);
@@ -301,7 +314,9 @@ class Parser {
 
 }  // namespace
 
-bool parseSVGPath(std::string_view text, PathSink& sink) { return Parser(text, sink).run(); }
+bool parseSVGPath(std::string_view text, PathSink& sink) {
+  return Parser(text, sink).run();
+}
 
 Path parseSVGPath(std::string_view text) {
   Path path;

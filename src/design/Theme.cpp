@@ -32,8 +32,7 @@ constexpr std::array<TokenEntry, kColorTokenCount> kTokens{{
     {ColorToken::muted, "muted", Color::hex(0xF4F4F5), Color::hex(0x2D2D33)},
     {ColorToken::mutedForeground, "mutedForeground", Color::hex(0x71717A), Color::hex(0xA1A1AA)},
     {ColorToken::accent, "accent", Color::hex(0xF4F4F5), Color::hex(0x34343A)},
-    {ColorToken::accentForeground, "accentForeground", Color::hex(0x18181B),
-     Color::hex(0xF4F4F5)},
+    {ColorToken::accentForeground, "accentForeground", Color::hex(0x18181B), Color::hex(0xF4F4F5)},
     {ColorToken::subtle, "subtle", Color::hex(0xFAFAFA), Color::hex(0x232327)},
     {ColorToken::destructive, "destructive", Color::hex(0xDC2626), Color::hex(0xDC2626)},
     {ColorToken::destructiveHover, "destructiveHover", Color::hex(0xB91C1C), Color::hex(0xB91C1C)},
@@ -63,7 +62,9 @@ constexpr std::array<TokenEntry, kColorTokenCount> kTokens{{
      Color::hex(0x000000, 0.5f)},
 }};
 
-const TokenEntry& entry(ColorToken token) { return kTokens[static_cast<std::size_t>(token)]; }
+const TokenEntry& entry(ColorToken token) {
+  return kTokens[static_cast<std::size_t>(token)];
+}
 
 constexpr std::array<ColorToken, kColorTokenCount> makeAll() {
   std::array<ColorToken, kColorTokenCount> all{};
@@ -74,9 +75,13 @@ constexpr auto kAll = makeAll();
 
 }  // namespace
 
-std::span<const ColorToken> allColorTokens() { return kAll; }
+std::span<const ColorToken> allColorTokens() {
+  return kAll;
+}
 
-std::string_view rawValue(ColorToken token) { return entry(token).name; }
+std::string_view rawValue(ColorToken token) {
+  return entry(token).name;
+}
 
 std::optional<ColorToken> colorToken(std::string_view raw) {
   for (const auto& e : kTokens)
@@ -111,15 +116,24 @@ const TextStyle TextStyle::caption{12, FontWeight::regular, 0, 2};
 
 int fontWeightValue(FontWeight weight) {
   switch (weight) {
-    case FontWeight::ultraLight: return 100;
-    case FontWeight::thin: return 200;
-    case FontWeight::light: return 300;
-    case FontWeight::medium: return 500;
-    case FontWeight::semibold: return 600;
-    case FontWeight::bold: return 700;
-    case FontWeight::heavy: return 800;
-    case FontWeight::black: return 900;
-    default: return 400;
+    case FontWeight::ultraLight:
+      return 100;
+    case FontWeight::thin:
+      return 200;
+    case FontWeight::light:
+      return 300;
+    case FontWeight::medium:
+      return 500;
+    case FontWeight::semibold:
+      return 600;
+    case FontWeight::bold:
+      return 700;
+    case FontWeight::heavy:
+      return 800;
+    case FontWeight::black:
+      return 900;
+    default:
+      return 400;
   }
 }
 
@@ -139,7 +153,10 @@ double easeOut(double t) {
   double lo = 0, hi = 1, s = t;
   for (int i = 0; i < 60; ++i) {
     s = (lo + hi) / 2;
-    if (bez(0.0, x2, s) < t) lo = s; else hi = s;
+    if (bez(0.0, x2, s) < t)
+      lo = s;
+    else
+      hi = s;
   }
   return bez(0.0, y2, s);
 }

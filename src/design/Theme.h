@@ -21,17 +21,43 @@ using quendix::ColorScheme;
 namespace Theme {
 
 enum class ColorToken {
-  background, content, foreground, card, popover,
-  primary, primaryHover, primaryForeground,
-  secondary, secondaryForeground,
-  muted, mutedForeground,
-  accent, accentForeground,
+  background,
+  content,
+  foreground,
+  card,
+  popover,
+  primary,
+  primaryHover,
+  primaryForeground,
+  secondary,
+  secondaryForeground,
+  muted,
+  mutedForeground,
+  accent,
+  accentForeground,
   subtle,
-  destructive, destructiveHover, destructiveForeground, destructiveText, destructiveSoft,
-  inverted, invertedHover, invertedForeground,
-  border, input, inputFocus, ring, link, switchTrack,
-  success, successSoft, warning, warningSoft, info, infoSoft,
-  recording, overlayScrim,
+  destructive,
+  destructiveHover,
+  destructiveForeground,
+  destructiveText,
+  destructiveSoft,
+  inverted,
+  invertedHover,
+  invertedForeground,
+  border,
+  input,
+  inputFocus,
+  ring,
+  link,
+  switchTrack,
+  success,
+  successSoft,
+  warning,
+  warningSoft,
+  info,
+  infoSoft,
+  recording,
+  overlayScrim,
 };
 inline constexpr std::size_t kColorTokenCount = 37;
 
@@ -53,7 +79,7 @@ Color color(std::string_view assetName, ColorScheme scheme);
 enum class FontWeight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
 
 struct TextStyle {
-  double size;         // pixels (one point is one logical pixel)
+  double size;  // pixels (one point is one logical pixel)
   FontWeight weight;
   double tracking;     // extra space between characters, pixels
   double lineSpacing;  // extra space between lines, pixels
@@ -73,8 +99,8 @@ struct TextStyle {
 int fontWeightValue(FontWeight weight);
 
 enum class ControlSize { xs, sm, md, lg };
-inline constexpr std::array<ControlSize, 4> kAllControlSizes{
-    ControlSize::xs, ControlSize::sm, ControlSize::md, ControlSize::lg};
+inline constexpr std::array<ControlSize, 4> kAllControlSizes{ControlSize::xs, ControlSize::sm,
+                                                             ControlSize::md, ControlSize::lg};
 
 namespace spacing {
 inline constexpr double s4 = 4, s6 = 6, s8 = 8, s10 = 10, s12 = 12, s16 = 16, s20 = 20, s24 = 24,

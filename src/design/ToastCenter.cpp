@@ -15,7 +15,9 @@ constexpr std::string_view kKindNames[] = {"neutral", "success", "info",
                                            "warning", "error",   "loading"};
 }  // namespace
 
-std::string_view rawValue(ToastKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+std::string_view rawValue(ToastKind kind) {
+  return kKindNames[static_cast<std::size_t>(kind)];
+}
 
 std::optional<ToastKind> toastKind(std::string_view raw) {
   for (std::size_t i = 0; i < std::size(kKindNames); ++i)
@@ -56,7 +58,7 @@ std::optional<double> ToastCenter::defaultDuration(const Toast& toast) {
 ToastId ToastCenter::show(ToastKind kind, std::string title, std::optional<std::string> message,
                           std::optional<std::string> actionTitle,
                           std::optional<double> durationSeconds, std::function<void()> action) {
-  Toast toast{nextId_++, kind, std::move(title), std::move(message), std::move(actionTitle),
+  Toast toast{nextId_++,        kind, std::move(title), std::move(message), std::move(actionTitle),
               std::move(action)};
   const ToastId id = toast.id;
   toasts_.push_back(toast);
@@ -69,7 +71,8 @@ ToastId ToastCenter::show(ToastKind kind, std::string title, std::optional<std::
   }
   announce(toast);
   std::optional<double> delay;
-  if (kind != ToastKind::loading) delay = durationSeconds ? durationSeconds : defaultDuration(toast);
+  if (kind != ToastKind::loading)
+    delay = durationSeconds ? durationSeconds : defaultDuration(toast);
   scheduleDismiss(id, delay);
   return id;
 }
@@ -113,16 +116,20 @@ void ToastCenter::dismiss(ToastId id) {
   if (toasts_.size() != before) changed_.emit();
 }
 
-void ToastCenter::pauseDismiss(ToastId id) { cancelTimer(id); }
+void ToastCenter::pauseDismiss(ToastId id) {
+  cancelTimer(id);
+}
 
 void ToastCenter::resumeDismiss(ToastId id) {
-  auto it = std::find_if(toasts_.begin(), toasts_.end(), [&](const Toast& t) { return t.id == id; });
+  auto it =
+      std::find_if(toasts_.begin(), toasts_.end(), [&](const Toast& t) { return t.id == id; });
   if (it == toasts_.end() || it->kind == ToastKind::loading) return;
   scheduleDismiss(id, defaultDuration(*it));
 }
 
 void ToastCenter::performAction(ToastId id) {
-  auto it = std::find_if(toasts_.begin(), toasts_.end(), [&](const Toast& t) { return t.id == id; });
+  auto it =
+      std::find_if(toasts_.begin(), toasts_.end(), [&](const Toast& t) { return t.id == id; });
   if (it == toasts_.end()) return;
   // The closure may post or close toasts itself: keep it out of the list.
   const std::function<void()> action = it->action;

@@ -1,8 +1,8 @@
-#include "design/Components.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include "design/Components.h"
 
 namespace quendix::design {
 namespace {
@@ -57,10 +57,10 @@ TEST(ComponentsTest, SpokenKeyNames) {
     const char* glyph;
     const char* spoken;
   };
-  for (const auto& c : {Case{"\u2318", "Command"}, Case{"\u21A9", "Return"},
-                        Case{"\u23CE", "Return"}, Case{"\u2326", "Forward Delete"},
-                        Case{"\u2190", "Left arrow"}, Case{"A", "A"},
-                        Case{"\u2318\u21E7", "\u2318\u21E7"}, Case{"", ""}})
+  for (const auto& c :
+       {Case{"\u2318", "Command"}, Case{"\u21A9", "Return"}, Case{"\u23CE", "Return"},
+        Case{"\u2326", "Forward Delete"}, Case{"\u2190", "Left arrow"}, Case{"A", "A"},
+        Case{"\u2318\u21E7", "\u2318\u21E7"}, Case{"", ""}})
     EXPECT_EQ(spokenKeyName(c.glyph), c.spoken);
 }
 

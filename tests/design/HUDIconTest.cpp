@@ -1,7 +1,6 @@
-#include "design/HUDIcon.h"
-
 #include <gtest/gtest.h>
 
+#include "design/HUDIcon.h"
 #include "design/SVGPath.h"
 
 namespace quendix::design {
@@ -9,8 +8,8 @@ namespace {
 
 bool insideBox(const Path& path, double low, double high) {
   for (const auto& e : path.elements()) {
-    const int used = e.kind == Path::Element::Kind::cubic  ? 3
-                     : e.kind == Path::Element::Kind::quad ? 2
+    const int used = e.kind == Path::Element::Kind::cubic   ? 3
+                     : e.kind == Path::Element::Kind::quad  ? 2
                      : e.kind == Path::Element::Kind::close ? 0
                                                             : 1;
     for (int i = 0; i < used; ++i) {

@@ -1,8 +1,7 @@
-#include "design/HUDPalette.h"
-
 #include <gtest/gtest.h>
 
 #include "design/HUDContrast.h"
+#include "design/HUDPalette.h"
 #include "foundation/MainLoop.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 
@@ -51,7 +50,8 @@ TEST(HUDPaletteTest, EqualityLooksPastTheTreatmentAtTheColours) {
 }
 
 TEST(HUDPaletteTest, TreatmentAcceptsExactlyItsThreeNames) {
-  for (auto t : {Treatment::light, Treatment::t1, Treatment::t3}) EXPECT_EQ(treatment(rawValue(t)), t);
+  for (auto t : {Treatment::light, Treatment::t1, Treatment::t3})
+    EXPECT_EQ(treatment(rawValue(t)), t);
   for (const char* bad : {"", "Light", "t2", "dark", "t1 "}) EXPECT_FALSE(treatment(bad)) << bad;
 }
 

@@ -1,10 +1,10 @@
-#include "design/SVGPath.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
+
+#include "design/SVGPath.h"
 
 namespace quendix::design {
 namespace {
@@ -26,13 +26,21 @@ std::string describe(const Path& path) {
   for (const auto& e : path.elements()) {
     if (!out.empty()) out += ' ';
     switch (e.kind) {
-      case Path::Element::Kind::move: out += "M" + pt(e.points[0]); break;
-      case Path::Element::Kind::line: out += "L" + pt(e.points[0]); break;
-      case Path::Element::Kind::quad: out += "Q" + pt(e.points[0]) + " " + pt(e.points[1]); break;
+      case Path::Element::Kind::move:
+        out += "M" + pt(e.points[0]);
+        break;
+      case Path::Element::Kind::line:
+        out += "L" + pt(e.points[0]);
+        break;
+      case Path::Element::Kind::quad:
+        out += "Q" + pt(e.points[0]) + " " + pt(e.points[1]);
+        break;
       case Path::Element::Kind::cubic:
         out += "C" + pt(e.points[0]) + " " + pt(e.points[1]) + " " + pt(e.points[2]);
         break;
-      case Path::Element::Kind::close: out += "Z"; break;
+      case Path::Element::Kind::close:
+        out += "Z";
+        break;
     }
   }
   return out;
@@ -54,8 +62,7 @@ TEST(SVGPathTest, CommandsNumbersAndWhereTheParseEnds) {
       {"M1 1 h4 v3 H0 V1", "M1,1 L5,1 L5,4 L0,4 L0,1"},
       // S reflects only after C or S.
       {"M0 0 C1 1 2 2 3 3 S5 5 6 6", "M0,0 C1,1 2,2 3,3 C4,4 5,5 6,6"},
-      {"M0 0 C1 1 2 2 3 3 s2 2 3 3 S9 9 9 9",
-       "M0,0 C1,1 2,2 3,3 C4,4 5,5 6,6 C7,7 9,9 9,9"},
+      {"M0 0 C1 1 2 2 3 3 s2 2 3 3 S9 9 9 9", "M0,0 C1,1 2,2 3,3 C4,4 5,5 6,6 C7,7 9,9 9,9"},
       {"M0 0 L3 3 S5 5 6 6", "M0,0 L3,3 C3,3 5,5 6,6"},
       {"M0 0 Q1 1 3 3 S5 5 6 6", "M0,0 Q1,1 3,3 C3,3 5,5 6,6"},
       {"M2 2 S5 5 6 6", "M2,2 C2,2 5,5 6,6"},
@@ -100,8 +107,8 @@ TEST(SVGPathTest, ArcBecomesOneCubicPerQuarterTurnAndEndsWhereItWasAsked) {
     std::size_t cubics;
   };
   // Around a circle of radius 10 at the origin, from (10, 0), sweeping positively.
-  for (const auto& c : {Case{60, false, 1}, Case{120, false, 2}, Case{200, true, 3},
-                        Case{300, true, 4}}) {
+  for (const auto& c :
+       {Case{60, false, 1}, Case{120, false, 2}, Case{200, true, 3}, Case{300, true, 4}}) {
     const double a = c.degrees * M_PI / 180;
     char data[160];
     std::snprintf(data, sizeof data, "M10 0 A10 10 0 %d 1 %.17g %.17g L0 0", c.largeArc ? 1 : 0,
@@ -122,10 +129,8 @@ TEST(SVGPathTest, ArcBecomesOneCubicPerQuarterTurnAndEndsWhereItWasAsked) {
 }
 
 TEST(SVGPathTest, OverflowingArcIsAStraightLineAndAllPointsStayFinite) {
-  for (const char* data : {"M0 0 A1e-320 1e-320 0 0 1 10 10 L1 1",
-                           "M0 0 A1e400 5 0 0 1 10 10 L1 1",
-                           "M0 0 A5 5 1e400 0 1 10 10 L1 1",
-                           "M-1e308 0 A1 1 0 1 1 1e308 0 L1 1"}) {
+  for (const char* data : {"M0 0 A1e-320 1e-320 0 0 1 10 10 L1 1", "M0 0 A1e400 5 0 0 1 10 10 L1 1",
+                           "M0 0 A5 5 1e400 0 1 10 10 L1 1", "M-1e308 0 A1 1 0 1 1 1e308 0 L1 1"}) {
     const Path path = parseSVGPath(data);
     ASSERT_EQ(path.elements().size(), 3u) << data;
     EXPECT_EQ(path.elements()[1].kind, Path::Element::Kind::line) << data;

@@ -1,6 +1,6 @@
-#include "design/Theme.h"
-
 #include <gtest/gtest.h>
+
+#include "design/Theme.h"
 
 namespace quendix::design {
 namespace {

@@ -1,9 +1,8 @@
-#include "design/ToastCenter.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "design/ToastCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 
@@ -56,9 +55,9 @@ TEST_F(ToastCenterTest, ClosesAfterTheDurationTheActionClosureChooses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ToastId id = center.show(c.kind, "Title", {},
-                                   c.actionTitle ? std::optional<std::string>("Undo") : std::nullopt,
-                                   c.duration, c.action ? std::function<void()>([] {}) : nullptr);
+    const ToastId id = center.show(
+        c.kind, "Title", {}, c.actionTitle ? std::optional<std::string>("Undo") : std::nullopt,
+        c.duration, c.action ? std::function<void()>([] {}) : nullptr);
     if (!c.closesAfter) {
       advance(1h);
       EXPECT_TRUE(showing(id));
@@ -142,10 +141,9 @@ TEST_F(ToastCenterTest, ActionRunsOnceThenTheToastCloses) {
 TEST_F(ToastCenterTest, AnnouncesTitleAndMessage) {
   center.show(ToastKind::success, "Link copied", "Paste it anywhere");
   center.show(ToastKind::info, "Saved");
-  EXPECT_EQ(announcer.entries(),
-            (std::vector<RecordingAnnouncer::Entry>{
-                {"Link copied. Paste it anywhere", Announcer::Priority::high},
-                {"Saved", Announcer::Priority::high}}));
+  EXPECT_EQ(announcer.entries(), (std::vector<RecordingAnnouncer::Entry>{
+                                     {"Link copied. Paste it anywhere", Announcer::Priority::high},
+                                     {"Saved", Announcer::Priority::high}}));
 }
 
 TEST_F(ToastCenterTest, TimersOfADestroyedCentreFireIntoNothing) {

@@ -15,14 +15,16 @@ constexpr const char* kMarked = "quendixSpoken";
 
 class SpokenButton final : public QAccessibleWidget {
  public:
-  explicit SpokenButton(QAbstractButton* button)
-      : QAccessibleWidget(button, QAccessible::Button) {}
+  explicit SpokenButton(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
 
   QString text(QAccessible::Text t) const override {
     switch (t) {
-      case QAccessible::Value: return widget()->property(kValue).toString();
-      case QAccessible::Help: return widget()->property(kHint).toString();
-      default: return QAccessibleWidget::text(t);
+      case QAccessible::Value:
+        return widget()->property(kValue).toString();
+      case QAccessible::Help:
+        return widget()->property(kHint).toString();
+      default:
+        return QAccessibleWidget::text(t);
     }
   }
   QAccessible::State state() const override {

@@ -91,8 +91,8 @@ void DSButton::mouseReleaseEvent(QMouseEvent* event) {
 DSButton* DSButton::iconButton(HUDIcon icon, const QString& label, ButtonVariant variant,
                                Theme::ControlSize size, std::function<void()> action,
                                QWidget* parent) {
-  auto* button = new DSButton(QString(), Options{variant, size, false, icon}, std::move(action),
-                              parent);
+  auto* button =
+      new DSButton(QString(), Options{variant, size, false, icon}, std::move(action), parent);
   button->iconOnly_ = true;
   button->setToolTip(label);
   button->setAccessibleName(label);
@@ -115,7 +115,9 @@ void DSButton::setForceFocusRing(bool forced) {
   if (ring_) ring_->setForced(forced);
 }
 
-QColor DSButton::token(Theme::ColorToken t) const { return tokenColor(t, this); }
+QColor DSButton::token(Theme::ColorToken t) const {
+  return tokenColor(t, this);
+}
 
 QFont DSButton::labelFont() const {
   return designFont(buttonMetrics(options_.size).labelSize, buttonLabelWeight(options_.variant));
@@ -133,7 +135,8 @@ QSize DSButton::sizeHint() const {
 
 QSize DSButton::minimumSizeHint() const {
   const ButtonMetrics m = buttonMetrics(options_.size);
-  return iconOnly_ ? sizeHint() : QSize(static_cast<int>(2 * m.horizontalPadding), static_cast<int>(m.height));
+  return iconOnly_ ? sizeHint()
+                   : QSize(static_cast<int>(2 * m.horizontalPadding), static_cast<int>(m.height));
 }
 
 void DSButton::showEvent(QShowEvent* event) {
@@ -191,9 +194,10 @@ void DSButton::paintEvent(QPaintEvent*) {
   if (iconOnly_) {
     const double side = m.iconButtonSymbolSize;
     if (options_.icon)
-      paintGlyph(painter, *options_.icon,
-                 QRectF(outline.center().x() - side / 2, outline.center().y() - side / 2, side, side),
-                 2, fg, layoutDirection() == Qt::RightToLeft);
+      paintGlyph(
+          painter, *options_.icon,
+          QRectF(outline.center().x() - side / 2, outline.center().y() - side / 2, side, side), 2,
+          fg, layoutDirection() == Qt::RightToLeft);
     return;
   }
   const QFont font = labelFont();

@@ -26,10 +26,14 @@ QLabel* textLabel(const QString& text, const QFont& font, Theme::ColorToken colo
 
 DSSymbol bannerSymbol(BannerKind kind) {
   switch (kind) {
-    case BannerKind::info: return DSSymbol::infoCircle;
-    case BannerKind::success: return DSSymbol::checkmarkCircle;
-    case BannerKind::warning: return DSSymbol::exclamationTriangle;
-    case BannerKind::error: return DSSymbol::xmarkOctagon;
+    case BannerKind::info:
+      return DSSymbol::infoCircle;
+    case BannerKind::success:
+      return DSSymbol::checkmarkCircle;
+    case BannerKind::warning:
+      return DSSymbol::exclamationTriangle;
+    case BannerKind::error:
+      return DSSymbol::xmarkOctagon;
   }
   return DSSymbol::infoCircle;
 }
@@ -85,8 +89,8 @@ DSCardHeader::DSCardHeader(const QString& title, std::optional<QString> descript
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(static_cast<int>(Theme::spacing::s6));
-  title_ = textLabel(title, designFont(Theme::TextStyle::heading), Theme::ColorToken::foreground,
-                     this);
+  title_ =
+      textLabel(title, designFont(Theme::TextStyle::heading), Theme::ColorToken::foreground, this);
   layout->addWidget(title_);
   if (description) {
     description_ = textLabel(*description, designFont(Theme::TextStyle::body),
@@ -95,7 +99,8 @@ DSCardHeader::DSCardHeader(const QString& title, std::optional<QString> descript
   }
 }
 
-DSBanner::DSBanner(Content content, QWidget* parent) : QWidget(parent), content_(std::move(content)) {
+DSBanner::DSBanner(Content content, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)) {
   const bool compact = content_.compact;
   const Theme::ColorToken accent = bannerAccent(content_.kind);
   auto* row = new QHBoxLayout(this);
@@ -117,20 +122,20 @@ DSBanner::DSBanner(Content content, QWidget* parent) : QWidget(parent), content_
     column->addWidget(textLabel(
         *content_.message,
         designFont(compact ? Theme::TextStyle::caption : Theme::TextStyle::small),
-        compact ? Theme::ColorToken::mutedForeground : Theme::ColorToken::foreground,
-        this));
+        compact ? Theme::ColorToken::mutedForeground : Theme::ColorToken::foreground, this));
   }
   if (content_.actionTitle && content_.action) {
     if (compact) {
-      auto* link = new LinkButton(*content_.actionTitle, [this] { content_.action(); }, this);
+      auto* link = new LinkButton(
+          *content_.actionTitle, [this] { content_.action(); }, this);
       column->addSpacing(2);
       column->addWidget(link, 0, Qt::AlignLeft);
       action_ = link;
     } else {
-      auto* button = new DSButton(*content_.actionTitle,
-                                  {.variant = ButtonVariant::outline,
-                                   .size = Theme::ControlSize::sm},
-                                  [this] { content_.action(); }, this);
+      auto* button = new DSButton(
+          *content_.actionTitle,
+          {.variant = ButtonVariant::outline, .size = Theme::ControlSize::sm},
+          [this] { content_.action(); }, this);
       column->addSpacing(static_cast<int>(Theme::spacing::s6));
       column->addWidget(button, 0, Qt::AlignLeft);
       action_ = button;
@@ -138,8 +143,9 @@ DSBanner::DSBanner(Content content, QWidget* parent) : QWidget(parent), content_
   }
   row->addLayout(column, 1);
   if (content_.onDismiss) {
-    dismiss_ = DSButton::iconButton(HUDIcon::close, QStringLiteral("Dismiss"), ButtonVariant::ghost,
-                                    Theme::ControlSize::sm, [this] { content_.onDismiss(); }, this);
+    dismiss_ = DSButton::iconButton(
+        HUDIcon::close, QStringLiteral("Dismiss"), ButtonVariant::ghost, Theme::ControlSize::sm,
+        [this] { content_.onDismiss(); }, this);
     // The row keeps a place 6 px shorter and narrower than the button; the
     // button sits over it shifted 6 px up and 6 px toward the trailing edge,
     // into the banner's corner over its own inset.
@@ -162,7 +168,8 @@ void DSBanner::resizeEvent(QResizeEvent* event) {
   const QRect place = dismissPlace_->geometry();
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QSize size = dismiss_->sizeHint();
-  const int x = rtl ? place.left() - kDismissShift : place.right() + 1 + kDismissShift - size.width();
+  const int x =
+      rtl ? place.left() - kDismissShift : place.right() + 1 + kDismissShift - size.width();
   dismiss_->setGeometry(x, place.top() - kDismissShift, size.width(), size.height());
 }
 
@@ -188,12 +195,18 @@ DSAccessoryRowLayout::~DSAccessoryRowLayout() {
   while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void DSAccessoryRowLayout::addItem(QLayoutItem* item) { items_.append(item); }
-QLayoutItem* DSAccessoryRowLayout::itemAt(int index) const { return items_.value(index); }
+void DSAccessoryRowLayout::addItem(QLayoutItem* item) {
+  items_.append(item);
+}
+QLayoutItem* DSAccessoryRowLayout::itemAt(int index) const {
+  return items_.value(index);
+}
 QLayoutItem* DSAccessoryRowLayout::takeAt(int index) {
   return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
-int DSAccessoryRowLayout::count() const { return static_cast<int>(items_.size()); }
+int DSAccessoryRowLayout::count() const {
+  return static_cast<int>(items_.size());
+}
 
 QSize DSAccessoryRowLayout::sizeHint() const {
   if (items_.size() < 2) return {};
@@ -232,8 +245,10 @@ int DSAccessoryRowLayout::arrange(const QRect& r, bool apply) {
     const int h = std::max(contentHeight(cw), a.height());
     if (apply) {
       stacked_ = false;
-      content->setGeometry(QRect(r.x(), r.y() + (h - contentHeight(cw)) / 2, cw, contentHeight(cw)));
-      accessory->setGeometry(QRect(r.x() + cw + gap, r.y() + (h - a.height()) / 2, a.width(), a.height()));
+      content->setGeometry(
+          QRect(r.x(), r.y() + (h - contentHeight(cw)) / 2, cw, contentHeight(cw)));
+      accessory->setGeometry(
+          QRect(r.x() + cw + gap, r.y() + (h - a.height()) / 2, a.width(), a.height()));
     }
     return h;
   }

@@ -34,8 +34,7 @@ class DSCard final : public QWidget {
 // wrapping, never cut).
 class DSCardHeader final : public QWidget {
  public:
-  DSCardHeader(const QString& title, std::optional<QString> description,
-               QWidget* parent = nullptr);
+  DSCardHeader(const QString& title, std::optional<QString> description, QWidget* parent = nullptr);
   QLabel* titleLabel() const { return title_; }
   QLabel* descriptionLabel() const { return description_; }
 

@@ -92,7 +92,9 @@ void DSSpinner::setColor(QColor color) {
   update();
 }
 
-double DSSpinner::angle() const { return spinnerAngleDegrees(Clock::current().wallNow()); }
+double DSSpinner::angle() const {
+  return spinnerAngleDegrees(Clock::current().wallNow());
+}
 
 QSize DSSpinner::sizeHint() const {
   const int side = static_cast<int>(std::ceil(size_));
@@ -106,8 +108,12 @@ void DSSpinner::paintEvent(QPaintEvent*) {
   paintSpinner(painter, frame, lineWidth_, color_);
 }
 
-void DSSpinner::showEvent(QShowEvent*) { FrameTicker::add(this); }
-void DSSpinner::hideEvent(QHideEvent*) { FrameTicker::remove(this); }
+void DSSpinner::showEvent(QShowEvent*) {
+  FrameTicker::add(this);
+}
+void DSSpinner::hideEvent(QHideEvent*) {
+  FrameTicker::remove(this);
+}
 
 DSSkeleton::DSSkeleton(std::optional<double> width, double height, double cornerRadius,
                        std::optional<Color> color, QWidget* parent)
@@ -147,7 +153,11 @@ void DSSkeleton::paintEvent(QPaintEvent*) {
   painter.drawPath(roundedRectPath(QRectF(rect()), cornerRadius_));
 }
 
-void DSSkeleton::showEvent(QShowEvent*) { updateTicking(); }
-void DSSkeleton::hideEvent(QHideEvent*) { FrameTicker::remove(this); }
+void DSSkeleton::showEvent(QShowEvent*) {
+  updateTicking();
+}
+void DSSkeleton::hideEvent(QHideEvent*) {
+  FrameTicker::remove(this);
+}
 
 }  // namespace quendix::design

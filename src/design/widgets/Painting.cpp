@@ -1,10 +1,10 @@
 #include "design/widgets/Painting.h"
 
 #include <QApplication>
-#include <QVariant>
-#include <QWidget>
 #include <QPainter>
 #include <QPen>
+#include <QVariant>
+#include <QWidget>
 
 namespace quendix::design {
 namespace {
@@ -104,13 +104,27 @@ QFont designFont(const Theme::TextStyle& style) {
 }
 
 namespace HUDFont {
-QFont title() { return designFont(17, Theme::FontWeight::semibold); }
-QFont body() { return designFont(13, Theme::FontWeight::regular); }
-QFont bodyMedium() { return designFont(13, Theme::FontWeight::medium); }
-QFont bodySemibold() { return designFont(13, Theme::FontWeight::semibold); }
-QFont caption() { return designFont(12, Theme::FontWeight::regular); }
-QFont captionMedium() { return designFont(12, Theme::FontWeight::medium); }
-QFont mini() { return designFont(11, Theme::FontWeight::medium); }
+QFont title() {
+  return designFont(17, Theme::FontWeight::semibold);
+}
+QFont body() {
+  return designFont(13, Theme::FontWeight::regular);
+}
+QFont bodyMedium() {
+  return designFont(13, Theme::FontWeight::medium);
+}
+QFont bodySemibold() {
+  return designFont(13, Theme::FontWeight::semibold);
+}
+QFont caption() {
+  return designFont(12, Theme::FontWeight::regular);
+}
+QFont captionMedium() {
+  return designFont(12, Theme::FontWeight::medium);
+}
+QFont mini() {
+  return designFont(11, Theme::FontWeight::medium);
+}
 }  // namespace HUDFont
 
 void paintGlyph(QPainter& painter, HUDIcon icon, const QRectF& rect, double lineWidth,
@@ -124,8 +138,7 @@ void paintGlyph(QPainter& painter, HUDIcon icon, const QRectF& rect, double line
   }
   const double side = rect.width();
   if (!paths.stroke.empty()) {
-    QPen pen(color, glyphStrokeWidth(lineWidth, side), Qt::SolidLine, Qt::RoundCap,
-             Qt::RoundJoin);
+    QPen pen(color, glyphStrokeWidth(lineWidth, side), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

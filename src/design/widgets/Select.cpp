@@ -34,7 +34,9 @@ HUDSelect::HUDSelect(const QString& label, std::function<void(int)> onPick, QWid
   connect(this, &QAbstractButton::clicked, this, [this] { popUp(); });
 }
 
-void HUDSelect::setOptions(QStringList titles) { titles_ = std::move(titles); }
+void HUDSelect::setOptions(QStringList titles) {
+  titles_ = std::move(titles);
+}
 
 void HUDSelect::setCurrent(const QString& title, std::optional<int> index) {
   currentTitle_ = title;
@@ -87,7 +89,8 @@ void HUDSelect::popUp() {
   }
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   QPoint at = mapToGlobal(QPoint(0, height() + kMenuGap));
-  if (rtl) at = mapToGlobal(QPoint(width(), height() + kMenuGap)) - QPoint(menu.sizeHint().width(), 0);
+  if (rtl)
+    at = mapToGlobal(QPoint(width(), height() + kMenuGap)) - QPoint(menu.sizeHint().width(), 0);
   if (menuObserver_) {
     QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu] { menuObserver_(menu); });
   }

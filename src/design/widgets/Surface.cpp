@@ -57,7 +57,8 @@ void HUDSurface::follow(HUDTheme& theme) {
 void HUDSurface::applyPalette() {
   QPalette qp = QWidget::palette();
   const QColor fg = toQColor(palette_.fg);
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) qp.setColor(role, fg);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    qp.setColor(role, fg);
   qp.setColor(QPalette::Window, toQColor(palette_.panel));
   QWidget::setPalette(qp);
   // What is drawn inside matches the palette's lightness, also when a light

@@ -43,9 +43,7 @@ QLabel* label(const QString& text, Theme::FontWeight weight, Theme::ColorToken c
 
 class KindIcon final : public QWidget {
  public:
-  KindIcon(ToastKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
-    setFixedSize(16, 17);
-  }
+  KindIcon(ToastKind kind, QWidget* parent) : QWidget(parent), kind_(kind) { setFixedSize(16, 17); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -53,18 +51,23 @@ class KindIcon final : public QWidget {
     const QRectF box(0, 1, 16, 16);
     const QColor card = tokenColor(Theme::ColorToken::popover, this);
     switch (kind_) {
-      case ToastKind::neutral: break;
+      case ToastKind::neutral:
+        break;
       case ToastKind::success:
-        paintSymbol(painter, DSSymbol::checkmarkCircle, box, tokenColor(Theme::ColorToken::success, this), true, card);
+        paintSymbol(painter, DSSymbol::checkmarkCircle, box,
+                    tokenColor(Theme::ColorToken::success, this), true, card);
         break;
       case ToastKind::info:
-        paintSymbol(painter, DSSymbol::infoCircle, box, tokenColor(Theme::ColorToken::info, this), true, card);
+        paintSymbol(painter, DSSymbol::infoCircle, box, tokenColor(Theme::ColorToken::info, this),
+                    true, card);
         break;
       case ToastKind::warning:
-        paintSymbol(painter, DSSymbol::exclamationTriangle, box, tokenColor(Theme::ColorToken::warning, this), true, card);
+        paintSymbol(painter, DSSymbol::exclamationTriangle, box,
+                    tokenColor(Theme::ColorToken::warning, this), true, card);
         break;
       case ToastKind::error:
-        paintSymbol(painter, DSSymbol::xmarkOctagon, box, tokenColor(Theme::ColorToken::destructiveText, this), true, card);
+        paintSymbol(painter, DSSymbol::xmarkOctagon, box,
+                    tokenColor(Theme::ColorToken::destructiveText, this), true, card);
         break;
       case ToastKind::loading:
         paintSpinner(painter, box, 2, tokenColor(Theme::ColorToken::mutedForeground, this));
@@ -260,10 +263,20 @@ void ToastStack::sync() {
     // the card that holds them goes.
     QPointer<ToastStack> self(this);
     auto* view = new ToastView(
-        toast, [self, id] { if (self) self->center_.performAction(id); },
-        [self, id] { if (self) self->center_.dismiss(id); }, this);
-    view->onEnter = [self, id] { if (self) self->center_.pauseDismiss(id); };
-    view->onLeave = [self, id] { if (self) self->center_.resumeDismiss(id); };
+        toast,
+        [self, id] {
+          if (self) self->center_.performAction(id);
+        },
+        [self, id] {
+          if (self) self->center_.dismiss(id);
+        },
+        this);
+    view->onEnter = [self, id] {
+      if (self) self->center_.pauseDismiss(id);
+    };
+    view->onLeave = [self, id] {
+      if (self) self->center_.resumeDismiss(id);
+    };
     views_[id] = view;
     if (!reduceMotion_) {
       auto* fade = new QGraphicsOpacityEffect(view);

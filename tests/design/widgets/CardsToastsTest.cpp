@@ -28,12 +28,13 @@ TEST(DSBannerTest, ActionOnlyWithTitleAndClosureDismissOnlyWithHandler) {
   };
   for (const auto& c : {Case{true, true, false, false}, Case{true, false, true, false},
                         Case{false, true, false, true}, Case{true, true, true, true}}) {
-    DSBanner banner({.kind = BannerKind::warning,
-                     .title = "Low disk space",
-                     .actionTitle = c.actionTitle ? std::optional<QString>("Free up") : std::nullopt,
-                     .action = c.action ? std::function<void()>([] {}) : nullptr,
-                     .onDismiss = c.onDismiss ? std::function<void()>([] {}) : nullptr,
-                     .compact = c.compact});
+    DSBanner banner(
+        {.kind = BannerKind::warning,
+         .title = "Low disk space",
+         .actionTitle = c.actionTitle ? std::optional<QString>("Free up") : std::nullopt,
+         .action = c.action ? std::function<void()>([] {}) : nullptr,
+         .onDismiss = c.onDismiss ? std::function<void()>([] {}) : nullptr,
+         .compact = c.compact});
     EXPECT_EQ(banner.actionButton() != nullptr, c.actionTitle && c.action);
     EXPECT_EQ(banner.dismissButton() != nullptr, c.onDismiss);
     if (banner.dismissButton()) {
@@ -45,8 +46,8 @@ TEST(DSBannerTest, ActionOnlyWithTitleAndClosureDismissOnlyWithHandler) {
 
 TEST(DSBannerTest, DismissButtonSitsInTheCornerOverTheInset) {
   for (bool compact : {false, true}) {
-    DSBanner banner({.kind = BannerKind::info, .title = "Signed out", .onDismiss = [] {},
-                     .compact = compact});
+    DSBanner banner(
+        {.kind = BannerKind::info, .title = "Signed out", .onDismiss = [] {}, .compact = compact});
     banner.resize(300, banner.sizeHint().height());
     banner.show();
     const int inset = compact ? 10 : 12;
@@ -82,7 +83,8 @@ TEST(ColorSchemeTest, AWindowsSchemeReachesEveryComponentInIt) {
   card->setGeometry(0, 0, 400, 100);
   auto* header = new DSCardHeader("Account", QString("Signed in"), card);
   card->contentLayout()->addWidget(header);
-  auto* button = new DSButton("Later", {.variant = ButtonVariant::secondary}, [] {}, &window);
+  auto* button = new DSButton(
+      "Later", {.variant = ButtonVariant::secondary}, [] {}, &window);
   button->setGeometry(0, 120, 100, 36);
   window.show();
   auto dark = [](Theme::ColorToken t) { return toQColor(Theme::color(t, ColorScheme::dark)); };
@@ -93,11 +95,13 @@ TEST(ColorSchemeTest, AWindowsSchemeReachesEveryComponentInIt) {
   EXPECT_TRUE(near(renderTransparent(*card).pixelColor(200, 90), dark(Theme::ColorToken::card)));
   EXPECT_EQ(header->titleLabel()->palette().color(QPalette::WindowText),
             dark(Theme::ColorToken::foreground));
-  EXPECT_TRUE(near(renderTransparent(*button).pixelColor(4, 18), dark(Theme::ColorToken::secondary)));
+  EXPECT_TRUE(
+      near(renderTransparent(*button).pixelColor(4, 18), dark(Theme::ColorToken::secondary)));
 
   // A component added later takes the window's scheme too.
   DSBanner banner({.kind = BannerKind::info, .title = "Note"}, &window);
-  EXPECT_EQ(banner.titleLabel()->palette().color(QPalette::WindowText), dark(Theme::ColorToken::info));
+  EXPECT_EQ(banner.titleLabel()->palette().color(QPalette::WindowText),
+            dark(Theme::ColorToken::info));
 }
 
 TEST(DSAccessoryRowTest, StacksTheAccessoryUnderTheContentWhenBothDoNotFit) {
@@ -151,7 +155,8 @@ TEST_F(ToastStackTest, CardsFollowTheCentreOldestOnTop) {
   EXPECT_EQ(stack.views()[1]->geometry().bottom(), window.height() - 16 - 1);
   EXPECT_EQ(stack.views()[1]->y() - stack.views()[0]->geometry().bottom() - 1, 8);
   EXPECT_EQ(stack.childAt(5, 5), nullptr);
-  EXPECT_FALSE(stack.mask().contains(QPoint(5, 5))) << "the window around the cards stays clickable";
+  EXPECT_FALSE(stack.mask().contains(QPoint(5, 5)))
+      << "the window around the cards stays clickable";
   center.show(ToastKind::neutral, "Third");
   center.show(ToastKind::neutral, "Fourth");
   ASSERT_EQ(stack.views().size(), 3u);
@@ -180,8 +185,10 @@ TEST_F(ToastStackTest, ButtonsCloseTheToastAndTheActionRunsOnce) {
 
 TEST_F(ToastStackTest, CloseButtonDoesNotMakeTheCardTaller) {
   Toast toast{1, ToastKind::neutral, "Saved", std::nullopt, "Undo", [] {}};
-  ToastView withClose(toast, [] {}, [] {});
-  ToastView without(toast, [] {}, nullptr);
+  ToastView withClose(
+      toast, [] {}, [] {});
+  ToastView without(
+      toast, [] {}, nullptr);
   withClose.show();
   without.show();
   EXPECT_EQ(without.closeButton(), nullptr);
@@ -201,7 +208,8 @@ TEST_F(ToastStackTest, ClosedCardFadesOutThenGoes) {
   center.dismiss(id);
   EXPECT_TRUE(stack.views().empty());
   ASSERT_FALSE(view.isNull());
-  EXPECT_TRUE(view->testAttribute(Qt::WA_TransparentForMouseEvents)) << "takes no clicks while it fades";
+  EXPECT_TRUE(view->testAttribute(Qt::WA_TransparentForMouseEvents))
+      << "takes no clicks while it fades";
   QTest::qWait(400);
   EXPECT_TRUE(view.isNull());
 

@@ -29,7 +29,9 @@ using testing::near;
 using testing::renderTransparent;
 using namespace std::chrono_literals;
 
-QColor tokenColor(Theme::ColorToken t) { return toQColor(Theme::color(t, ColorScheme::light)); }
+QColor tokenColor(Theme::ColorToken t) {
+  return toQColor(Theme::color(t, ColorScheme::light));
+}
 
 void hover(QWidget& widget) {
   QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget.mapToGlobal(QPointF(2, 2)));
@@ -53,7 +55,8 @@ TEST(FontTest, StylesAreSetByPixelSizeAndWeight) {
 }
 
 TEST(DSButtonTest, MediumButtonIs36HighWithItsLabel16FromTheEdge) {
-  DSButton button("Start recording", {.variant = ButtonVariant::primary, .size = Theme::ControlSize::md}, [] {});
+  DSButton button("Start recording",
+                  {.variant = ButtonVariant::primary, .size = Theme::ControlSize::md}, [] {});
   button.resize(button.sizeHint());
   EXPECT_EQ(button.height(), 36);
   const QImage image = renderTransparent(button);
@@ -78,22 +81,25 @@ TEST(DSButtonTest, MediumButtonIs36HighWithItsLabel16FromTheEdge) {
 TEST(DSButtonTest, GhostIsClearAtRestAndAccentOnHover) {
   QWidget window;
   window.resize(200, 80);
-  DSButton button("Cancel", {.variant = ButtonVariant::ghost, .size = Theme::ControlSize::sm}, [] {}, &window);
+  DSButton button(
+      "Cancel", {.variant = ButtonVariant::ghost, .size = Theme::ControlSize::sm}, [] {}, &window);
   button.setGeometry(10, 10, 120, 32);
   button.setReduceMotion(true);
   window.show();
   EXPECT_EQ(renderTransparent(button).pixelColor(4, 16).alpha(), 0);
   hover(button);
   ASSERT_TRUE(button.isHovered());
-  EXPECT_TRUE(near(renderTransparent(button).pixelColor(4, 16), tokenColor(Theme::ColorToken::accent)));
+  EXPECT_TRUE(
+      near(renderTransparent(button).pixelColor(4, 16), tokenColor(Theme::ColorToken::accent)));
   button.setEnabled(false);
   EXPECT_EQ(renderTransparent(button).pixelColor(4, 16).alpha(), 0) << "no hover while disabled";
 }
 
 TEST(DSButtonTest, HoverEasesOutOverAShortTimeUnlessReduceMotion) {
   QWidget window;
-  DSButton button("Cancel", {.variant = ButtonVariant::primary, .size = Theme::ControlSize::sm},
-                  [] {}, &window);
+  DSButton button(
+      "Cancel", {.variant = ButtonVariant::primary, .size = Theme::ControlSize::sm}, [] {},
+      &window);
   button.setGeometry(10, 10, 120, 32);
   window.show();
   hover(button);
@@ -112,7 +118,9 @@ TEST(DSButtonTest, LoadingButtonIgnoresClicksAtFullOpacity) {
   QWidget window;
   window.resize(200, 80);
   int runs = 0;
-  DSButton button("Save", {.variant = ButtonVariant::primary, .size = Theme::ControlSize::md}, [&] { ++runs; }, &window);
+  DSButton button(
+      "Save", {.variant = ButtonVariant::primary, .size = Theme::ControlSize::md}, [&] { ++runs; },
+      &window);
   button.setGeometry(10, 10, 120, 36);
   window.show();
   button.setLoading(true);
@@ -123,7 +131,8 @@ TEST(DSButtonTest, LoadingButtonIgnoresClicksAtFullOpacity) {
   ASSERT_NE(spoken, nullptr);
   EXPECT_EQ(spoken->text(QAccessible::Value), "Loading");
   EXPECT_EQ(spoken->text(QAccessible::Name), "Save");
-  EXPECT_TRUE(near(renderTransparent(button).pixelColor(4, 18), tokenColor(Theme::ColorToken::primary)));
+  EXPECT_TRUE(
+      near(renderTransparent(button).pixelColor(4, 18), tokenColor(Theme::ColorToken::primary)));
   button.setLoading(false);
   EXPECT_EQ(spoken->text(QAccessible::Value), "");
   QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(60, 18));
@@ -138,14 +147,17 @@ TEST(FocusRingTest, PaintsOnlyTheBandOutsideAndLetsClicksThrough) {
   white.setColor(QPalette::Window, Qt::white);
   window.setPalette(white);
   int runs = 0;
-  DSButton button("Go", {.variant = ButtonVariant::primary, .size = Theme::ControlSize::md}, [&] { ++runs; }, &window);
+  DSButton button(
+      "Go", {.variant = ButtonVariant::primary, .size = Theme::ControlSize::md}, [&] { ++runs; },
+      &window);
   button.setGeometry(50, 30, 100, 36);
   window.show();
   button.setForceFocusRing(true);
 
   const QImage image = renderTransparent(window);
   const int midY = 30 + 18;
-  for (int x : {48, 49}) EXPECT_FALSE(near(image.pixelColor(x, midY), Qt::white)) << "band at " << x;
+  for (int x : {48, 49})
+    EXPECT_FALSE(near(image.pixelColor(x, midY), Qt::white)) << "band at " << x;
   EXPECT_TRUE(near(image.pixelColor(47, midY), Qt::white)) << "nothing beyond the band";
   EXPECT_TRUE(near(image.pixelColor(46, midY), Qt::white));
   EXPECT_TRUE(near(image.pixelColor(54, midY), tokenColor(Theme::ColorToken::primary)))
@@ -158,7 +170,8 @@ TEST(FocusRingTest, PaintsOnlyTheBandOutsideAndLetsClicksThrough) {
 TEST(FocusRingTest, FollowsKeyboardFocus) {
   QWidget window;
   window.resize(200, 100);
-  DSButton button("Go", {.variant = ButtonVariant::primary, .size = Theme::ControlSize::md}, [] {}, &window);
+  DSButton button(
+      "Go", {.variant = ButtonVariant::primary, .size = Theme::ControlSize::md}, [] {}, &window);
   button.setGeometry(50, 30, 100, 36);
   window.show();
   QApplication::setActiveWindow(&window);
@@ -216,7 +229,8 @@ TEST(HUDSurfaceTest, FollowsContrastWhileOpen) {
   options->setIncreaseContrast(false);
   loop.runPending();
   EXPECT_EQ(colorSchemeOf(&surface), ColorScheme::dark);
-  EXPECT_TRUE(near(renderTransparent(surface).pixelColor(50, 40), toQColor(HUDPalette::dark().panel)));
+  EXPECT_TRUE(
+      near(renderTransparent(surface).pixelColor(50, 40), toQColor(HUDPalette::dark().panel)));
 }
 
 TEST(HUDGlyphTest, OnlyChevronsMirrorRightToLeft) {
@@ -251,7 +265,8 @@ TEST(HUDSelectTest, MenuOpensBelowAtLeastAsWideAndEscapeChangesNothing) {
   QWidget window;
   window.resize(400, 300);
   std::vector<int> picks;
-  HUDSelect select("Countdown", [&](int i) { picks.push_back(i); }, &window);
+  HUDSelect select(
+      "Countdown", [&](int i) { picks.push_back(i); }, &window);
   select.setGeometry(20, 20, 220, 30);
   select.setOptions({"Off", "3 seconds", "5 seconds"});
   select.setCurrent("3 seconds", 1);
@@ -285,7 +300,8 @@ TEST(HUDSelectTest, RightToLeftMenuStartsAtTheControlsRightEdge) {
   QWidget window;
   window.resize(400, 300);
   window.setLayoutDirection(Qt::RightToLeft);
-  HUDSelect select("Countdown", [](int) {}, &window);
+  HUDSelect select(
+      "Countdown", [](int) {}, &window);
   select.setGeometry(120, 20, 220, 30);
   select.setOptions({"Off", "3 seconds"});
   select.setCurrent("Off", 0);
@@ -307,7 +323,8 @@ TEST(HUDSelectTest, PickIndexesTheOptionsAsTheyWereWhenTheMenuOpened) {
   QWidget window;
   window.resize(400, 300);
   std::vector<int> picks;
-  HUDSelect select("Workspace", [&](int i) { picks.push_back(i); }, &window);
+  HUDSelect select(
+      "Workspace", [&](int i) { picks.push_back(i); }, &window);
   select.setGeometry(20, 20, 150, 30);
   select.setOptions({"A", "B"});
   select.setCurrent("Elsewhere", std::nullopt);
@@ -324,8 +341,7 @@ TEST(HUDSelectTest, PickIndexesTheOptionsAsTheyWereWhenTheMenuOpened) {
 }
 
 TEST(LoadingTest, SpinnersShareTheWallClockAngle) {
-  VirtualClock clock(VirtualClock::TimePoint{} + 1h,
-                     Clock::WallTime{} + 978307200s + 10s + 250ms);
+  VirtualClock clock(VirtualClock::TimePoint{} + 1h, Clock::WallTime{} + 978307200s + 10s + 250ms);
   ScopedClock scoped(clock);
   DSSpinner a(16, 2), b(24, 3);
   EXPECT_DOUBLE_EQ(a.angle(), 90);
@@ -350,8 +366,8 @@ TEST(LoadingTest, SkeletonStaysStillUnderReduceMotion) {
   EXPECT_FALSE(FrameTicker::isTicking(&skeleton));
   for (auto step : {0ms, 500ms, 700ms}) {
     clock.advance(step);
-    EXPECT_TRUE(near(renderTransparent(skeleton).pixelColor(100, 6),
-                     tokenColor(Theme::ColorToken::muted)));
+    EXPECT_TRUE(
+        near(renderTransparent(skeleton).pixelColor(100, 6), tokenColor(Theme::ColorToken::muted)));
   }
 }
 

@@ -1,5 +1,3 @@
-#include "platform/appearance/linux/DesktopAppearance.h"
-
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/appearance/linux/DesktopAppearance.h"
 #include "platform/appearance/linux/GlibThread.h"
 
 namespace quendix {
@@ -67,14 +66,17 @@ class FakePortal {
           "<arg type='v' direction='out'/></method></interface></node>",
           nullptr);
       static const GDBusInterfaceVTable vtable{
-          +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-              GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
+          +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+              GDBusMethodInvocation* invocation, gpointer self) {
             auto* portal = static_cast<FakePortal*>(self);
             g_dbus_method_invocation_return_value(
-                invocation, g_variant_new("(v)", g_variant_new_variant(
-                                                     g_variant_new_uint32(portal->scheme_.load()))));
+                invocation,
+                g_variant_new("(v)",
+                              g_variant_new_variant(g_variant_new_uint32(portal->scheme_.load()))));
           },
-          nullptr, nullptr, {}};
+          nullptr,
+          nullptr,
+          {}};
       g_dbus_connection_register_object(bus_, "/org/freedesktop/portal/desktop",
                                         info->interfaces[0], &vtable, this, nullptr, nullptr);
       g_dbus_node_info_unref(info);

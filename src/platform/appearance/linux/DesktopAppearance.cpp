@@ -36,9 +36,13 @@ bool unwrapUint(GVariant* value, unsigned* out) {
 }
 
 #if QUENDIX_DEVELOPER_BUILD
-const char* override(const char* name) { return std::getenv(name); }
+const char* override(const char* name) {
+  return std::getenv(name);
+}
 #else
-const char* override(const char*) { return nullptr; }
+const char* override(const char*) {
+  return nullptr;
+}
 #endif
 
 class FixedDisplayOptions final : public DisplayOptions {
@@ -100,9 +104,8 @@ PortalAppearanceSource::PortalAppearanceSource() {
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus_ == nullptr) return;
     subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings",
-        "SettingChanged", "/org/freedesktop/portal/desktop", "org.freedesktop.appearance",
-        G_DBUS_SIGNAL_FLAGS_NONE,
+        bus_, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings", "SettingChanged",
+        "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE,
         +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
             GVariant* parameters, gpointer self) {
           const gchar* ns = nullptr;
@@ -147,7 +150,8 @@ void PortalAppearanceSource::apply(unsigned value) {
 }
 
 std::shared_ptr<AppearanceSource> AppearanceSource::system() {
-  static const std::shared_ptr<AppearanceSource> source = []() -> std::shared_ptr<AppearanceSource> {
+  static const std::shared_ptr<AppearanceSource> source =
+      []() -> std::shared_ptr<AppearanceSource> {
     if (const char* forced = override("QUENDIX_COLOR_SCHEME"))
       return std::make_shared<FixedAppearanceSource>(
           std::string_view(forced) == "dark" ? ColorScheme::dark : ColorScheme::light);
