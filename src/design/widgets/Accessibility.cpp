@@ -1,0 +1,72 @@
+#include "design/widgets/Accessibility.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QVariant>
+#include <mutex>
+
+namespace quendix::design {
+namespace {
+
+constexpr const char* kValue = "quendixSpokenValue";
+constexpr const char* kHint = "quendixSpokenHint";
+constexpr const char* kMarked = "quendixSpoken";
+
+class SpokenButton final : public QAccessibleWidget {
+ public:
+  explicit SpokenButton(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QString text(QAccessible::Text t) const override {
+    switch (t) {
+      case QAccessible::Value:
+        return widget()->property(kValue).toString();
+      case QAccessible::Help:
+        return widget()->property(kHint).toString();
+      default:
+        return QAccessibleWidget::text(t);
+    }
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.pressed = static_cast<QAbstractButton*>(widget())->isDown();
+    return s;
+  }
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name != pressAction()) return QAccessibleWidget::doAction(name);
+    if (widget()->isEnabled()) static_cast<QAbstractButton*>(widget())->click();
+  }
+};
+
+QAccessibleInterface* factory(const QString&, QObject* object) {
+  auto* button = qobject_cast<QAbstractButton*>(object);
+  if (button != nullptr && button->property(kMarked).toBool()) return new SpokenButton(button);
+  return nullptr;
+}
+
+}  // namespace
+
+void speaksValue(QAbstractButton* button) {
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(factory); });
+  button->setProperty(kMarked, true);
+}
+
+void setSpokenValue(QAbstractButton* button, const QString& value) {
+  speaksValue(button);
+  button->setProperty(kValue, value);
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent changed(button, value);
+    QAccessible::updateAccessibility(&changed);
+  }
+}
+
+void setSpokenHint(QAbstractButton* button, const QString& hint) {
+  speaksValue(button);
+  button->setProperty(kHint, hint);
+}
+
+}  // namespace quendix::design

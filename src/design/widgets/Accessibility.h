@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+
+namespace quendix::design {
+
+// Gives a button of ours a spoken value and hint besides its name (a loading
+// button's "Loading", a select's current title and "Opens a menu"), which
+// Qt's own button interface does not carry. The button keeps the push-button
+// role and its press action.
+//
+// Call `speaksValue` first thing in the button's constructor: Qt keeps the
+// first interface it made for a widget.
+void speaksValue(QAbstractButton* button);
+void setSpokenValue(QAbstractButton* button, const QString& value);
+void setSpokenHint(QAbstractButton* button, const QString& hint);
+
+}  // namespace quendix::design

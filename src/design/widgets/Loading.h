@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <optional>
+
+#include "design/Color.h"
+#include "design/Theme.h"
+
+class QPainter;
+class QTimer;
+
+namespace quendix::design {
+
+// Repaints the widgets that move with the wall clock (spinners, pulsing
+// skeletons) once per frame while any of them is shown: one timer for all,
+// so they stay in step. Main thread only.
+class FrameTicker {
+ public:
+  static void add(QWidget* widget);
+  static void remove(QWidget* widget);
+  static bool isTicking(const QWidget* widget);
+};
+
+// A quarter arc over a faint ring, one turn per wall-clock second, taken
+// from the clock in force (every spinner shows the same angle). Turns also
+// under Reduce Motion.
+void paintSpinner(QPainter& painter, const QRectF& rect, double lineWidth, const QColor& color);
+
+class DSSpinner final : public QWidget {
+ public:
+  DSSpinner(double size, double lineWidth, QWidget* parent = nullptr);
+  void setColor(QColor color);
+  // The angle drawn now, degrees.
+  double angle() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  double size_;
+  double lineWidth_;
+  QColor color_;
+};
+
+// A placeholder block that pulses while content loads; still, at full
+// opacity, under Reduce Motion. Without a width it takes the width offered.
+class DSSkeleton final : public QWidget {
+ public:
+  DSSkeleton(std::optional<double> width, double height, double cornerRadius,
+             std::optional<Color> color = std::nullopt, QWidget* parent = nullptr);
+  void setReduceMotion(bool on);
+  // The opacity drawn now.
+  double opacity() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void updateTicking();
+
+  std::optional<double> width_;
+  double height_;
+  double cornerRadius_;
+  std::optional<Color> color_;
+  bool reduceMotion_ = false;
+};
+
+}  // namespace quendix::design

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+namespace quendix::design::testing {
+
+// The widget drawn with its children into a transparent image, so what it
+// leaves unpainted stays clear.
+QImage renderTransparent(QWidget& widget);
+
+// Compares colours channel by channel within `tolerance` (antialiasing and
+// alpha rounding).
+bool near(QColor a, QColor b, int tolerance = 2);
+
+}  // namespace quendix::design::testing
