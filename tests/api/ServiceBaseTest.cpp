@@ -8,7 +8,7 @@
 namespace quendix {
 namespace {
 
-using testing::APITestEnvironment;
+using test::APITestEnvironment;
 using KeychainKind = AccountServices::KeychainError::Kind;
 
 class ServiceBase : public APITestEnvironment {};

@@ -15,8 +15,8 @@ namespace quendix {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::LogCapture;
-using testing::ScratchDirectory;
+using test::LogCapture;
+using test::ScratchFolder;
 using Reply = FakeHttpSession::Reply;
 
 constexpr const char* kUrl =
@@ -63,10 +63,10 @@ TEST(SliceFile, RefusesFilesThatNeedMoreThanTenThousandParts) {
 }
 
 TEST(ReadChunk, ReadsTheRangeAndReportsShortReads) {
-  ScratchDirectory dir;
+  ScratchFolder dir;
   const auto file = dir / "video.mp4";
-  testing::makeFile(file, 1000);
-  EXPECT_EQ(readChunk(file, 100, 50), testing::patternBytes(100, 50));
+  test::makeFile(file, 1000);
+  EXPECT_EQ(readChunk(file, 100, 50), test::patternBytes(100, 50));
   EXPECT_EQ(readChunk(file, 0, 0), "");
 
   struct Case {
@@ -91,15 +91,15 @@ TEST(ReadChunk, ReadsTheRangeAndReportsShortReads) {
 }
 
 TEST(ReadChunk, ReadsWhatAWriterHasAppendedMeanwhile) {
-  ScratchDirectory dir;
+  ScratchFolder dir;
   const auto file = dir / "growing.mp4";
   const int writer = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   ASSERT_GE(writer, 0);
-  const std::string first = testing::patternBytes(0, 4096);
+  const std::string first = test::patternBytes(0, 4096);
   ASSERT_EQ(::write(writer, first.data(), first.size()), 4096);
   EXPECT_EQ(readChunk(file, 0, 4096), first);
   EXPECT_THROW(readChunk(file, 4096, 4096), UploaderError);
-  const std::string second = testing::patternBytes(4096, 4096);
+  const std::string second = test::patternBytes(4096, 4096);
   ASSERT_EQ(::write(writer, second.data(), second.size()), 4096);
   EXPECT_EQ(readChunk(file, 4096, 4096), second);
   ::close(writer);

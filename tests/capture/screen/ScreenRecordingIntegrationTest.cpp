@@ -6,13 +6,13 @@
 #include <fstream>
 #include <iostream>
 
-#include "capture/screen/CapturedLog.h"
 #include "capture/screen/RecordingPipeline.h"
-#include "foundation/ScratchFolder.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/screen_capture/XTestWindows.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/video_writer/MediaProbe.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 extern char** environ;
 
@@ -33,8 +33,8 @@ class ScreenRecordingTest : public ::testing::Test {
     ASSERT_TRUE(windows.isConnected());
   }
 
-  test::CapturedLog log;
-  testing::ScratchFolder folder;
+  test::LogCapture log;
+  test::ScratchFolder folder;
   test::PrivateXDisplay display;
   X11ScreenCaptureProvider provider{display.name()};
   test::XTestWindows windows{display.name()};

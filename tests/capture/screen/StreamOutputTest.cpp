@@ -3,7 +3,6 @@
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingEnvironments.h"
-#include "capture/screen/CapturedLog.h"
 #include "capture/screen/StreamOutput.h"
 #include "foundation/Clock.h"
 #include "foundation/Task.h"
@@ -12,6 +11,7 @@
 #include "platform/screen_capture/fake/FakeCaptureStream.h"
 #include "platform/video_writer/TestFrames.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -84,7 +84,7 @@ class StreamOutputTest : public ::testing::Test {
   VirtualClock clock;
   ScopedClock scopedClock{clock};
   Clock::TimePoint start = clock.now();
-  test::CapturedLog log;
+  test::LogCapture log;
   std::shared_ptr<DispatchQueue> writerQueue =
       std::make_shared<DispatchQueue>("ScreenRecorder.AssetWriterQueue");
   std::shared_ptr<FakeAssetWriter> writer;

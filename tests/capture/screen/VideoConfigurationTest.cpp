@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "capture/screen/CapturedLog.h"
 #include "capture/screen/ScreenRecordingError.h"
 #include "capture/screen/VideoConfiguration.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -30,7 +30,7 @@ TEST(VideoConfigurationTest, SizesPresetAndBitRateFollowTheCapturedArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.target.width) + "x" + std::to_string(c.target.height) + "@" +
                  std::to_string(c.scale));
-    test::CapturedLog log;
+    test::LogCapture log;
     auto input = VideoConfiguration::configureVideoSettings(c.target, c.scale);
     ASSERT_TRUE(input && input->outputSettings());
     const VideoOutputSettings& s = *input->outputSettings();
@@ -45,7 +45,7 @@ TEST(VideoConfigurationTest, SizesPresetAndBitRateFollowTheCapturedArea) {
 }
 
 TEST(VideoConfigurationTest, TheInputIsH264WithoutReorderingOnThe60000TimeScale) {
-  test::CapturedLog log;
+  test::LogCapture log;
   auto input = VideoConfiguration::configureVideoSettings({1440, 900}, 2);
   const auto& c = input->outputSettings()->compression;
   EXPECT_EQ(input->mediaType(), AssetWriterInput::MediaType::video);
@@ -66,7 +66,7 @@ TEST(VideoConfigurationTest, TheInputIsH264WithoutReorderingOnThe60000TimeScale)
 }
 
 TEST(VideoConfigurationTest, ASizeWithoutPixelsFailsAfterSayingWhy) {
-  test::CapturedLog log;
+  test::LogCapture log;
   try {
     VideoConfiguration::configureVideoSettings({0.8, 500}, 2);
     FAIL() << "expected a ScreenRecordingError";

@@ -7,10 +7,10 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/Json.h"
 #include "foundation/MainLoop.h"
-#include "foundation/ScratchFolder.h"
 #include "local_service/LocalService.h"
 #include "platform/http/HttpSession.h"
 #include "platform/http/fake/ScriptedConnectivityMonitor.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
@@ -68,7 +68,7 @@ class CurlHttpSession : public ::testing::Test {
     return HttpRequest{HttpMethod::get, std::move(address), {}, {}};
   }
 
-  testing::ScratchFolder scratch;
+  test::ScratchFolder scratch;
   LocalService service{LocalService::Options{.dataDir = scratch / "service"}};
   MainLoop loop;
 };

@@ -10,8 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/ScratchFolder.h"
 #include "platform/power/linux/LogindPowerAssertions.h"
+#include "support/ScopedEnv.h"
+#include "support/WaitUntil.h"
 
 // Runs against systemd-logind on the system bus (DBUS_SYSTEM_BUS_ADDRESS
 // when set). Where no system bus with logind is reachable the lock test is
@@ -77,17 +78,6 @@ std::size_t countOurs(const std::string& who) {
   return n;
 }
 
-// logind notices a closed lock on its own event loop, possibly after it
-// answered our next call; give it a bounded moment.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 TEST(LogindPowerAssertionsIntegrationTest, TakesAndReleasesARealInhibitorLock) {
   if (!logindReachable()) GTEST_SKIP() << "no system bus with systemd-logind on this machine";
   const std::string who = "Quendix Recording - Prevent System Sleep";
@@ -115,10 +105,13 @@ TEST(LogindPowerAssertionsIntegrationTest, TakesAndReleasesARealInhibitorLock) {
     EXPECT_EQ(countOurs(who), 2u);
 
     EXPECT_EQ(power.release(first.id), 0);
-    EXPECT_TRUE(eventually([&] { return countOurs(who) == 1; })) << "released by closing its fd";
+    // logind notices a closed lock on its own event loop, possibly after it
+    // answered our next call.
+    EXPECT_TRUE(test::waitUntil([&] { return countOurs(who) == 1; }))
+        << "released by closing its fd";
     EXPECT_EQ(power.release(first.id), -EINVAL);
   }
-  EXPECT_TRUE(eventually([&] { return countOurs(who) == 0; }))
+  EXPECT_TRUE(test::waitUntil([&] { return countOurs(who) == 0; }))
       << "the backend's end releases what it still held";
 }
 
@@ -144,7 +137,7 @@ TEST(LogindPowerAssertionsIntegrationTest, ABusWithoutLogindRefusesTheLock) {
   ASSERT_FALSE(address.empty());
 
   {
-    quendix::testing::ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", address);
+    quendix::test::ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", address);
     LogindPowerAssertions power;
     auto taken = power.create(Kind::preventUserIdleSystemSleep, "Quendix — uploading a recording",
                               std::nullopt);

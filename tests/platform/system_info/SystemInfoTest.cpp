@@ -6,21 +6,16 @@
 
 #include "platform/system_info/UrlOpener.h"
 #include "platform/system_info/linux/PosixSystemInfo.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix::test {
 namespace {
 
 class DmiFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quendix-dmi-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void write(const char* name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-  std::filesystem::path dir_;
+  ScratchFolder scratch_;
+  std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(DmiFolder, ModelIsTheProductNameWithoutItsLineFeed) {

@@ -10,7 +10,7 @@ namespace quendix {
 namespace {
 
 using Kind = RecordingManagerError::Kind;
-using testing::CompletionTest;
+using test::CompletionTest;
 
 // Runs `body` and returns the RecordingManagerError it threw.
 template <typename F>

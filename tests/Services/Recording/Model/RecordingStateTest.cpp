@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Services/Recording/Model/AudioRecorder.h"
-#include "Services/Recording/Model/LogLines.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -24,7 +24,7 @@ class FixedAudioRecorder final : public AudioRecorder {
 
 class RecordingStateTest : public ::testing::Test {
  protected:
-  test::LogLines log;
+  test::LogCapture log;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   RecordingState state{*defaults};
 };
@@ -62,7 +62,7 @@ TEST_F(RecordingStateTest, LaunchClearsStalePersistedState) {
       EXPECT_EQ(log.messages(), std::vector<std::string>{*c.warning});
       EXPECT_TRUE(log.find(*c.warning)->find("WARNING") != std::string::npos);
     } else {
-      EXPECT_TRUE(log.all().empty());
+      EXPECT_TRUE(log.lines().empty());
     }
     ASSERT_TRUE(defaults->object("isRecording")) << "always written";
     EXPECT_EQ(defaults->object("isRecording")->asBool(), false);
