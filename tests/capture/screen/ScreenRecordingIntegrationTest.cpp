@@ -13,6 +13,7 @@
 #include "platform/video_writer/MediaProbe.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/WaitUntil.h"
 
 extern char** environ;
 
@@ -178,13 +179,13 @@ TEST_F(ScreenRecordingTest, AFileLeftByAKilledWriterPlaysUpToItsLastFragment) {
 
   // Let it write about three seconds of fragments, then kill it mid-stride.
   test::ProbedVideo seen;
-  const auto begin = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - begin < 20s) {
-    std::this_thread::sleep_for(200ms);
-    seen = {};
-    if (std::filesystem::exists(file)) test::probeBoxes(file, seen);
-    if (seen.moofCount >= 6) break;
-  }
+  test::waitUntil(
+      [&] {
+        seen = {};
+        if (std::filesystem::exists(file)) test::probeBoxes(file, seen);
+        return seen.moofCount >= 6;
+      },
+      20s);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
