@@ -1,6 +1,7 @@
 // The microphone path on a running PulseAudio server with a null sink, and a
 // sine source standing in for a microphone.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -23,7 +24,11 @@
 namespace quendix {
 namespace {
 
-constexpr const char* kSource = "quendix_testmic";
+// One source name per process: the cases run side by side on one server, and
+// a second source of the same name would be renamed and the first one's
+// unload would take the name away from the other case.
+const std::string kSourceName = "quendix_testmic_" + std::to_string(::getpid());
+const char* const kSource = kSourceName.c_str();
 
 std::string run(const std::string& command) {
   std::string out;
