@@ -279,11 +279,20 @@ TEST_F(LiveSession, FinalisationSendsTheHeadAndTheTailThenCompletes) {
     std::vector<std::int64_t> sentAtFinalisation;
   };
   const Case cases[] = {
-      {"a block exactly", 0, kBlock, {1}},
-      {"one byte over", 0, kBlock + 1, {1, 2}},
-      {"below the first live part", 10'485'759, 10'485'759, {1, 2}},
-      {"live part 2, tail 3 and 4", 11 * 1024 * 1024, 4 * kBlock - 7, {1, 3, 4}},
-      {"small file", 0, 1000, {1}},
+      {.name = "a block exactly", .liveSize = 0, .finalSize = kBlock, .sentAtFinalisation = {1}},
+      {.name = "one byte over",
+       .liveSize = 0,
+       .finalSize = kBlock + 1,
+       .sentAtFinalisation = {1, 2}},
+      {.name = "below the first live part",
+       .liveSize = 10'485'759,
+       .finalSize = 10'485'759,
+       .sentAtFinalisation = {1, 2}},
+      {.name = "live part 2, tail 3 and 4",
+       .liveSize = 11 * 1024 * 1024,
+       .finalSize = 4 * kBlock - 7,
+       .sentAtFinalisation = {1, 3, 4}},
+      {.name = "small file", .liveSize = 0, .finalSize = 1000, .sentAtFinalisation = {1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -29,12 +29,14 @@ TEST(SliceFile, CutsFilesIntoNumberedPartsOfFiveMebibytes) {
     std::optional<PartChunk> last;
   };
   const Case cases[] = {
-      {0, 0, std::nullopt},
-      {1, 1, PartChunk{1, 0, 1}},
-      {5'242'880, 1, PartChunk{1, 0, 5'242'880}},
-      {5'242'881, 2, PartChunk{2, 5'242'880, 1}},
-      {12'000'000, 3, PartChunk{3, 10'485'760, 1'514'240}},
-      {52'428'800'000, 10'000, PartChunk{10'000, 52'423'557'120, 5'242'880}},
+      {.size = 0, .count = 0, .last = std::nullopt},
+      {.size = 1, .count = 1, .last = PartChunk{1, 0, 1}},
+      {.size = 5'242'880, .count = 1, .last = PartChunk{1, 0, 5'242'880}},
+      {.size = 5'242'881, .count = 2, .last = PartChunk{2, 5'242'880, 1}},
+      {.size = 12'000'000, .count = 3, .last = PartChunk{3, 10'485'760, 1'514'240}},
+      {.size = 52'428'800'000,
+       .count = 10'000,
+       .last = PartChunk{10'000, 52'423'557'120, 5'242'880}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);

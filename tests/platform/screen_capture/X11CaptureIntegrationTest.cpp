@@ -276,14 +276,18 @@ TEST_F(X11CaptureTest, LeftOutWindowsArePaintedOverWithWhatLiesBeneath) {
 
   struct Case {
     const char* name;
-    bool excludeOwn;
-    bool includeMenuBar;
+    bool excludeOwn = false;
+    bool includeMenuBar = false;
     Yuv atOwn, atDock;
   };
   const Case cases[] = {
-      {"everything shown", false, true, kBlue, kGreen},
-      {"own window left out", true, true, kRed, kGreen},
-      {"menu bar left out too", true, false, kRed, kRed},
+      {.name = "everything shown", .includeMenuBar = true, .atOwn = kBlue, .atDock = kGreen},
+      {.name = "own window left out",
+       .excludeOwn = true,
+       .includeMenuBar = true,
+       .atOwn = kRed,
+       .atDock = kGreen},
+      {.name = "menu bar left out too", .excludeOwn = true, .atOwn = kRed, .atDock = kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
