@@ -6,7 +6,8 @@
 #   Engine libraries may not link Qt: the engine stays toolkit-free.
 #
 # quendix_test(<name> LABEL <unit|integration> SOURCES ... [DEPS ...])
-#   A GoogleTest executable whose cases CTest lists one by one.
+#   A GoogleTest executable whose cases CTest lists one by one; it links
+#   the shared helpers of tests/support.
 #
 # quendix_bench(<name> SOURCES ... [DEPS ...])
 #   A Google Benchmark program under bench/.
@@ -35,7 +36,8 @@ function(quendix_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} quendix_test_support GTest::gmock
+                                              GTest::gtest_main)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     PROPERTIES LABELS ${ARG_LABEL}

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh Debian 12 machine: installs what is missing,
 # builds with warnings as errors, runs the unit tests, then the integration
-# tests inside their services, then the sanitizer builds of the concurrency-
-# heavy libraries.
+# tests inside their services, then the sanitizer builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,14 +12,19 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci
 bash scripts/with-test-env.sh ctest --preset ci
 
-# Sanitizers over the unit tests of the runtime kit and the threaded engine parts.
+# Every test program under AddressSanitizer and UndefinedBehaviorSanitizer;
+# under ThreadSanitizer every unit program and the integration programs that
+# run our code on several threads (scripts/sanitized-tests.txt).
 # QUENDIX_SKIP_SANITIZERS=1 skips this stage on a slow machine.
 if [ "${QUENDIX_SKIP_SANITIZERS:-0}" != 1 ]; then
-  targets=$(tr '\n' ' ' < scripts/sanitized-tests.txt)
-  regex="^($(paste -sd'|' scripts/sanitized-tests.txt))\\."
-  for preset in tsan asan; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --target $targets
-    ctest --preset "$preset" -L unit -R "$regex"
-  done
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan
+  bash scripts/with-test-env.sh ctest --preset asan
+
+  threaded=$(grep -v -e '^#' -e '^$' scripts/sanitized-tests.txt | paste -sd'|')
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan
+  bash scripts/with-test-env.sh bash -c \
+    'ctest --preset tsan -L unit && ctest --preset tsan -L integration -R "$1"' \
+    tsan "^($threaded)\\."
 fi

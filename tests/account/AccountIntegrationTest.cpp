@@ -13,7 +13,6 @@
 #include "account/WorkspaceAPIService.h"
 #include "account/WorkspaceTargetStore.h"
 #include "api/APIEnvironment.h"
-#include "events/LogCapture.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Task.h"
 #include "local_service/LocalService.h"
@@ -21,6 +20,7 @@
 #include "platform/credentials/fake/InMemoryCredentialStore.h"
 #include "platform/credentials/linux/SecretServiceCredentialStore.h"
 #include "platform/system_info/fake/FakeSystemInfo.h"
+#include "support/LogCapture.h"
 
 namespace quendix::test {
 namespace {

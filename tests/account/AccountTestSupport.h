@@ -13,7 +13,6 @@
 #include "account/AuthService.h"
 #include "account/AuthServiceEndpoints.h"
 #include "account/KeychainService.h"
-#include "events/LogCapture.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "foundation/NotificationCenter.h"
@@ -21,6 +20,7 @@
 #include "platform/credentials/fake/InMemoryCredentialStore.h"
 #include "platform/system_info/fake/FakeSystemInfo.h"
 #include "platform/system_info/fake/RecordingUrlOpener.h"
+#include "support/LogCapture.h"
 
 namespace quendix::test {
 

@@ -72,26 +72,41 @@ TEST_F(AuthServiceTest, RefreshChecksGenerationFlagAndUser) {
     const char* name;
     std::function<std::int64_t(AuthService&, UserDefaults&)> arrange;  // gives the generation
     const char* refreshedUser;
-    std::optional<std::string> refreshToken;
-    bool applied;
+    std::optional<std::string> refreshToken = std::nullopt;
+    bool applied = false;
     const char* accessAfter;
     const char* refreshAfter;
   };
   const std::vector<Case> cases = {
-      {"matching generation and user", [](auto& a, auto&) { return a.sessionGeneration(); },
-       "user-1", std::string("r2"), true, "t2", "r2"},
-      {"no refresh token keeps the stored one",
-       [](auto& a, auto&) { return a.sessionGeneration(); }, "user-1", std::nullopt, true, "t2",
-       "r1"},
-      {"another user with the same generation",
-       [](auto& a, auto&) { return a.sessionGeneration(); }, "user-2", std::string("r2"), false,
-       "t1", "r1"},
-      {"signed out locally with the same generation",
-       [](auto& a, UserDefaults& d) {
-         d.set(AuthService::kLocallySignedOutKey, true);
-         return a.sessionGeneration();
-       },
-       "user-1", std::string("r2"), false, "t1", "r1"},
+      {.name = "matching generation and user",
+       .arrange = [](auto& a, auto&) { return a.sessionGeneration(); },
+       .refreshedUser = "user-1",
+       .refreshToken = std::string("r2"),
+       .applied = true,
+       .accessAfter = "t2",
+       .refreshAfter = "r2"},
+      {.name = "no refresh token keeps the stored one",
+       .arrange = [](auto& a, auto&) { return a.sessionGeneration(); },
+       .refreshedUser = "user-1",
+       .applied = true,
+       .accessAfter = "t2",
+       .refreshAfter = "r1"},
+      {.name = "another user with the same generation",
+       .arrange = [](auto& a, auto&) { return a.sessionGeneration(); },
+       .refreshedUser = "user-2",
+       .refreshToken = std::string("r2"),
+       .accessAfter = "t1",
+       .refreshAfter = "r1"},
+      {.name = "signed out locally with the same generation",
+       .arrange =
+           [](auto& a, UserDefaults& d) {
+             d.set(AuthService::kLocallySignedOutKey, true);
+             return a.sessionGeneration();
+           },
+       .refreshedUser = "user-1",
+       .refreshToken = std::string("r2"),
+       .accessAfter = "t1",
+       .refreshAfter = "r1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "account/KeychainService.h"
-#include "events/LogCapture.h"
 #include "platform/credentials/fake/InMemoryCredentialStore.h"
+#include "support/LogCapture.h"
 
 namespace quendix::test {
 namespace {

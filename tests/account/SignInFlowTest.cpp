@@ -78,72 +78,98 @@ TEST_F(SignInFlowTest, CallbackTable) {
   struct Case {
     const char* name;
     std::function<std::string()> arrange;  // returns the link
-    bool result;
+    bool result = false;
     Phase phase;
-    std::optional<Notice> notice;
-    bool signedIn;
+    std::optional<Notice> notice = std::nullopt;
+    bool signedIn = false;
     const char* logged;
   };
   const std::vector<Case> cases = {
-      {"none started: silent",
-       [this] {
-         flow_->notice.set(std::nullopt);
-         return goodLink();
-       },
-       false, Phase::idle, std::nullopt, false,
-       "Ignoring sign-in link: no sign-in was started from this app"},
-      {"expired at exactly 600 s",
-       [this] {
-         start();
-         clock_.advance(std::chrono::seconds(600));  // the expiry timer has not run yet
-         return goodLink();
-       },
-       false, Phase::idle, Notice::expired, false, "Ignoring sign-in link: the sign-in expired"},
-      {"state mismatch while waiting keeps waiting",
-       [this] {
-         start();
-         return link("state=wrong&token=t&user_id=u");
-       },
-       false, Phase::waiting, Notice::rejected, false,
-       "Ignoring sign-in link: it does not match the sign-in started from this app"},
-      {"items only in the fragment are no query",
-       [this] {
-         start();
-         return "quendix://auth#?" + goodLink().substr(std::string("quendix://auth?").size());
-       },
-       false, Phase::waiting, Notice::rejected, false,
-       "Ignoring sign-in link: it does not match the sign-in started from this app"},
-      {"fragment after the query is not part of the last item",
-       [this] {
-         start();
-         return goodLink() + "#?token=other";
-       },
-       true, Phase::idle, std::nullopt, true, "Successfully signed in"},
-      {"missing token",
-       [this] {
-         start();
-         return link(std::string("state=") + kState + "&user_id=u");
-       },
-       false, Phase::idle, Notice::rejected, false, "Missing required authentication parameters"},
-      {"empty token",
-       [this] {
-         start();
-         return link(std::string("state=") + kState + "&token=&user_id=u");
-       },
-       false, Phase::idle, Notice::rejected, false, "Missing required authentication parameters"},
-      {"stored",
-       [this] {
-         start();
-         return goodLink();
-       },
-       true, Phase::idle, std::nullopt, true, "Successfully signed in"},
-      {"store failed",
-       [this] {
-         start();
-         store_->script(Op::add, KeychainService::kUserIdKey, CredentialStatus::storeUnavailable);
-         return goodLink();
-       },
-       false, Phase::idle, Notice::couldNotSave, false, "Failed to store authentication tokens"},
+      {.name = "none started: silent",
+       .arrange =
+           [this] {
+             flow_->notice.set(std::nullopt);
+             return goodLink();
+           },
+       .phase = Phase::idle,
+       .logged = "Ignoring sign-in link: no sign-in was started from this app"},
+      {.name = "expired at exactly 600 s",
+       .arrange =
+           [this] {
+             start();
+             clock_.advance(std::chrono::seconds(600));  // the expiry timer has not run yet
+             return goodLink();
+           },
+       .phase = Phase::idle,
+       .notice = Notice::expired,
+       .logged = "Ignoring sign-in link: the sign-in expired"},
+      {.name = "state mismatch while waiting keeps waiting",
+       .arrange =
+           [this] {
+             start();
+             return link("state=wrong&token=t&user_id=u");
+           },
+       .phase = Phase::waiting,
+       .notice = Notice::rejected,
+       .logged = "Ignoring sign-in link: it does not match the sign-in started from this app"},
+      {.name = "items only in the fragment are no query",
+       .arrange =
+           [this] {
+             start();
+             return "quendix://auth#?" + goodLink().substr(std::string("quendix://auth?").size());
+           },
+       .phase = Phase::waiting,
+       .notice = Notice::rejected,
+       .logged = "Ignoring sign-in link: it does not match the sign-in started from this app"},
+      {.name = "fragment after the query is not part of the last item",
+       .arrange =
+           [this] {
+             start();
+             return goodLink() + "#?token=other";
+           },
+       .result = true,
+       .phase = Phase::idle,
+       .signedIn = true,
+       .logged = "Successfully signed in"},
+      {.name = "missing token",
+       .arrange =
+           [this] {
+             start();
+             return link(std::string("state=") + kState + "&user_id=u");
+           },
+       .phase = Phase::idle,
+       .notice = Notice::rejected,
+       .logged = "Missing required authentication parameters"},
+      {.name = "empty token",
+       .arrange =
+           [this] {
+             start();
+             return link(std::string("state=") + kState + "&token=&user_id=u");
+           },
+       .phase = Phase::idle,
+       .notice = Notice::rejected,
+       .logged = "Missing required authentication parameters"},
+      {.name = "stored",
+       .arrange =
+           [this] {
+             start();
+             return goodLink();
+           },
+       .result = true,
+       .phase = Phase::idle,
+       .signedIn = true,
+       .logged = "Successfully signed in"},
+      {.name = "store failed",
+       .arrange =
+           [this] {
+             start();
+             store_->script(Op::add, KeychainService::kUserIdKey,
+                            CredentialStatus::storeUnavailable);
+             return goodLink();
+           },
+       .phase = Phase::idle,
+       .notice = Notice::couldNotSave,
+       .logged = "Failed to store authentication tokens"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,19 +17,22 @@ class SignInRequestTest : public AuthFixture {
 
 TEST_F(SignInRequestTest, PageAddressCarriesItsQueryItemsInOrder) {
   struct Case {
-    bool registerAccount;
-    bool switchAccount;
+    bool registerAccount = false;
+    bool switchAccount = false;
     std::string expected;
   };
   const std::string common =
       "device_name=Ada%20Lovelace%27s%20MacBook%20Pro&platform=mac&state="
       "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
   const std::vector<Case> cases = {
-      {false, false, "https://app.quendix.test/auth/desktop-login?" + common + "&locale=pt_BR"},
-      {true, true,
-       "https://app.quendix.test/register?" + common + "&desktop_login=1&switch=1&locale=pt_BR"},
-      {false, true,
-       "https://app.quendix.test/auth/desktop-login?" + common + "&switch=1&locale=pt_BR"},
+      {.expected = "https://app.quendix.test/auth/desktop-login?" + common + "&locale=pt_BR"},
+      {.registerAccount = true,
+       .switchAccount = true,
+       .expected = "https://app.quendix.test/register?" + common +
+                   "&desktop_login=1&switch=1&locale=pt_BR"},
+      {.switchAccount = true,
+       .expected =
+           "https://app.quendix.test/auth/desktop-login?" + common + "&switch=1&locale=pt_BR"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(auth_.beginSignIn(c.registerAccount, c.switchAccount), c.expected);

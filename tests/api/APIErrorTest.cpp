@@ -8,7 +8,7 @@
 namespace quendix {
 namespace {
 
-using testing::APITestEnvironment;
+using test::APITestEnvironment;
 
 class APIErrorTest : public APITestEnvironment {};
 

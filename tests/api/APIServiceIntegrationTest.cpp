@@ -9,12 +9,11 @@
 #include "foundation/Clock.h"
 #include "foundation/Files.h"
 #include "foundation/MainLoop.h"
-#include "foundation/ScratchFolder.h"
 #include "foundation/Task.h"
 #include "local_service/LocalService.h"
-#include "logging/Logger.h"
 #include "logging/problem_report/ProblemReportService.h"
-#include "logging/ScopedLogger.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
@@ -79,26 +78,17 @@ class APIServiceIntegration : public ::testing::Test {
         20s));
   }
 
-  static Logger::Environment consoleOnly(std::ostream& console) {
-    Logger::Environment environment;
-    environment.dataFolder = [] { return std::optional<std::filesystem::path>(); };
-    environment.console = &console;
-    return environment;
-  }
-
   VirtualClock clock;  // retry delays; the network itself runs on real time
   ScopedClock scopedClock{clock};
-  std::ostringstream console;  // the lines stay out of the user's own log
-  Logger logger{consoleOnly(console)};
-  ScopedLogger scopedLogger{logger};
+  test::LogCapture log;  // the lines stay out of the user's own log
   MainLoop loop;
-  testing::ScratchFolder scratch;
+  test::ScratchFolder scratch;
   LocalService service{LocalService::Options{.dataDir = scratch / "service"}};
   local_service::TokenStore::Session session;
-  std::shared_ptr<testing::FakeAccountServices> account =
-      std::make_shared<testing::FakeAccountServices>();
-  std::shared_ptr<testing::RecordingShellServices> shell =
-      std::make_shared<testing::RecordingShellServices>();
+  std::shared_ptr<test::FakeAccountServices> account =
+      std::make_shared<test::FakeAccountServices>();
+  std::shared_ptr<test::RecordingShellServices> shell =
+      std::make_shared<test::RecordingShellServices>();
   std::shared_ptr<APIEnvironment> environment;
 };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,19 +11,17 @@
 #include "api/RecordingShellServices.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
-#include "logging/Logger.h"
-#include "logging/ScopedLogger.h"
 #include "platform/http/fake/FakeHttpSession.h"
+#include "support/LogCapture.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 
 // A fresh API environment per test: virtual time, a logger whose lines the
 // test reads, a main loop the test pumps, the fake account and shell, and
 // fake sessions that answer only when told.
 class APITestEnvironment : public ::testing::Test {
  protected:
-  APITestEnvironment()
-      : scopedClock_(clock), logger_(consoleOnly(console_)), scopedLogger_(logger_) {
+  APITestEnvironment() : scopedClock_(clock) {
     APIEnvironment::Settings settings;
     settings.apiBase = "https://service.test/api";
     settings.webBase = "https://service.test";
@@ -45,27 +42,13 @@ class APITestEnvironment : public ::testing::Test {
     environment->defaultSession();  // made now, so tests can talk to it
   }
 
-  static Logger::Environment consoleOnly(std::ostream& console) {
-    Logger::Environment environment;
-    environment.dataFolder = [] { return std::optional<std::filesystem::path>(); };
-    environment.console = &console;
-    return environment;
-  }
-
   // Runs what the test left on the main queue, so nothing of this test
   // runs in the next one.
   void TearDown() override { loop.runPending(); }
 
   // Every line logged so far that contains `text`.
-  std::vector<std::string> logLines(const std::string& text) const {
-    std::vector<std::string> out;
-    std::istringstream lines(console_.str());
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find(text) != std::string::npos) out.push_back(line);
-    }
-    return out;
-  }
-  std::string log() const { return console_.str(); }
+  std::vector<std::string> logLines(const std::string& text) const { return log_.lines(text); }
+  std::string log() const { return log_.text(); }
 
   VirtualClock clock;
   MainLoop loop;
@@ -77,9 +60,7 @@ class APITestEnvironment : public ::testing::Test {
 
  private:
   ScopedClock scopedClock_;
-  std::ostringstream console_;
-  Logger logger_;
-  ScopedLogger scopedLogger_;
+  test::LogCapture log_;
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

@@ -6,7 +6,7 @@
 namespace quendix {
 namespace {
 
-using testing::APITestEnvironment;
+using test::APITestEnvironment;
 using Envelope = BaseAPIService::Response<BaseAPIService::EmptyData>;
 
 class FailureClassification : public APITestEnvironment {

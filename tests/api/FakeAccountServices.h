@@ -9,7 +9,7 @@
 #include "api/AccountServices.h"
 #include "foundation/LockedValue.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 
 // The account side as the API core sees it, driven by the test: a stored
 // token (or a read error), a local sign-out flag, and refreshes that stay
@@ -62,4 +62,4 @@ class FakeAccountServices final : public AccountServices {
   LockedValue<std::vector<std::function<void(RefreshResult)>>> pending_;
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

@@ -5,16 +5,16 @@
 
 #include "api/APITestEnvironment.h"
 #include "api/DomainError.h"
-#include "foundation/ScratchFolder.h"
 #include "foundation/Task.h"
 #include "logging/problem_report/ProblemReportPlatform.h"
 #include "logging/problem_report/ProblemReportReference.h"
 #include "logging/problem_report/ProblemReportService.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
 
-using testing::APITestEnvironment;
+using test::APITestEnvironment;
 using Reply = FakeHttpSession::Reply;
 
 TEST(ProblemReportReference, FormatsIdsInBaseThirtySixAndKeepsOtherTexts) {
@@ -103,7 +103,7 @@ class ProblemReport : public APITestEnvironment {
 
   void SetUp() override { environment->plainSession(); }
 
-  testing::ScratchFolder scratch;
+  test::ScratchFolder scratch;
 };
 
 TEST_F(ProblemReport, TheFormCarriesTheRedactedLogThePlatformAndTheFieldsInOrder) {

@@ -6,7 +6,7 @@
 #include "api/AppShellServices.h"
 #include "foundation/DispatchQueue.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 
 // Counts what the API core tells the shell, and checks it happens on the
 // main queue.
@@ -29,4 +29,4 @@ class RecordingShellServices final : public AppShellServices {
   }
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

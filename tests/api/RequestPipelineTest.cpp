@@ -8,7 +8,7 @@ namespace quendix {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::APITestEnvironment;
+using test::APITestEnvironment;
 using Envelope = BaseAPIService::Response<BaseAPIService::EmptyData>;
 using Reply = FakeHttpSession::Reply;
 

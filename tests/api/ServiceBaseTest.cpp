@@ -8,7 +8,7 @@
 namespace quendix {
 namespace {
 
-using testing::APITestEnvironment;
+using test::APITestEnvironment;
 using KeychainKind = AccountServices::KeychainError::Kind;
 
 class ServiceBase : public APITestEnvironment {};
@@ -16,22 +16,26 @@ class ServiceBase : public APITestEnvironment {};
 TEST_F(ServiceBase, TheBearerHeaderFollowsTheSignInStateAndTheStoredToken) {
   struct Case {
     const char* name;
-    bool signedOut;
-    std::optional<std::string> token;
-    std::optional<KeychainKind> readError;
-    std::optional<std::string> expected;
+    bool signedOut = false;
+    std::optional<std::string> token = std::nullopt;
+    std::optional<KeychainKind> readError = std::nullopt;
+    std::optional<std::string> expected = std::nullopt;
     std::string logged;
   };
   const Case cases[] = {
-      {"signed in", false, "tok-1", std::nullopt, "Bearer tok-1", ""},
-      {"locally signed out", true, "tok-1", std::nullopt, std::nullopt,
-       "User is locally signed out - not attaching auth headers"},
-      {"no token", false, std::nullopt, std::nullopt, std::nullopt,
-       "User is locally signed out - not attaching auth headers"},
-      {"empty token", false, "", std::nullopt, std::nullopt,
-       "User is locally signed out - not attaching auth headers"},
-      {"unreadable store", false, "tok-1", KeychainKind::unexpectedStatus, std::nullopt,
-       "User is locally signed out - not attaching auth headers"},
+      {.name = "signed in", .token = "tok-1", .expected = "Bearer tok-1", .logged = ""},
+      {.name = "locally signed out",
+       .signedOut = true,
+       .token = "tok-1",
+       .logged = "User is locally signed out - not attaching auth headers"},
+      {.name = "no token", .logged = "User is locally signed out - not attaching auth headers"},
+      {.name = "empty token",
+       .token = "",
+       .logged = "User is locally signed out - not attaching auth headers"},
+      {.name = "unreadable store",
+       .token = "tok-1",
+       .readError = KeychainKind::unexpectedStatus,
+       .logged = "User is locally signed out - not attaching auth headers"},
   };
   BaseAPIService service(environment);
   for (const auto& c : cases) {

@@ -47,21 +47,41 @@ TEST(EventTimelineTest, ResumeAddsThePauseInSixtiethsOrTheGivenDuration) {
     const char* name;
     EventTimeline before;
     double now;
-    std::optional<double> duration;
+    std::optional<double> duration = std::nullopt;
     double expectedTotal;
   };
   const Case cases[] = {
-      {"1.01 s of pause counts as 61 frames", timeline(0.0, 0, 10.0), 11.01, std::nullopt,
-       61.0 / 60.0},
-      {"half a frame rounds away from zero", timeline(0.0, 1.0, 10.0), 10.0 + 1.5 / 60.0,
-       std::nullopt, 1.0 + 2.0 / 60.0},
-      {"no open pause, no duration: nothing", timeline(0.0, 2.0, std::nullopt), 50.0, std::nullopt,
-       2.0},
-      {"a clock running backwards adds nothing", timeline(0.0, 0, 10.0), 9.0, std::nullopt, 0.0},
-      {"given duration wins over the open pause", timeline(0.0, 0.5, 10.0), 20.0, 1.25, 1.75},
-      {"negative duration adds nothing", timeline(0.0, 0.5, 10.0), 20.0, -0.5, 0.5},
-      {"duration without an open pause still counts", timeline(0.0, 0, std::nullopt), 20.0, 1.0,
-       1.0},
+      {.name = "1.01 s of pause counts as 61 frames",
+       .before = timeline(0.0, 0, 10.0),
+       .now = 11.01,
+       .expectedTotal = 61.0 / 60.0},
+      {.name = "half a frame rounds away from zero",
+       .before = timeline(0.0, 1.0, 10.0),
+       .now = 10.0 + 1.5 / 60.0,
+       .expectedTotal = 1.0 + 2.0 / 60.0},
+      {.name = "no open pause, no duration: nothing",
+       .before = timeline(0.0, 2.0, std::nullopt),
+       .now = 50.0,
+       .expectedTotal = 2.0},
+      {.name = "a clock running backwards adds nothing",
+       .before = timeline(0.0, 0, 10.0),
+       .now = 9.0,
+       .expectedTotal = 0.0},
+      {.name = "given duration wins over the open pause",
+       .before = timeline(0.0, 0.5, 10.0),
+       .now = 20.0,
+       .duration = 1.25,
+       .expectedTotal = 1.75},
+      {.name = "negative duration adds nothing",
+       .before = timeline(0.0, 0.5, 10.0),
+       .now = 20.0,
+       .duration = -0.5,
+       .expectedTotal = 0.5},
+      {.name = "duration without an open pause still counts",
+       .before = timeline(0.0, 0, std::nullopt),
+       .now = 20.0,
+       .duration = 1.0,
+       .expectedTotal = 1.0},
   };
   for (const auto& c : cases) {
     EventTimeline t = c.before;

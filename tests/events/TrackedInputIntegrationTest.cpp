@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "events/EventTracker.h"
 #include "events/GlobalEventMonitor.h"
 #include "foundation/Clock.h"

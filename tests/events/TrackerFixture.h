@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
 #include "events/EventJson.h"
 #include "events/EventTracker.h"
 #include "foundation/Clock.h"
+#include "support/LogCapture.h"
 
 namespace quendix::test {
 

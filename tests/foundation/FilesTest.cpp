@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "ScratchFolder.h"
 #include "foundation/Error.h"
 #include "foundation/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
 
-using quendix::testing::modeOf;
-using quendix::testing::ScopedEnv;
-using quendix::testing::ScopedUmask;
-using quendix::testing::ScratchFolder;
+using quendix::test::modeOf;
+using quendix::test::ScopedEnv;
+using quendix::test::ScopedUmask;
+using quendix::test::ScratchFolder;
 
 std::vector<std::string> namesIn(const std::filesystem::path& dir) {
   std::vector<std::string> names;

@@ -7,17 +7,18 @@
 #include <thread>
 #include <vector>
 
-#include "ScratchFolder.h"
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "foundation/UserDefaults.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
 
 using Type = DefaultsValue::Type;
-using quendix::testing::modeOf;
-using quendix::testing::ScratchFolder;
+using quendix::test::modeOf;
+using quendix::test::ScratchFolder;
 
 std::vector<std::string> namesIn(const std::filesystem::path& dir) {
   std::vector<std::string> names;
@@ -301,7 +302,7 @@ TEST(DefaultsValue, EqualityComparesTypeAndContentDeeply) {
 
 TEST(UserDefaults, StandardLivesInTheConfigFolder) {
   ScratchFolder scratch;
-  quendix::testing::ScopedEnv config("XDG_CONFIG_HOME", scratch.path().string());
+  quendix::test::ScopedEnv config("XDG_CONFIG_HOME", scratch.path().string());
   UserDefaults::standard().set("standard.check", "yes");
   const auto expected = scratch / "com.quendix.recorder" / "defaults.json";
   ASSERT_TRUE(std::filesystem::exists(expected))

@@ -67,7 +67,7 @@ void finishUpload() {
   Logger::success("free");
 }
 
-class LogCallSiteLoggingTest : public testing::LoggerFixture {};
+class LogCallSiteLoggingTest : public test::LoggerFixture {};
 
 TEST_F(LogCallSiteLoggingTest, LinesNameTheCallingFileAndFunction) {
   Logger& log = newLogger();

@@ -19,7 +19,7 @@ namespace {
 constexpr int kThreads = 8;
 constexpr int kLinesPerThread = 600;  // three file checks' worth per thread
 
-class LoggerConcurrencyTest : public testing::LoggerFixture {
+class LoggerConcurrencyTest : public test::LoggerFixture {
  protected:
   static void logFrom(int thread) {
     for (int n = 0; n < kLinesPerThread; ++n) {

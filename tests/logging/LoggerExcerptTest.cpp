@@ -15,7 +15,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using testing::LoggerFixture;
+using test::LoggerFixture;
 
 class LoggerExcerptTest : public LoggerFixture {
  protected:

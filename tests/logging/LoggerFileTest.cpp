@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "foundation/Files.h"
-#include "foundation/ScratchFolder.h"
 #include "logging/Logger.h"
 #include "logging/LoggerFixture.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
 
-using testing::LoggerFixture;
-using testing::modeOf;
+using test::LoggerFixture;
+using test::modeOf;
 
 constexpr const char* kInfo = "\xE2\x84\xB9\xEF\xB8\x8F INFO";
 
@@ -45,7 +46,7 @@ class LoggerFileTest : public LoggerFixture {
 };
 
 TEST_F(LoggerFileTest, LivesUnderDataFolderWithPrivatePermissionsWhateverTheUmask) {
-  testing::ScopedUmask open(0);
+  test::ScopedUmask open(0);
   newLogger();
   logLine("first");
   EXPECT_EQ(logText(), record("first"));
@@ -55,7 +56,7 @@ TEST_F(LoggerFileTest, LivesUnderDataFolderWithPrivatePermissionsWhateverTheUmas
 }
 
 TEST_F(LoggerFileTest, DefaultLocationFollowsXdgDataHome) {
-  testing::ScopedEnv dataHome("XDG_DATA_HOME", scratch.path().string());
+  test::ScopedEnv dataHome("XDG_DATA_HOME", scratch.path().string());
   const Logger defaults;
   EXPECT_EQ(defaults.expectedLogFileURL(), logPath());
   EXPECT_EQ(defaults.logFileURL(), logPath());

@@ -10,10 +10,10 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Files.h"
-#include "foundation/ScratchFolder.h"
 #include "logging/Logger.h"
+#include "support/ScratchFolder.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 
 // A logger on a scratch data folder, with a console that the test reads, a
 // virtual clock at 2023-11-14 22:13:20 UTC and stamps in en_US and UTC, so
@@ -77,4 +77,4 @@ class LoggerFixture : public ::testing::Test {
   std::unique_ptr<Logger> logger;
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

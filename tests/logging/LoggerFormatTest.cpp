@@ -13,7 +13,7 @@
 namespace quendix {
 namespace {
 
-using testing::LoggerFixture;
+using test::LoggerFixture;
 
 class LoggerFormatTest : public LoggerFixture {};
 

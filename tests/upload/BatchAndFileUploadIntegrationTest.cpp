@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using local_service::StorageFault;
-using testing::UploadIntegrationFixture;
+using test::UploadIntegrationFixture;
 
 class BatchAndFileUpload : public UploadIntegrationFixture {};
 
@@ -19,7 +19,7 @@ TEST_F(BatchAndFileUpload, BatchUploadOfTheCameraVideoRidesOutStorageFaults) {
   ASSERT_TRUE(started.camera_video_multipart.has_value());
   const auto& camera = *started.camera_video_multipart;
   const auto file = dir / "camera.mp4";
-  testing::makeFile(file, 12'000'000);
+  test::makeFile(file, 12'000'000);
   storage.addFault(StorageFault::missingEtag().forPart(2));
   storage.addFault(StorageFault::reset().forPart(3));
   storage.addFault(StorageFault::stall(300ms).forPart(1));
@@ -48,7 +48,7 @@ TEST_F(BatchAndFileUpload, BatchUploadOfTheCameraVideoRidesOutStorageFaults) {
 TEST_F(BatchAndFileUpload, PutFileStreamsACompanionFileWithProgress) {
   const auto started = startRecording();
   const auto file = dir / "audio.m4a";
-  testing::makeFile(file, 3'000'000);
+  test::makeFile(file, 3'000'000);
   std::vector<double> fractions;
   bool allOnMain = true;
   run<int>([&] {
@@ -80,7 +80,7 @@ TEST_F(BatchAndFileUpload, PutFileFailuresAreNetworkErrorsWithoutTheSignature) {
     std::filesystem::path file;
   };
   const auto present = dir / "events.json";
-  testing::writeFile(present, "[]");
+  test::writeFile(present, "[]");
   const Case cases[] = {
       {"missing local file", [] {}, dir / "missing.json"},
       {"expired address", [&] { storage.expireIssuedUrls(); }, present},
@@ -130,7 +130,7 @@ TEST_F(BatchAndFileUpload, RecordingLifecycleAgainstTheService) {
     EXPECT_EQ(e, APIError::serverError("The main video is not in storage."));
   }
   const auto file = dir / "main.mp4";
-  testing::makeFile(file, 100'000);
+  test::makeFile(file, 100'000);
   MainVideoStreamingUploader uploader("team-1", id, started.main_video.upload_id,
                                       started.main_video.s3_key, api);
   run<std::string>([&] { return uploader.upload(file); });

@@ -13,8 +13,8 @@ namespace quendix {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeMultipartEndpoints;
-using testing::ScratchDirectory;
+using test::FakeMultipartEndpoints;
+using test::ScratchFolder;
 using Kind = MultipartUploadKind;
 
 constexpr std::uint64_t kBlock = 5'242'880;
@@ -36,7 +36,7 @@ class LiveSession : public ::testing::Test {
 
   template <typename T>
   T run(std::function<T()> body) {
-    return testing::runOnTask<T>(loop, [body](std::stop_token) { return body(); });
+    return test::runOnTask<T>(loop, [body](std::stop_token) { return body(); });
   }
   std::size_t cycle() {
     return run<std::size_t>([&] { return session->uploadSealableLivePartsIfAny(); });
@@ -71,8 +71,8 @@ class LiveSession : public ::testing::Test {
 
   VirtualClock clock;
   MainLoop loop;
-  testing::LogCapture log;
-  ScratchDirectory dir;
+  test::LogCapture log;
+  ScratchFolder dir;
   std::filesystem::path file = dir / "ai.mp4";
   std::shared_ptr<FakeMultipartEndpoints> endpoints = std::make_shared<FakeMultipartEndpoints>();
   std::shared_ptr<LiveMultipartUploadSession> session;
@@ -97,7 +97,7 @@ TEST_F(LiveSession, SendsOnlyWholeBlocksBeyondTheHead) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.size);
-    if (step.size > 0) testing::makeFile(file, step.size);
+    if (step.size > 0) test::makeFile(file, step.size);
     EXPECT_EQ(cycle(), step.sent);
     const auto state = session->uploadState();
     EXPECT_EQ(state.liveStreamedOffset, step.streamedOffset);
@@ -110,7 +110,7 @@ TEST_F(LiveSession, SendsOnlyWholeBlocksBeyondTheHead) {
                               "\"etag-" + std::to_string(i + 2) + "\""}));
     }
   }
-  auto sent = testing::sentPartNumbers(endpoints->storage);
+  auto sent = test::sentPartNumbers(endpoints->storage);
   std::sort(sent.begin(), sent.end());
   EXPECT_EQ(sent, (std::vector<std::int64_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}))
       << "part 1 is never sent while recording";
@@ -125,7 +125,7 @@ TEST_F(LiveSession, SendsOnlyWholeBlocksBeyondTheHead) {
 }
 
 TEST_F(LiveSession, AFailedCycleLeavesTheStateAndTheNextSendsTheSameParts) {
-  testing::makeFile(file, 12 * 1024 * 1024);
+  test::makeFile(file, 12 * 1024 * 1024);
   failPartUrls();
   EXPECT_THROW(cycle(), APIError);
   EXPECT_EQ(session->uploadState(), MultipartUploadState{});
@@ -138,7 +138,7 @@ TEST_F(LiveSession, AFailedCycleLeavesTheStateAndTheNextSendsTheSameParts) {
 }
 
 TEST_F(LiveSession, CountsFailedCyclesAndSlowsDownAfterTwenty) {
-  testing::makeFile(file, 11 * 1024 * 1024);
+  test::makeFile(file, 11 * 1024 * 1024);
   failPartUrls();
   session->startPolling();
   for (std::size_t k = 1; k <= 19; ++k) {
@@ -178,7 +178,7 @@ TEST_F(LiveSession, CountsFailedCyclesAndSlowsDownAfterTwenty) {
 }
 
 TEST_F(LiveSession, ACycleWithNothingToSendKeepsTheFailureCount) {
-  testing::makeFile(file, 11 * 1024 * 1024);
+  test::makeFile(file, 11 * 1024 * 1024);
   failPartUrls();
   session->startPolling();
   for (std::size_t k = 1; k <= 3; ++k) {
@@ -194,7 +194,7 @@ TEST_F(LiveSession, ACycleWithNothingToSendKeepsTheFailureCount) {
 }
 
 TEST_F(LiveSession, AStopDuringTheSlowWaitReturnsWithinASecond) {
-  testing::makeFile(file, 11 * 1024 * 1024);
+  test::makeFile(file, 11 * 1024 * 1024);
   failPartUrls();
   session->startPolling();
   for (std::size_t k = 1; k <= 19; ++k) {
@@ -219,7 +219,7 @@ TEST_F(LiveSession, AStopDuringTheSlowWaitReturnsWithinASecond) {
 }
 
 TEST_F(LiveSession, AHungCycleIsCancelledAfterSixtySeconds) {
-  testing::makeFile(file, 11 * 1024 * 1024);
+  test::makeFile(file, 11 * 1024 * 1024);
   auto release = std::make_shared<DispatchSemaphore>(0);
   endpoints->partUrlScript.set([release](const FakeMultipartEndpoints::PartUrlCall& call) {
     release->wait();
@@ -252,7 +252,7 @@ TEST_F(LiveSession, CancellingLetsTheCycleInFlightFinishItsParts) {
     endpoints = std::make_shared<FakeMultipartEndpoints>();
     session = LiveMultipartUploadSession::make(Kind::mainVideo, "team-1", "rec-1", "up-1",
                                                "k/main.mp4", file, endpoints);
-    testing::makeFile(file, 11 * 1024 * 1024);
+    test::makeFile(file, 11 * 1024 * 1024);
     auto release = std::make_shared<DispatchSemaphore>(0);
     endpoints->partUrlScript.set([release](const FakeMultipartEndpoints::PartUrlCall& call) {
       release->wait();
@@ -277,7 +277,7 @@ TEST_F(LiveSession, CancellingLetsTheCycleInFlightFinishItsParts) {
 }
 
 TEST_F(LiveSession, AFileBeyondTenThousandPartsFailsTheCycleBeforeSending) {
-  testing::makeFile(file, 10'001 * kBlock, /*sparse=*/true);
+  test::makeFile(file, 10'001 * kBlock, /*sparse=*/true);
   try {
     cycle();
     ADD_FAILURE() << "no error";
@@ -295,11 +295,20 @@ TEST_F(LiveSession, FinalisationSendsTheHeadAndTheTailThenCompletes) {
     std::vector<std::int64_t> sentAtFinalisation;
   };
   const Case cases[] = {
-      {"a block exactly", 0, kBlock, {1}},
-      {"one byte over", 0, kBlock + 1, {1, 2}},
-      {"below the first live part", 10'485'759, 10'485'759, {1, 2}},
-      {"live part 2, tail 3 and 4", 11 * 1024 * 1024, 4 * kBlock - 7, {1, 3, 4}},
-      {"small file", 0, 1000, {1}},
+      {.name = "a block exactly", .liveSize = 0, .finalSize = kBlock, .sentAtFinalisation = {1}},
+      {.name = "one byte over",
+       .liveSize = 0,
+       .finalSize = kBlock + 1,
+       .sentAtFinalisation = {1, 2}},
+      {.name = "below the first live part",
+       .liveSize = 10'485'759,
+       .finalSize = 10'485'759,
+       .sentAtFinalisation = {1, 2}},
+      {.name = "live part 2, tail 3 and 4",
+       .liveSize = 11 * 1024 * 1024,
+       .finalSize = 4 * kBlock - 7,
+       .sentAtFinalisation = {1, 3, 4}},
+      {.name = "small file", .liveSize = 0, .finalSize = 1000, .sentAtFinalisation = {1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,10 +316,10 @@ TEST_F(LiveSession, FinalisationSendsTheHeadAndTheTailThenCompletes) {
     session = LiveMultipartUploadSession::make(Kind::mainVideo, "team-1", "rec-1", "up-1",
                                                "k/main.mp4", file, endpoints);
     if (c.liveSize > 0) {
-      testing::makeFile(file, c.liveSize);
+      test::makeFile(file, c.liveSize);
       cycle();
     }
-    testing::makeFile(file, c.finalSize);
+    test::makeFile(file, c.finalSize);
     const std::size_t livePuts = endpoints->storage.sentCount();
     std::vector<double> fractions;
     std::mutex mutex;
@@ -325,7 +334,7 @@ TEST_F(LiveSession, FinalisationSendsTheHeadAndTheTailThenCompletes) {
       loop.runPending();
     }
     EXPECT_EQ(finalising.value(), "completed/k/main.mp4");
-    auto sent = testing::sentPartNumbers(endpoints->storage);
+    auto sent = test::sentPartNumbers(endpoints->storage);
     sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(livePuts));
     std::sort(sent.begin(), sent.end());
     EXPECT_EQ(sent, c.sentAtFinalisation);
@@ -344,9 +353,9 @@ TEST_F(LiveSession, FinalisationSendsTheHeadAndTheTailThenCompletes) {
 }
 
 TEST_F(LiveSession, FinalisationReportsOnlyTheBytesItSends) {
-  testing::makeFile(file, 11 * 1024 * 1024);
+  test::makeFile(file, 11 * 1024 * 1024);
   ASSERT_EQ(cycle(), 1u);
-  testing::makeFile(file, 2 * kBlock + 1000);  // head 5 MiB + tail 1000 bytes
+  test::makeFile(file, 2 * kBlock + 1000);  // head 5 MiB + tail 1000 bytes
   std::vector<double> fractions;
   std::mutex mutex;
   auto finalising = Task<std::string>::detached([&](std::stop_token) {
@@ -382,8 +391,8 @@ TEST_F(LiveSession, FinalisationRefusesFilesItCannotComplete) {
   };
   const Case cases[] = {
       {"no file", [] {}, UploaderError::Kind::fileNotFound},
-      {"empty file", [&] { testing::makeFile(file, 0); }, UploaderError::Kind::fileNotFound},
-      {"beyond ten thousand parts", [&] { testing::makeFile(file, 52'428'800'001, true); },
+      {"empty file", [&] { test::makeFile(file, 0); }, UploaderError::Kind::fileNotFound},
+      {"beyond ten thousand parts", [&] { test::makeFile(file, 52'428'800'001, true); },
        UploaderError::Kind::fileTooLarge},
   };
   for (const auto& c : cases) {
@@ -416,14 +425,14 @@ TEST_F(LiveSession, AFileThatShrankOrWasReplacedAfterLivePartsIsGivenUp) {
     endpoints = std::make_shared<FakeMultipartEndpoints>();
     session = LiveMultipartUploadSession::make(Kind::mainVideo, "team-1", "rec-1", "up-1",
                                                "k/main.mp4", file, endpoints);
-    testing::makeFile(file, 15 * 1024 * 1024);
+    test::makeFile(file, 15 * 1024 * 1024);
     ASSERT_EQ(cycle(), 2u);
     if (c.replaced) {
       const auto other = dir / "other.mp4";
-      testing::makeFile(other, c.replacementSize);
+      test::makeFile(other, c.replacementSize);
       std::filesystem::rename(other, file);
     } else {
-      testing::makeFile(file, c.replacementSize);
+      test::makeFile(file, c.replacementSize);
     }
     const std::size_t livePuts = endpoints->storage.sentCount();
     EXPECT_EQ(cycle(), 0u) << "no more live parts into the old upload";
@@ -438,7 +447,7 @@ TEST_F(LiveSession, AFileThatShrankOrWasReplacedAfterLivePartsIsGivenUp) {
 // A run that was given up (another video failed) must not keep the
 // finish waiting, nor complete the upload behind its back.
 TEST_F(LiveSession, AStopEndsFinalisationWithoutCompleting) {
-  testing::makeFile(file, 12 * 1024 * 1024);
+  test::makeFile(file, 12 * 1024 * 1024);
   ASSERT_EQ(cycle(), 1u);
   const std::size_t livePuts = endpoints->storage.sentCount();
   std::stop_source stop;
@@ -452,7 +461,7 @@ TEST_F(LiveSession, AStopEndsFinalisationWithoutCompleting) {
 }
 
 TEST_F(LiveSession, StableSizeWaitsForThreeEqualReadings) {
-  testing::makeFile(file, 100);
+  test::makeFile(file, 100);
   auto waiting = Task<std::int64_t>::detached(
       [&](std::stop_token) { return LiveMultipartUploadSession::waitForStableFileSize(file); });
   // Readings at 0, 50 and 100 ms agree: done at 100 ms.
@@ -467,7 +476,7 @@ TEST_F(LiveSession, StableSizeWaitsForThreeEqualReadings) {
       [&](std::stop_token) { return LiveMultipartUploadSession::waitForStableFileSize(file); });
   for (int reading = 1; reading <= 10; ++reading) {
     ASSERT_TRUE(clock.waitForPendingTimers(1));
-    testing::makeFile(file, 100 + reading);
+    test::makeFile(file, 100 + reading);
     clock.advance(50ms);
   }
   EXPECT_EQ(changing.value(), 109);

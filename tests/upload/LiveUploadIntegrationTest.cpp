@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using local_service::StorageFault;
-using testing::UploadIntegrationFixture;
+using test::UploadIntegrationFixture;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
@@ -37,7 +37,7 @@ class FileWriter {
       constexpr std::size_t kWrite = 256 * 1024;
       while (written_ < size && !stop.stop_requested()) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kWrite, size - written_));
-        const std::string bytes = testing::patternBytes(written_, n);
+        const std::string bytes = test::patternBytes(written_, n);
         if (::write(fd_, bytes.data(), n) != static_cast<ssize_t>(n))
           throw std::runtime_error("write");
         written_ += n;
@@ -119,12 +119,12 @@ TEST_F(LiveUpload, StreamsWhileTheFileGrowsAndAssemblesTheSameBytes) {
 TEST_F(LiveUpload, AReplacedFileIsGivenUpAndTheBatchStoresOnlyItsBytes) {
   const auto started = startRecording();
   const auto& upload = started.main_video;
-  testing::makeFile(file, 15 * kMiB);
+  test::makeFile(file, 15 * kMiB);
   auto session = sessionFor(started);
   ASSERT_EQ(run<std::size_t>([&] { return session->uploadSealableLivePartsIfAny(); }), 2u);
 
   const auto replacement = dir / "replacement.mp4";
-  testing::makeFile(replacement, 7 * kMiB + 5);
+  test::makeFile(replacement, 7 * kMiB + 5);
   std::filesystem::rename(replacement, file);
   EXPECT_THROW(run<std::string>([&] { return session->finalizeAndCompleteMultipart(); }),
                UploaderError);
@@ -140,7 +140,7 @@ TEST_F(LiveUpload, AReplacedFileIsGivenUpAndTheBatchStoresOnlyItsBytes) {
 
 TEST_F(LiveUpload, AFailedCycleSendsTheSamePartsAgain) {
   const auto started = startRecording();
-  testing::makeFile(file, 11 * kMiB);
+  test::makeFile(file, 11 * kMiB);
   storage.addFault(StorageFault::status(500).forPart(2).times(4));  // every attempt of a cycle
   auto session = sessionFor(started);
   session->startPolling();
@@ -164,7 +164,7 @@ TEST_F(LiveUpload, AFailedCycleSendsTheSamePartsAgain) {
 
 TEST_F(LiveUpload, SlowsDownAfterTwentyFailuresStopsPromptlyAndRecovers) {
   const auto started = startRecording();
-  testing::makeFile(file, 11 * kMiB);
+  test::makeFile(file, 11 * kMiB);
   service.state().faults.add(local_service::Fault::status(
       "POST", ".*/part-urls", 400, R"({"success":false,"message":"Not now"})", 20));
   auto session = sessionFor(started);

@@ -10,8 +10,8 @@
 namespace quendix {
 namespace {
 
-using testing::FakeMultipartEndpoints;
-using testing::ScratchDirectory;
+using test::FakeMultipartEndpoints;
+using test::ScratchFolder;
 using Reply = FakeHttpSession::Reply;
 using Kind = MultipartUploadKind;
 
@@ -25,13 +25,13 @@ class BatchUpload : public ::testing::Test {
 
   template <typename T>
   T run(std::function<T()> body) {
-    return testing::runOnTask<T>(loop, [body](std::stop_token) { return body(); });
+    return test::runOnTask<T>(loop, [body](std::stop_token) { return body(); });
   }
 
   VirtualClock clock;
   MainLoop loop;
-  testing::LogCapture log;
-  ScratchDirectory dir;
+  test::LogCapture log;
+  ScratchFolder dir;
   std::shared_ptr<FakeMultipartEndpoints> endpoints = std::make_shared<FakeMultipartEndpoints>();
 
  private:
@@ -40,7 +40,7 @@ class BatchUpload : public ::testing::Test {
 
 TEST_F(BatchUpload, UploadsEveryPartAndCompletesAtTheMainVideoEndpoints) {
   const auto file = dir / "camera.mp4";
-  testing::makeFile(file, 12'000'000);
+  test::makeFile(file, 12'000'000);
   std::vector<double> fractions;
   std::mutex fractionsMutex;
   const auto key = run<std::string>([&] {
@@ -86,8 +86,8 @@ TEST_F(BatchUpload, UploadsEveryPartAndCompletesAtTheMainVideoEndpoints) {
 }
 
 TEST_F(BatchUpload, RefusesFilesBeforeSendingAnything) {
-  testing::makeFile(dir / "empty.mp4", 0);
-  testing::makeFile(dir / "huge.mp4", 52'428'800'001, /*sparse=*/true);
+  test::makeFile(dir / "empty.mp4", 0);
+  test::makeFile(dir / "huge.mp4", 52'428'800'001, /*sparse=*/true);
   struct Case {
     const char* name;
     std::filesystem::path file;
@@ -119,7 +119,7 @@ TEST_F(BatchUpload, RefusesFilesBeforeSendingAnything) {
 
 TEST_F(BatchUpload, AsksForPartUrlsInBatchesOfAHundred) {
   const auto file = dir / "tiny.mp4";
-  testing::makeFile(file, 250);
+  test::makeFile(file, 250);
   std::vector<PartChunk> chunks;
   for (std::int64_t n = 1; n <= 250; ++n) {
     chunks.push_back({n, static_cast<std::uint64_t>(n - 1), 1});
@@ -141,7 +141,7 @@ TEST_F(BatchUpload, AsksForPartUrlsInBatchesOfAHundred) {
 
 TEST_F(BatchUpload, KeepsSixPartsInFlightAndReturnsThemSorted) {
   const auto file = dir / "video.mp4";
-  testing::makeFile(file, 20 * 1024);
+  test::makeFile(file, 20 * 1024);
   std::vector<PartChunk> chunks;
   for (std::int64_t n = 1; n <= 20; ++n)
     chunks.push_back({n, static_cast<std::uint64_t>(n - 1) * 1024, 1024});
@@ -173,7 +173,7 @@ TEST_F(BatchUpload, KeepsSixPartsInFlightAndReturnsThemSorted) {
 
 TEST_F(BatchUpload, FailsWhenTheServiceGivesNoUrlForEveryPart) {
   const auto file = dir / "video.mp4";
-  testing::makeFile(file, 100 * 16);
+  test::makeFile(file, 100 * 16);
   std::vector<PartChunk> chunks;
   for (std::int64_t n = 1; n <= 100; ++n)
     chunks.push_back({n, static_cast<std::uint64_t>(n - 1) * 16, 16});
@@ -229,7 +229,7 @@ TEST_F(BatchUpload, FailsWhenTheServiceGivesNoUrlForEveryPart) {
 
 TEST_F(BatchUpload, AFailedPartUrlRequestEndsTheUploadUnchanged) {
   const auto file = dir / "video.mp4";
-  testing::makeFile(file, 6'000'000);
+  test::makeFile(file, 6'000'000);
   endpoints->partUrlScript.set(
       [](const FakeMultipartEndpoints::PartUrlCall&) -> std::vector<MainVideoPartUrl> {
         throw APIError::serverError("Failed to mint part URLs");

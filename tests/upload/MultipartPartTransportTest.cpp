@@ -15,8 +15,8 @@ namespace quendix {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::LogCapture;
-using testing::ScratchDirectory;
+using test::LogCapture;
+using test::ScratchFolder;
 using Reply = FakeHttpSession::Reply;
 
 constexpr const char* kUrl =
@@ -29,12 +29,14 @@ TEST(SliceFile, CutsFilesIntoNumberedPartsOfFiveMebibytes) {
     std::optional<PartChunk> last;
   };
   const Case cases[] = {
-      {0, 0, std::nullopt},
-      {1, 1, PartChunk{1, 0, 1}},
-      {5'242'880, 1, PartChunk{1, 0, 5'242'880}},
-      {5'242'881, 2, PartChunk{2, 5'242'880, 1}},
-      {12'000'000, 3, PartChunk{3, 10'485'760, 1'514'240}},
-      {52'428'800'000, 10'000, PartChunk{10'000, 52'423'557'120, 5'242'880}},
+      {.size = 0, .count = 0, .last = std::nullopt},
+      {.size = 1, .count = 1, .last = PartChunk{1, 0, 1}},
+      {.size = 5'242'880, .count = 1, .last = PartChunk{1, 0, 5'242'880}},
+      {.size = 5'242'881, .count = 2, .last = PartChunk{2, 5'242'880, 1}},
+      {.size = 12'000'000, .count = 3, .last = PartChunk{3, 10'485'760, 1'514'240}},
+      {.size = 52'428'800'000,
+       .count = 10'000,
+       .last = PartChunk{10'000, 52'423'557'120, 5'242'880}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -63,10 +65,10 @@ TEST(SliceFile, RefusesFilesThatNeedMoreThanTenThousandParts) {
 }
 
 TEST(ReadChunk, ReadsTheRangeAndReportsShortReads) {
-  ScratchDirectory dir;
+  ScratchFolder dir;
   const auto file = dir / "video.mp4";
-  testing::makeFile(file, 1000);
-  EXPECT_EQ(readChunk(file, 100, 50), testing::patternBytes(100, 50));
+  test::makeFile(file, 1000);
+  EXPECT_EQ(readChunk(file, 100, 50), test::patternBytes(100, 50));
   EXPECT_EQ(readChunk(file, 0, 0), "");
 
   struct Case {
@@ -91,15 +93,15 @@ TEST(ReadChunk, ReadsTheRangeAndReportsShortReads) {
 }
 
 TEST(ReadChunk, ReadsWhatAWriterHasAppendedMeanwhile) {
-  ScratchDirectory dir;
+  ScratchFolder dir;
   const auto file = dir / "growing.mp4";
   const int writer = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   ASSERT_GE(writer, 0);
-  const std::string first = testing::patternBytes(0, 4096);
+  const std::string first = test::patternBytes(0, 4096);
   ASSERT_EQ(::write(writer, first.data(), first.size()), 4096);
   EXPECT_EQ(readChunk(file, 0, 4096), first);
   EXPECT_THROW(readChunk(file, 4096, 4096), UploaderError);
-  const std::string second = testing::patternBytes(4096, 4096);
+  const std::string second = test::patternBytes(4096, 4096);
   ASSERT_EQ(::write(writer, second.data(), second.size()), 4096);
   EXPECT_EQ(readChunk(file, 4096, 4096), second);
   ::close(writer);
@@ -200,9 +202,9 @@ TEST_F(PartPut, SendsOnePutWithOnlyTheContentTypeAndTakesTheETag) {
 }
 
 TEST_F(PartPut, APartTaskStreamsItsRangeOfTheFileOrRefusesARangeTheFileLacks) {
-  ScratchDirectory dir;
+  ScratchFolder dir;
   const auto file = dir / "video.mp4";
-  testing::makeFile(file, 1000);
+  test::makeFile(file, 1000);
   storage.setResponder([](const HttpRequest&) -> std::optional<Reply> {
     return Reply::status(200, {}, {{"ETag", "\"e\""}});
   });

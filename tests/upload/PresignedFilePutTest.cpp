@@ -5,7 +5,7 @@
 namespace quendix {
 namespace {
 
-using testing::RecordingServiceFixture;
+using test::RecordingServiceFixture;
 using Reply = FakeHttpSession::Reply;
 
 class PresignedFilePut : public RecordingServiceFixture {
@@ -18,12 +18,12 @@ class PresignedFilePut : public RecordingServiceFixture {
     });
   }
 
-  testing::ScratchDirectory dir;
+  test::ScratchFolder dir;
   std::filesystem::path file = dir / "events.json";
 };
 
 TEST_F(PresignedFilePut, StreamsTheFileWithOnlyItsContentType) {
-  testing::writeFile(file, "[]");
+  test::writeFile(file, "[]");
   storage->setResponder(
       [](const HttpRequest&) -> std::optional<Reply> { return Reply::status(200); });
   put("https://storage.test/b/events.json?X-Signature=SECRET");

@@ -6,7 +6,7 @@
 namespace quendix {
 namespace {
 
-using testing::RecordingServiceFixture;
+using test::RecordingServiceFixture;
 using Kind = MultipartUploadKind;
 
 constexpr const char* kStartData = R"({"success":true,"message":"ok","data":{

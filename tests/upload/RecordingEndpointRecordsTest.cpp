@@ -33,36 +33,62 @@ TEST(StartRecordingData, DecodesAndJudgesUsabilityByItsRules) {
   struct Case {
     const char* name;
     std::function<void(json::Json&)> change;
-    bool decodes;
+    bool decodes = false;
     bool usable;
   };
   const Case cases[] = {
-      {"minimal answer", [](json::Json&) {}, true, true},
-      {"camera upload absent", [](json::Json& d) { d.erase("camera_video_multipart"); }, true,
-       true},
-      {"camera upload null", [](json::Json& d) { d["camera_video_multipart"] = nullptr; }, true,
-       true},
-      {"camera upload with empty members",
-       [](json::Json& d) { d["camera_video_multipart"] = handle("", "", ""); }, true, true},
-      {"no microphone or system audio targets",
-       [](json::Json& d) {
-         d["upload_urls"].erase("microphone_audio");
-         d["upload_urls"].erase("system_audio");
-       },
-       true, true},
-      {"empty optional audio targets",
-       [](json::Json& d) { d["upload_urls"]["system_audio"] = target(""); }, true, true},
-      {"low-resolution upload without content type",
-       [](json::Json& d) { d["ai_inference_video_multipart"]["content_type"] = ""; }, true, false},
-      {"empty recording id", [](json::Json& d) { d["recording_id"] = ""; }, true, false},
-      {"events target without expiry",
-       [](json::Json& d) { d["upload_urls"]["events"]["expires_at"] = ""; }, true, false},
-      {"recording id as a number", [](json::Json& d) { d["recording_id"] = 42; }, false, false},
-      {"team name as a number", [](json::Json& d) { d["team_name"] = 7; }, false, false},
-      {"main video missing", [](json::Json& d) { d.erase("main_video"); }, false, false},
-      {"main video null", [](json::Json& d) { d["main_video"] = nullptr; }, false, false},
-      {"segments target missing",
-       [](json::Json& d) { d["upload_urls"].erase("segments_manifest"); }, false, false},
+      {.name = "minimal answer", .change = [](json::Json&) {}, .decodes = true, .usable = true},
+      {.name = "camera upload absent",
+       .change = [](json::Json& d) { d.erase("camera_video_multipart"); },
+       .decodes = true,
+       .usable = true},
+      {.name = "camera upload null",
+       .change = [](json::Json& d) { d["camera_video_multipart"] = nullptr; },
+       .decodes = true,
+       .usable = true},
+      {.name = "camera upload with empty members",
+       .change = [](json::Json& d) { d["camera_video_multipart"] = handle("", "", ""); },
+       .decodes = true,
+       .usable = true},
+      {.name = "no microphone or system audio targets",
+       .change =
+           [](json::Json& d) {
+             d["upload_urls"].erase("microphone_audio");
+             d["upload_urls"].erase("system_audio");
+           },
+       .decodes = true,
+       .usable = true},
+      {.name = "empty optional audio targets",
+       .change = [](json::Json& d) { d["upload_urls"]["system_audio"] = target(""); },
+       .decodes = true,
+       .usable = true},
+      {.name = "low-resolution upload without content type",
+       .change = [](json::Json& d) { d["ai_inference_video_multipart"]["content_type"] = ""; },
+       .decodes = true,
+       .usable = false},
+      {.name = "empty recording id",
+       .change = [](json::Json& d) { d["recording_id"] = ""; },
+       .decodes = true,
+       .usable = false},
+      {.name = "events target without expiry",
+       .change = [](json::Json& d) { d["upload_urls"]["events"]["expires_at"] = ""; },
+       .decodes = true,
+       .usable = false},
+      {.name = "recording id as a number",
+       .change = [](json::Json& d) { d["recording_id"] = 42; },
+       .usable = false},
+      {.name = "team name as a number",
+       .change = [](json::Json& d) { d["team_name"] = 7; },
+       .usable = false},
+      {.name = "main video missing",
+       .change = [](json::Json& d) { d.erase("main_video"); },
+       .usable = false},
+      {.name = "main video null",
+       .change = [](json::Json& d) { d["main_video"] = nullptr; },
+       .usable = false},
+      {.name = "segments target missing",
+       .change = [](json::Json& d) { d["upload_urls"].erase("segments_manifest"); },
+       .usable = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

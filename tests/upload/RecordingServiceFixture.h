@@ -14,7 +14,7 @@
 #include "upload/RecordingAPIService.h"
 #include "upload/UploadTestSupport.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 
 // A recording service on fake sessions: the JSON calls' session answers
 // what the test sets with `answer`, the storage session records PUTs and
@@ -112,4 +112,4 @@ class RecordingServiceFixture : public ::testing::Test {
   ScopedClock scopedClock_;
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

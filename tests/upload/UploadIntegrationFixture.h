@@ -16,7 +16,7 @@
 #include "upload/RecordingAPIService.h"
 #include "upload/UploadTestSupport.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 
 // The local service with its recording endpoints on 127.0.0.1 and its
 // storage on 127.0.0.2, and a recording service that talks to them over
@@ -96,7 +96,7 @@ class UploadIntegrationFixture : public ::testing::Test {
     return out;
   }
 
-  ScratchDirectory dir;
+  ScratchFolder dir;
   MainLoop loop;
   LogCapture log;
   local_service::StorageServer storage;
@@ -107,4 +107,4 @@ class UploadIntegrationFixture : public ::testing::Test {
   bool cameraOn = false;
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

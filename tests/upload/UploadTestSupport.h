@@ -20,31 +20,12 @@
 #include "foundation/LockedValue.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Task.h"
-#include "logging/Logger.h"
-#include "logging/ScopedLogger.h"
 #include "platform/http/fake/FakeHttpSession.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 #include "upload/MultipartUploadEndpoints.h"
 
-namespace quendix::testing {
-
-// A folder of its own for each test, removed at the end.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quendix-upload-XXXXXX");
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+namespace quendix::test {
 
 // Bytes that differ from offset to offset, so a part read from the wrong
 // place or assembled in the wrong order shows.
@@ -78,67 +59,6 @@ inline void makeFile(const std::filesystem::path& path, std::uint64_t size, bool
     out.write(bytes.data(), static_cast<std::streamsize>(n));
   }
 }
-
-// Lines logged while it exists, from every thread.
-class LogCapture {
- public:
-  LogCapture() : logger_(environment(console_)), scoped_(logger_) {}
-
-  std::vector<std::string> lines(const std::string& containing = {}) const {
-    std::vector<std::string> out;
-    std::istringstream in(text());
-    for (std::string line; std::getline(in, line);) {
-      if (line.find(containing) != std::string::npos) out.push_back(line);
-    }
-    return out;
-  }
-  std::string text() const {
-    std::lock_guard lock(mutex_);
-    return console_.str();
-  }
-
- private:
-  // The logger writes one line at a time under its own lock; reading the
-  // stream while it appends needs ours as well, so lines go through a
-  // buffer that takes it.
-  class LockedBuffer : public std::stringbuf {
-   public:
-    explicit LockedBuffer(std::recursive_mutex& mutex) : mutex_(mutex) {}
-
-   protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-      std::lock_guard lock(mutex_);
-      return std::stringbuf::xsputn(s, n);
-    }
-    int_type overflow(int_type c) override {
-      std::lock_guard lock(mutex_);
-      return std::stringbuf::overflow(c);
-    }
-
-   private:
-    std::recursive_mutex& mutex_;  // the base's xsputn calls overflow
-  };
-  class Console : public std::ostream {
-   public:
-    explicit Console(std::recursive_mutex& mutex) : std::ostream(&buffer_), buffer_(mutex) {}
-    std::string str() const { return buffer_.str(); }
-
-   private:
-    LockedBuffer buffer_;
-  };
-
-  static Logger::Environment environment(std::ostream& console) {
-    Logger::Environment e;
-    e.dataFolder = [] { return std::optional<std::filesystem::path>(); };
-    e.console = &console;
-    return e;
-  }
-
-  mutable std::recursive_mutex mutex_;
-  Console console_{mutex_};
-  Logger logger_;
-  ScopedLogger scoped_;
-};
 
 // Signed in with a fixed token; a refresh fails.
 class StaticAccountServices final : public AccountServices {
@@ -273,4 +193,4 @@ inline std::vector<std::int64_t> sentPartNumbers(const FakeHttpSession& session)
   return out;
 }
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

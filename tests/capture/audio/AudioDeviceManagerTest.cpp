@@ -9,9 +9,9 @@
 
 #include "capture/audio/AudioNumberText.h"
 #include "capture/audio/AudioRecordingError.h"
-#include "events/LogCapture.h"
 #include "foundation/MainLoop.h"
 #include "platform/audio/fake/FakeAudioHardware.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {

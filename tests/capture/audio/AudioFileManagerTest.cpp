@@ -8,8 +8,8 @@
 
 #include "capture/audio/AudioFilesFixture.h"
 #include "capture/audio/AudioRecordingError.h"
-#include "events/LogCapture.h"
 #include "platform/audio/fake/FakeAudioFileWriter.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {

@@ -11,8 +11,8 @@
 #include "Services/Recording/Model/ProcessExecutableLookup.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/TempFileManager.h"
-#include "foundation/ScratchFolder.h"
 #include "foundation/UserDefaults.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix::test {
 
@@ -36,7 +36,7 @@ class AudioFilesFixture : public ::testing::Test {
     return samples;
   }
 
-  testing::ScratchFolder scratch;
+  test::ScratchFolder scratch;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   TempFileManager tempFiles{scratch.path(), nullptr, ProcessExecutableLookup::system()};
 };

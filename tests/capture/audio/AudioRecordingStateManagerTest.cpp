@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "capture/audio/AudioRecordingError.h"
-#include "events/LogCapture.h"
 #include "foundation/MainLoop.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "capture/audio/AudioPermissionManager.h"
 #include "capture/audio/AudioRecordingError.h"
-#include "events/LogCapture.h"
 #include "foundation/MainLoop.h"
 #include "platform/audio/fake/FakeAudioInputUnit.h"
 #include "platform/audio/fake/FakeMicrophoneAuthorization.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {

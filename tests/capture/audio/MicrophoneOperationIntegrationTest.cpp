@@ -14,7 +14,7 @@
 #include "capture/audio/AudioFilesFixture.h"
 #include "capture/audio/AudioRecordingOperation.h"
 #include "capture/audio/MicrophoneRecorder.h"
-#include "events/LogCapture.h"
+#include "support/LogCapture.h"
 #include "foundation/MainLoop.h"
 #include "platform/audio/linux/FfmpegAacFileWriter.h"
 #include "platform/audio/linux/PulseAudioHardware.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "capture/audio/MicrophoneFixture.h"
-#include "events/LogCapture.h"
+#include "support/LogCapture.h"
 #include "foundation/Clock.h"
 
 namespace quendix {

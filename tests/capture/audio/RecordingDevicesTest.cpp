@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "capture/audio/MicLevelMonitor.h"
-#include "events/LogCapture.h"
+#include "support/LogCapture.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "platform/audio/fake/FakeAudioHardware.h"

@@ -9,7 +9,7 @@
 #include "Services/Recording/Model/AudioOutputProbe.h"
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "capture/audio/AudioFilesFixture.h"
-#include "events/LogCapture.h"
+#include "support/LogCapture.h"
 #include "platform/audio/fake/FakeSystemAudioWriter.h"
 
 namespace quendix {

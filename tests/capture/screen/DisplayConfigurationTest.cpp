@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "capture/screen/CapturedLog.h"
 #include "capture/screen/DisplayConfiguration.h"
 #include "capture/screen/ScreenRecordingError.h"
 #include "foundation/UserDefaults.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -46,7 +46,7 @@ class DisplayConfigurationTest : public ::testing::Test {
     provider.setContent({.displays = {primary, side}, .windows = {}, .applications = {}});
   }
 
-  test::CapturedLog log;
+  test::LogCapture log;
   FakeScreenCaptureProvider provider;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   DisplayConfiguration config{provider, *defaults};

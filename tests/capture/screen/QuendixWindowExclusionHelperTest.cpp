@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "capture/screen/CapturedLog.h"
 #include "capture/screen/QuendixWindowExclusionHelper.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Task.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -35,7 +35,7 @@ class ExclusionHelperTest : public ::testing::Test {
   }
 
   MainLoop loop;
-  test::CapturedLog log;
+  test::LogCapture log;
   FakeScreenCaptureProvider provider;
   OwnWindowRegistry registry;
   QuendixWindowExclusionHelper helper{provider, registry};

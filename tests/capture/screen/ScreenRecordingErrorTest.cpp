@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "capture/screen/CapturedLog.h"
 #include "capture/screen/ScreenRecordingError.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
 
 TEST(ScreenRecordingErrorTest, CreatingOneLogsItsTextOnceAtErrorLevel) {
-  test::CapturedLog log;
+  test::LogCapture log;
   { ScreenRecordingError unused("Missing stream configuration"); }
   EXPECT_EQ(log.count("Missing stream configuration"), 1u);
   EXPECT_EQ(log.count({Logger::kErrorLevel, "Missing stream configuration"}), 1u);
 }
 
 TEST(ScreenRecordingErrorTest, TheMessageIsOnlyInTheDebugDescription) {
-  test::CapturedLog log;
+  test::LogCapture log;
   try {
     throw ScreenRecordingError("Unable to determine target size");
   } catch (const Error& e) {

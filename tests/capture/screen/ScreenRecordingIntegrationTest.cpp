@@ -7,13 +7,14 @@
 #include <iostream>
 #include <random>
 
-#include "capture/screen/CapturedLog.h"
 #include "capture/screen/RecordingPipeline.h"
-#include "foundation/ScratchFolder.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/screen_capture/XTestWindows.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/video_writer/MediaProbe.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+#include "support/WaitUntil.h"
 
 extern char** environ;
 
@@ -34,8 +35,8 @@ class ScreenRecordingTest : public ::testing::Test {
     ASSERT_TRUE(windows.isConnected());
   }
 
-  test::CapturedLog log;
-  testing::ScratchFolder folder;
+  test::LogCapture log;
+  test::ScratchFolder folder;
   test::PrivateXDisplay display;
   X11ScreenCaptureProvider provider{display.name()};
   test::XTestWindows windows{display.name()};
@@ -266,13 +267,13 @@ TEST_F(ScreenRecordingTest, AFileLeftByAKilledWriterPlaysUpToItsLastFragment) {
 
   // Let it write about three seconds of fragments, then kill it mid-stride.
   test::ProbedVideo seen;
-  const auto begin = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - begin < 20s) {
-    std::this_thread::sleep_for(200ms);
-    seen = {};
-    if (std::filesystem::exists(file)) test::probeBoxes(file, seen);
-    if (seen.moofCount >= 6) break;
-  }
+  test::waitUntil(
+      [&] {
+        seen = {};
+        if (std::filesystem::exists(file)) test::probeBoxes(file, seen);
+        return seen.moofCount >= 6;
+      },
+      20s);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);

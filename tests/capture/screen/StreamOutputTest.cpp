@@ -3,7 +3,6 @@
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingEnvironments.h"
-#include "capture/screen/CapturedLog.h"
 #include "capture/screen/StreamOutput.h"
 #include "foundation/Clock.h"
 #include "foundation/Task.h"
@@ -12,6 +11,7 @@
 #include "platform/screen_capture/fake/FakeCaptureStream.h"
 #include "platform/video_writer/TestFrames.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 
@@ -93,7 +93,7 @@ class StreamOutputTest : public ::testing::Test {
   VirtualClock clock;
   ScopedClock scopedClock{clock};
   Clock::TimePoint start = clock.now();
-  test::CapturedLog log;
+  test::LogCapture log;
   std::shared_ptr<DispatchQueue> writerQueue =
       std::make_shared<DispatchQueue>("ScreenRecorder.AssetWriterQueue");
   std::shared_ptr<FakeAssetWriter> writer;
@@ -133,17 +133,29 @@ TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueueAndEveryLoss
 TEST_F(StreamOutputTest, BeforeTheSessionOnlyTheFirstCompleteSyncFrameAfterTheOverlayIsKept) {
   struct Case {
     const char* name;
-    bool overlayGone;
+    bool overlayGone = false;
     SampleBuffer sample;
     bool kept;
   };
   const Case cases[] = {
-      {"overlay still up", false, frame(1), false},
-      {"idle frame", true, frame(1, FrameStatus::idle), false},
-      {"no status at all", true, SampleBuffer::video(picture, host(1)), false},
-      {"not a sync frame", true, frame(1).withNotSync(true), false},
-      {"invalid buffer", true, SampleBuffer().withFrameStatus(0), false},
-      {"complete sync frame", true, frame(1), true},
+      {.name = "overlay still up", .sample = frame(1), .kept = false},
+      {.name = "idle frame",
+       .overlayGone = true,
+       .sample = frame(1, FrameStatus::idle),
+       .kept = false},
+      {.name = "no status at all",
+       .overlayGone = true,
+       .sample = SampleBuffer::video(picture, host(1)),
+       .kept = false},
+      {.name = "not a sync frame",
+       .overlayGone = true,
+       .sample = frame(1).withNotSync(true),
+       .kept = false},
+      {.name = "invalid buffer",
+       .overlayGone = true,
+       .sample = SampleBuffer().withFrameStatus(0),
+       .kept = false},
+      {.name = "complete sync frame", .overlayGone = true, .sample = frame(1), .kept = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,17 +291,26 @@ TEST_F(StreamOutputTest, TimeStampsThatDoNotIncreaseAreMovedOneTickLater) {
 TEST_F(StreamOutputTest, AnEncoderThatIsNotReadyIsAskedAgainEvery5MsFor200Ms) {
   struct Case {
     const char* name;
-    bool flag;
+    bool flag = false;
     int readyAfterRetries;  // -1 = never
     std::size_t written;
     const char* line;
   };
   const Case cases[] = {
-      {"gives up after 40 retries", true, -1, 0,
-       "FRAME_WRITE: Video input not ready after 200.0ms for frame at PTS 0.000s"},
-      {"flag off: dropped at the first attempt", false, -1, 0,
-       "FRAME_WRITE: Video input not ready after 0.0ms for frame at PTS 0.000s"},
-      {"ready again after three retries", true, 3, 1, nullptr},
+      {.name = "gives up after 40 retries",
+       .flag = true,
+       .readyAfterRetries = -1,
+       .written = 0,
+       .line = "FRAME_WRITE: Video input not ready after 200.0ms for frame at PTS 0.000s"},
+      {.name = "flag off: dropped at the first attempt",
+       .readyAfterRetries = -1,
+       .written = 0,
+       .line = "FRAME_WRITE: Video input not ready after 0.0ms for frame at PTS 0.000s"},
+      {.name = "ready again after three retries",
+       .flag = true,
+       .readyAfterRetries = 3,
+       .written = 1,
+       .line = nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

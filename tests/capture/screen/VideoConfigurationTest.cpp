@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "capture/screen/CapturedLog.h"
 #include "capture/screen/ScreenRecordingError.h"
 #include "capture/screen/VideoConfiguration.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -17,20 +17,74 @@ TEST(VideoConfigurationTest, SizesPresetAndBitRateFollowTheCapturedArea) {
     std::int64_t bitRate;
   };
   const Case cases[] = {
-      {{1280, 720}, 1, "720p (Intel)", 921'600, 1280, 720, 3'000'000},
-      {{1281, 720}, 1, "1080p (Intel Cap)", 922'320, 1280, 720, 3'000'000},
-      {{1440, 900}, 2, "1080p (Intel Cap)", 5'184'000, 2880, 1800, 7'115'124},
-      {{641, 361}, 2, "1080p (Intel Cap)", 925'604, 1280, 720, 3'000'000},
-      {{1920, 1080}, 1, "1080p (Intel Cap)", 2'073'600, 1920, 1080, 4'500'000},
-      {{3840, 2160}, 1, "1080p (Intel Cap)", 8'294'400, 3840, 2160, 9'000'000},
-      {{2560, 1440}, 2, "1080p (Intel Cap)", 14'745'600, 5120, 2880, 12'000'000},
-      {{320, 240}, 1, "720p (Intel)", 76'800, 320, 240, 2'000'000},
-      {{101.5, 99.9}, 1, "720p (Intel)", 9'999, 100, 98, 2'000'000},
+      {.target = {1280, 720},
+       .scale = 1,
+       .preset = "720p (Intel)",
+       .pixels = 921'600,
+       .width = 1280,
+       .height = 720,
+       .bitRate = 3'000'000},
+      {.target = {1281, 720},
+       .scale = 1,
+       .preset = "1080p (Intel Cap)",
+       .pixels = 922'320,
+       .width = 1280,
+       .height = 720,
+       .bitRate = 3'000'000},
+      {.target = {1440, 900},
+       .scale = 2,
+       .preset = "1080p (Intel Cap)",
+       .pixels = 5'184'000,
+       .width = 2880,
+       .height = 1800,
+       .bitRate = 7'115'124},
+      {.target = {641, 361},
+       .scale = 2,
+       .preset = "1080p (Intel Cap)",
+       .pixels = 925'604,
+       .width = 1280,
+       .height = 720,
+       .bitRate = 3'000'000},
+      {.target = {1920, 1080},
+       .scale = 1,
+       .preset = "1080p (Intel Cap)",
+       .pixels = 2'073'600,
+       .width = 1920,
+       .height = 1080,
+       .bitRate = 4'500'000},
+      {.target = {3840, 2160},
+       .scale = 1,
+       .preset = "1080p (Intel Cap)",
+       .pixels = 8'294'400,
+       .width = 3840,
+       .height = 2160,
+       .bitRate = 9'000'000},
+      {.target = {2560, 1440},
+       .scale = 2,
+       .preset = "1080p (Intel Cap)",
+       .pixels = 14'745'600,
+       .width = 5120,
+       .height = 2880,
+       .bitRate = 12'000'000},
+      {.target = {320, 240},
+       .scale = 1,
+       .preset = "720p (Intel)",
+       .pixels = 76'800,
+       .width = 320,
+       .height = 240,
+       .bitRate = 2'000'000},
+      {.target = {101.5, 99.9},
+       .scale = 1,
+       .preset = "720p (Intel)",
+       .pixels = 9'999,
+       .width = 100,
+       .height = 98,
+       .bitRate = 2'000'000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.target.width) + "x" + std::to_string(c.target.height) + "@" +
                  std::to_string(c.scale));
-    test::CapturedLog log;
+    test::LogCapture log;
     auto input = VideoConfiguration::configureVideoSettings(c.target, c.scale);
     ASSERT_TRUE(input && input->outputSettings());
     const VideoOutputSettings& s = *input->outputSettings();
@@ -45,7 +99,7 @@ TEST(VideoConfigurationTest, SizesPresetAndBitRateFollowTheCapturedArea) {
 }
 
 TEST(VideoConfigurationTest, TheInputIsH264WithoutReorderingOnThe60000TimeScale) {
-  test::CapturedLog log;
+  test::LogCapture log;
   auto input = VideoConfiguration::configureVideoSettings({1440, 900}, 2);
   const auto& c = input->outputSettings()->compression;
   EXPECT_EQ(input->mediaType(), AssetWriterInput::MediaType::video);
@@ -66,7 +120,7 @@ TEST(VideoConfigurationTest, TheInputIsH264WithoutReorderingOnThe60000TimeScale)
 }
 
 TEST(VideoConfigurationTest, ASizeWithoutPixelsFailsAfterSayingWhy) {
-  test::CapturedLog log;
+  test::LogCapture log;
   try {
     VideoConfiguration::configureVideoSettings({0.8, 500}, 2);
     FAIL() << "expected a ScreenRecordingError";

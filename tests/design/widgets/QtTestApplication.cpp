@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace quendix::design::testing {
+namespace quendix::test {
 namespace {
 
 // One QApplication for the whole program, offscreen, with the pinned font.
@@ -43,4 +43,4 @@ bool near(QColor a, QColor b, int tolerance) {
          std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
-}  // namespace quendix::design::testing
+}  // namespace quendix::test

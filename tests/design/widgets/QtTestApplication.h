@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QWidget>
 
-namespace quendix::design::testing {
+namespace quendix::test {
 
 // The widget drawn with its children into a transparent image, so what it
 // leaves unpainted stays clear.
@@ -14,4 +14,4 @@ QImage renderTransparent(QWidget& widget);
 // alpha rounding).
 bool near(QColor a, QColor b, int tolerance = 2);
 
-}  // namespace quendix::design::testing
+}  // namespace quendix::test

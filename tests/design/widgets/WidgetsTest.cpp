@@ -25,8 +25,8 @@
 namespace quendix::design {
 namespace {
 
-using testing::near;
-using testing::renderTransparent;
+using test::near;
+using test::renderTransparent;
 using namespace std::chrono_literals;
 
 QColor tokenColor(Theme::ColorToken t) {

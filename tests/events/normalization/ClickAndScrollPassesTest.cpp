@@ -11,7 +11,7 @@
 namespace quendix {
 namespace {
 
-using namespace quendix::testing;
+using namespace quendix::test;
 using Service = EventNormalizationService;
 using Words = std::vector<std::string>;
 

@@ -16,7 +16,7 @@
 namespace quendix {
 namespace {
 
-using namespace quendix::testing;
+using namespace quendix::test;
 
 // Keeps each written file's one-line text; can be told to fail on a name.
 class MemoryJsonWriter final : public EventJsonFileWriter {

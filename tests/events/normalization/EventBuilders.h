@@ -8,7 +8,7 @@
 #include "events/TrackedEventData.h"
 #include "events/normalization/MaskingRandom.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 
 using Events = std::vector<TrackedEventData>;
 
@@ -91,4 +91,4 @@ class ScriptedRandom final : public MaskingRandom {
   std::size_t next_ = 0;
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

@@ -14,7 +14,7 @@
 namespace quendix {
 namespace {
 
-using namespace quendix::testing;
+using namespace quendix::test;
 using Words = std::vector<std::string>;
 
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();

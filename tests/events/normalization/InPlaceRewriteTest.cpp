@@ -8,7 +8,7 @@
 namespace quendix {
 namespace {
 
-using namespace quendix::testing;
+using namespace quendix::test;
 using normalization::Rewrite;
 
 TEST(ApplyRewrite, MovesKeptRecordsAndFillsTheGapsInOrder) {

@@ -12,7 +12,7 @@
 namespace quendix {
 namespace {
 
-using namespace quendix::testing;
+using namespace quendix::test;
 using Service = SegmentRawEventsService;
 
 // The segment's times in one line: type start-end [pre,post] and the pause

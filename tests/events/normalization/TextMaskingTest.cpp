@@ -13,7 +13,7 @@
 namespace quendix {
 namespace {
 
-using namespace quendix::testing;
+using namespace quendix::test;
 using Service = EventNormalizationService;
 
 std::size_t countStars(const std::string& text) {

@@ -9,13 +9,12 @@
 #include "events/normalization/EventBuilders.h"
 #include "events/normalization/EventNormalizationService.h"
 #include "foundation/Clock.h"
-#include "logging/Logger.h"
-#include "logging/ScopedLogger.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
 
-using namespace quendix::testing;
+using namespace quendix::test;
 using Service = EventNormalizationService;
 using Words = std::vector<std::string>;
 
@@ -319,18 +318,9 @@ TEST(Normalize, RunsThePassesInOrderAndRecordsItsDuration) {
 }
 
 TEST(Normalize, ReportsItsMetricThroughTheLoggerByDefault) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("quendix-normalization-metric-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  std::ostringstream console;
-  {
-    Logger logger({.dataFolder = [&] { return std::optional(folder); }, .console = &console});
-    ScopedLogger scoped(logger);
-    Service::normalize({act("left_click", 100)}, 10'000, true);
-    logger.flush();
-  }
-  std::filesystem::remove_all(folder);
-  const std::string line = console.str();
+  test::LogCapture log;
+  Service::normalize({act("left_click", 100)}, 10'000, true);
+  const std::string line = log.text();
   EXPECT_NE(line.find("[EventNormalizationService.cpp:normalize(events:durationMs:"
                       "typedTextAlreadyMasked:)] - METRIC recording.event_normalization.total_ms="),
             std::string::npos)

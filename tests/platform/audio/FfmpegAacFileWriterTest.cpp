@@ -1,4 +1,5 @@
 #include "platform/audio/linux/FfmpegAacFileWriter.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +7,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "foundation/ScratchFolder.h"
-
 namespace quendix {
 namespace {
 
 TEST(FfmpegAacFileWriterTest, RefusesWritesOutsideItsOpenLife) {
-  testing::ScratchFolder folder;
+  test::ScratchFolder folder;
   FfmpegAacFileWriterFactory factory;
   EXPECT_FALSE(factory.createAacFile(folder / "x.m4a", 48000, 3).ok());
   EXPECT_FALSE(factory.createAacFile(folder / "missing" / "x.m4a", 48000, 2).ok());

@@ -16,10 +16,13 @@ TEST(PulseAudioHardwareTest, DescribesSampleSpecsAsStreamFormats) {
     std::uint32_t bytesPerFrame;  // for 2 channels
   };
   const Case cases[] = {
-      {PA_SAMPLE_S16LE, 12, 16, 4},     {PA_SAMPLE_FLOAT32LE, 9, 32, 8},
-      {PA_SAMPLE_S32LE, 12, 32, 8},     {PA_SAMPLE_S24LE, 12, 24, 6},
-      {PA_SAMPLE_S24_32LE, 4, 24, 8},   {PA_SAMPLE_U8, 8, 8, 2},
-      {PA_SAMPLE_S16BE, 14, 16, 4},
+      {.format = PA_SAMPLE_S16LE, .flags = 12, .bits = 16, .bytesPerFrame = 4},
+      {.format = PA_SAMPLE_FLOAT32LE, .flags = 9, .bits = 32, .bytesPerFrame = 8},
+      {.format = PA_SAMPLE_S32LE, .flags = 12, .bits = 32, .bytesPerFrame = 8},
+      {.format = PA_SAMPLE_S24LE, .flags = 12, .bits = 24, .bytesPerFrame = 6},
+      {.format = PA_SAMPLE_S24_32LE, .flags = 4, .bits = 24, .bytesPerFrame = 8},
+      {.format = PA_SAMPLE_U8, .flags = 8, .bits = 8, .bytesPerFrame = 2},
+      {.format = PA_SAMPLE_S16BE, .flags = 14, .bits = 16, .bytesPerFrame = 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);

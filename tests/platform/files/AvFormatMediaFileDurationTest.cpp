@@ -7,8 +7,8 @@
 
 #include "foundation/Error.h"
 #include "foundation/Files.h"
-#include "foundation/ScratchFolder.h"
 #include "platform/files/linux/AvFormatMediaFileDuration.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
@@ -28,7 +28,7 @@ class AvFormatMediaFileDurationTest : public ::testing::Test {
     return path;
   }
 
-  testing::ScratchFolder scratch;
+  test::ScratchFolder scratch;
   AvFormatMediaFileDuration durations;
 };
 

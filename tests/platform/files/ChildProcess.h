@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace quendix::testing {
+namespace quendix::test {
 
 // A helper program started for one test, with pipes on its standard input
 // and output. Reading a line waits on the pipe, not on a clock. Destroying
@@ -92,4 +92,4 @@ class ChildProcess {
   bool reaped_ = false;
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

@@ -8,14 +8,15 @@
 
 #include "foundation/Error.h"
 #include "foundation/Files.h"
-#include "foundation/ScratchFolder.h"
 #include "platform/files/linux/LinuxLocalFileSystem.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
 
-using testing::ScopedUmask;
-using testing::ScratchFolder;
+using test::ScopedUmask;
+using test::ScratchFolder;
 
 std::string randomBytes(std::size_t size) {
   std::mt19937 generator(42);
@@ -50,8 +51,8 @@ TEST_F(LinuxLocalFileSystemTest, CopiesAreByteIdenticalPrivateAndLeaveTheSourceA
 
     EXPECT_EQ(files::readFile(copy), bytes);
     EXPECT_EQ(files::readFile(source), bytes);
-    EXPECT_EQ(testing::modeOf(copy), 0600u);
-    EXPECT_EQ(testing::modeOf(source), 0644u);
+    EXPECT_EQ(test::modeOf(copy), 0600u);
+    EXPECT_EQ(test::modeOf(source), 0644u);
   }
 }
 

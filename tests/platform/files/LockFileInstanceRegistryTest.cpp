@@ -3,15 +3,15 @@
 
 #include <fstream>
 
-#include "foundation/ScratchFolder.h"
 #include "platform/files/ChildProcess.h"
 #include "platform/files/linux/LockFileInstanceRegistry.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
 
-using testing::ChildProcess;
-using testing::ScratchFolder;
+using test::ChildProcess;
+using test::ScratchFolder;
 
 class LockFileInstanceRegistryTest : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ TEST_F(LockFileInstanceRegistryTest, ThisProcessAloneIsNoOtherInstance) {
   registry.registerThisProcess();
   registry.registerThisProcess();  // once is enough
   EXPECT_TRUE(registry.isRegistered());
-  EXPECT_EQ(testing::modeOf(folder), 0700u);
+  EXPECT_EQ(test::modeOf(folder), 0700u);
   EXPECT_FALSE(registry.isAnotherInstanceRunning());
   EXPECT_TRUE(std::filesystem::exists(folder / (std::to_string(::getpid()) + ".lock")));
 }

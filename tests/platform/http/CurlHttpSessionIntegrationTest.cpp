@@ -14,12 +14,12 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/Json.h"
 #include "foundation/MainLoop.h"
-#include "foundation/ScratchFolder.h"
 #include "local_service/LocalService.h"
 #include "local_service/Router.h"
 #include "platform/http/HttpSession.h"
 #include "platform/http/HttpSessionContract.h"
 #include "platform/http/fake/ScriptedConnectivityMonitor.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
@@ -257,7 +257,7 @@ class CurlHttpSession : public ::testing::Test {
     return HttpRequest{HttpMethod::get, std::move(address), {}, {}};
   }
 
-  testing::ScratchFolder scratch;
+  test::ScratchFolder scratch;
   LocalService service{LocalService::Options{.dataDir = scratch / "service"}};
   MainLoop loop;
 };

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/ScratchFolder.h"
+#include "support/ScopedEnv.h"
 #include "platform/power/FakeDesktopBus.h"
 #include "platform/power/linux/LogindPowerAssertions.h"
 
@@ -129,7 +129,7 @@ TEST(LogindPowerAssertionsIntegrationTest, TakesAndReleasesARealInhibitorLock) {
 TEST(LogindPowerAssertionsIntegrationTest, ABusWithoutLogindRefusesTheLock) {
   quendix::test::PrivateBus bus;
   if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon not installed";
-  quendix::testing::ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+  quendix::test::ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
   LogindPowerAssertions power;
   auto taken = power.create(Kind::preventUserIdleSystemSleep, "Quendix — uploading a recording",
                             std::nullopt);
@@ -150,8 +150,8 @@ class DesktopBusTest : public ::testing::Test {
 
   quendix::test::PrivateBus bus_;
   // Both buses of the program are the private one here.
-  quendix::testing::ScopedEnv system_{"DBUS_SYSTEM_BUS_ADDRESS", bus_.address()};
-  quendix::testing::ScopedEnv session_{"DBUS_SESSION_BUS_ADDRESS", bus_.address()};
+  quendix::test::ScopedEnv system_{"DBUS_SYSTEM_BUS_ADDRESS", bus_.address()};
+  quendix::test::ScopedEnv session_{"DBUS_SESSION_BUS_ADDRESS", bus_.address()};
 };
 
 // Idle locks in block mode for both kinds; the display kind also keeps the

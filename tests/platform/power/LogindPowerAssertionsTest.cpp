@@ -6,9 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/ScratchFolder.h"
 #include "platform/power/fake/FakePowerAssertions.h"
 #include "platform/power/linux/LogindPowerAssertions.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
@@ -18,9 +19,9 @@ using Kind = PowerAssertions::Kind;
 // No system bus at the address: every create fails with the connection's
 // errno, nothing is held, and the next call tries the bus again.
 TEST(LogindPowerAssertionsTest, WithoutASystemBusCreatesFailWithAnErrno) {
-  quendix::testing::ScratchFolder scratch;
-  quendix::testing::ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS",
-                                  "unix:path=" + (scratch / "no-bus-here").string());
+  quendix::test::ScratchFolder scratch;
+  quendix::test::ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS",
+                               "unix:path=" + (scratch / "no-bus-here").string());
   LogindPowerAssertions power;
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto taken = power.create(Kind::preventUserIdleSystemSleep, "Quendix — uploading a recording",

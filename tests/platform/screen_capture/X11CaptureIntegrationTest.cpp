@@ -11,6 +11,7 @@
 #include "platform/screen_capture/XTestWindows.h"
 #include "platform/screen_capture/linux/X11CaptureStream.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "support/WaitUntil.h"
 
 namespace quendix {
 namespace {
@@ -80,16 +81,6 @@ class RecordingDelegate : public CaptureStreamDelegate {
   std::vector<std::string> errors_;
 };
 
-template <typename F>
-bool waitFor(F&& condition, std::chrono::milliseconds timeout = 5000ms) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
-}
-
 struct Yuv {
   int y, cb, cr;
 };
@@ -143,7 +134,7 @@ class X11CaptureTest : public ::testing::Test {
       error = e;
       done = true;
     });
-    EXPECT_TRUE(waitFor([&] { return done.load(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return done.load(); }));
     EXPECT_FALSE(error.has_value()) << error->errorDescription();
     streams_.push_back(stream);
     return stream;
@@ -151,7 +142,7 @@ class X11CaptureTest : public ::testing::Test {
   static void stop(CaptureStream& stream) {
     std::atomic<bool> done{false};
     stream.stopCapture([&](std::optional<MediaError>) { done = true; });
-    waitFor([&] { return done.load(); });
+    test::waitUntil([&] { return done.load(); });
   }
   // The colour at a point of the screen in the last complete picture of a
   // capture of the whole display.
@@ -174,7 +165,7 @@ class X11CaptureTest : public ::testing::Test {
 TEST_F(X11CaptureTest, ContentListsTheDisplayAndTheWindowsWithTheirApplications) {
   xcb_window_t w = windows.create(200, 150, 400, 300, 0xff0000);
   // Wait for the window manager to have put its frame around the window.
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(test::waitUntil([&] {
     auto target = windowWithId(w);
     return target && target->frame.width >= 400 && target->frame.height >= 300;
   }));
@@ -201,7 +192,7 @@ TEST_F(X11CaptureTest, ContentListsTheDisplayAndTheWindowsWithTheirApplications)
 
   windows.minimize(w);
   // The window manager animates the minimising; wait until it is done.
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(test::waitUntil([&] {
     auto now = provider.shareableContent(false, false);
     return std::any_of(now.windows.begin(), now.windows.end(),
                        [&](const auto& x) { return x->windowID == w && !x->isOnScreen; });
@@ -219,7 +210,7 @@ TEST_F(X11CaptureTest, AStillScreenGivesIdleSamplesAndAMovingOneGivesFrames) {
   StreamConfiguration config;
   config.showsCursor = false;
   start(ContentFilter::displayExcludingWindows(mainDisplay(), {}), config);
-  ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return output->complete() >= 1; }));
   std::this_thread::sleep_for(1500ms);
   EXPECT_LE(output->complete(), 3) << "nothing changed, so nothing new is grabbed";
   EXPECT_GE(output->idle(), 1);
@@ -251,10 +242,10 @@ TEST_F(X11CaptureTest, AnAreaCaptureIgnoresChangesOutsideTheArea) {
   config.width = 200;
   config.height = 200;
   start(ContentFilter::displayExcludingWindows(mainDisplay(), {}), config);
-  ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return output->complete() >= 1; }));
   windows.animate(w, 400, 300);
   // An idle sample comes a second after the last picture when nothing changed.
-  EXPECT_TRUE(waitFor([&] { return output->idle() >= 1; }, 3000ms));
+  EXPECT_TRUE(test::waitUntil([&] { return output->idle() >= 1; }, 3000ms));
   windows.stopAnimation();
   EXPECT_LE(output->complete(), 3);
 }
@@ -270,7 +261,7 @@ TEST_F(X11CaptureTest, AWindowCaptureShowsTheWindowEvenUnderAnother) {
   config.width = static_cast<int>(target->frame.width) & ~1;
   config.height = static_cast<int>(target->frame.height) & ~1;
   start(ContentFilter::displayIncludingWindows(mainDisplay(), {target}), config);
-  ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return output->complete() >= 1; }));
   auto [cx, cy] = windows.rootPosition(red);
   Yuv covered =
       pixelAt(*output->last()->imageBuffer(), cx + 300 - static_cast<int>(target->frame.x),
@@ -294,14 +285,18 @@ TEST_F(X11CaptureTest, LeftOutWindowsArePaintedOverWithWhatLiesBeneath) {
 
   struct Case {
     const char* name;
-    bool excludeOwn;
-    bool includeMenuBar;
+    bool excludeOwn = false;
+    bool includeMenuBar = false;
     Yuv atOwn, atDock;
   };
   const Case cases[] = {
-      {"everything shown", false, true, kBlue, kGreen},
-      {"own window left out", true, true, kRed, kGreen},
-      {"menu bar left out too", true, false, kRed, kRed},
+      {.name = "everything shown", .includeMenuBar = true, .atOwn = kBlue, .atDock = kGreen},
+      {.name = "own window left out",
+       .excludeOwn = true,
+       .includeMenuBar = true,
+       .atOwn = kRed,
+       .atDock = kGreen},
+      {.name = "menu bar left out too", .excludeOwn = true, .atOwn = kRed, .atDock = kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,7 +308,7 @@ TEST_F(X11CaptureTest, LeftOutWindowsArePaintedOverWithWhatLiesBeneath) {
     StreamConfiguration config;
     config.showsCursor = false;
     auto stream = start(filter, config);
-    ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return output->complete() >= 1; }));
     EXPECT_TRUE(near(screenPixel(ox + 100, oy + 50), c.atOwn))
         << text(screenPixel(ox + 100, oy + 50));
     EXPECT_TRUE(near(screenPixel(dx + 50, dy + 50), c.atDock))
@@ -330,9 +325,9 @@ TEST_F(X11CaptureTest, ClosingTheRecordedWindowStopsTheStreamAndTellsTheDelegate
   config.showsCursor = false;
   config.sourceRect = target->frame;
   auto stream = start(ContentFilter::displayIncludingWindows(mainDisplay(), {target}), config);
-  ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return output->complete() >= 1; }));
   windows.destroy(w);
-  ASSERT_TRUE(waitFor([&] { return !delegate->errors().empty(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !delegate->errors().empty(); }));
   EXPECT_EQ(delegate->errors(), (std::vector<std::string>{"The recorded window was closed."}));
 
   std::atomic<bool> done{false};
@@ -341,7 +336,7 @@ TEST_F(X11CaptureTest, ClosingTheRecordedWindowStopsTheStreamAndTellsTheDelegate
     error = e;
     done = true;
   });
-  ASSERT_TRUE(waitFor([&] { return done.load(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
   EXPECT_TRUE(error.has_value()) << "a stream the system stopped is not running any more";
 }
 
@@ -387,7 +382,7 @@ TEST_F(X11CaptureTest, PicturesMadeFromDamagedPartsEqualAWholeGrab) {
     }
     output = std::make_shared<CollectingOutput>();
     auto stream = start(filter, config);
-    ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return output->complete() >= 1; }));
     windows.animate(small, 161, 97);
     for (int step = 0; step < 10; ++step) {
       std::this_thread::sleep_for(50ms);
@@ -403,7 +398,7 @@ TEST_F(X11CaptureTest, PicturesMadeFromDamagedPartsEqualAWholeGrab) {
 
     output = std::make_shared<CollectingOutput>();
     auto whole = start(filter, config);
-    ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return output->complete() >= 1; }));
     stop(*whole);
     auto fresh = output->last();
     ASSERT_TRUE(afterParts && fresh);
@@ -433,7 +428,7 @@ TEST_F(X11CaptureTest, APointerDrawnIntoThePictureMakesItChange) {
   StreamConfiguration config;
   config.showsCursor = true;
   start(ContentFilter::displayExcludingWindows(mainDisplay(), {}), config);
-  ASSERT_TRUE(waitFor([&] { return output->complete() >= 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return output->complete() >= 1; }));
   bool pointerSeen = false;
   for (int dy = 0; dy < 16 && !pointerSeen; ++dy) {
     for (int dx = -8; dx < 16 && !pointerSeen; ++dx) {
@@ -444,7 +439,7 @@ TEST_F(X11CaptureTest, APointerDrawnIntoThePictureMakesItChange) {
 
   int before = output->complete();
   windows.warpPointer(x + 300, y + 200);
-  EXPECT_TRUE(waitFor([&] { return output->complete() > before; }, 2000ms))
+  EXPECT_TRUE(test::waitUntil([&] { return output->complete() > before; }, 2000ms))
       << "moving the pointer is a change";
 }
 

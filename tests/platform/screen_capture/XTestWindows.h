@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/Task.h"
+#include "support/WaitUntil.h"
 
 namespace quendix::test {
 
@@ -145,14 +146,7 @@ class XTestWindows {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
     sync();
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      auto* a = xcb_get_window_attributes_reply(connection_,
-                                                xcb_get_window_attributes(connection_, w), nullptr);
-      bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-      std::free(a);
-      if (!viewable) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    test::waitUntil([&] { return !viewable(w); }, std::chrono::seconds(2));
   }
 
   void destroy(xcb_window_t w) {
@@ -252,14 +246,15 @@ class XTestWindows {
   }
 
   void waitViewable(xcb_window_t w) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      auto* a = xcb_get_window_attributes_reply(connection_,
-                                                xcb_get_window_attributes(connection_, w), nullptr);
-      bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-      std::free(a);
-      if (viewable) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    test::waitUntil([&] { return viewable(w); }, std::chrono::seconds(2));
+  }
+
+  bool viewable(xcb_window_t w) {
+    auto* a = xcb_get_window_attributes_reply(connection_,
+                                              xcb_get_window_attributes(connection_, w), nullptr);
+    const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shown;
   }
 
   xcb_connection_t* connection_ = nullptr;

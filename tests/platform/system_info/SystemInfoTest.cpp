@@ -6,21 +6,16 @@
 
 #include "platform/system_info/UrlOpener.h"
 #include "platform/system_info/linux/PosixSystemInfo.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix::test {
 namespace {
 
 class DmiFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quendix-dmi-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void write(const char* name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-  std::filesystem::path dir_;
+  ScratchFolder scratch_;
+  std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(DmiFolder, ModelIsTheProductNameWithoutItsLineFeed) {
@@ -47,23 +42,23 @@ TEST(PosixSystemInfo, FullNameFallsBackToTheLoginName) {
 TEST(UrlOpener, OnlyHttpsAndLoopbackHttpAreOpened) {
   struct Case {
     const char* url;
-    bool allowLoopback;
+    bool allowLoopback = false;
     bool openable;
   };
   const std::vector<Case> cases = {
-      {"https://app.quendix.com/auth/desktop-login?state=x", false, true},
-      {"HTTPS://app.quendix.com/", false, true},
-      {"http://app.quendix.com/", true, false},
-      {"http://127.0.0.1:8787/auth/desktop-login", true, true},
-      {"http://127.0.0.1:8787/auth/desktop-login", false, false},
-      {"http://localhost/x", true, true},
-      {"http://[::1]:80/x", true, true},
-      {"http://127.0.0.1.evil.test/", true, false},
-      {"http://user@127.0.0.1@evil.test/", true, false},
-      {"file:///etc/passwd", true, false},
-      {"https://", false, false},
-      {"https://a.test/ x", false, false},
-      {"--help", true, false},
+      {.url = "https://app.quendix.com/auth/desktop-login?state=x", .openable = true},
+      {.url = "HTTPS://app.quendix.com/", .openable = true},
+      {.url = "http://app.quendix.com/", .allowLoopback = true, .openable = false},
+      {.url = "http://127.0.0.1:8787/auth/desktop-login", .allowLoopback = true, .openable = true},
+      {.url = "http://127.0.0.1:8787/auth/desktop-login", .openable = false},
+      {.url = "http://localhost/x", .allowLoopback = true, .openable = true},
+      {.url = "http://[::1]:80/x", .allowLoopback = true, .openable = true},
+      {.url = "http://127.0.0.1.evil.test/", .allowLoopback = true, .openable = false},
+      {.url = "http://user@127.0.0.1@evil.test/", .allowLoopback = true, .openable = false},
+      {.url = "file:///etc/passwd", .allowLoopback = true, .openable = false},
+      {.url = "https://", .openable = false},
+      {.url = "https://a.test/ x", .openable = false},
+      {.url = "--help", .allowLoopback = true, .openable = false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UrlOpener::isOpenable(c.url, c.allowLoopback), c.openable) << c.url;

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <thread>
 
-#include "foundation/ScratchFolder.h"
 #include "foundation/Task.h"
 #include "platform/video_writer/MediaProbe.h"
 #include "platform/video_writer/TestFrames.h"
 #include "platform/video_writer/linux/FfmpegAssetWriter.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
@@ -60,7 +60,7 @@ class FfmpegWriterTest : public ::testing::Test {
                                MediaTime::makeWithSeconds(seconds, MediaTime::kHostTimescale));
   }
 
-  testing::ScratchFolder folder_;
+  test::ScratchFolder folder_;
   std::filesystem::path path_;
   std::shared_ptr<AssetWriterInput> input_;
 };

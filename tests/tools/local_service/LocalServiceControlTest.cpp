@@ -3,9 +3,9 @@
 #include "foundation/Files.h"
 #include "foundation/Json.h"
 #include "foundation/MainLoop.h"
-#include "foundation/ScratchFolder.h"
 #include "local_service/LocalService.h"
 #include "platform/http/HttpSession.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
@@ -28,7 +28,7 @@ class LocalServiceControl : public ::testing::Test {
     return record.value_or(HttpResponseRecord{});
   }
 
-  testing::ScratchFolder scratch;
+  test::ScratchFolder scratch;
   LocalService service{LocalService::Options{.dataDir = scratch / "data"}};
   std::unique_ptr<HttpSession> session = HttpSession::makeSystemSession({});
   MainLoop loop;

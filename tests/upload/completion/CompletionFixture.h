@@ -17,17 +17,17 @@
 #include "Services/Recording/Model/ProcessExecutableLookup.h"
 #include "Services/Recording/Model/RecordingManagerError.h"
 #include "Services/Recording/Model/TempFileManager.h"
-#include "events/LogCapture.h"
 #include "foundation/Clock.h"
 #include "foundation/Error.h"
 #include "foundation/Files.h"
-#include "foundation/ScratchFolder.h"
 #include "platform/files/fake/FakeMediaFileDuration.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 #include "upload/MultipartUploadEndpoints.h"
 #include "upload/completion/RecordingCompletion.h"
 #include "upload/multipart/UploaderError.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 
 // Endpoints for sessions that only exist to be handed to the completion;
 // the completion's fakes finish them, so nothing here is ever called.
@@ -335,4 +335,4 @@ class CompletionTest : public ::testing::Test {
   std::vector<std::string> speeds;
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

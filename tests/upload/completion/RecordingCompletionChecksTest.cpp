@@ -10,7 +10,7 @@ namespace quendix {
 namespace {
 
 using Kind = RecordingManagerError::Kind;
-using testing::CompletionTest;
+using test::CompletionTest;
 
 // Runs `body` and returns the RecordingManagerError it threw.
 template <typename F>
@@ -86,32 +86,62 @@ TEST_F(CompletionTest, TheMicrophoneCompanionRule) {
       "Microphone was enabled for this recording but dual-track audio companions are incomplete.";
   struct Case {
     const char* what;
-    bool enabled;
-    std::optional<std::filesystem::path> spoken;
-    std::optional<std::filesystem::path> microphone;
-    bool withPresign;
-    std::optional<Kind> kind;
+    bool enabled = false;
+    std::optional<std::filesystem::path> spoken = std::nullopt;
+    std::optional<std::filesystem::path> microphone = std::nullopt;
+    bool withPresign = false;
+    std::optional<Kind> kind = std::nullopt;
     std::string message;
   };
   const Case cases[] = {
-      {"enabled, both", true, spoken, good, true, std::nullopt, ""},
-      {"enabled, no spoken", true, std::nullopt, good, true, Kind::recordingCompletionFailed,
-       incomplete},
-      {"enabled, no microphone", true, spoken, std::nullopt, true, Kind::recordingCompletionFailed,
-       incomplete},
-      {"disabled, neither", false, std::nullopt, std::nullopt, false, std::nullopt, ""},
-      {"disabled, spoken only", false, spoken, std::nullopt, true, Kind::recordingCompletionFailed,
-       "Microphone audio is missing while spoken audio was produced. Dual-track audio requires "
-       "both companions."},
-      {"disabled, microphone only, still checked", false, std::nullopt, small, true,
-       Kind::recordingCompletionFailed,
-       "Microphone audio file is empty or incomplete (1023 bytes). The recording cannot complete "
-       "without valid microphone audio."},
-      {"1024 bytes without presign", true, spoken, good, false, Kind::recordingCompletionFailed,
-       "Microphone upload URL is missing. The recording cannot complete without uploading "
-       "microphone audio."},
-      {"missing on disk", true, spoken, gone, true, Kind::fileOperationFailed,
-       "Microphone audio file does not exist at path: " + gone.string()},
+      {.what = "enabled, both",
+       .enabled = true,
+       .spoken = spoken,
+       .microphone = good,
+       .withPresign = true,
+       .message = ""},
+      {.what = "enabled, no spoken",
+       .enabled = true,
+       .microphone = good,
+       .withPresign = true,
+       .kind = Kind::recordingCompletionFailed,
+       .message = incomplete},
+      {.what = "enabled, no microphone",
+       .enabled = true,
+       .spoken = spoken,
+       .withPresign = true,
+       .kind = Kind::recordingCompletionFailed,
+       .message = incomplete},
+      {.what = "disabled, neither", .message = ""},
+      {.what = "disabled, spoken only",
+       .spoken = spoken,
+       .withPresign = true,
+       .kind = Kind::recordingCompletionFailed,
+       .message =
+           "Microphone audio is missing while spoken audio was produced. Dual-track audio requires "
+           "both companions."},
+      {.what = "disabled, microphone only, still checked",
+       .microphone = small,
+       .withPresign = true,
+       .kind = Kind::recordingCompletionFailed,
+       .message = "Microphone audio file is empty or incomplete (1023 bytes). The recording cannot "
+                  "complete "
+                  "without valid microphone audio."},
+      {.what = "1024 bytes without presign",
+       .enabled = true,
+       .spoken = spoken,
+       .microphone = good,
+       .kind = Kind::recordingCompletionFailed,
+       .message =
+           "Microphone upload URL is missing. The recording cannot complete without uploading "
+           "microphone audio."},
+      {.what = "missing on disk",
+       .enabled = true,
+       .spoken = spoken,
+       .microphone = gone,
+       .withPresign = true,
+       .kind = Kind::fileOperationFailed,
+       .message = "Microphone audio file does not exist at path: " + gone.string()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

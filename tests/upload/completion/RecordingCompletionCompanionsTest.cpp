@@ -5,7 +5,7 @@
 namespace quendix {
 namespace {
 
-using testing::CompletionTest;
+using test::CompletionTest;
 
 class CompanionUploadTest : public CompletionTest {
  protected:

@@ -11,14 +11,13 @@
 #include "events/EventJson.h"
 #include "foundation/Files.h"
 #include "foundation/MainLoop.h"
-#include "foundation/ScratchFolder.h"
 #include "foundation/Task.h"
 #include "local_service/LocalService.h"
 #include "local_service/recording/RecordingEndpoints.h"
 #include "local_service/recording/StorageServer.h"
-#include "logging/Logger.h"
-#include "logging/ScopedLogger.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/completion/RecordingCompletion.h"
 #include "upload/pending/PendingUploadCoordinator.h"
@@ -193,16 +192,9 @@ class RecordingCompletionIntegration : public ::testing::Test {
 
   RecordingEndpoints* endpoints() { return endpoints_; }
 
-  std::ostringstream console;
-  Logger logger{[this] {
-    Logger::Environment e;
-    e.dataFolder = [] { return std::optional<std::filesystem::path>(); };
-    e.console = &console;
-    return e;
-  }()};
-  ScopedLogger scopedLogger{logger};
+  test::LogCapture log;
   MainLoop loop;
-  testing::ScratchFolder scratch;
+  test::ScratchFolder scratch;
   StorageServer storage{StorageServer::Options{.dataDir = scratch / "storage"}};
   LocalService service{LocalService::Options{.dataDir = scratch / "service"}};
   RecordingEndpoints* endpoints_ = nullptr;
@@ -262,10 +254,10 @@ TEST_F(RecordingCompletionIntegration, ARecordingWithALiveMainVideoIsCompletedBy
   ASSERT_FALSE(values.empty());
   EXPECT_EQ(values.back(), 1.0);
   for (std::size_t i = 1; i < values.size(); ++i) EXPECT_GE(values[i], values[i - 1]);
-  // The temporary-file queue logs its clean-up into the console: it must
-  // be done before the console is read.
+  // The temporary-file queue logs its clean-up into the log: it must be
+  // done before the log is read.
   tempFiles.waitForPendingWork();
-  EXPECT_NE(console.str().find("finalising main video multipart upload"), std::string::npos);
+  EXPECT_TRUE(log.contains("finalising main video multipart upload"));
   EXPECT_FALSE(std::filesystem::exists(tempFiles.recordingDirectory(id)));
 }
 

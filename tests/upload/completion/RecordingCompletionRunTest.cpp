@@ -8,8 +8,8 @@
 namespace quendix {
 namespace {
 
-using testing::CompletionTest;
-using testing::ScriptedUploads;
+using test::CompletionTest;
+using test::ScriptedUploads;
 
 std::ptrdiff_t indexOf(const std::vector<std::string>& steps, const std::string& prefix) {
   const auto it = std::find_if(steps.begin(), steps.end(),

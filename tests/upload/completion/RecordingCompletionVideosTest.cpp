@@ -5,8 +5,8 @@
 namespace quendix {
 namespace {
 
-using testing::CompletionTest;
-using testing::ScriptedUploads;
+using test::CompletionTest;
+using test::ScriptedUploads;
 
 class VideoFinishTest : public CompletionTest {
  protected:

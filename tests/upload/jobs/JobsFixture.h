@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "api/APIError.h"
-#include "events/LogCapture.h"
+#include "support/LogCapture.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/jobs/UploadJob.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 
 using namespace std::chrono_literals;
 using Phase = UploadCardModel::Phase;
@@ -247,4 +247,4 @@ class JobsTest : public ::testing::Test {
   std::shared_ptr<UploadCardController> controller;
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

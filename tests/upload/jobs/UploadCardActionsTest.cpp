@@ -2,7 +2,7 @@
 
 #include "upload/jobs/JobsFixture.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 namespace {
 
 struct TrustCase {
@@ -148,9 +148,9 @@ TEST_F(JobsTest, TheTitleCarriesTheLengthOnlyWhenItCanBeRead) {
 }
 
 }  // namespace
-}  // namespace quendix::testing
+}  // namespace quendix::test
 
-namespace quendix::testing {
+namespace quendix::test {
 namespace {
 
 TEST_F(JobsTest, ASignedOutCardsPrimaryFrontsSetupOrOpensSignIn) {
@@ -196,4 +196,4 @@ TEST_F(JobsTest, DeviceRecordingsAreNamedForTheirDevice) {
 }
 
 }  // namespace
-}  // namespace quendix::testing
+}  // namespace quendix::test

@@ -2,7 +2,7 @@
 
 #include "upload/jobs/JobsFixture.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 namespace {
 
 std::vector<std::string> ids(const std::vector<std::shared_ptr<UploadJob>>& jobs) {
@@ -210,9 +210,9 @@ TEST(UploadCardControllerRules, UpdateAndQuitQuestions) {
 }
 
 }  // namespace
-}  // namespace quendix::testing
+}  // namespace quendix::test
 
-namespace quendix::testing {
+namespace quendix::test {
 namespace {
 
 TEST_F(JobsTest, CardsStayAwayWhileTheSessionIsLive) {
@@ -257,9 +257,9 @@ TEST_F(JobsTest, TheRecordingManagersQuestionWaitsForTheCard) {
 }
 
 }  // namespace
-}  // namespace quendix::testing
+}  // namespace quendix::test
 
-namespace quendix::testing {
+namespace quendix::test {
 namespace {
 
 TEST(UploadCardControllerRules, DestinationNamesTheWorkspaceAndItsProject) {
@@ -286,9 +286,9 @@ TEST(UploadCardControllerRules, DestinationNamesTheWorkspaceAndItsProject) {
 }
 
 }  // namespace
-}  // namespace quendix::testing
+}  // namespace quendix::test
 
-namespace quendix::testing {
+namespace quendix::test {
 namespace {
 
 TEST_F(JobsTest, ANewRecordingClearsFinishedCardsAndSignOutHidesTheRest) {
@@ -311,4 +311,4 @@ TEST_F(JobsTest, ANewRecordingClearsFinishedCardsAndSignOutHidesTheRest) {
 }
 
 }  // namespace
-}  // namespace quendix::testing
+}  // namespace quendix::test

@@ -9,7 +9,7 @@
 #include "api/AccountServices.h"
 #include "foundation/Files.h"
 #include "foundation/MainLoop.h"
-#include "foundation/ScratchFolder.h"
+#include "support/ScratchFolder.h"
 #include "local_service/LocalService.h"
 #include "local_service/recording/RecordingEndpoints.h"
 #include "local_service/recording/StorageServer.h"
@@ -19,7 +19,7 @@
 #include "upload/jobs/JobsFixture.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 namespace {
 
 using local_service::Fault;
@@ -236,4 +236,4 @@ TEST_F(UploadJobIntegration, AJobRidesOutServerErrorsDroppedConnectionsAndAStall
 }
 
 }  // namespace
-}  // namespace quendix::testing
+}  // namespace quendix::test

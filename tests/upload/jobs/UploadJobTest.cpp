@@ -5,7 +5,7 @@
 #include "upload/jobs/UploadFailure.h"
 #include "upload/jobs/JobsFixture.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 namespace {
 
 APIError passing() { return APIError::serverError("Storage is busy"); }
@@ -305,4 +305,4 @@ TEST_F(JobsTest, ACardThatIsDoneGoesAfterFourSecondsOrTwoWhenTheEditorOpened) {
 }
 
 }  // namespace
-}  // namespace quendix::testing
+}  // namespace quendix::test

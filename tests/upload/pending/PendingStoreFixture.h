@@ -8,16 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "events/LogCapture.h"
 #include "foundation/Clock.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
-#include "foundation/ScratchFolder.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
 #include "platform/files/fake/FakeLocalFileSystem.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 #include "upload/pending/PendingUploadStore.h"
 
-namespace quendix::testing {
+namespace quendix::test {
 
 inline TrackedEventData event(std::int64_t x, std::int64_t y, std::int64_t t,
                               std::optional<std::string> word = std::nullopt) {
@@ -90,4 +90,4 @@ class PendingStoreTest : public ::testing::Test {
   std::unique_ptr<PendingUploadStore> store;  // last: drained before the rest goes
 };
 
-}  // namespace quendix::testing
+}  // namespace quendix::test

@@ -12,7 +12,7 @@
 namespace quendix {
 namespace {
 
-using testing::PendingStoreTest;
+using test::PendingStoreTest;
 
 UploadUrlInfo target(const std::string& name) {
   return UploadUrlInfo{"https://storage.example/" + name + "?sig=x", "files/" + name,
@@ -62,7 +62,7 @@ TEST_F(CoordinatorTest, RebuildsTheContextWithFreshTargetsAndNoLiveSessions) {
   c.aiInferenceVideoUrl = media("ai-inference-video.mp4");
   c.cameraVideoUrl = media("camera-video.mp4");
   c.spokenAudioUrl = media("spoken.m4a");
-  c.rawEvents = {testing::event(3, 4, 500, "scroll")};
+  c.rawEvents = {test::event(3, 4, 500, "scroll")};
   c.viewport = ViewportDimensions{1920, 1080, 2};
   c.microphoneWasEnabled = true;
   c.microphoneOffsetSeconds = 0.04;
@@ -130,7 +130,7 @@ TEST_F(CoordinatorTest, AFailedRefreshIsLoggedOnceAndPassedOnUnchanged) {
 
 TEST_F(CoordinatorTest, DamagedEventsGiveAnEmptyListAndTheUploadGoesOn) {
   auto c = content();
-  c.rawEvents = {testing::event(1, 1, 1)};
+  c.rawEvents = {test::event(1, 1, 1)};
   const auto entry = keptEntry(c);
   std::ofstream(entry.directory / "raw-events.json") << "[{\"x\":1,";
   EXPECT_TRUE(PendingUploadCoordinator::makeContext(entry, std::nullopt, nullptr, environment)

@@ -4,15 +4,15 @@
 #include <random>
 
 #include "foundation/Files.h"
-#include "foundation/ScratchFolder.h"
 #include "platform/files/ChildProcess.h"
+#include "support/ScratchFolder.h"
 #include "upload/pending/PendingUploadManifest.h"
 
 namespace quendix {
 namespace {
 
-using testing::ChildProcess;
-using testing::ScratchFolder;
+using test::ChildProcess;
+using test::ScratchFolder;
 
 // A process killed while it keeps a recording leaves either the state before
 // or the state after, never a manifest that is half written: readers see an

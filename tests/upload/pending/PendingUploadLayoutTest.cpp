@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/ScratchFolder.h"
+#include "support/ScopedEnv.h"
 #include "upload/pending/PendingUploadLayout.h"
 
 namespace quendix {
@@ -46,7 +46,7 @@ TEST(PendingUploadLayoutTest, KeptFileNamesTakeTheSourcesExtension) {
 }
 
 TEST(PendingUploadLayoutTest, RootLivesInTheUsersDataFolder) {
-  testing::ScopedEnv data("XDG_DATA_HOME", "/home/someone/data");
+  test::ScopedEnv data("XDG_DATA_HOME", "/home/someone/data");
   EXPECT_EQ(PendingUploadLayout::defaultRootDirectory(),
             std::filesystem::path("/home/someone/data/com.quendix.recorder/PendingUploads"));
 }

@@ -6,7 +6,7 @@ namespace quendix {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::PendingStoreTest;
+using test::PendingStoreTest;
 
 class RecoveryTest : public PendingStoreTest {
  protected:

@@ -11,7 +11,7 @@
 namespace quendix {
 namespace {
 
-using testing::PendingStoreTest;
+using test::PendingStoreTest;
 
 TEST_F(PendingStoreTest, KeepsEveryFileUnderItsNameAndWritesTheManifestLast) {
   auto c = content();
@@ -21,7 +21,7 @@ TEST_F(PendingStoreTest, KeepsEveryFileUnderItsNameAndWritesTheManifestLast) {
   c.systemAudioUrl = media("system-audio.m4a", "system");
   c.aiInferenceVideoUrl = media("ai-inference-video.mp4", "ai");
   c.cameraVideoUrl = media("camera-video.mp4", "camera");
-  c.rawEvents = {testing::event(1, 2, 30, "left_click")};
+  c.rawEvents = {test::event(1, 2, 30, "left_click")};
   c.viewport = ViewportDimensions{1440, 900, 2};
   c.microphoneWasEnabled = true;
   c.microphoneOffsetSeconds = 0.25;
@@ -39,8 +39,8 @@ TEST_F(PendingStoreTest, KeepsEveryFileUnderItsNameAndWritesTheManifestLast) {
     EXPECT_EQ(files::readFile(folder() / name), bytes) << name;
   }
   EXPECT_EQ(files->copies().size(), 6u) << "every medium went through the clone";
-  EXPECT_EQ(testing::modeOf(folder()), 0700u);
-  EXPECT_EQ(testing::modeOf(root), 0700u);
+  EXPECT_EQ(test::modeOf(folder()), 0700u);
+  EXPECT_EQ(test::modeOf(root), 0700u);
   EXPECT_EQ(events::decodeEvents(files::readFile(folder() / "raw-events.json")), c.rawEvents);
   // The sources stay where they were.
   EXPECT_TRUE(std::filesystem::exists(c.videoUrl));
@@ -264,7 +264,7 @@ class PreserveTest : public PendingStoreTest {
     f.teamId = "team-9";
     f.userId = "user-3";
     f.startedAt = Date(std::chrono::seconds(1'740'824'130));
-    f.rawEvents = {testing::event(5, 6, 70)};
+    f.rawEvents = {test::event(5, 6, 70)};
     f.viewport = ViewportDimensions{800, 600, 1};
     f.microphoneWasEnabled = true;
     f.systemAudioUrl = media("system-audio.m4a");

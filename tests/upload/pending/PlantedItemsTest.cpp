@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 // launch sweep over the temporary folders may hang on them, read or delete
 // anything outside through them, or give up a temporary folder because of
 // them.
-class PlantedItemsTest : public testing::PendingStoreTest {
+class PlantedItemsTest : public test::PendingStoreTest {
  public:
   // The rows of the table plant through these.
   using PendingStoreTest::folder;

@@ -6,12 +6,12 @@
 #include <csignal>
 #include <fstream>
 
-#include "Services/Recording/Model/LogLines.h"
 #include "Services/Recording/Model/ProcessExecutableLookup.h"
 #include "Services/Recording/Model/TempFileManager.h"
 #include "Services/Recording/Model/TempFolderFakes.h"
 #include "foundation/Clock.h"
-#include "foundation/ScratchFolder.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
@@ -81,9 +81,9 @@ class LaunchRecoveryTest : public ::testing::TestWithParam<SweepCase> {
 
   VirtualClock clock;
   ScopedClock scopedClock{clock};
-  quendix::testing::ScratchFolder scratch;
+  quendix::test::ScratchFolder scratch;
   fs::path root = scratch / "tmp";
-  test::LogLines log;
+  test::LogCapture log;
   std::shared_ptr<test::FakePendingUploadStore> store =
       std::make_shared<test::FakePendingUploadStore>();
   test::FakeProcesses processes;
@@ -146,7 +146,7 @@ TEST_P(LaunchRecoveryTest, SweepDecidesEachFolder) {
   EXPECT_EQ(log.contains("Deleting interrupted recording rec-42: more than 7 days old"),
             c.ageSeconds > 604'800 && c.outcome == Outcome::removed);
   if (c.folder != Folder::marked) {
-    EXPECT_EQ(log.all().size(), 1u) << "only the removal is logged";
+    EXPECT_EQ(log.lines().size(), 1u) << "only the removal is logged";
   }
   EXPECT_TRUE(fs::exists(bystander)) << "entries without the prefix are never touched";
 }
@@ -161,13 +161,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchRecoveryTest, ::testing::ValuesIn(kCases),
                          });
 
 TEST(LaunchRecoverySweepTest, AMissingTemporaryDirectoryIsQuietlyNothingToDo) {
-  quendix::testing::ScratchFolder scratch;
-  test::LogLines log;
+  quendix::test::ScratchFolder scratch;
+  test::LogCapture log;
   test::FakeProcesses processes;
   auto store = std::make_shared<test::FakePendingUploadStore>();
   TempFileManager manager(scratch / "never-made", store, processes);
   manager.recoverOrRemoveRecordingTempDirectories();
-  EXPECT_TRUE(log.all().empty());
+  EXPECT_TRUE(log.lines().empty());
   EXPECT_TRUE(store->recovered.empty());
 }
 

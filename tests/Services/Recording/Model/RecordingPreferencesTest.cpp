@@ -48,15 +48,18 @@ TEST_F(RecordingPreferencesTest, SourcesAreOnUnlessAbsentEmptyOrOffInAnyCase) {
 
 TEST_F(RecordingPreferencesTest, SystemAudioAvoidsRecordingTheSpeakersTwice) {
   struct Case {
-    bool setting;
-    bool microphoneOn;
-    std::optional<bool> headphones;
+    bool setting = false;
+    bool microphoneOn = false;
+    std::optional<bool> headphones = std::nullopt;
     bool expected;
   };
   const Case cases[] = {
-      {false, false, true, false}, {true, true, false, false},
-      {true, true, true, true},    {true, true, std::nullopt, false},
-      {true, false, false, true},  {true, false, std::nullopt, true},
+      {.headphones = true, .expected = false},
+      {.setting = true, .microphoneOn = true, .headphones = false, .expected = false},
+      {.setting = true, .microphoneOn = true, .headphones = true, .expected = true},
+      {.setting = true, .microphoneOn = true, .expected = false},
+      {.setting = true, .headphones = false, .expected = true},
+      {.setting = true, .expected = true},
   };
   for (const Case& c : cases) {
     defaults->set("systemAudioEnabled", c.setting);

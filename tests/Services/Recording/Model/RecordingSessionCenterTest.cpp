@@ -3,11 +3,11 @@
 #include <thread>
 #include <vector>
 
-#include "Services/Recording/Model/LogLines.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -35,7 +35,7 @@ class RecordingSessionCenterTest : public ::testing::Test {
   ScopedClock scopedClock{clock};
   MainLoop loop;
   std::thread::id mainThread = std::this_thread::get_id();
-  test::LogLines log;
+  test::LogCapture log;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   std::shared_ptr<RecordingSessionCenter> center = RecordingSessionCenter::create(*defaults);
   std::vector<Snapshot> assignments;

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "Services/Recording/Model/LogLines.h"
 #include "Services/Recording/Model/RecordingSession.h"
 #include "foundation/Clock.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -52,7 +52,7 @@ class RecordingSessionTest : public ::testing::Test {
 
   VirtualClock clock;
   ScopedClock scopedClock{clock};
-  test::LogLines log;
+  test::LogCapture log;
 };
 
 TEST_F(RecordingSessionTest, PhaseTableAllowsExactlyItsEdgesAndLogsEveryRefusal) {
@@ -86,7 +86,7 @@ TEST_F(RecordingSessionTest, PhaseTableAllowsExactlyItsEdgesAndLogsEveryRefusal)
                                                 std::string(rawValue(to)) + "}"}));
         EXPECT_NE(log.find(edge)->find("INFO"), std::string::npos);
       } else if (from == to) {
-        EXPECT_TRUE(log.all().empty()) << "a move to the current phase is refused silently";
+        EXPECT_TRUE(log.lines().empty()) << "a move to the current phase is refused silently";
       } else {
         EXPECT_EQ(log.messages(), std::vector<std::string>{edge + " refused"});
         EXPECT_NE(log.find(edge)->find("WARNING"), std::string::npos);

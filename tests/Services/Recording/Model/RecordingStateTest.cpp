@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Services/Recording/Model/AudioRecorder.h"
-#include "Services/Recording/Model/LogLines.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -24,7 +24,7 @@ class FixedAudioRecorder final : public AudioRecorder {
 
 class RecordingStateTest : public ::testing::Test {
  protected:
-  test::LogLines log;
+  test::LogCapture log;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   RecordingState state{*defaults};
 };
@@ -62,7 +62,7 @@ TEST_F(RecordingStateTest, LaunchClearsStalePersistedState) {
       EXPECT_EQ(log.messages(), std::vector<std::string>{*c.warning});
       EXPECT_TRUE(log.find(*c.warning)->find("WARNING") != std::string::npos);
     } else {
-      EXPECT_TRUE(log.all().empty());
+      EXPECT_TRUE(log.lines().empty());
     }
     ASSERT_TRUE(defaults->object("isRecording")) << "always written";
     EXPECT_EQ(defaults->object("isRecording")->asBool(), false);
@@ -132,21 +132,48 @@ TEST_F(RecordingStateTest, ResetEmptiesEverythingButTheCountdownTask) {
 TEST_F(RecordingStateTest, MicrophoneOffsetNeedsAnActiveMicrophoneAndBothTimes) {
   struct Case {
     const char* name;
-    bool enabledForSession;
-    std::optional<bool> recorderEnabled;
-    bool lost;
-    std::optional<double> firstFrame;
-    std::optional<double> companionStart;
+    bool enabledForSession = false;
+    std::optional<bool> recorderEnabled = std::nullopt;
+    bool lost = false;
+    std::optional<double> firstFrame = std::nullopt;
+    std::optional<double> companionStart = std::nullopt;
     std::optional<double> expected;
   };
   const Case cases[] = {
-      {"enabled for session", true, std::nullopt, false, 10.25, 10.0, 0.25},
-      {"recorder enabled", false, true, false, 10.0, 10.5, -0.5},
-      {"microphone off", false, false, false, 10.25, 10.0, std::nullopt},
-      {"no recorder, not enabled", false, std::nullopt, false, 10.25, 10.0, std::nullopt},
-      {"lost during recording", true, true, true, 10.25, 10.0, std::nullopt},
-      {"no first frame", true, std::nullopt, false, std::nullopt, 10.0, std::nullopt},
-      {"no companion start", true, std::nullopt, false, 10.25, std::nullopt, std::nullopt},
+      {.name = "enabled for session",
+       .enabledForSession = true,
+       .firstFrame = 10.25,
+       .companionStart = 10.0,
+       .expected = 0.25},
+      {.name = "recorder enabled",
+       .recorderEnabled = true,
+       .firstFrame = 10.0,
+       .companionStart = 10.5,
+       .expected = -0.5},
+      {.name = "microphone off",
+       .recorderEnabled = false,
+       .firstFrame = 10.25,
+       .companionStart = 10.0,
+       .expected = std::nullopt},
+      {.name = "no recorder, not enabled",
+       .firstFrame = 10.25,
+       .companionStart = 10.0,
+       .expected = std::nullopt},
+      {.name = "lost during recording",
+       .enabledForSession = true,
+       .recorderEnabled = true,
+       .lost = true,
+       .firstFrame = 10.25,
+       .companionStart = 10.0,
+       .expected = std::nullopt},
+      {.name = "no first frame",
+       .enabledForSession = true,
+       .companionStart = 10.0,
+       .expected = std::nullopt},
+      {.name = "no companion start",
+       .enabledForSession = true,
+       .firstFrame = 10.25,
+       .expected = std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

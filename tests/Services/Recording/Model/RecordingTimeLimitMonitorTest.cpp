@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "Services/Recording/Model/LogLines.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingTimeLimitMonitor.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -65,7 +65,7 @@ class RecordingTimeLimitMonitorTest : public ::testing::Test {
   VirtualClock clock;
   ScopedClock scopedClock{clock};
   MainLoop loop;
-  test::LogLines log;
+  test::LogCapture log;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   std::shared_ptr<RecordingSessionCenter> center = RecordingSessionCenter::create(*defaults);
   std::shared_ptr<RecordingEnvironment> environment = std::make_shared<RecordingEnvironment>();

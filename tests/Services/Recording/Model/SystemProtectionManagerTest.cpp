@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "Services/Recording/Model/LogLines.h"
 #include "Services/Recording/Model/SystemProtectionManager.h"
 #include "platform/power/fake/FakePowerAssertions.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -16,7 +16,7 @@ using Op = FakePowerAssertions::Call::Op;
 
 class SystemProtectionManagerTest : public ::testing::Test {
  protected:
-  test::LogLines log;
+  test::LogCapture log;
   std::shared_ptr<FakePowerAssertions> power = std::make_shared<FakePowerAssertions>();
   SystemProtectionManager manager{power};
 };

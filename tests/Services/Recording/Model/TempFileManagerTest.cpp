@@ -3,20 +3,20 @@
 
 #include <fstream>
 
-#include "Services/Recording/Model/LogLines.h"
 #include "Services/Recording/Model/TempFileManager.h"
 #include "Services/Recording/Model/TempFolderFakes.h"
 #include "foundation/Clock.h"
 #include "foundation/Files.h"
 #include "foundation/IdGuard.h"
-#include "foundation/ScratchFolder.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace quendix {
 namespace {
 
 namespace fs = std::filesystem;
 using Marker = TempFileManager::RecordingSessionMarker;
-using quendix::testing::modeOf;
+using quendix::test::modeOf;
 
 void writeText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -90,9 +90,9 @@ class TempFileManagerTest : public ::testing::Test {
  protected:
   fs::path folderOf(const std::string& id) { return root / ("Quendix-Recording-" + id); }
 
-  quendix::testing::ScratchFolder scratch;
+  quendix::test::ScratchFolder scratch;
   fs::path root = scratch / "cache" / "com.quendix.recorder" / "tmp";
-  test::LogLines log;
+  test::LogCapture log;
   std::shared_ptr<test::FakePendingUploadStore> store =
       std::make_shared<test::FakePendingUploadStore>();
   test::FakeProcesses processes;
