@@ -40,9 +40,9 @@ void FakeWindowServer::setCanControlWindows(bool can) {
   canControl_ = can;
 }
 
-void FakeWindowServer::setAfterRequest(std::function<void(Window&)> hook) {
+void FakeWindowServer::setAfterResize(std::function<void(std::uint32_t)> hook) {
   std::lock_guard lock(mutex_);
-  afterRequest_ = std::move(hook);
+  afterResize_ = std::move(hook);
 }
 
 void FakeWindowServer::removeWindow(std::uint32_t number) {
@@ -199,11 +199,21 @@ ElementResult FakeWindowServer::setElementPosition(WindowElement element, Window
   w->bounds.x = p.x;
   w->bounds.y = p.y;
   w->elementFrame.reset();
-  if (afterRequest_) afterRequest_(*w);
   return ElementResult::success;
 }
 
 ElementResult FakeWindowServer::setElementSize(WindowElement element, Size s) {
+  std::function<void(std::uint32_t)> hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = afterResize_;
+  }
+  const auto result = applySize(element, s);
+  if (result == ElementResult::success && hook) hook(element);
+  return result;
+}
+
+ElementResult FakeWindowServer::applySize(WindowElement element, Size s) {
   std::lock_guard lock(mutex_);
   record("setSize " + std::to_string(element) + " " + number(s.width) + "x" + number(s.height));
   auto* w = find(element);
@@ -218,7 +228,6 @@ ElementResult FakeWindowServer::setElementSize(WindowElement element, Size s) {
     w->bounds.height = s.height;
     w->elementFrame.reset();
   }
-  if (afterRequest_) afterRequest_(*w);
   return ElementResult::success;
 }
 

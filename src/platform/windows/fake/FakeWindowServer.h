@@ -51,9 +51,10 @@ class FakeWindowServer final : public WindowServer {
   void setScreens(std::vector<WindowScreen> screens);
   void setListReadable(bool readable);
   void setCanControlWindows(bool can);
-  // Runs after every position or size request, with the window it touched
-  // (a hook for scripted side effects, such as the window going away).
-  void setAfterRequest(std::function<void(Window&)> hook);
+  // Runs after every accepted size request, with the window's number and
+  // outside the server's lock (for scripted side effects, such as the window
+  // going away).
+  void setAfterResize(std::function<void(std::uint32_t)> hook);
   void removeWindow(std::uint32_t number);
 
   std::optional<Window> window(std::uint32_t number) const;
@@ -82,6 +83,7 @@ class FakeWindowServer final : public WindowServer {
 
  private:
   Window* find(std::uint32_t number);
+  ElementResult applySize(WindowElement element, Size size);
   WindowListEntry entry(const Window& w) const;
   void record(std::string call);
 
@@ -91,7 +93,7 @@ class FakeWindowServer final : public WindowServer {
   std::vector<WindowScreen> screens_;
   bool listReadable_ = true;
   bool canControl_ = true;
-  std::function<void(Window&)> afterRequest_;
+  std::function<void(std::uint32_t)> afterResize_;
   std::vector<std::string> calls_;
 };
 
