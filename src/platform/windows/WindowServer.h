@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,9 @@ class WindowServer {
   virtual ElementResult setElementMain(WindowElement element) = 0;
   virtual ElementResult setElementFocused(WindowElement element) = 0;
   virtual ElementResult raiseElement(WindowElement element) = 0;
+
+  // The backend of this machine: EWMH over XCB on the display of $DISPLAY.
+  static std::shared_ptr<WindowServer> system();
 };
 
 }  // namespace quendix
