@@ -268,8 +268,8 @@ TEST_F(PermissionsManagerTest, CameraWaitEndsAtTheGrantOrAfterItsAttempts) {
     ASSERT_TRUE(clock.waitForPendingTimers(1));
     clock.advance(PermissionsManager::kCameraWaitInterval);
   }
-  desktop.camera = Camera::authorized;  // switched on 10 s later
-  ASSERT_TRUE(clock.waitForPendingTimers(1));
+  ASSERT_TRUE(clock.waitForPendingTimers(1));  // the 20th test failed and re-armed
+  desktop.camera = Camera::authorized;         // switched on 10 s later
   clock.advance(PermissionsManager::kCameraWaitInterval);
   granted.join();
   settle();
