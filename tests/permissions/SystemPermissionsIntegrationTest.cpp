@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "foundation/MainLoop.h"
+#include "permissions/PermissionsManager.h"
+#include "platform/camera_access/CameraAccess.h"
+
+namespace quendix {
+namespace {
+
+// The probes of this desktop, in the test environment: Xvfb with openbox,
+// PulseAudio, no camera unless the machine has one.
+TEST(SystemPermissionsIntegrationTest, ProbesWhatTheRecorderNeeds) {
+  MainLoop loop;
+  auto& permissions = PermissionsManager::shared();
+  ASSERT_TRUE(loop.runUntil([&] { return permissions.hasRequiredPermissions(); }))
+      << "accessibility " << permissions.isAccessibilityPermissionGranted.value() << " screen "
+      << permissions.isScreenRecordingPermissionGranted.value() << " input "
+      << permissions.isInputMonitoringPermissionGranted.value();
+  EXPECT_TRUE(loop.runUntil([&] { return permissions.isMicrophonePermissionGranted.value(); }));
+  const bool camera = CameraAccess::system()->canOpenCamera();
+  EXPECT_TRUE(loop.runUntil(
+      [&] { return permissions.isCameraPermissionGranted.value() == camera; }));
+  EXPECT_EQ(permissions.verifyScreenRecordingAccess(), std::make_pair(true, true));
+}
+
+}  // namespace
+}  // namespace quendix
