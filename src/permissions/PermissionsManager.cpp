@@ -3,6 +3,7 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "permissions/ScreenCaptureWarmUpDelegate.h"
 
 namespace quendix {
 
@@ -12,6 +13,76 @@ PermissionsManager::PermissionsManager(Probes probes, UserDefaults& defaults)
 }
 
 PermissionsManager::~PermissionsManager() = default;
+
+void PermissionsManager::warmUpScreenCaptureKit() {
+  if (defaults_.boolForKey(kWarmUpDoneKey)) {
+    Logger::info("ScreenCaptureKit warm-up already completed previously - skipping");
+    return;
+  }
+  if (!probes_.screenCapturePreflight()) return;
+  Logger::info("Warming up ScreenCaptureKit by starting a brief capture (first time only)...");
+  Task<>::detached([this](std::stop_token stop) { performScreenCaptureKitWarmUp(stop); });
+}
+
+void PermissionsManager::performScreenCaptureKitWarmUp(std::stop_token stop) {
+  try {
+    const auto content = probes_.capture->shareableContent(false, true);
+    if (content.displays.empty()) {
+      Logger::warning("ScreenCaptureKit warm-up: No display found");
+      cleanUpWarmUp();
+      return;
+    }
+    StreamConfiguration configuration;
+    configuration.width = 100;
+    configuration.height = 100;
+    configuration.minimumFrameInterval = MediaTime::make(1, 1);
+    configuration.queueDepth = 1;
+    configuration.showsCursor = false;
+    auto delegate = std::make_shared<ScreenCaptureWarmUpDelegate>();
+    DispatchQueue::main().async([this, delegate] { warmUpDelegate_ = delegate; });
+    auto stream = probes_.capture->makeStream(
+        ContentFilter::displayExcludingWindows(content.displays.front(), {}), configuration,
+        delegate);
+    DispatchQueue::main().async([this, stream] { warmUpStream_ = stream; });
+    stream->addStreamOutput(
+        delegate, StreamOutputType::screen,
+        std::make_shared<DispatchQueue>("com.quendix.permissions.warmUpSamples"));
+
+    Continuation<std::optional<MediaError>> started;
+    stream->startCapture([started](std::optional<MediaError> e) { started.resume(std::move(e)); });
+    if (const auto error = started.await(stop)) throw *error;
+    Logger::info("ScreenCaptureKit warm-up: Capture started, waiting briefly...");
+    if (!Clock::current().sleepFor(kWarmUpDuration, stop)) throw CancellationError();
+
+    Continuation<std::optional<MediaError>> stopped;
+    stream->stopCapture([stopped](std::optional<MediaError> e) { stopped.resume(std::move(e)); });
+    if (const auto error = stopped.await()) {
+      Logger::warning("ScreenCaptureKit warm-up: stopCapture failed: " + error->errorDescription());
+    } else {
+      Logger::success("ScreenCaptureKit warm-up completed - first-use alert has been triggered");
+    }
+    DispatchQueue::main().async([this] {
+      defaults_.set(kWarmUpDoneKey, true);
+      Logger::info("ScreenCaptureKit warm-up marked as complete in UserDefaults");
+    });
+    cleanUpWarmUp();
+  } catch (const std::exception& e) {
+    warmUpFailed(e.what());
+  }
+}
+
+void PermissionsManager::warmUpFailed(const std::string& description) {
+  Logger::warning("ScreenCaptureKit warm-up failed: " + description +
+                  " - first recording may show an alert");
+  cleanUpWarmUp();
+}
+
+void PermissionsManager::cleanUpWarmUp() {
+  DispatchQueue::main().async([this] {
+    warmUpStream_.reset();
+    warmUpDelegate_.reset();
+  });
+}
 
 bool PermissionsManager::hasRequiredPermissions() const {
   return isAccessibilityPermissionGranted.value() && isScreenRecordingPermissionGranted.value() &&
@@ -46,7 +117,7 @@ void PermissionsManager::recheckAllPermissions() {
 
 void PermissionsManager::updateUIAfterPermissionsGranted() {
   DispatchQueue::main().async([this] {
-    if (warmUp_) warmUp_();
+    warmUpScreenCaptureKit();
     if (!isMicrophonePermissionGranted.value()) {
       Logger::info("Microphone permission not granted - audio recording will be disabled");
     }

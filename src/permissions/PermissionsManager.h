@@ -10,11 +10,13 @@
 #include "foundation/Error.h"
 #include "foundation/Published.h"
 #include "foundation/Task.h"
+#include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "platform/screen_capture/ShareableContent.h"
 
 namespace quendix {
 
 class UserDefaults;
+class ScreenCaptureWarmUpDelegate;
 
 // The error of a probe that lost its race against the timer, or gave no
 // answer at all.
@@ -65,6 +67,8 @@ class PermissionsManager {
     std::function<bool()> cameraHardwareAccess;
     // An input event tap can be made.
     std::function<bool()> canCreateEventTap;
+    // Streams for the one-time capture warm-up.
+    std::shared_ptr<ScreenCaptureProvider> capture;
   };
 
   // The time the screen-recording probe gets for its verdict.
@@ -117,9 +121,18 @@ class PermissionsManager {
   // This desktop has no privacy panes: logs the pane asked for, opens nothing.
   void openPrivacySettings(const std::string& anchor);
 
-  // Hooks for the one-time capture warm-up, run on the main queue by
-  // `updateUIAfterPermissionsGranted` (set by the warm-up's owner).
-  void setWarmUp(std::function<void()> warmUp) { warmUp_ = std::move(warmUp); }
+  // Once per installation, as soon as screen recording is allowed, a tiny
+  // stream runs for half a second, so that whatever a first capture sets off
+  // on this desktop happens now rather than at the user's first recording.
+  // Runs on the main queue; returns at once.
+  void warmUpScreenCaptureKit();
+  // Asynchronous; never throws.
+  void performScreenCaptureKitWarmUp(std::stop_token stop = {});
+  // The warm-up stream while it exists (main queue only).
+  std::shared_ptr<CaptureStream> warmUpStream() const { return warmUpStream_; }
+
+  static constexpr const char* kWarmUpDoneKey = "hasCompletedScreenCaptureWarmUp";
+  static constexpr Clock::Duration kWarmUpDuration = std::chrono::milliseconds(500);
 
   // The operation's value, or PermissionCheckError -1 when `seconds` pass
   // first. The operation keeps running on its own task after a time-out;
@@ -129,11 +142,15 @@ class PermissionsManager {
                        std::stop_token stop = {});
 
  private:
-  void publishScreenRecording(bool granted, const char* outcome, const std::string& detail);
+
+  void warmUpFailed(const std::string& description);
+  void cleanUpWarmUp();
 
   Probes probes_;
   UserDefaults& defaults_;
-  std::function<void()> warmUp_;
+  // Main queue only.
+  std::shared_ptr<CaptureStream> warmUpStream_;
+  std::shared_ptr<ScreenCaptureWarmUpDelegate> warmUpDelegate_;
   // Written on the main queue; read by `verifyScreenRecordingAccess` from
   // its task without hopping.
   mutable std::mutex statusMutex_;

@@ -27,6 +27,7 @@ PermissionsManager::Probes systemProbes() {
     answer(camera->canOpenCamera());
   };
   p.cameraHardwareAccess = [camera] { return camera->canOpenCamera(); };
+  p.capture = screen;
   p.canCreateEventTap = [] {
     GlobalEventMonitor::shared();
     return GlobalEventMonitor::canCreateEventTap(*InputSystem::system());

@@ -1,4 +1,5 @@
 #include "permissions/PermissionsManager.h"
+#include "permissions/ScreenCaptureWarmUpDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,36 @@
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/media/MediaError.h"
+#include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+#include "windows/VirtualTime.h"
 
 namespace quendix {
 namespace {
 
 using Camera = PermissionsManager::CameraAuthorization;
+
+// The fake provider, with a script run on each new stream before anyone
+// starts it.
+class ScriptedCaptureProvider final : public ScreenCaptureProvider {
+ public:
+  explicit ScriptedCaptureProvider(std::shared_ptr<FakeScreenCaptureProvider> fake)
+      : fake_(std::move(fake)) {}
+  std::function<void(FakeCaptureStream&)> script;
+
+  ShareableContent shareableContent(bool excluding, bool onScreen) override {
+    return fake_->shareableContent(excluding, onScreen);
+  }
+  std::vector<Rect> screenFrames() override { return fake_->screenFrames(); }
+  std::shared_ptr<CaptureStream> makeStream(ContentFilter filter, StreamConfiguration configuration,
+                                            std::weak_ptr<CaptureStreamDelegate> delegate) override {
+    auto stream = fake_->makeStream(std::move(filter), std::move(configuration), std::move(delegate));
+    if (script) script(*std::static_pointer_cast<FakeCaptureStream>(stream));
+    return stream;
+  }
+
+ private:
+  std::shared_ptr<FakeScreenCaptureProvider> fake_;
+};
 
 // What the desktop answers, changed by the tests between checks.
 struct Desktop {
@@ -25,7 +51,8 @@ struct Desktop {
   std::atomic<bool> cameraDevice{true};
   std::atomic<bool> eventTap{true};
   std::atomic<int> cameraRequests{0};
-  std::atomic<int> warmUps{0};
+  std::shared_ptr<FakeScreenCaptureProvider> capture = std::make_shared<FakeScreenCaptureProvider>();
+  std::shared_ptr<ScriptedCaptureProvider> scripted = std::make_shared<ScriptedCaptureProvider>(capture);
 
   PermissionsManager::Probes probes() {
     PermissionsManager::Probes p;
@@ -52,6 +79,7 @@ struct Desktop {
     };
     p.cameraHardwareAccess = [this] { return cameraDevice.load(); };
     p.canCreateEventTap = [this] { return eventTap.load(); };
+    p.capture = scripted;
     return p;
   }
 };
@@ -60,7 +88,6 @@ class PermissionsManagerTest : public ::testing::Test {
  protected:
   std::unique_ptr<PermissionsManager> make() {
     auto m = std::make_unique<PermissionsManager>(desktop.probes(), *defaults);
-    m->setWarmUp([this] { ++desktop.warmUps; });
     settle();
     return m;
   }
@@ -73,8 +100,15 @@ class PermissionsManagerTest : public ::testing::Test {
 
   MainLoop loop;
   test::LogCapture log;
-  std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+  // Warmed up already: the checks' tests only see the warm-up's first line.
+  std::unique_ptr<UserDefaults> defaults = [] {
+    auto d = UserDefaults::inMemory();
+    d->set(PermissionsManager::kWarmUpDoneKey, true);
+    return d;
+  }();
   Desktop desktop;
+  static constexpr const char* kWarmUpSkipped =
+      "ScreenCaptureKit warm-up already completed previously - skipping";
 };
 
 TEST_F(PermissionsManagerTest, PublishesEveryProbeAndTheRequiredSet) {
@@ -85,7 +119,7 @@ TEST_F(PermissionsManagerTest, PublishesEveryProbeAndTheRequiredSet) {
   EXPECT_TRUE(m->isCameraPermissionGranted.value());
   EXPECT_TRUE(m->isInputMonitoringPermissionGranted.value());
   EXPECT_TRUE(m->hasRequiredPermissions());
-  EXPECT_EQ(desktop.warmUps.load(), 1);  // false -> true once
+  EXPECT_EQ(log.count(kWarmUpSkipped), 1u);  // false -> true once
 
   desktop.eventTap = false;
   desktop.microphone = false;
@@ -97,7 +131,7 @@ TEST_F(PermissionsManagerTest, PublishesEveryProbeAndTheRequiredSet) {
   m->applicationDidBecomeActive();
   settle();
   EXPECT_TRUE(m->hasRequiredPermissions());
-  EXPECT_EQ(desktop.warmUps.load(), 2);
+  EXPECT_EQ(log.count(kWarmUpSkipped), 2u);
   EXPECT_TRUE(log.find("Microphone permission not granted - audio recording will be disabled"));
 }
 
@@ -275,6 +309,113 @@ TEST_F(PermissionsManagerTest, CameraWaitEndsAtTheGrantOrAfterItsAttempts) {
   settle();
   EXPECT_TRUE(m->isCameraPermissionGranted.value());
   EXPECT_TRUE(log.find("Camera permission granted by user"));
+}
+
+class ScreenCaptureWarmUpTest : public PermissionsManagerTest {
+ protected:
+  ScreenCaptureWarmUpTest() {
+    defaults = UserDefaults::inMemory();
+    desktop.display = false;  // no warm-up from the checks themselves
+    manager = make();
+    desktop.display = true;
+    auto display = std::make_shared<CaptureDisplay>();
+    display->frame = {0, 0, 1920, 1080};
+    ShareableContent content;
+    content.displays.push_back(display);
+    desktop.capture->setContent(content);
+  }
+
+  // Runs the warm-up with time moving on; `script` runs on its stream
+  // before the stream is started.
+  void warmUp(std::function<void(FakeCaptureStream&)> script = {}) {
+    desktop.scripted->script = std::move(script);
+    test::withVirtualTime(clock, [&] { manager->performScreenCaptureKitWarmUp(); });
+    settle();
+  }
+
+  bool done() const { return defaults->boolForKey(PermissionsManager::kWarmUpDoneKey); }
+
+  VirtualClock clock;
+  ScopedClock scopedClock{clock};
+  std::unique_ptr<PermissionsManager> manager;
+};
+
+TEST_F(ScreenCaptureWarmUpTest, RunsATinyStreamOnceAndRemembersIt) {
+  warmUp();
+  ASSERT_EQ(desktop.capture->streams().size(), 1u);
+  const auto& stream = *desktop.capture->streams().front();
+  EXPECT_EQ(stream.configuration().width, 100);
+  EXPECT_EQ(stream.configuration().height, 100);
+  EXPECT_EQ(stream.configuration().queueDepth, 1);
+  EXPECT_FALSE(stream.configuration().showsCursor);
+  EXPECT_EQ(stream.startCalls(), 1);
+  EXPECT_EQ(stream.stopCalls(), 1);
+  EXPECT_TRUE(done());
+  EXPECT_EQ(manager->warmUpStream(), nullptr);
+  EXPECT_TRUE(log.find("ScreenCaptureKit warm-up completed - first-use alert has been triggered"));
+  EXPECT_TRUE(log.find("ScreenCaptureKit warm-up marked as complete in UserDefaults"));
+
+  manager->warmUpScreenCaptureKit();
+  settle();
+  EXPECT_EQ(desktop.capture->streams().size(), 1u);
+  EXPECT_EQ(log.count(kWarmUpSkipped), 1u);
+}
+
+TEST_F(ScreenCaptureWarmUpTest, FailuresAsTheTableSays) {
+  const MediaError broken(MediaError::kCaptureDomain, 3, "The stream broke");
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::function<void(FakeCaptureStream&)> script;
+    bool done;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no display", [&] { desktop.capture->setContent({}); }, {}, false,
+       "ScreenCaptureKit warm-up: No display found"},
+      {"content unreadable", [&] { desktop.capture->failContentRequests(broken); }, {}, false,
+       "ScreenCaptureKit warm-up failed: The stream broke - first recording may show an alert"},
+      {"start refused", {}, [&](FakeCaptureStream& s) { s.failStart(broken); }, false,
+       "ScreenCaptureKit warm-up failed: The stream broke - first recording may show an alert"},
+      {"stop refused: still done", {}, [&](FakeCaptureStream& s) { s.failStop(broken); }, true,
+       "ScreenCaptureKit warm-up: stopCapture failed: The stream broke"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    defaults->removeObject(PermissionsManager::kWarmUpDoneKey);
+    desktop.capture->failContentRequests(std::nullopt);
+    auto display = std::make_shared<CaptureDisplay>();
+    ShareableContent content;
+    content.displays.push_back(display);
+    desktop.capture->setContent(content);
+    if (c.setUp) c.setUp();
+    warmUp(c.script);
+    EXPECT_EQ(done(), c.done);
+    EXPECT_TRUE(log.find(c.line)) << c.line;
+    EXPECT_EQ(manager->warmUpStream(), nullptr);
+  }
+  EXPECT_EQ(log.count("ScreenCaptureKit warm-up completed"), 0u);
+}
+
+TEST_F(ScreenCaptureWarmUpTest, NothingWithoutScreenRecording) {
+  desktop.display = false;
+  const auto before = log.lines().size();
+  manager->warmUpScreenCaptureKit();
+  settle();
+  EXPECT_EQ(log.lines().size(), before);
+  EXPECT_TRUE(desktop.capture->streams().empty());
+}
+
+TEST_F(ScreenCaptureWarmUpTest, AStopWithoutAnErrorCodeIsNotLogged) {
+  ScreenCaptureWarmUpDelegate delegate;
+  auto made = desktop.capture->makeStream(
+      ContentFilter::displayExcludingWindows(std::make_shared<CaptureDisplay>(), {}), {}, {});
+  auto& stream = *made;
+  const auto before = log.lines().size();
+  delegate.streamDidStopWithError(stream, MediaError(MediaError::kCaptureDomain, 0, "Stopped"));
+  EXPECT_EQ(log.lines().size(), before);
+  delegate.streamDidStopWithError(stream, MediaError(MediaError::kCaptureDomain, 5, "Display lost"));
+  EXPECT_TRUE(log.find("ScreenCaptureKit warm-up stream stopped: Display lost"));
 }
 
 }  // namespace
