@@ -85,6 +85,8 @@ class PermissionsManager {
   // Over this desktop's probes and the standard defaults; created on first
   // use.
   static PermissionsManager& shared();
+  // What each permission means on an X11 desktop with PulseAudio and V4L2.
+  static Probes systemProbes();
 
   Published<bool> isAccessibilityPermissionGranted{false};
   Published<bool> isScreenRecordingPermissionGranted{false};

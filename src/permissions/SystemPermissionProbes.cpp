@@ -8,10 +8,7 @@
 
 namespace quendix {
 
-namespace {
-
-// What each permission means on an X11 desktop with PulseAudio and V4L2.
-PermissionsManager::Probes systemProbes() {
+PermissionsManager::Probes PermissionsManager::systemProbes() {
   static const auto screen = std::make_shared<X11ScreenCaptureProvider>();
   const auto camera = CameraAccess::system();
   PermissionsManager::Probes p;
@@ -34,8 +31,6 @@ PermissionsManager::Probes systemProbes() {
   };
   return p;
 }
-
-}  // namespace
 
 PermissionsManager& PermissionsManager::shared() {
   // Never released: blocks posted by the checks may outlive any owner.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/camera_access/CameraAccess.h"
 
@@ -11,7 +12,9 @@ namespace {
 // PulseAudio, no camera unless the machine has one.
 TEST(SystemPermissionsIntegrationTest, ProbesWhatTheRecorderNeeds) {
   MainLoop loop;
-  auto& permissions = PermissionsManager::shared();
+  auto defaults = UserDefaults::inMemory();
+  defaults->set(PermissionsManager::kWarmUpDoneKey, true);
+  PermissionsManager permissions(PermissionsManager::systemProbes(), *defaults);
   ASSERT_TRUE(loop.runUntil([&] { return permissions.hasRequiredPermissions(); }))
       << "accessibility " << permissions.isAccessibilityPermissionGranted.value() << " screen "
       << permissions.isScreenRecordingPermissionGranted.value() << " input "
@@ -21,6 +24,8 @@ TEST(SystemPermissionsIntegrationTest, ProbesWhatTheRecorderNeeds) {
   EXPECT_TRUE(loop.runUntil(
       [&] { return permissions.isCameraPermissionGranted.value() == camera; }));
   EXPECT_EQ(permissions.verifyScreenRecordingAccess(), std::make_pair(true, true));
+  // Let the last probes' blocks run before the manager goes.
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
 }
 
 }  // namespace
