@@ -470,6 +470,9 @@ void EwmhWindowServer::sendToRoot(xcb_window_t window, const std::string& type, 
 
 void EwmhWindowServer::sync() {
   std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  // Errors of requests without replies (a window that went meanwhile) arrive
+  // as events; nobody reads them, so they must not pile up.
+  while (auto* event = xcb_poll_for_event(connection_)) std::free(event);
 }
 
 }  // namespace quendix
