@@ -133,5 +133,20 @@ TEST_F(BareWindowsIntegrationTest, MovesResizesAndRaisesWithPlainRequests) {
   EXPECT_EQ(server->elementFullScreen(lower), false);
 }
 
+TEST_F(BareWindowsIntegrationTest, KeepsNewFramesOutOfThePanelsArea) {
+  // A panel along the top edge, as a desktop would announce it.
+  const std::uint32_t area[4] = {0, 30, 1920, 1050};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 32,
+                      4, area);
+  const auto w = create(100, 10, 400, 300, "Under the panel");
+  const auto screens = server->screens();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens.front().frame, (Rect{0, 0, 1920, 1080}));
+  EXPECT_EQ(screens.front().visibleFrame, (Rect{0, 0, 1920, 1050}));  // screen coordinates
+
+  WindowResizer resizer(server, [] { return true; });
+  EXPECT_EQ(resizer.process(captureWindow(w), "custom_800_600"), (Rect{100, 30, 800, 600}));
+}
+
 }  // namespace
 }  // namespace quendix
