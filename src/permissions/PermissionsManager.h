@@ -136,9 +136,10 @@ class PermissionsManager {
   static constexpr const char* kWarmUpDoneKey = "hasCompletedScreenCaptureWarmUp";
   static constexpr Clock::Duration kWarmUpDuration = std::chrono::milliseconds(500);
 
-  // The operation's value, or PermissionCheckError -1 when `seconds` pass
-  // first. The operation keeps running on its own task after a time-out;
-  // its late answer is dropped.
+  // The operation's value; PermissionCheckError -1 when `timeout` passes
+  // first, or code 0 with the text of the operation's own error. The
+  // operation keeps running on its own task after a time-out; its late
+  // answer is dropped.
   template <typename T>
   static T withTimeout(Clock::Duration timeout, std::function<T()> operation,
                        std::stop_token stop = {});
@@ -162,17 +163,26 @@ class PermissionsManager {
 template <typename T>
 T PermissionsManager::withTimeout(Clock::Duration timeout, std::function<T()> operation,
                                   std::stop_token stop) {
-  Continuation<T> outcome;
+  // Only the error's text crosses threads: the probe's task may still hold
+  // its own copy of anything shared when the caller has moved on.
+  struct Outcome {
+    std::optional<T> value;
+    std::string error;
+  };
+  Continuation<Outcome> outcome;
   Task<>::detached([outcome, operation = std::move(operation)](std::stop_token) {
     try {
-      outcome.resume(operation());
+      outcome.resume(Outcome{operation(), {}});
+    } catch (const std::exception& e) {
+      outcome.resume(Outcome{std::nullopt, e.what()});
     } catch (...) {
-      outcome.resume(std::current_exception());
+      outcome.resume(Outcome{std::nullopt, "No result from permission check"});
     }
   });
-  auto value = outcome.await(timeout, stop);
-  if (!value) throw PermissionCheckError(-1, "Permission check timed out");
-  return std::move(*value);
+  auto result = outcome.await(timeout, stop);
+  if (!result) throw PermissionCheckError(-1, "Permission check timed out");
+  if (!result->value) throw PermissionCheckError(0, result->error);
+  return std::move(*result->value);
 }
 
 }  // namespace quendix
