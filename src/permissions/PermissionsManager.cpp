@@ -1,0 +1,310 @@
+#include "permissions/PermissionsManager.h"
+
+#include "foundation/DispatchQueue.h"
+#include "foundation/UserDefaults.h"
+#include "logging/Logger.h"
+#include "permissions/ScreenCaptureWarmUpDelegate.h"
+
+namespace quendix {
+
+PermissionsManager::PermissionsManager(Probes probes, UserDefaults& defaults)
+    : probes_(std::move(probes)), defaults_(defaults) {
+  recheckAllPermissions();
+}
+
+PermissionsManager::~PermissionsManager() = default;
+
+void PermissionsManager::warmUpScreenCaptureKit() {
+  if (defaults_.boolForKey(kWarmUpDoneKey)) {
+    Logger::info("ScreenCaptureKit warm-up already completed previously - skipping");
+    return;
+  }
+  if (!probes_.screenCapturePreflight()) return;
+  Logger::info("Warming up ScreenCaptureKit by starting a brief capture (first time only)...");
+  Task<>::detached([this](std::stop_token stop) { performScreenCaptureKitWarmUp(stop); });
+}
+
+void PermissionsManager::performScreenCaptureKitWarmUp(std::stop_token stop) {
+  try {
+    const auto content = probes_.capture->shareableContent(false, true);
+    if (content.displays.empty()) {
+      Logger::warning("ScreenCaptureKit warm-up: No display found");
+      cleanUpWarmUp();
+      return;
+    }
+    StreamConfiguration configuration;
+    configuration.width = 100;
+    configuration.height = 100;
+    configuration.minimumFrameInterval = MediaTime::make(1, 1);
+    configuration.queueDepth = 1;
+    configuration.showsCursor = false;
+    auto delegate = std::make_shared<ScreenCaptureWarmUpDelegate>();
+    DispatchQueue::main().async([this, delegate] { warmUpDelegate_ = delegate; });
+    auto stream = probes_.capture->makeStream(
+        ContentFilter::displayExcludingWindows(content.displays.front(), {}), configuration,
+        delegate);
+    DispatchQueue::main().async([this, stream] { warmUpStream_ = stream; });
+    stream->addStreamOutput(
+        delegate, StreamOutputType::screen,
+        std::make_shared<DispatchQueue>("com.quendix.permissions.warmUpSamples"));
+
+    Continuation<std::optional<MediaError>> started;
+    stream->startCapture([started](std::optional<MediaError> e) { started.resume(std::move(e)); });
+    if (const auto error = started.await(stop)) throw *error;
+    Logger::info("ScreenCaptureKit warm-up: Capture started, waiting briefly...");
+    if (!Clock::current().sleepFor(kWarmUpDuration, stop)) throw CancellationError();
+
+    Continuation<std::optional<MediaError>> stopped;
+    stream->stopCapture([stopped](std::optional<MediaError> e) { stopped.resume(std::move(e)); });
+    if (const auto error = stopped.await()) {
+      Logger::warning("ScreenCaptureKit warm-up: stopCapture failed: " + error->errorDescription());
+    } else {
+      Logger::success("ScreenCaptureKit warm-up completed - first-use alert has been triggered");
+    }
+    DispatchQueue::main().async([this] {
+      defaults_.set(kWarmUpDoneKey, true);
+      Logger::info("ScreenCaptureKit warm-up marked as complete in UserDefaults");
+    });
+    cleanUpWarmUp();
+  } catch (const std::exception& e) {
+    warmUpFailed(e.what());
+  }
+}
+
+void PermissionsManager::warmUpFailed(const std::string& description) {
+  Logger::warning("ScreenCaptureKit warm-up failed: " + description +
+                  " - first recording may show an alert");
+  cleanUpWarmUp();
+}
+
+void PermissionsManager::cleanUpWarmUp() {
+  DispatchQueue::main().async([this] {
+    warmUpStream_.reset();
+    warmUpDelegate_.reset();
+  });
+}
+
+bool PermissionsManager::hasRequiredPermissions() const {
+  return isAccessibilityPermissionGranted.value() && isScreenRecordingPermissionGranted.value() &&
+         isInputMonitoringPermissionGranted.value();
+}
+
+std::optional<bool> PermissionsManager::lastLoggedScreenRecordingStatus() const {
+  std::lock_guard lock(statusMutex_);
+  return lastLoggedScreenRecordingStatus_;
+}
+
+void PermissionsManager::applicationDidBecomeActive() {
+  DispatchQueue::main().async([this] { recheckAllPermissions(); });
+}
+
+void PermissionsManager::recheckAllPermissions() {
+  const bool before = hasRequiredPermissions();
+  checkAccessibilityPermission();
+  auto screen = refreshScreenRecordingPermission();
+  checkMicrophonePermission();
+  checkCameraPermission();
+  checkInputMonitoringPermission();
+  // The second reading waits for the publications: the quick checks' blocks
+  // are already queued, and the screen probe queues its own before its task
+  // finishes.
+  screen.onFinish([this, before](const Task<>&) {
+    DispatchQueue::main().async([this, before] {
+      if (!before && hasRequiredPermissions()) updateUIAfterPermissionsGranted();
+    });
+  });
+}
+
+void PermissionsManager::updateUIAfterPermissionsGranted() {
+  DispatchQueue::main().async([this] {
+    warmUpScreenCaptureKit();
+    if (!isMicrophonePermissionGranted.value()) {
+      Logger::info("Microphone permission not granted - audio recording will be disabled");
+    }
+  });
+}
+
+void PermissionsManager::checkAccessibilityPermission() {
+  const bool granted = probes_.accessibilityTrusted();
+  DispatchQueue::main().async([this, granted] { isAccessibilityPermissionGranted.set(granted); });
+}
+
+void PermissionsManager::checkMicrophonePermission() {
+  const bool granted = probes_.microphoneAuthorized();
+  DispatchQueue::main().async([this, granted] { isMicrophonePermissionGranted.set(granted); });
+}
+
+void PermissionsManager::checkInputMonitoringPermission() {
+  const bool granted = probes_.canCreateEventTap();
+  DispatchQueue::main().async([this, granted] { isInputMonitoringPermissionGranted.set(granted); });
+}
+
+void PermissionsManager::checkCameraPermission() {
+  const auto status = probes_.cameraAuthorization();
+  if (status == CameraAuthorization::authorized) {
+    DispatchQueue::main().async([this] { isCameraPermissionGranted.set(true); });
+    return;
+  }
+  Task<>::detached([this, status](std::stop_token) {
+    const bool access = hasCameraHardwareAccess();
+    DispatchQueue::main().async([this, status, access] {
+      if (access != isCameraPermissionGranted.value()) {
+        Logger::info("Camera permission updated: status=" +
+                     std::to_string(static_cast<int>(status)) +
+                     " hardwareAccess=" + (access ? "true" : "false"));
+      }
+      isCameraPermissionGranted.set(access);
+    });
+  });
+}
+
+bool PermissionsManager::hasCameraHardwareAccess() {
+  if (probes_.cameraAuthorization() == CameraAuthorization::restricted) return false;
+  return probes_.cameraHardwareAccess();
+}
+
+Task<> PermissionsManager::refreshScreenRecordingPermission() {
+  return Task<>::detached([this](std::stop_token stop) { checkScreenRecordingPermission(stop); });
+}
+
+void PermissionsManager::checkScreenRecordingPermission(std::stop_token stop) {
+  if (!probes_.screenCapturePreflight()) {
+    DispatchQueue::main().async([this] {
+      const bool old = isScreenRecordingPermissionGranted.value();
+      isScreenRecordingPermissionGranted.set(false);
+      std::lock_guard lock(statusMutex_);
+      if (!(old == false && lastLoggedScreenRecordingStatus_ == false)) {
+        Logger::info("Screen recording permission not granted (preflight check)");
+        lastLoggedScreenRecordingStatus_ = false;
+      }
+    });
+    return;
+  }
+  try {
+    const auto content = withTimeout<ShareableContent>(
+        kScreenProbeTimeout, [probe = probes_.shareableContent] { return probe(); }, stop);
+    const bool hasContent = !content.displays.empty() || !content.windows.empty();
+    DispatchQueue::main().async([this, hasContent] {
+      const bool old = isScreenRecordingPermissionGranted.value();
+      isScreenRecordingPermissionGranted.set(hasContent);
+      std::lock_guard lock(statusMutex_);
+      if (hasContent) {
+        if (!(old == true && lastLoggedScreenRecordingStatus_ == true)) {
+          Logger::info("Screen recording permission verified with valid content");
+          lastLoggedScreenRecordingStatus_ = true;
+        }
+      } else if (lastLoggedScreenRecordingStatus_ != false) {
+        Logger::warning(
+            "Screen recording permission check returned empty content - permission may have "
+            "been revoked");
+        lastLoggedScreenRecordingStatus_ = false;
+      }
+    });
+  } catch (const std::exception& e) {
+    const std::string description = e.what();
+    DispatchQueue::main().async([this, description] {
+      {
+        std::lock_guard lock(statusMutex_);
+        if (!lastLoggedScreenRecordingStatus_) {
+          Logger::warning("Screen recording content check failed: " + description +
+                          " - trusting preflight result");
+        }
+      }
+      isScreenRecordingPermissionGranted.set(true);
+    });
+  }
+}
+
+std::pair<bool, bool> PermissionsManager::verifyScreenRecordingAccess(std::stop_token stop) {
+  if (!probes_.screenCapturePreflight()) {
+    if (lastLoggedScreenRecordingStatus() != false) {
+      Logger::warning("Screen recording permission not granted (preflight check)");
+    }
+    return {false, false};
+  }
+  try {
+    const auto content = withTimeout<ShareableContent>(
+        kScreenProbeTimeout, [probe = probes_.shareableContent] { return probe(); }, stop);
+    const bool hasContent = !content.displays.empty() || !content.windows.empty();
+    if (!hasContent) {
+      Logger::warning(
+          "Screen recording permission granted but no content available. User may need to "
+          "re-grant permission.");
+    }
+    return {true, hasContent};
+  } catch (const std::exception& e) {
+    Logger::error(std::string("Screen recording verification failed: ") + e.what());
+    return {true, false};
+  }
+}
+
+void PermissionsManager::requestMicrophonePermission() {
+  if (probes_.microphoneAuthorized()) {
+    DispatchQueue::main().async([this] {
+      isMicrophonePermissionGranted.set(true);
+      recheckAllPermissions();
+    });
+    return;
+  }
+  // No question to ask here: the sound server is simply not reachable.
+  openPrivacySettings("Privacy_Microphone");
+}
+
+void PermissionsManager::requestCameraPermission() {
+  switch (probes_.cameraAuthorization()) {
+    case CameraAuthorization::authorized:
+      DispatchQueue::main().async([this] {
+        isCameraPermissionGranted.set(true);
+        recheckAllPermissions();
+      });
+      return;
+    case CameraAuthorization::notDetermined:
+      probes_.requestCameraAccess([this](bool granted) {
+        DispatchQueue::main().async([this, granted] {
+          isCameraPermissionGranted.set(granted);
+          checkCameraPermission();
+          recheckAllPermissions();
+        });
+      });
+      refreshCameraPermissionInBackground();
+      return;
+    case CameraAuthorization::restricted:
+    case CameraAuthorization::denied:
+      break;
+  }
+  openPrivacySettings("Privacy_Camera");
+  Task<>::detached([this](std::stop_token stop) { waitForCameraPermissionGrant(stop); });
+}
+
+void PermissionsManager::refreshCameraPermissionInBackground() {
+  Task<>::detached([this](std::stop_token) {
+    (void)hasCameraHardwareAccess();
+    DispatchQueue::main().async([this] { checkCameraPermission(); });
+  });
+}
+
+void PermissionsManager::waitForCameraPermissionGrant(std::stop_token stop) {
+  for (int attempt = 0;; ++attempt) {
+    if (!Clock::current().sleepFor(kCameraWaitInterval, stop)) return;
+    const bool granted = probes_.cameraAuthorization() == CameraAuthorization::authorized ||
+                         hasCameraHardwareAccess();
+    if (granted) {
+      DispatchQueue::main().async([this] {
+        isCameraPermissionGranted.set(true);
+        Logger::success("Camera permission granted by user");
+        recheckAllPermissions();
+      });
+      return;
+    }
+    if (attempt == kCameraWaitAttempts - 1) {
+      Logger::warning("Timed out waiting for camera permission grant");
+      return;
+    }
+  }
+}
+
+void PermissionsManager::openPrivacySettings(const std::string& anchor) {
+  Logger::info("No privacy settings pane on this desktop for " + anchor + "; nothing opened");
+}
+
+}  // namespace quendix

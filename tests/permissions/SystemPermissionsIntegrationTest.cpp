@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
+#include "permissions/PermissionsManager.h"
+#include "platform/camera_access/CameraAccess.h"
+
+namespace quendix {
+namespace {
+
+// The probes of this desktop, in the test environment: Xvfb with openbox,
+// PulseAudio, no camera unless the machine has one.
+TEST(SystemPermissionsIntegrationTest, ProbesWhatTheRecorderNeeds) {
+  MainLoop loop;
+  auto defaults = UserDefaults::inMemory();
+  defaults->set(PermissionsManager::kWarmUpDoneKey, true);
+  PermissionsManager permissions(PermissionsManager::systemProbes(), *defaults);
+  ASSERT_TRUE(loop.runUntil([&] { return permissions.hasRequiredPermissions(); }))
+      << "accessibility " << permissions.isAccessibilityPermissionGranted.value() << " screen "
+      << permissions.isScreenRecordingPermissionGranted.value() << " input "
+      << permissions.isInputMonitoringPermissionGranted.value();
+  EXPECT_TRUE(loop.runUntil([&] { return permissions.isMicrophonePermissionGranted.value(); }));
+  const bool camera = CameraAccess::system()->canOpenCamera();
+  EXPECT_TRUE(loop.runUntil(
+      [&] { return permissions.isCameraPermissionGranted.value() == camera; }));
+  EXPECT_EQ(permissions.verifyScreenRecordingAccess(), std::make_pair(true, true));
+  // Let the last probes' blocks run before the manager goes.
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+}
+
+}  // namespace
+}  // namespace quendix
