@@ -1,6 +1,13 @@
 #include "platform/video_writer/fake/FakeAssetWriter.h"
 
 namespace quendix {
+namespace {
+
+// The codes the real writer uses for the same refusals.
+constexpr long kUnsupportedSettings = 5;
+constexpr long kNonIncreasingTime = 6;
+
+}  // namespace
 
 class FakeAssetWriter::Track final : public AssetWriterInput::Sink {
  public:
@@ -32,6 +39,18 @@ class FakeAssetWriter::Track final : public AssetWriterInput::Sink {
         w->inputFinished_ || !sample.isValid()) {
       return false;
     }
+    // As the real writer: a time that does not move on is a fault of the
+    // caller and fails the writer, rather than being written out of order.
+    const MediaTime time = sample.presentationTimeStamp();
+    if (lastTime_.isValid() && time <= lastTime_) {
+      w->status_ = AssetWriterStatus::failed;
+      w->error_ = MediaError(MediaError::kWriterDomain, kNonIncreasingTime,
+                             "A video frame at " + time.description() +
+                                 " does not come after the previous frame (" +
+                                 lastTime_.description() + ").");
+      return false;
+    }
+    lastTime_ = time;
     w->appended_.push_back(sample);
     return true;
   }
@@ -45,6 +64,7 @@ class FakeAssetWriter::Track final : public AssetWriterInput::Sink {
 
  private:
   std::weak_ptr<FakeAssetWriter> writer_;
+  MediaTime lastTime_;  // guarded by the writer's mutex
 };
 
 FakeAssetWriter::FakeAssetWriter(std::filesystem::path outputURL)
@@ -162,6 +182,13 @@ bool FakeAssetWriter::startWriting() {
   if (startError_) {
     status_ = AssetWriterStatus::failed;
     error_ = startError_;
+    return false;
+  }
+  if (optimizeForNetworkUse_) {
+    status_ = AssetWriterStatus::failed;
+    error_ = MediaError(MediaError::kWriterDomain, kUnsupportedSettings,
+                        "Optimising for network use would rewrite the file at the end, "
+                        "which this writer never does.");
     return false;
   }
   status_ = AssetWriterStatus::writing;
