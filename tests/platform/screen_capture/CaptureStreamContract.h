@@ -126,6 +126,7 @@ class CaptureStreamContract : public ::testing::TestWithParam<CaptureStreamBacke
   // Counts a completion's calls and keeps what the first one said.
   struct Outcome {
     std::atomic<int> calls{0};
+    std::atomic<bool> ready{false};  // set once the first call's fields are written
     std::optional<MediaError> error;
     bool inline_ = false;
     int samplesAtCompletion = 0;
@@ -164,6 +165,7 @@ class CaptureStreamContract : public ::testing::TestWithParam<CaptureStreamBacke
         outcome->error = std::move(error);
         outcome->inline_ = std::this_thread::get_id() == caller;
         outcome->samplesAtCompletion = output->samples();
+        outcome->ready = true;
       }
     });
     return outcome;
@@ -186,7 +188,7 @@ class CaptureStreamContract : public ::testing::TestWithParam<CaptureStreamBacke
     return true;
   }
   static bool completed(const std::shared_ptr<Outcome>& outcome) {
-    return waitUntil([&] { return outcome->calls > 0; });
+    return waitUntil([&] { return outcome->ready.load(); });
   }
   // Long enough for a late sample or a second completion to show up.
   static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
