@@ -87,7 +87,9 @@ class AssetWriterContract : public ::testing::TestWithParam<AssetWriterBackend> 
   static int finish(AssetWriter& writer) {
     auto calls = std::make_shared<std::atomic<int>>(0);
     Continuation<bool> first, second;
-    writer.finishWriting([calls, first] {
+    const auto caller = std::this_thread::get_id();
+    writer.finishWriting([calls, first, caller] {
+      EXPECT_NE(std::this_thread::get_id(), caller) << "the completion never runs inline";
       ++*calls;
       first.resume(true);
     });

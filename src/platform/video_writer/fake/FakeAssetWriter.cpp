@@ -68,7 +68,8 @@ class FakeAssetWriter::Track final : public AssetWriterInput::Sink {
 };
 
 FakeAssetWriter::FakeAssetWriter(std::filesystem::path outputURL)
-    : outputURL_(std::move(outputURL)) {}
+    : outputURL_(std::move(outputURL)),
+      completionQueue_(std::make_shared<DispatchQueue>("com.quendix.fakeAssetWriter")) {}
 
 std::shared_ptr<FakeAssetWriter> FakeAssetWriter::make(std::filesystem::path outputURL) {
   std::shared_ptr<FakeAssetWriter> w(new FakeAssetWriter(std::move(outputURL)));
@@ -210,7 +211,7 @@ void FakeAssetWriter::finishWriting(std::function<void()> completion) {
     std::lock_guard lock(mutex_);
     if (status_ == AssetWriterStatus::writing) status_ = AssetWriterStatus::completed;
   }
-  if (completion) completion();
+  if (completion) completionQueue_->async(std::move(completion));
 }
 
 void FakeAssetWriter::cancelWriting() {
