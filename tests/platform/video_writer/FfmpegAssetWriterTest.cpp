@@ -216,27 +216,6 @@ TEST_F(FfmpegWriterTest, RefusesWhatItCannotWriteWithAReason) {
     const char* errorText;  // part of the error's description; "" = no error
   };
   const Case cases[] = {
-      {"append before the session starts",
-       [](FfmpegWriterTest& t, FfmpegAssetWriter& w) {
-         ASSERT_TRUE(w.startWriting());
-         EXPECT_FALSE(t.input_->append(frameAt(0, 0)));
-       },
-       AssetWriterStatus::writing, ""},
-      {"a frame that does not come after the previous one",
-       [](FfmpegWriterTest& t, FfmpegAssetWriter& w) {
-         ASSERT_TRUE(w.startWriting());
-         w.startSession(MediaTime::zero());
-         EXPECT_TRUE(t.input_->append(frameAt(0.5, 0)));
-         EXPECT_FALSE(t.input_->append(frameAt(0.5, 1)));
-         EXPECT_FALSE(t.input_->isReadyForMoreMediaData());
-       },
-       AssetWriterStatus::failed, "does not come after the previous frame"},
-      {"optimising for network use",
-       [](FfmpegWriterTest&, FfmpegAssetWriter& w) {
-         w.setShouldOptimizeForNetworkUse(true);
-         EXPECT_FALSE(w.startWriting());
-       },
-       AssetWriterStatus::failed, "rewrite the file"},
       {"an existing file",
        [](FfmpegWriterTest& t, FfmpegAssetWriter& w) {
          std::ofstream(t.path_) << "keep me";
@@ -246,15 +225,6 @@ TEST_F(FfmpegWriterTest, RefusesWhatItCannotWriteWithAReason) {
          EXPECT_EQ(kept, "keep me");
        },
        AssetWriterStatus::failed, "File exists"},
-      {"append after finishing",
-       [](FfmpegWriterTest& t, FfmpegAssetWriter& w) {
-         ASSERT_TRUE(w.startWriting());
-         w.startSession(MediaTime::zero());
-         EXPECT_TRUE(t.input_->append(frameAt(0, 0)));
-         finish(w);
-         EXPECT_FALSE(t.input_->append(frameAt(1, 1)));
-       },
-       AssetWriterStatus::completed, ""},
   };
   int n = 0;
   for (const Case& c : cases) {

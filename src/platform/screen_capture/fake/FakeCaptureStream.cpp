@@ -1,6 +1,14 @@
 #include "platform/screen_capture/fake/FakeCaptureStream.h"
 
+#include <algorithm>
+
 namespace quendix {
+namespace {
+
+// The code the real stream uses for a stream that cannot do what was asked.
+constexpr long kNotRunning = 23;
+
+}  // namespace
 
 FakeCaptureStream::FakeCaptureStream(ContentFilter filter, StreamConfiguration configuration,
                                      std::weak_ptr<CaptureStreamDelegate> delegate)
@@ -47,39 +55,60 @@ void FakeCaptureStream::completeStart(std::optional<MediaError> error) {
 
 void FakeCaptureStream::completeStop(std::optional<MediaError> error) {
   Completion c;
+  std::vector<std::shared_ptr<DispatchQueue>> queues;
   {
     std::lock_guard lock(mutex_);
     c = std::exchange(pendingStop_, nullptr);
     running_ = false;
     stopped_ = true;
+    queues = outputQueues();
   }
-  if (c) queue_->async([c, error] { c(error); });
+  if (c) afterOutputsDrain(std::move(queues), [c, error] { c(error); });
+}
+
+std::vector<std::shared_ptr<DispatchQueue>> FakeCaptureStream::outputQueues() const {
+  std::vector<std::shared_ptr<DispatchQueue>> queues;
+  for (const auto& r : outputs_) {
+    if (std::find(queues.begin(), queues.end(), r.queue) == queues.end()) queues.push_back(r.queue);
+  }
+  return queues;
+}
+
+// Samples already handed to the output queues run before `then`, so that
+// nothing arrives after a stop is reported; each queue is passed in turn,
+// without blocking any of them.
+void FakeCaptureStream::afterOutputsDrain(std::vector<std::shared_ptr<DispatchQueue>> queues,
+                                          std::function<void()> then) {
+  std::function<void()> step = [queue = queue_, then = std::move(then)] { queue->async(then); };
+  for (auto it = queues.rbegin(); it != queues.rend(); ++it) {
+    step = [queue = *it, next = std::move(step)] { queue->async(next); };
+  }
+  step();
 }
 
 void FakeCaptureStream::deliver(const SampleBuffer& sample, StreamOutputType type) {
-  std::vector<Registration> targets;
-  {
-    std::lock_guard lock(mutex_);
-    if (stopped_) return;
-    for (const auto& r : outputs_) {
-      if (r.type == type) targets.push_back(r);
-    }
-  }
   auto self = shared_from_this();
-  for (const auto& r : targets) {
+  // Handed out under the lock, so that a stop cannot slip in between.
+  std::lock_guard lock(mutex_);
+  if (stopped_) return;
+  for (const auto& r : outputs_) {
+    if (r.type != type) continue;
     r.queue->async(
         [self, output = r.output, sample, type] { output->stream(*self, sample, type); });
   }
 }
 
 void FakeCaptureStream::stopBySystem(MediaError error) {
+  std::vector<std::shared_ptr<DispatchQueue>> queues;
   {
     std::lock_guard lock(mutex_);
+    if (stopped_) return;  // only a running stream can be stopped from outside
     running_ = false;
     stopped_ = true;
+    queues = outputQueues();
   }
   auto self = shared_from_this();
-  queue_->async([self, error] {
+  afterOutputsDrain(std::move(queues), [self, error] {
     if (auto d = self->delegate_.lock()) d->streamDidStopWithError(*self, error);
   });
 }
@@ -110,6 +139,10 @@ void FakeCaptureStream::addStreamOutput(std::shared_ptr<CaptureStreamOutput> out
                                         StreamOutputType type,
                                         std::shared_ptr<DispatchQueue> sampleHandlerQueue) {
   std::lock_guard lock(mutex_);
+  if (stopped_) {
+    throw MediaError(MediaError::kCaptureDomain, kNotRunning,
+                     "The stream has stopped; outputs can no longer be added.");
+  }
   for (const auto& r : outputs_) {
     if (r.output == output && r.type == type) {
       throw MediaError(MediaError::kCaptureDomain, 2,
@@ -130,7 +163,14 @@ void FakeCaptureStream::startCapture(Completion completion) {
   std::optional<MediaError> error;
   {
     std::lock_guard lock(mutex_);
-    ++startCalls_;
+    if (startCalls_++ > 0 || stopped_) {
+      queue_->async([completion = std::move(completion)] {
+        completion(MediaError(MediaError::kCaptureDomain, kNotRunning,
+                              "The stream was already started.",
+                              "Make a new stream for each capture."));
+      });
+      return;
+    }
     if (holdStart_) {
       pendingStart_ = std::move(completion);
       return;
@@ -143,6 +183,7 @@ void FakeCaptureStream::startCapture(Completion completion) {
 
 void FakeCaptureStream::stopCapture(Completion completion) {
   std::optional<MediaError> error;
+  std::vector<std::shared_ptr<DispatchQueue>> queues;
   {
     std::lock_guard lock(mutex_);
     ++stopCalls_;
@@ -153,8 +194,10 @@ void FakeCaptureStream::stopCapture(Completion completion) {
     error = stopError_;
     running_ = false;
     stopped_ = true;
+    queues = outputQueues();
   }
-  queue_->async([completion = std::move(completion), error] { completion(error); });
+  afterOutputsDrain(std::move(queues),
+                    [completion = std::move(completion), error] { completion(error); });
 }
 
 void FakeCaptureStream::setUndeliveredFrameCount(long count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,7 +14,8 @@ namespace quendix {
 // A stream whose samples the test hands in. Delivery follows the real
 // stream: each output gets the sample on its own queue; start and stop
 // complete on the stream's queue "com.quendix.fakeCaptureStream" unless the
-// test holds them.
+// test holds them, after the samples already handed out; a stream starts
+// once, and takes no output once stopped.
 //
 //   stream->deliver(FakeCaptureStream::frame(image, pts, FrameStatus::complete));
 //   stream->stopBySystem(MediaError(...));   // the delegate hears of it
@@ -41,7 +43,8 @@ class FakeCaptureStream final : public CaptureStream,
 
   // Hands a sample to every output of `type` on its queue.
   void deliver(const SampleBuffer& sample, StreamOutputType type = StreamOutputType::screen);
-  // The stream stops by itself and tells its delegate (on the stream's queue).
+  // The stream stops by itself and tells its delegate (on the stream's queue);
+  // nothing happens once it has stopped.
   void stopBySystem(MediaError error);
   // What undeliveredFrameCount answers from now on.
   void setUndeliveredFrameCount(long count);
@@ -68,6 +71,10 @@ class FakeCaptureStream final : public CaptureStream,
     StreamOutputType type;
     std::shared_ptr<DispatchQueue> queue;
   };
+
+  std::vector<std::shared_ptr<DispatchQueue>> outputQueues() const;  // under mutex_
+  void afterOutputsDrain(std::vector<std::shared_ptr<DispatchQueue>> queues,
+                         std::function<void()> then);
 
   const ContentFilter filter_;
   const StreamConfiguration configuration_;

@@ -1,6 +1,13 @@
 #include "platform/video_writer/fake/FakeAssetWriter.h"
 
 namespace quendix {
+namespace {
+
+// The codes the real writer uses for the same refusals.
+constexpr long kUnsupportedSettings = 5;
+constexpr long kNonIncreasingTime = 6;
+
+}  // namespace
 
 class FakeAssetWriter::Track final : public AssetWriterInput::Sink {
  public:
@@ -32,6 +39,18 @@ class FakeAssetWriter::Track final : public AssetWriterInput::Sink {
         w->inputFinished_ || !sample.isValid()) {
       return false;
     }
+    // As the real writer: a time that does not move on is a fault of the
+    // caller and fails the writer, rather than being written out of order.
+    const MediaTime time = sample.presentationTimeStamp();
+    if (lastTime_.isValid() && time <= lastTime_) {
+      w->status_ = AssetWriterStatus::failed;
+      w->error_ = MediaError(MediaError::kWriterDomain, kNonIncreasingTime,
+                             "A video frame at " + time.description() +
+                                 " does not come after the previous frame (" +
+                                 lastTime_.description() + ").");
+      return false;
+    }
+    lastTime_ = time;
     w->appended_.push_back(sample);
     return true;
   }
@@ -45,10 +64,12 @@ class FakeAssetWriter::Track final : public AssetWriterInput::Sink {
 
  private:
   std::weak_ptr<FakeAssetWriter> writer_;
+  MediaTime lastTime_;  // guarded by the writer's mutex
 };
 
 FakeAssetWriter::FakeAssetWriter(std::filesystem::path outputURL)
-    : outputURL_(std::move(outputURL)) {}
+    : outputURL_(std::move(outputURL)),
+      completionQueue_(std::make_shared<DispatchQueue>("com.quendix.fakeAssetWriter")) {}
 
 std::shared_ptr<FakeAssetWriter> FakeAssetWriter::make(std::filesystem::path outputURL) {
   std::shared_ptr<FakeAssetWriter> w(new FakeAssetWriter(std::move(outputURL)));
@@ -164,6 +185,13 @@ bool FakeAssetWriter::startWriting() {
     error_ = startError_;
     return false;
   }
+  if (optimizeForNetworkUse_) {
+    status_ = AssetWriterStatus::failed;
+    error_ = MediaError(MediaError::kWriterDomain, kUnsupportedSettings,
+                        "Optimising for network use would rewrite the file at the end, "
+                        "which this writer never does.");
+    return false;
+  }
   status_ = AssetWriterStatus::writing;
   return true;
 }
@@ -183,7 +211,7 @@ void FakeAssetWriter::finishWriting(std::function<void()> completion) {
     std::lock_guard lock(mutex_);
     if (status_ == AssetWriterStatus::writing) status_ = AssetWriterStatus::completed;
   }
-  if (completion) completion();
+  if (completion) completionQueue_->async(std::move(completion));
 }
 
 void FakeAssetWriter::cancelWriting() {

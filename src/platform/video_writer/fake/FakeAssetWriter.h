@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/DispatchQueue.h"
 #include "platform/video_writer/AssetWriter.h"
 
 namespace quendix {
@@ -22,7 +23,8 @@ namespace quendix {
 //   ...
 //   EXPECT_EQ(writer->appended().size(), 3u);
 //
-// Thread-safe. `finishWriting` completes at once, on the calling thread.
+// Thread-safe. `finishWriting` completes at once, on a queue of the writer's
+// own, as the real writer's completion never runs inline.
 class FakeAssetWriter final : public AssetWriter {
  public:
   static std::shared_ptr<FakeAssetWriter> make(std::filesystem::path outputURL = "/fake/video.mp4");
@@ -66,6 +68,7 @@ class FakeAssetWriter final : public AssetWriter {
   explicit FakeAssetWriter(std::filesystem::path outputURL);
 
   const std::filesystem::path outputURL_;
+  const std::shared_ptr<DispatchQueue> completionQueue_;
   mutable std::mutex mutex_;
   std::weak_ptr<FakeAssetWriter> self_;
   AssetWriterStatus status_ = AssetWriterStatus::unknown;
