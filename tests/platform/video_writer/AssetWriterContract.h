@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "foundation/ScratchFolder.h"
+#include "support/ScratchFolder.h"
 #include "foundation/Task.h"
 #include "platform/video_writer/AssetWriter.h"
 #include "platform/video_writer/TestFrames.h"
@@ -104,7 +104,7 @@ class AssetWriterContract : public ::testing::TestWithParam<AssetWriterBackend> 
     EXPECT_FALSE(input.append(frameAt(100)));
   }
 
-  quendix::testing::ScratchFolder folder_;
+  quendix::test::ScratchFolder folder_;
   std::filesystem::path path_;
   std::shared_ptr<AssetWriterInput> input_;
   int made_ = 0;
