@@ -85,6 +85,7 @@ void X11CaptureStream::deliver(const SampleBuffer& sample, StreamOutputType type
     r.queue->async([weak, output = r.output, sample, type] {
       auto self = weak.lock();
       if (!self) return;
+      std::shared_lock handOver(self->handOver_);
       {
         std::lock_guard lock(self->mutex_);
         if (self->state_ != State::running) return;
@@ -102,6 +103,7 @@ void X11CaptureStream::stopBySystem(const MediaError& error) {
   }
   auto self = shared_from_this();
   control_->async([self, error] {
+    { std::unique_lock handOver(self->handOver_); }
     if (auto d = self->delegate_.lock()) d->streamDidStopWithError(*self, error);
   });
 }
@@ -277,7 +279,7 @@ void X11CaptureStream::stopCapture(Completion completion) {
     state_ = State::stopped;
     task = task_;
   }
-  control_->async([task, completion = std::move(completion)] {
+  control_->async([self = shared_from_this(), task, completion = std::move(completion)] {
     if (task) {
       task->cancel();
       try {
@@ -285,6 +287,7 @@ void X11CaptureStream::stopCapture(Completion completion) {
       } catch (...) {
       }
     }
+    { std::unique_lock handOver(self->handOver_); }
     completion(std::nullopt);
   });
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ class X11CaptureStream final : public CaptureStream,
 
   mutable std::mutex mutex_;
   State state_ = State::idle;
+  // Held shared by each sample hand-over from its check of the state to the
+  // output's return, and taken alone before a stop is reported, so that no
+  // sample reaches an output after the stop completion or the report.
+  std::shared_mutex handOver_;
   std::vector<Registration> outputs_;
   std::optional<Task<>> task_;
   Statistics statistics_;
