@@ -149,9 +149,11 @@ TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesM
     ASSERT_TRUE(pipeline.start());
     const auto begin = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2500ms);
-    ASSERT_EQ(pipeline.stop(), AssetWriterStatus::completed);
+    // The recording ends where the stop is asked for; finishing the file on
+    // a loaded machine may take a while longer and adds nothing to it.
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    ASSERT_EQ(pipeline.stop(), AssetWriterStatus::completed);
     windows.stopAnimation();
     auto v = test::probeVideo(file);
     const auto packets = static_cast<double>(v.packets.size());
