@@ -114,7 +114,8 @@ TEST_F(DeviceRecorderTest, FirstFrameRace) {
     } catch (const DeviceCaptureError& e) {
       EXPECT_EQ(e, DeviceCaptureError::noVideoFrames(DeviceKind::iPhone));
     }
-    (void)recorder->currentStats();
+    // The stop runs on the recorder's session queue.
+    for (int i = 0; i < 1000 && phone_->isRunning(); ++i) std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(phone_->isRunning());
   }
   {
