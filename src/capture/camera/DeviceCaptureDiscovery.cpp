@@ -6,6 +6,7 @@
 
 #include "foundation/DispatchQueue.h"
 #include "logging/Logger.h"
+#include "platform/camera/linux/ReplayDeviceCaptureSessions.h"
 #include "platform/camera/linux/StandInCaptureDevices.h"
 #include "platform/camera/linux/UdevUsbBus.h"
 
@@ -57,7 +58,8 @@ DeviceCaptureDiscovery::CameraAccess accessOf(CameraAuthorization::Status status
 
 DeviceCaptureDiscovery& DeviceCaptureDiscovery::shared() {
   static const std::shared_ptr<DeviceCaptureDiscovery> instance = make(
-      {std::make_shared<UdevUsbBus>(), std::make_shared<StandInCaptureDevices>(),
+      {std::make_shared<UdevUsbBus>(),
+       std::make_shared<StandInCaptureDevices>(ReplayDeviceCaptureSessions::configuredReplayVideo()),
        std::make_shared<OpenCameraAuthorization>()});
   return *instance;
 }
