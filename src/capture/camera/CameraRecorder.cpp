@@ -188,7 +188,7 @@ void CameraRecorder::startRecording() {
     std::lock_guard lock(outcome->mutex);
     gaveUp = !answered && !outcome->finished;
     if (gaveUp) outcome->abandoned = true;
-    error = outcome->error;
+    error = std::exchange(outcome->error, nullptr);
   }
   if (gaveUp) {
     const auto timedOut = std::make_exception_ptr(
@@ -298,8 +298,9 @@ void CameraRecorder::restartRecording() {
     }
     done->signal();
   });
-  done->wait(kRestartTimeout);
-  if (*box) std::rethrow_exception(*box);
+  // A late job is not an error; its box is then left to it.
+  if (!done->wait(kRestartTimeout)) return;
+  if (auto error = std::exchange(*box, nullptr)) std::rethrow_exception(error);
 }
 
 std::optional<std::filesystem::path> CameraRecorder::stopRecording() {

@@ -238,9 +238,10 @@ void DeviceCaptureRecorder::start(std::chrono::duration<double> firstFrameTimeou
         });
   });
   pending->done.wait();
-  if (pending->error) {
+  // Taken here, so the error is released on this thread.
+  if (auto error = std::exchange(pending->error, nullptr)) {
     cancel();
-    std::rethrow_exception(pending->error);
+    std::rethrow_exception(error);
   }
 }
 
@@ -334,10 +335,11 @@ DeviceCaptureRecorder::Output DeviceCaptureRecorder::finish() {
   sessionQueue_->sync([this] {
     if (session_->isRunning()) session_->stopRunning();
   });
+  // Values only cross the queues: the caller throws its own copy.
   struct Result {
     DispatchSemaphore done{0};
     std::optional<Output> output;
-    std::exception_ptr error;
+    std::optional<DeviceCaptureError> error;
   };
   auto result = std::make_shared<Result>();
   auto self = shared_from_this();
@@ -345,7 +347,7 @@ DeviceCaptureRecorder::Output DeviceCaptureRecorder::finish() {
     self->isFinishing_ = true;
     self->completeStart(std::make_exception_ptr(CancellationError()));
     if (!self->videoWriter_ || !self->videoInput_) {
-      result->error = std::make_exception_ptr(DeviceCaptureError::noVideoFrames(self->kind_));
+      result->error = DeviceCaptureError::noVideoFrames(self->kind_);
       result->done.signal();
       return;
     }
@@ -355,8 +357,8 @@ DeviceCaptureRecorder::Output DeviceCaptureRecorder::finish() {
     auto complete = [self, result] {
       try {
         result->output = self->finishOnQueue();
-      } catch (...) {
-        result->error = std::current_exception();
+      } catch (const DeviceCaptureError& e) {
+        result->error = e;
       }
       result->done.signal();
     };
@@ -369,7 +371,7 @@ DeviceCaptureRecorder::Output DeviceCaptureRecorder::finish() {
     }
   });
   result->done.wait();
-  if (result->error) std::rethrow_exception(result->error);
+  if (result->error) throw DeviceCaptureError(*result->error);
   return std::move(*result->output);
 }
 

@@ -103,7 +103,7 @@ void SharedCameraCaptureSession::attachRecorder(std::shared_ptr<CameraFrameRecei
     attachment->abandoned = true;
     throw CameraRecordingError(CameraRecordingError::Kind::recordingNotStarted);
   }
-  if (attachment->error) std::rethrow_exception(attachment->error);
+  if (auto error = std::exchange(attachment->error, nullptr)) std::rethrow_exception(error);
 }
 
 void SharedCameraCaptureSession::detachRecorder() {
