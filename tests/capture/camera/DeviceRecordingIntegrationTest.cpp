@@ -40,9 +40,12 @@ TEST_F(DeviceRecordingIntegration, IPadRecordingCompletesWithItsDetails) {
   loop.runPending();
   ASSERT_EQ(discovery->devices.value().at(0).kind, DeviceKind::iPad);
 
-  auto pad = std::make_shared<FakeDeviceCaptureSession>(FakeDeviceCaptureSession::Script{
-      .localizedName = "Studio", .modelId = "iPad13,16", .ports = {"video"},
-      .formats = {{1640, 2360, 875704438, {{1, 60}}}}});
+  FakeDeviceCaptureSession::Script script;
+  script.localizedName = "Studio";
+  script.modelId = "iPad13,16";
+  script.ports = {"video"};
+  script.formats = {{1640, 2360, 875704438, {{1, 60}}}};
+  auto pad = std::make_shared<FakeDeviceCaptureSession>(script);
   FakeDeviceCaptureSessions sessions;
   sessions.add(kPadId, pad);
   FakeAudioFileWriterFactory audioFiles;
@@ -72,7 +75,7 @@ TEST_F(DeviceRecordingIntegration, IPadRecordingCompletesWithItsDetails) {
   std::atomic<bool> started{false};
   std::thread picture([&] {
     while (!started) {
-      pad->pushVideo(1640, 2360, MediaTime::hostNow());
+      if (pad->isRunning()) pad->pushVideo(1640, 2360, MediaTime::hostNow());
       std::this_thread::sleep_for(5ms);
     }
   });

@@ -92,7 +92,8 @@ class DeviceOperationTest : public ::testing::Test {
     std::thread helper([&] {
       while (!done) {
         if (pictures) {
-          phone_->pushVideo(1170, 2532, MediaTime::hostNow());
+          // Pictures flow once the recorder has started the session.
+          if (phone_->isRunning()) phone_->pushVideo(1170, 2532, MediaTime::hostNow());
         } else {
           clock_.advance(1s);
         }
