@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
   # engine and platform libraries
   nlohmann-json3-dev libicu-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-  libsystemd-dev libsecret-1-dev libglib2.0-dev libpulse-dev
+  libsystemd-dev libudev-dev libsecret-1-dev libglib2.0-dev libpulse-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libx264-dev
   libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-randr0-dev libxcb-composite0-dev
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev

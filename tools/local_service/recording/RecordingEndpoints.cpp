@@ -122,6 +122,8 @@ void RecordingEndpoints::install(Router& router) {
           data["camera_video_multipart"] = handleFor(id, "camera-video", recording);
         }
         if (body->contains("project_id")) data["project_public_id"] = (*body)["project_id"];
+        // A client that names its capture source hears it confirmed.
+        if (body->contains("capture_source")) data["capture_source"] = (*body)["capture_source"];
         {
           std::lock_guard lock(mutex_);
           recordings_[id] = std::move(recording);

@@ -1,0 +1,116 @@
+#include "capture/camera/CameraRecordingOperation.h"
+
+#include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "Services/Recording/Model/RecordingState.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/DispatchQueue.h"
+#include "logging/Logger.h"
+
+namespace quendix {
+namespace {
+
+std::string describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<CameraRecordingOperation> CameraRecordingOperation::make(Environment environment) {
+  return std::shared_ptr<CameraRecordingOperation>(new CameraRecordingOperation(std::move(environment)));
+}
+
+CameraRecordingOperation::Environment CameraRecordingOperation::defaultEnvironment() {
+  Environment env;
+  env.state = &RecordingState::shared();
+  env.makeRecorder = [](const std::string& recordingId) { return CameraRecorder::make(recordingId); };
+  env.currentPhase = [] { return RecordingSessionCenter::shared().currentPhase(); };
+  env.emit = [](RecordingEvent event) { RecordingSessionCenter::shared().emit(std::move(event)); };
+  return env;
+}
+
+CameraRecordingOperation::CameraRecordingOperation(Environment environment)
+    : environment_(std::move(environment)) {}
+
+void CameraRecordingOperation::startCameraRecordingBeforeAudio() {
+  auto& state = *environment_.state;
+  const auto recordingId =
+      state.userDefaults.stringForKey(std::string(RecordingState::kRecordingIdKey));
+  if (!recordingId) {
+    Logger::error("Cannot start camera recording: recordingId is nil");
+    return;
+  }
+  if (state.cameraRecorder) {
+    Logger::info("Camera recording already started — skipping duplicate start");
+    return;
+  }
+  auto recorder = environment_.makeRecorder(*recordingId);
+  state.cameraRecorder = recorder;
+  if (!recorder->isRecordingEnabled()) {
+    Logger::info("Camera recording disabled — continuing without webcam");
+    state.cameraRecorder.reset();
+    return;
+  }
+  recorder->setDelegate(weak_from_this());
+  try {
+    recorder->startRecording();
+  } catch (const std::exception& e) {
+    Logger::error(std::string("Failed to start camera recording: ") + e.what());
+    state.cameraRecorder.reset();
+    return;
+  }
+  if (!recorder->waitForFirstFrame(kFirstFrameTimeout)) {
+    Logger::warning("Camera recording started but first frame was not written within 3s");
+  }
+  if (environment_.startCameraVideoLiveUploadIfNeeded) environment_.startCameraVideoLiveUploadIfNeeded();
+  Logger::success("Camera recording started");
+}
+
+void CameraRecordingOperation::restartRecordingAndWaitForFirstFrame() {
+  auto& state = *environment_.state;
+  if (auto recorder = state.cameraRecorder) {
+    try {
+      recorder->restartRecording();
+    } catch (const std::exception& e) {
+      Logger::warning(std::string("Camera restart failed: ") + e.what());
+      return;
+    }
+  }
+  if (auto recorder = state.cameraRecorder) {
+    if (!recorder->waitForFirstFrame(kFirstFrameTimeout)) {
+      Logger::warning("Camera restart completed but first frame was not written within 3s");
+    }
+  }
+  if (environment_.startCameraVideoLiveUploadIfNeeded) environment_.startCameraVideoLiveUploadIfNeeded();
+}
+
+void CameraRecordingOperation::cancelRecording() {
+  auto& state = *environment_.state;
+  if (auto recorder = state.cameraRecorder) recorder->cancelRecording();
+  if (environment_.hideCameraPreview) DispatchQueue::main().async(environment_.hideCameraPreview);
+  state.cameraRecorder.reset();
+}
+
+void CameraRecordingOperation::cameraRecorderDidStartRecording(CameraRecorder&) {
+  Logger::info("[CAMERA_OPERATION] Recorder reported start");
+}
+
+void CameraRecordingOperation::cameraRecorderDidStopRecording(CameraRecorder&) {
+  Logger::info("[CAMERA_OPERATION] Recorder reported stop");
+}
+
+void CameraRecordingOperation::cameraRecorderDidFail(CameraRecorder&, std::exception_ptr error) {
+  Logger::error("[CAMERA_OPERATION] Camera failed mid-recording (screen/mic continue): " +
+                describe(error));
+  const auto phase = environment_.currentPhase ? environment_.currentPhase() : std::nullopt;
+  if (RecordingState::lifecycle(phase) != RecordingState::LifecycleState::recording) return;
+  Logger::metric("recording.track_lost", 1, {{"track", "camera"}});
+  if (environment_.emit) environment_.emit(RecordingEvent::trackLost(RecordingEvent::Track::camera));
+}
+
+}  // namespace quendix

@@ -1,0 +1,257 @@
+#include "capture/camera/DeviceRecordingOperation.h"
+
+#include <unistd.h>
+
+#include "Services/Recording/Model/RecordingManagerError.h"
+#include "Services/Recording/Model/RecordingState.h"
+#include "capture/camera/DeviceCaptureContract.h"
+#include "foundation/Task.h"
+#include "foundation/UserDefaults.h"
+#include "logging/Logger.h"
+
+namespace quendix {
+namespace {
+
+const std::string kRecordingIdKey(RecordingState::kRecordingIdKey);
+const std::string kIsRecordingKey(RecordingState::kIsRecordingKey);
+
+std::string describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+bool isRecordingFlag(RecordingState& state) {
+  return state.userDefaults.boolForKey(kIsRecordingKey);
+}
+
+void cleanUpAfterFailedStart(DeviceRecordingServices& s) {
+  auto& state = *s.state;
+  if (s.cancelMicrophone) s.cancelMicrophone();
+  state.audioRecorder.reset();
+  if (s.cancelMainVideoLiveUpload) s.cancelMainVideoLiveUpload();
+  state.mainVideoLiveUploadSession.reset();
+  const auto recordingId = state.userDefaults.stringForKey(kRecordingIdKey);
+  if (state.currentTeamId && recordingId) {
+    try {
+      s.cancelStartedRecording(*state.currentTeamId);
+    } catch (const std::exception&) {
+      // The service forgets unfinished recordings on its own.
+    }
+    if (s.clearHandOff) s.clearHandOff();
+  }
+  if (recordingId && s.cleanupTempFiles) s.cleanupTempFiles(*recordingId);
+  if (s.disableProtections) s.disableProtections();
+  state.resetState();
+}
+
+}  // namespace
+
+DeviceRecordingSession::DeviceRecordingSession(DeviceCaptureDevice device,
+                                               std::shared_ptr<DeviceCaptureRecorder> recorder,
+                                               std::shared_ptr<DeviceRecordingServices> services)
+    : device_(std::move(device)), recorder_(std::move(recorder)), services_(std::move(services)) {}
+
+DeviceRecordingSession::~DeviceRecordingSession() { endObserving(); }
+
+void DeviceRecordingSession::beginObserving() {
+  std::weak_ptr<DeviceRecordingServices> services = services_;
+  recorder_->setOnInterruption([services](const DeviceCaptureError& error) {
+    auto s = services.lock();
+    if (!s || !s->finishRecording) return;
+    Task<>::detached([s, error](std::stop_token) { s->finishRecording(error); });
+  });
+  if (services_->observeSleep) {
+    sleepObserver_ = services_->observeSleep([services] {
+      Logger::warning("[DEVICE_CAPTURE] Mac is going to sleep — finishing the device recording");
+      auto s = services.lock();
+      if (!s || !s->finishRecording) return;
+      Task<>::detached([s](std::stop_token) {
+        s->finishRecording(DeviceCaptureError(DeviceCaptureError::Kind::macWentToSleep));
+      });
+    });
+  }
+}
+
+void DeviceRecordingSession::endObserving() {
+  recorder_->setOnInterruption(nullptr);
+  sleepObserver_.reset();
+}
+
+DeviceRecordingSession::Result DeviceRecordingSession::complete() {
+  auto& s = *services_;
+  auto& state = *s.state;
+  endObserving();
+  const bool held = s.microphoneHeld && s.microphoneHeld();
+  const bool microphoneOn =
+      state.microphoneWasEnabledForSession || (held && s.microphoneEnabled && s.microphoneEnabled());
+  if (held && s.microphonePrepareForCompletion) {
+    try {
+      s.microphonePrepareForCompletion();
+    } catch (const std::exception& e) {
+      Logger::error(std::string("[DEVICE_CAPTURE] Microphone prepareForCompletion failed — trying "
+                                "to salvage: ") + e.what());
+    }
+  }
+  const auto output = recorder_->finish();
+
+  Result result;
+  result.videoURL = output.videoURL;
+  result.problems = output.problems;
+  if (held && s.microphoneComplete) {
+    try {
+      if (auto tracks = s.microphoneComplete()) {
+        result.spokenAudioURL = tracks->spoken;
+        result.microphoneAudioURL = tracks->microphone;
+      }
+    } catch (const std::exception& e) {
+      Logger::error(std::string("[DEVICE_CAPTURE] Microphone audio could not be finalized: ") + e.what());
+    }
+  }
+  std::error_code ec;
+  if (microphoneOn &&
+      (!result.microphoneAudioURL || !std::filesystem::exists(*result.microphoneAudioURL, ec))) {
+    result.spokenAudioURL.reset();
+    result.microphoneAudioURL.reset();
+    state.microphoneWasEnabledForSession = false;
+    result.problems.push_back(
+        "The microphone audio couldn\u2019t be saved, so this recording has no narration.");
+  }
+  state.audioRecorder.reset();
+  state.systemAudioUrl = output.deviceAudioURL;
+
+  const auto recordingId = state.userDefaults.stringForKey(kRecordingIdKey);
+  const auto& stats = output.stats;
+  if (recordingId && stats.canvas) {
+    const auto shape = stats.firstFrameSize ? *stats.firstFrameSize : *stats.canvas;
+    state.deviceCaptureComplete = RecordingState::DeviceCaptureComplete{
+        *recordingId, device_capture_contract::completionParameters(
+                          device_.kind, shape.width > shape.height, stats.orientationChanges,
+                          output.deviceAudioURL.has_value(), stats.canvas->width,
+                          stats.canvas->height)};
+  }
+  state.deviceRecording.reset();
+  Logger::info("[DEVICE_CAPTURE] Completed: video=" + output.videoURL.filename().string() +
+               " deviceAudio=" +
+               (output.deviceAudioURL ? output.deviceAudioURL->filename().string() : "none") +
+               " mic=" +
+               (result.microphoneAudioURL ? result.microphoneAudioURL->filename().string() : "none") +
+               " problems=" + std::to_string(result.problems.size()) + " " + stats.description());
+  return result;
+}
+
+namespace device_recording_operation {
+
+std::shared_ptr<DeviceRecordingSession> startRecording(
+    const std::string& deviceId, const std::shared_ptr<DeviceRecordingServices>& services) {
+  auto& s = *services;
+  auto& state = *s.state;
+  auto session = s.center->begin(RecordingSession::Source::device);
+  if (!session) throw DeviceCaptureError(DeviceCaptureError::Kind::recordingAlreadyInProgress);
+
+  std::shared_ptr<DeviceCaptureRecorder> recorder;
+  try {
+    if (!s.discovery->requestCameraAccess()) {
+      throw DeviceCaptureError(DeviceCaptureError::Kind::cameraAccessDenied);
+    }
+    std::optional<DeviceCaptureDevice> device;
+    bool offered = false;
+    s.onMain([&] {
+      for (const auto& d : s.discovery->devices.value()) {
+        if (d.id == deviceId) device = d;
+      }
+      for (const auto& c : s.discovery->appleCaptureDevices()) {
+        if (c.uniqueId == deviceId && c.isConnected) offered = true;
+      }
+    });
+    if (!device || !offered) throw DeviceCaptureError(DeviceCaptureError::Kind::deviceNotFound);
+
+    if (isRecordingFlag(state)) {
+      Logger::warning("[DEVICE_CAPTURE] Clearing stale isRecording flag before start");
+      state.userDefaults.set(kIsRecordingKey, false);
+    }
+    state.setCompanionTimelineStartMediaTime(std::nullopt);
+    const std::string details(displayName(device->kind));
+    if (s.beginRecordingType) s.beginRecordingType("full_screen", details);
+
+    std::string teamId;
+    if (auto handOff = s.handOffTeamId ? s.handOffTeamId() : std::nullopt) {
+      teamId = *handOff;
+    } else {
+      teamId = s.fetchCurrentTeam();
+    }
+    const auto answer = s.startSession(teamId, "full_screen", details,
+                                       device_capture_contract::startParameters(device->kind, true));
+    state.currentTeamId = answer.teamId;
+    state.userDefaults.set(kRecordingIdKey, answer.recordingId);
+    session->setRecordingId(answer.recordingId);
+    if (answer.captureSource != std::optional<std::string>("device_usb")) {
+      Logger::error("[DEVICE_CAPTURE] Server didn't confirm capture_source (got " +
+                    answer.captureSource.value_or("nil") + ") — cancelling");
+      throw DeviceCaptureError(DeviceCaptureError::Kind::serverDoesNotSupportDeviceCapture);
+    }
+
+    state.microphoneCaptureDidFail = false;
+    state.microphoneWasEnabledForSession = false;
+    if (s.prepareMicrophone) s.prepareMicrophone();
+
+    const auto videoURL = s.createTempFile("video", "mp4", answer.recordingId);
+    const auto audioURL = s.createTempFile("device-audio", "m4a", answer.recordingId);
+    std::unique_ptr<DeviceCaptureSession> capture;
+    try {
+      capture = s.captureSessions->open(deviceId);
+    } catch (const std::exception& e) {
+      throw DeviceCaptureError::cannotAddInput(e.what());
+    }
+    recorder = DeviceCaptureRecorder::make(std::move(capture), device->kind, videoURL, audioURL,
+                                           s.recorderEnvironment);
+    if (s.armMicrophone) s.armMicrophone();
+    recorder->start(kFirstFrameTimeout);
+    if (state.microphoneCaptureDidFail) {
+      throw RecordingManagerError::microphoneCaptureFailed("Microphone capture failed while starting");
+    }
+
+    auto deviceSession = std::make_shared<DeviceRecordingSession>(*device, recorder, services);
+    state.deviceRecording = deviceSession;
+    const auto stats = recorder->currentStats();
+    if (stats.canvas) {
+      const auto [w, h] = device_canvas::wholePixelSize(stats.canvas->width, stats.canvas->height);
+      state.storedViewportDimensions = ViewportDimensions{w, h, 1};
+    }
+    if (!s.startMainVideoLiveUpload || !s.startMainVideoLiveUpload(videoURL)) {
+      Logger::warning("[DEVICE_CAPTURE] No main-video multipart handle — the video uploads after the recording");
+    }
+    if (s.enableProtections) s.enableProtections();
+    const auto now = Clock::current().wallNow();
+    session->restartClock(now);
+    if (!session->transition(std::nullopt, RecordingSession::Phase::recording)) throw CancellationError();
+
+    state.recordingStartedAt = now;
+    state.userDefaults.set(kIsRecordingKey, true);
+    if (s.writeSessionMarker) {
+      s.writeSessionMarker(RecordingSessionMarker::make(
+          answer.recordingId, answer.teamId, s.signedInUserId ? s.signedInUserId() : std::nullopt,
+          state.storedViewportDimensions));
+    }
+    if (s.startTimeLimit) s.startTimeLimit();
+    deviceSession->beginObserving();
+    Logger::success("[DEVICE_CAPTURE] Recording " + details + " live: " +
+                    recorder->currentStats().description());
+    return deviceSession;
+  } catch (...) {
+    const auto error = std::current_exception();
+    Logger::error("[DEVICE_CAPTURE] Start failed: " + describe(error));
+    if (recorder) recorder->cancel();
+    state.deviceRecording.reset();
+    cleanUpAfterFailedStart(s);
+    session->transition(std::nullopt, RecordingSession::Phase::done);
+    std::rethrow_exception(error);
+  }
+}
+
+}  // namespace device_recording_operation
+}  // namespace quendix
