@@ -2,25 +2,12 @@
 
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
+#include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/DispatchQueue.h"
 #include "logging/Logger.h"
 
 namespace quendix {
-namespace {
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
-}  // namespace
-
 std::shared_ptr<CameraRecordingOperation> CameraRecordingOperation::make(Environment environment) {
   return std::shared_ptr<CameraRecordingOperation>(new CameraRecordingOperation(std::move(environment)));
 }
@@ -106,7 +93,7 @@ void CameraRecordingOperation::cameraRecorderDidStopRecording(CameraRecorder&) {
 
 void CameraRecordingOperation::cameraRecorderDidFail(CameraRecorder&, std::exception_ptr error) {
   Logger::error("[CAMERA_OPERATION] Camera failed mid-recording (screen/mic continue): " +
-                describe(error));
+                localizedDescription(error));
   const auto phase = environment_.currentPhase ? environment_.currentPhase() : std::nullopt;
   if (RecordingState::lifecycle(phase) != RecordingState::LifecycleState::recording) return;
   Logger::metric("recording.track_lost", 1, {{"track", "camera"}});

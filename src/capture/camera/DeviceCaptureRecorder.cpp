@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "foundation/Error.h"
 #include "foundation/Task.h"
 #include "logging/Logger.h"
 #include "platform/media/MediaError.h"
@@ -19,16 +20,6 @@ constexpr std::int32_t kVideoTrackTimescale = 60000;
 constexpr int kExpectedSourceFrameRate = 60;
 // Enough canvas pictures for the encoder's queue plus the one being drawn.
 constexpr std::size_t kLetterboxPoolCapacity = 6;
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 std::string sizeText(const std::optional<DeviceCaptureRecorder::Size>& size) {
   if (!size) return "none";
@@ -487,7 +478,7 @@ std::shared_ptr<const PixelBuffer> DeviceCaptureRecorder::letterboxed(const Pixe
 }
 
 void DeviceCaptureRecorder::failWriting(const std::exception_ptr& error) {
-  const std::string text = describe(error);
+  const std::string text = localizedDescription(error);
   Logger::error("[DEVICE_CAPTURE] Video writer failed: " + text);
   // An error that already is a writer failure is passed on as it is.
   DeviceCaptureError failure = DeviceCaptureError::writerFailed(text);

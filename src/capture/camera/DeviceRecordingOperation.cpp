@@ -5,6 +5,7 @@
 #include "Services/Recording/Model/RecordingManagerError.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "capture/camera/DeviceCaptureContract.h"
+#include "foundation/Error.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
@@ -14,16 +15,6 @@ namespace {
 
 const std::string kRecordingIdKey(RecordingState::kRecordingIdKey);
 const std::string kIsRecordingKey(RecordingState::kIsRecordingKey);
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 bool isRecordingFlag(RecordingState& state) {
   return state.userDefaults.boolForKey(kIsRecordingKey);
@@ -244,7 +235,7 @@ std::shared_ptr<DeviceRecordingSession> startRecording(
     return deviceSession;
   } catch (...) {
     const auto error = std::current_exception();
-    Logger::error("[DEVICE_CAPTURE] Start failed: " + describe(error));
+    Logger::error("[DEVICE_CAPTURE] Start failed: " + localizedDescription(error));
     if (recorder) recorder->cancel();
     state.deviceRecording.reset();
     cleanUpAfterFailedStart(s);

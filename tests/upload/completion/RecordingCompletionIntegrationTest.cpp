@@ -18,6 +18,7 @@
 #include "platform/files/fake/FakeInstanceRegistry.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "upload/UploadTestSupport.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/completion/RecordingCompletion.h"
 #include "upload/pending/PendingUploadCoordinator.h"
@@ -29,20 +30,6 @@ namespace {
 using local_service::LocalService;
 using local_service::RecordingEndpoints;
 using local_service::StorageServer;
-
-class SignedIn final : public AccountServices {
- public:
-  explicit SignedIn(std::string token) : token_(std::move(token)) {}
-  bool isSignedIn() const override { return true; }
-  std::string loadAccessToken() const override { return token_; }
-  void refreshToken(std::function<void(RefreshResult)> completion) override {
-    completion(RefreshResult::failure(APIError::authenticationError("No refresh here")));
-  }
-  void clearAuthenticationData() override {}
-
- private:
-  std::string token_;
-};
 
 // A recording made of real files (an H.264 fragmented MP4 from the ffmpeg
 // program, AAC tracks, raw events) completed against the local service and
@@ -60,7 +47,7 @@ class RecordingCompletionIntegration : public ::testing::Test {
     APIEnvironment::Settings settings;
     settings.apiBase = service.apiBase();
     settings.webBase = service.baseURL();
-    settings.account = std::make_shared<SignedIn>(session.accessToken);
+    settings.account = std::make_shared<test::StaticAccountServices>(session.accessToken);
     settings.preferredLocalizations = [] { return std::vector<std::string>{"en"}; };
     environment = std::make_shared<APIEnvironment>(std::move(settings));
     RecordingAPIService::Neighbours neighbours;

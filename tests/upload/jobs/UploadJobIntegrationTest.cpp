@@ -15,6 +15,7 @@
 #include "local_service/recording/StorageServer.h"
 #include "logging/ScopedLogger.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
+#include "upload/UploadTestSupport.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/jobs/JobsFixture.h"
 #include "upload/pending/PendingUploadCoordinator.h"
@@ -30,20 +31,6 @@ using local_service::StorageServer;
 
 PhaseKind kindOf(const std::shared_ptr<UploadJob>& job) { return job->card().phase.value().kind(); }
 
-class SignedIn final : public AccountServices {
- public:
-  explicit SignedIn(std::string token) : token_(std::move(token)) {}
-  bool isSignedIn() const override { return true; }
-  std::string loadAccessToken() const override { return token_; }
-  void refreshToken(std::function<void(RefreshResult)> completion) override {
-    completion(RefreshResult::failure(APIError::authenticationError("No refresh here")));
-  }
-  void clearAuthenticationData() override {}
-
- private:
-  std::string token_;
-};
-
 // A job over the real completion, the real pending-upload store and the
 // local service with its storage on loopback, through libcurl.
 class UploadJobIntegration : public ::testing::Test {
@@ -58,7 +45,7 @@ class UploadJobIntegration : public ::testing::Test {
     APIEnvironment::Settings settings;
     settings.apiBase = service.apiBase();
     settings.webBase = service.baseURL();
-    settings.account = std::make_shared<SignedIn>(session.accessToken);
+    settings.account = std::make_shared<test::StaticAccountServices>(session.accessToken);
     settings.preferredLocalizations = [] { return std::vector<std::string>{"en"}; };
     RecordingAPIService::Neighbours neighbours;
     neighbours.appShortVersion = [] { return std::optional<std::string>("1.0.0"); };
