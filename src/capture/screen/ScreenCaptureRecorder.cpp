@@ -251,6 +251,7 @@ void ScreenCaptureRecorder::start(StartCompletion completion) {
     isPaused_ = false;
     totalPausedDuration_ = 0;
     pauseStartTimestamp_.reset();
+    pauseStartHostTime_ = MediaTime::invalid();
   }
   auto resolution = std::make_shared<StartResolution>(std::move(completion));
   parts.output->setExactStartTime(t0);
@@ -321,6 +322,7 @@ void ScreenCaptureRecorder::pause() {
     if (isPaused_) return;
     isPaused_ = true;
     pauseStartTimestamp_ = wallSeconds();
+    pauseStartHostTime_ = MediaTime::hostNow();
     output = current_.output;
   }
   output->pauseCapturing();
@@ -342,10 +344,13 @@ void ScreenCaptureRecorder::endPause(bool completing) {
     std::lock_guard lock(mutex_);
     isPaused_ = false;
     if (pauseStartTimestamp_) {
-      paused = std::max(0.0, wallSeconds() - *pauseStartTimestamp_);
-      totalPausedDuration_ += *paused;
+      totalPausedDuration_ += std::max(0.0, wallSeconds() - *pauseStartTimestamp_);
       pauseStartTimestamp_.reset();
+      if (pauseStartHostTime_.isValid()) {
+        paused = std::max(0.0, (MediaTime::hostNow() - pauseStartHostTime_).seconds());
+      }
     }
+    pauseStartHostTime_ = MediaTime::invalid();
     output = current_.output;
   }
   output->resumeCapturing(paused.value_or(0));
@@ -699,6 +704,7 @@ void ScreenCaptureRecorder::restart() {
     isPaused_ = false;
     totalPausedDuration_ = 0;
     pauseStartTimestamp_.reset();
+    pauseStartHostTime_ = MediaTime::invalid();
   }
   {
     std::lock_guard lock(streamStopLock_);

@@ -216,6 +216,9 @@ class ScreenCaptureRecorder final : public PausableRecording,
   bool isPaused_ = false;
   double totalPausedDuration_ = 0;
   std::optional<double> pauseStartTimestamp_;
+  // The same pause on the host clock: the one span the video, the audio
+  // tracks and the events all cut.
+  MediaTime pauseStartHostTime_;
   ErrorHandler onRecordingError_;
   std::function<void(const MediaError&)> onStreamStopped_;
 

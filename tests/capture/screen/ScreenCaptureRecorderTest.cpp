@@ -305,6 +305,9 @@ TEST_F(ScreenCaptureRecorderTest, ResumedRecordingExcludesThePauseFromItsDuratio
   EXPECT_NEAR(recorder->recordedDuration() - d, 0.2, 0.1);
   ASSERT_EQ(eventResumes.size(), 1u);
   EXPECT_NEAR(eventResumes[0].value_or(0), 0.3, 0.1);
+  EXPECT_NEAR(recorder->streamOutput()->snapshot().timeAdjustment.seconds(),
+              eventResumes[0].value_or(0), 1e-6)
+      << "the video cuts the very span the events cut";
 }
 
 TEST_F(ScreenCaptureRecorderTest, AStopThatNeverCallsBackStillFinishesTheFile) {
