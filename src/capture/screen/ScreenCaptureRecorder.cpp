@@ -27,16 +27,7 @@ int statusNumber(AssetWriterStatus status) {
   return static_cast<int>(status);
 }
 
-// A capture error's own text: its generic description says nothing.
-std::string describe(const std::exception_ptr& error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const ScreenRecordingError& e) {
-    return e.debugDescription();
-  } catch (...) {
-  }
-  return localizedDescription(error);
-}
+std::string describe(const std::exception_ptr& error) { return errorMessage(error); }
 
 template <typename E>
 std::exception_ptr failure(E error) {
