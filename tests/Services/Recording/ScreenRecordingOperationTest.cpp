@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 
@@ -416,6 +417,70 @@ TEST_F(ScreenRecordingOperationTest, ATerminalWriterErrorFinishesTheRecordingWit
   ASSERT_EQ(finished.size(), 1u);
   EXPECT_EQ(finished[0].kind(), RecordingManagerError::Kind::hardwareEncoderError);
   EXPECT_EQ(finished[0].detail(), "Video frame append failed unexpectedly");
+}
+
+}  // namespace
+}  // namespace quendix
+
+namespace quendix {
+namespace {
+
+// The microphone's files, as the audio side would leave them.
+class MicrophoneCompanions final : public ScreenRecordingCompanions {
+ public:
+  std::optional<MicrophoneFiles> files;
+  bool enabled = true;
+  bool hasMicrophoneRecorder() override { return true; }
+  bool microphoneRecordingEnabled() override { return enabled; }
+  std::optional<MicrophoneFiles> completeMicrophone() override { return files; }
+};
+
+void writeBytes(const std::filesystem::path& file, std::size_t count) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << std::string(count, 'x');
+}
+
+TEST_F(ScreenRecordingOperationTest, ACompletionKeepsWhatCanBeUsedAndSaysWhatWasLost) {
+  MicrophoneCompanions microphone;
+  ScreenRecordingOperation::Environment env(
+      state, *tempFiles, provider,
+      [this](const ScreenCaptureRecorder::Target& t) {
+        return ScreenCaptureRecorder::make(recorderEnvironment(), t);
+      },
+      aiRecorder, microphone, nullptr);
+  operation = std::make_unique<ScreenRecordingOperation>(env);
+  state.mainVideoUpload.reset();
+  start();
+  auto recorder = state.screenCaptureRecorder;
+  const auto micFile = folder / "mic.m4a";
+  writeBytes(micFile, 1023);  // one byte short of a usable file
+  microphone.files = ScreenRecordingCompanions::MicrophoneFiles{folder / "spoken.m4a", micFile};
+
+  // The writer failed mid-way, after some of the video was on disk.
+  writeBytes(recorder->videoOutputURL(), 4096);
+  std::dynamic_pointer_cast<FakeAssetWriter>(recorder->assetWriter())
+      ->failNow(MediaError(MediaError::kWriterDomain, 28, "No space left on device"));
+  auto files = operation->completeScreenRecording(recorder);
+  EXPECT_EQ(files.video, recorder->videoOutputURL());
+  EXPECT_FALSE(files.microphoneAudio);
+  EXPECT_FALSE(files.spokenAudio);
+  EXPECT_EQ(files.notices,
+            (std::vector<std::string>{ScreenRecordingOperation::kPartialVideoNotice,
+                                      ScreenRecordingOperation::kMicrophoneLostNotice}));
+  EXPECT_FALSE(state.microphoneWasEnabledForSession);
+  EXPECT_EQ(log.count("[SCREEN_OPERATION] Video could not be finalized — keeping the partial file "
+                      "video.mp4: No space left on device"),
+            1u);
+
+  // Without any data there is nothing to keep.
+  std::filesystem::remove(recorder->videoOutputURL());
+  try {
+    operation->completeScreenRecording(recorder);
+    ADD_FAILURE() << "completed without a video";
+  } catch (const RecordingManagerError& e) {
+    EXPECT_EQ(e.kind(), RecordingManagerError::Kind::recordingCompletionFailed);
+    EXPECT_EQ(e.detail(), "Screen recording completion failed: No space left on device");
+  }
 }
 
 }  // namespace
