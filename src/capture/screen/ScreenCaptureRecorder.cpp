@@ -27,7 +27,9 @@ int statusNumber(AssetWriterStatus status) {
   return static_cast<int>(status);
 }
 
-std::string describe(const std::exception_ptr& error) { return errorMessage(error); }
+std::string describe(const std::exception_ptr& error) {
+  return errorMessage(error);
+}
 
 template <typename E>
 std::exception_ptr failure(E error) {
@@ -307,16 +309,18 @@ void ScreenCaptureRecorder::start(StartCompletion completion) {
 }
 
 void ScreenCaptureRecorder::pause() {
-  std::shared_ptr<StreamOutput> output;
+  Components parts;
   {
     std::lock_guard lock(mutex_);
     if (isPaused_) return;
     isPaused_ = true;
     pauseStartTimestamp_ = wallSeconds();
     pauseStartHostTime_ = MediaTime::hostNow();
-    output = current_.output;
+    parts = current_;
   }
-  output->pauseCapturing();
+  parts.output->pauseCapturing();
+  // The writer must not fill the pause with repeats of the still screen.
+  parts.writer->setPaused(true);
 }
 
 void ScreenCaptureRecorder::resume() {
@@ -330,6 +334,7 @@ void ScreenCaptureRecorder::resume() {
 // Closes the pause in effect: the output and the events cut the same span.
 void ScreenCaptureRecorder::endPause(bool completing) {
   std::shared_ptr<StreamOutput> output;
+  std::shared_ptr<AssetWriter> writer;
   std::optional<double> paused;
   {
     std::lock_guard lock(mutex_);
@@ -343,8 +348,10 @@ void ScreenCaptureRecorder::endPause(bool completing) {
     }
     pauseStartHostTime_ = MediaTime::invalid();
     output = current_.output;
+    writer = current_.writer;
   }
   output->resumeCapturing(paused.value_or(0));
+  if (!completing) writer->setPaused(false);
   if (completing && paused) {
     Logger::info("[RECORDING_COMPLETION] Resumed with pause duration: " + formatDouble(*paused) +
                  "s");
