@@ -116,8 +116,16 @@ ScreenCaptureRecorder::makeWriter(const std::filesystem::path& url, bool restart
 }
 
 std::shared_ptr<StreamOutput> ScreenCaptureRecorder::makeOutput(
-    const std::shared_ptr<AssetWriterInput>& input, const char* errorLine) {
-  auto output = StreamOutput::make(input, writerQueue_, env_.output);
+    const std::shared_ptr<AssetWriter>& writer, const std::shared_ptr<AssetWriterInput>& input,
+    const char* errorLine) {
+  StreamOutput::Environment outputEnvironment = env_.output;
+  std::weak_ptr<AssetWriter> weakWriter = writer;
+  outputEnvironment.currentWriterState = [weakWriter] {
+    auto w = weakWriter.lock();
+    return w ? std::make_pair(w->status(), w->error())
+             : std::make_pair(AssetWriterStatus::unknown, std::optional<MediaError>());
+  };
+  auto output = StreamOutput::make(input, writerQueue_, std::move(outputEnvironment));
   std::weak_ptr<ScreenCaptureRecorder> weak = weak_from_this();
   output->setOnFirstFrameProcessed([weak](double hostSeconds) {
     auto self = weak.lock();
@@ -194,7 +202,7 @@ void ScreenCaptureRecorder::construct(const Target& target) {
   streamConfiguration_ = setup.configuration;
 
   auto output =
-      makeOutput(input, "RECORDING_FAILURE: Terminal error received from stream output: ");
+      makeOutput(writer, input, "RECORDING_FAILURE: Terminal error received from stream output: ");
   std::weak_ptr<ScreenCaptureRecorder> weak = weak_from_this();
   streamStopObserver_->onStop = [weak](const MediaError& error) {
     if (auto self = weak.lock()) self->handleStreamStoppedBySystem(error);
@@ -691,7 +699,7 @@ void ScreenCaptureRecorder::restart() {
   }
   Logger::info("Created temporary video file for restart: " + url.string());
   auto [writer, input] = makeWriter(url, true);
-  auto output = makeOutput(input, "RECORDING_FAILURE: Terminal error after restart: ");
+  auto output = makeOutput(writer, input, "RECORDING_FAILURE: Terminal error after restart: ");
   if (!contentFilter_ || !streamConfiguration_) {
     throw ScreenRecordingError("Missing content filter or stream configuration for restart");
   }

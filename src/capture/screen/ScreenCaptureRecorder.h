@@ -186,7 +186,8 @@ class ScreenCaptureRecorder final : public PausableRecording,
   // A writer with the one input, writing without a session.
   std::pair<std::shared_ptr<AssetWriter>, std::shared_ptr<AssetWriterInput>> makeWriter(
       const std::filesystem::path& url, bool restarted);
-  std::shared_ptr<StreamOutput> makeOutput(const std::shared_ptr<AssetWriterInput>& input,
+  std::shared_ptr<StreamOutput> makeOutput(const std::shared_ptr<AssetWriter>& writer,
+                                           const std::shared_ptr<AssetWriterInput>& input,
                                            const char* errorLine);
   std::shared_ptr<CaptureStream> makeStream(const std::shared_ptr<StreamOutput>& output);
   void startSession(const std::shared_ptr<AssetWriter>& writer,
