@@ -416,7 +416,7 @@ TEST_F(ScreenRecordingOperationTest, ATerminalWriterErrorFinishesTheRecordingWit
   const auto finished = companions.finished();
   ASSERT_EQ(finished.size(), 1u);
   EXPECT_EQ(finished[0].kind(), RecordingManagerError::Kind::hardwareEncoderError);
-  EXPECT_EQ(finished[0].detail(), "Video frame append failed unexpectedly");
+  EXPECT_EQ(finished[0].detail(), "encoder lost") << "the writer's own error";
 }
 
 }  // namespace
