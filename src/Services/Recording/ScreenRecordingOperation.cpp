@@ -38,6 +38,11 @@ std::optional<std::int64_t> fileSize(const std::filesystem::path& url) {
 
 }  // namespace
 
+namespace {
+// Main thread only.
+bool liveRecordingUIInstalledFlag = false;
+}  // namespace
+
 struct ScreenRecordingOperation::Background {
   TaskGroup tasks;
 };
@@ -272,7 +277,9 @@ void ScreenRecordingOperation::startScreenRecording(
     // The controls come up after the rest of this handler, on the main
     // queue; the start returns once they are up.
     DispatchQueue::main().async([this, started] {
-      env_.companions.installLiveRecordingUI();
+      if (!liveRecordingUIInstalledFlag) installLiveRecordingUIIfNeeded();
+      const auto bar = env_.companions.recordingBar();
+      if (bar.exists && !bar.hiddenByUser) env_.companions.bringRecordingBarToFront();
       Task<>::detached(
           [companions = &env_.companions](std::stop_token) { companions->startCamera(); });
       started.resume(true);
@@ -282,6 +289,45 @@ void ScreenRecordingOperation::startScreenRecording(
     startMainVideoLiveUploadIfNeeded(*recorder);
   });
   started.await();
+}
+
+void ScreenRecordingOperation::installLiveRecordingUIIfNeeded() {
+  if (liveRecordingUIInstalledFlag) {
+    const auto bar = env_.companions.recordingBar();
+    if (bar.exists && bar.visible && bar.alpha >= 0.99) {
+      if (!bar.hiddenByUser) env_.companions.bringRecordingBarToFront();
+      return;
+    }
+    Logger::warning(
+        "[LIVE_UI] Stale live-recording UI flag with hidden bar — reinstalling controls");
+  }
+  liveRecordingUIInstalledFlag = true;
+  env_.companions.showRecordingBar();
+  showCaptureScrim();
+  env_.companions.showCameraBubble();
+  if (!env_.companions.recordingBar().hiddenByUser) env_.companions.bringRecordingBarToFront();
+}
+
+void ScreenRecordingOperation::showCaptureScrim() {
+  if (env_.state.window) {
+    if (auto bounds = env_.companions.windowBounds(env_.state.window->windowID)) {
+      env_.companions.showAreaScrim(*bounds);
+      return;
+    }
+  }
+  if (env_.state.captureRegion) {
+    env_.companions.showAreaScrim(*env_.state.captureRegion);
+  } else if (env_.state.customScreenFrame) {
+    env_.companions.showAreaScrim(*env_.state.customScreenFrame);
+  }
+}
+
+void ScreenRecordingOperation::clearLiveRecordingUIFlag() {
+  DispatchQueue::main().async([] { liveRecordingUIInstalledFlag = false; });
+}
+
+bool ScreenRecordingOperation::liveRecordingUIInstalled() {
+  return liveRecordingUIInstalledFlag;
 }
 
 void ScreenRecordingOperation::startAiInferenceCapture() {

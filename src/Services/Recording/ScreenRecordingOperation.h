@@ -48,9 +48,22 @@ class ScreenRecordingCompanions {
   virtual void handleCaptureStopped(const MediaError& /*error*/,
                                     std::optional<std::uint32_t> /*displayId*/) {}
   // Countdown card and on-screen controls (main thread).
+  struct RecordingBar {
+    bool exists = false;
+    bool visible = false;
+    double alpha = 0;
+    bool hiddenByUser = false;
+  };
   virtual void dismissCountdown() {}
-  virtual void installLiveRecordingUI() {}
+  virtual RecordingBar recordingBar() { return {}; }
+  virtual void showRecordingBar() {}
+  virtual void bringRecordingBarToFront() {}
+  // Darkens the rest of the screen around `area` (global coordinates).
+  virtual void showAreaScrim(const Rect& /*area*/) {}
+  virtual void showCameraBubble() {}
   virtual void hideCameraBubble() {}
+  // The window's bounds on screen now, when it is shown.
+  virtual std::optional<Rect> windowBounds(std::uint32_t /*windowID*/) { return std::nullopt; }
   // Power.
   virtual void enableRecordingProtections() {}
   // Events: the recorded rectangle, the display frame and the video start.
@@ -148,6 +161,14 @@ class ScreenRecordingOperation {
   void startMainVideoLiveUploadIfNeeded(const ScreenCaptureRecorder& recorder);
   void startAiInferenceLiveUploadIfNeeded();
   void startCameraVideoLiveUploadIfNeeded();
+
+  // Main thread: bar, scrim and camera bubble, once per recording (again
+  // when the bar has gone although the flag says they are up).
+  void installLiveRecordingUIIfNeeded();
+  void showCaptureScrim();
+  // Main thread; the flag is cleared when a recording starts or ends.
+  static void clearLiveRecordingUIFlag();
+  static bool liveRecordingUIInstalled();
 
   // Waits for the AI-inference starts begun so far (tests, shutdown).
   void waitForBackgroundWork();

@@ -51,7 +51,20 @@ class RecordingCompanions final : public ScreenRecordingCompanions {
     finished_.push_back(e);
   }
   void dismissCountdown() override { add("dismissCountdown"); }
-  void installLiveRecordingUI() override { add("installLiveRecordingUI"); }
+  RecordingBar bar;
+  RecordingBar recordingBar() override { return bar; }
+  void showRecordingBar() override {
+    add("installLiveRecordingUI");
+    bar = {true, true, 1.0, false};
+  }
+  void bringRecordingBarToFront() override { add("bringRecordingBarToFront"); }
+  void showAreaScrim(const Rect& area) override {
+    std::lock_guard lock(mutex_);
+    scrims.push_back(area);
+  }
+  std::optional<Rect> windowBounds(std::uint32_t) override { return shownWindow; }
+  std::optional<Rect> shownWindow;
+  std::vector<Rect> scrims;
   void enableRecordingProtections() override { add("enableRecordingProtections"); }
   void startEventListening(const Rect&, const Rect&, double) override {
     add("startEventListening");
@@ -119,6 +132,8 @@ class ScriptedProvider final : public ScreenCaptureProvider {
 class ScreenRecordingOperationTest : public ::testing::Test {
  public:
   void SetUp() override {
+    ScreenRecordingOperation::clearLiveRecordingUIFlag();
+    loop.runPending();
     defaults->set(std::string(RecordingState::kRecordingIdKey), std::string("rec-1"));
     display = std::make_shared<CaptureDisplay>();
     display->displayID = 1;
@@ -362,6 +377,32 @@ TEST_F(ScreenRecordingOperationTest, PauseResumeAndRestartStopAtTheFirstFailure)
   EXPECT_TRUE(companions.called("restartCamera"));
   EXPECT_FALSE(companions.called("resetSystemAudioForRestart"));
   EXPECT_TRUE(aiRecorder->isCapturing()) << "the AI video keeps the old take";
+}
+
+TEST_F(ScreenRecordingOperationTest, ControlsLeftMarkedUpWithAFadedBarAreInstalledAgain) {
+  state.captureRegion = Rect{100, 50, 300, 200};
+  operation->installLiveRecordingUIIfNeeded();
+  EXPECT_TRUE(ScreenRecordingOperation::liveRecordingUIInstalled());
+  companions.bar.alpha = 0.5;
+  operation->installLiveRecordingUIIfNeeded();
+  EXPECT_EQ(log.count({Logger::kWarningLevel,
+                       "[LIVE_UI] Stale live-recording UI flag with hidden "
+                       "bar — reinstalling controls"}),
+            1u);
+  operation->installLiveRecordingUIIfNeeded();  // the bar is up: only brought to the front
+
+  // A window recording darkens around the window where it is now.
+  state.window = window;
+  companions.shownWindow = Rect{10, 20, 640, 400};
+  companions.bar.visible = false;
+  operation->installLiveRecordingUIIfNeeded();
+  EXPECT_EQ(companions.scrims.size(), 3u);
+  EXPECT_EQ(companions.scrims[0], (Rect{100, 50, 300, 200}));
+  EXPECT_EQ(companions.scrims[2], (Rect{10, 20, 640, 400}));
+
+  ScreenRecordingOperation::clearLiveRecordingUIFlag();
+  loop.runPending();
+  EXPECT_FALSE(ScreenRecordingOperation::liveRecordingUIInstalled());
 }
 
 TEST_F(ScreenRecordingOperationTest, LiveUploadsAreSkippedWithTheirReasons) {
