@@ -221,7 +221,8 @@ ScreenCaptureRecorder::~ScreenCaptureRecorder() {
   if (!parts.output) return;
   parts.output->setOnOutputError(nullptr);
   parts.output->prepareForCompletion();
-  writerQueue_->async([writer = parts.writer, input = parts.input] {
+  // The block keeps the queue alive: this recorder was its last owner.
+  writerQueue_->async([queue = writerQueue_, writer = parts.writer, input = parts.input] {
     if (writer->status() == AssetWriterStatus::writing) {
       input->markAsFinished();
       writer->cancelWriting();
@@ -638,7 +639,7 @@ void ScreenCaptureRecorder::cancel() {
   }
   parts.output->setOnOutputError(nullptr);
   auto cleanUp = [queue = writerQueue_, writer = parts.writer, input = parts.input] {
-    queue->async([writer, input] {
+    queue->async([queue, writer, input] {
       if (writer->status() == AssetWriterStatus::writing) {
         input->markAsFinished();
         writer->cancelWriting();

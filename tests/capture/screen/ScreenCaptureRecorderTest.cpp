@@ -203,6 +203,11 @@ TEST_F(ScreenCaptureRecorderTest, ConstructionNeedsTheRecordingIdAndSizesTheEnco
   EXPECT_EQ(writer(0)->status(), AssetWriterStatus::writing);
   EXPECT_FALSE(stream(0)->isRunning()) << "construction does not start the stream";
   EXPECT_EQ(recorder->recordedDuration(), 0);
+
+  // A recorder let go while writing gives its file up.
+  recorder.reset();
+  EXPECT_TRUE(loop.runUntil([&] { return writer(0)->status() == AssetWriterStatus::cancelled; },
+                            2s));
 }
 
 TEST_F(ScreenCaptureRecorderTest, TheFirstWrittenFrameResolvesTheStartOnceWithTheCallTime) {
