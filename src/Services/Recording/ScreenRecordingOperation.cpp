@@ -1,7 +1,14 @@
 #include "Services/Recording/ScreenRecordingOperation.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <system_error>
+#include <typeinfo>
 
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/TempFileManager.h"
@@ -41,6 +48,62 @@ std::optional<std::int64_t> fileSize(const std::filesystem::path& url) {
 namespace {
 // Main thread only.
 bool liveRecordingUIInstalledFlag = false;
+void logSystemState(bool hasRecordingId) {
+  Logger::info("[SYSTEM_STATE] === System State Information ===");
+  long pages = 0;
+  long resident = 0;
+  if (std::ifstream statm("/proc/self/statm"); statm >> pages >> resident) {
+    Logger::info(formatString("[SYSTEM_STATE] Current memory usage: %.2f MB",
+                              double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1048576.0));
+  }
+  if (hasRecordingId) {
+    struct statvfs fs {};
+    const auto tmp = std::filesystem::temp_directory_path();
+    if (::statvfs(tmp.c_str(), &fs) == 0) {
+      Logger::info(formatString("[SYSTEM_STATE] Available disk space: %.2f GB",
+                                double(fs.f_bavail) * double(fs.f_frsize) / 1073741824.0));
+    } else {
+      Logger::warning(std::string("[SYSTEM_STATE] Could not check disk space: ") +
+                      std::strerror(errno));
+    }
+  }
+  double uptime = 0;
+  if (std::ifstream in("/proc/uptime"); in >> uptime) {
+    Logger::info(formatString("[SYSTEM_STATE] System uptime: %.2f hours", uptime / 3600));
+  }
+  Logger::info("[SYSTEM_STATE] === End System State Information ===");
+}
+
+void logVideoFileInfo(const std::filesystem::path& url) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(url, ec);
+  if (ec) {
+    Logger::warning("[VIDEO_INFO] Could not get video file info: " + ec.message());
+    return;
+  }
+  Logger::info(formatString("[VIDEO_INFO] Video file size: %.2f MB", double(size) / 1048576.0));
+}
+
+void logRecordingCompletionError(const std::exception_ptr& error) {
+  Logger::error("[ERROR_ANALYSIS] === Recording Completion Error Analysis ===");
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const MediaError& e) {
+    Logger::error(std::string("[ERROR_ANALYSIS] Error type: ") + typeid(e).name());
+    Logger::error("[ERROR_ANALYSIS] Error description: " + e.errorDescription());
+    Logger::error("[ERROR_ANALYSIS] Error domain: " + e.domain());
+    Logger::error("[ERROR_ANALYSIS] Error code: " + std::to_string(e.code()));
+    if (e.domain() == MediaError::kPosixDomain && e.code() == ENOSPC) {
+      Logger::error("[ERROR_ANALYSIS] Specific cause: Disk full");
+    }
+  } catch (const std::exception& e) {
+    Logger::error(std::string("[ERROR_ANALYSIS] Error type: ") + typeid(e).name());
+    Logger::error("[ERROR_ANALYSIS] Error description: " + errorMessage(error));
+  } catch (...) {
+  }
+  Logger::error("[ERROR_ANALYSIS] === End Error Analysis ===");
+}
+
 }  // namespace
 
 struct ScreenRecordingOperation::Background {
@@ -402,6 +465,7 @@ void ScreenRecordingOperation::restartRecording() {
 ScreenRecordingOperation::CompletedFiles ScreenRecordingOperation::completeScreenRecording(
     const std::shared_ptr<ScreenCaptureRecorder>& recorder) {
   Logger::info("[SCREEN_OPERATION] Starting completeScreenRecording method");
+  logSystemState(recordingId().has_value());
   Logger::info("[SCREEN_OPERATION] Preparing audio for completion...");
   bool prepareFailed = false;
   try {
@@ -426,11 +490,20 @@ ScreenRecordingOperation::CompletedFiles ScreenRecordingOperation::completeScree
   if (result.videoURL) {
     Logger::success("[SCREEN_OPERATION] Screen recording completed successfully - Video: " +
                     result.videoURL->string());
+    logVideoFileInfo(*result.videoURL);
     files.video = *result.videoURL;
   } else {
     const std::string description = errorMessage(result.error);
     const std::string message = "Screen recording completion failed: " + description;
     Logger::error("[SCREEN_OPERATION] " + message);
+    logRecordingCompletionError(result.error);
+    try {
+      if (result.error) std::rethrow_exception(result.error);
+    } catch (const ScreenRecordingError& e) {
+      Logger::error("[SCREEN_OPERATION] Recorder error details: " + e.debugDescription());
+    } catch (...) {
+    }
+    logSystemState(recordingId().has_value());
     const auto url = recorder->videoOutputURL();
     const auto size = fileSize(url);
     if (!size || *size <= 0) {

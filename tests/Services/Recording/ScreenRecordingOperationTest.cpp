@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -500,7 +501,7 @@ TEST_F(ScreenRecordingOperationTest, ACompletionKeepsWhatCanBeUsedAndSaysWhatWas
   // The writer failed mid-way, after some of the video was on disk.
   writeBytes(recorder->videoOutputURL(), 4096);
   std::dynamic_pointer_cast<FakeAssetWriter>(recorder->assetWriter())
-      ->failNow(MediaError(MediaError::kWriterDomain, 28, "No space left on device"));
+      ->failNow(MediaError(MediaError::kPosixDomain, ENOSPC, "No space left on device"));
   auto files = operation->completeScreenRecording(recorder);
   EXPECT_EQ(files.video, recorder->videoOutputURL());
   EXPECT_FALSE(files.microphoneAudio);
@@ -512,6 +513,7 @@ TEST_F(ScreenRecordingOperationTest, ACompletionKeepsWhatCanBeUsedAndSaysWhatWas
   EXPECT_EQ(log.count("[SCREEN_OPERATION] Video could not be finalized — keeping the partial file "
                       "video.mp4: No space left on device"),
             1u);
+  EXPECT_EQ(log.count({Logger::kErrorLevel, "[ERROR_ANALYSIS] Specific cause: Disk full"}), 1u);
 
   // Without any data there is nothing to keep.
   std::filesystem::remove(recorder->videoOutputURL());
