@@ -343,8 +343,13 @@ void ScreenRecordingOperation::startScreenRecording(
       if (!liveRecordingUIInstalledFlag) installLiveRecordingUIIfNeeded();
       const auto bar = env_.companions.recordingBar();
       if (bar.exists && !bar.hiddenByUser) env_.companions.bringRecordingBarToFront();
-      Task<>::detached(
-          [companions = &env_.companions](std::stop_token) { companions->startCamera(); });
+      background_->tasks.add([companions = &env_.companions](std::stop_token) {
+        try {
+          companions->startCamera();
+        } catch (...) {
+          // The camera reports its own failures.
+        }
+      });
       started.resume(true);
     });
     env_.companions.ensureMicrophoneCaptureActive();

@@ -170,7 +170,8 @@ class ScreenRecordingOperation {
   static void clearLiveRecordingUIFlag();
   static bool liveRecordingUIInstalled();
 
-  // Waits for the AI-inference starts begun so far (tests, shutdown).
+  // Waits for the AI-inference and camera starts begun so far (tests,
+  // shutdown).
   void waitForBackgroundWork();
 
  private:

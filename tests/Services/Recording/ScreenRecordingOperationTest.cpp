@@ -524,6 +524,7 @@ TEST_F(ScreenRecordingOperationTest, ACompletionKeepsWhatCanBeUsedAndSaysWhatWas
     EXPECT_EQ(e.kind(), RecordingManagerError::Kind::recordingCompletionFailed);
     EXPECT_EQ(e.detail(), "Screen recording completion failed: No space left on device");
   }
+  operation->waitForBackgroundWork();  // before `microphone` goes
 }
 
 }  // namespace
