@@ -2,6 +2,7 @@
 
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "Services/Recording/Model/RecordingState.h"
+#include "events/EventTracker.h"
 
 namespace quendix {
 
@@ -18,6 +19,22 @@ StreamOutput::Environment recordingStreamEnvironment(RecordingState& state,
     return preferences.isNonBlockingCaptureEnabled();
   };
   return env;
+}
+
+void wireScreenRecorder(ScreenCaptureRecorder::Environment& environment, RecordingState& state,
+                        const RecordingPreferences& preferences, EventTracker& events) {
+  environment.output = recordingStreamEnvironment(state, preferences);
+  environment.isSystemAudioEnabled = [&preferences] { return preferences.isSystemAudioEnabled(); };
+  environment.updateVideoStartTimestamp = [&events](double hostSeconds) {
+    events.updateVideoStartTimestamp(hostSeconds);
+  };
+  environment.resumeEvents = [&events](std::optional<double> pausedSeconds) {
+    events.resume(pausedSeconds);
+  };
+  environment.startEventListening = [&events](const Rect& source, const Rect& displayFrame,
+                                              double videoStart) {
+    events.startListening(source, displayFrame, videoStart);
+  };
 }
 
 }  // namespace quendix

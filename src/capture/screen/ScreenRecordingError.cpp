@@ -18,4 +18,14 @@ ScreenRecordingError::ScreenRecordingError(std::string debugDescription)
   Logger::error(debugDescription_);
 }
 
+std::string errorMessage(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const ScreenRecordingError& e) {
+    return e.debugDescription();
+  } catch (...) {
+  }
+  return localizedDescription(error);
+}
+
 }  // namespace quendix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "foundation/Error.h"
@@ -29,5 +30,9 @@ class ScreenRecordingError : public Error {
  private:
   std::string debugDescription_;
 };
+
+// The text a failure says to a user or a log: a capture error's own
+// message (its description is the generic one), else the description.
+std::string errorMessage(const std::exception_ptr& error);
 
 }  // namespace quendix

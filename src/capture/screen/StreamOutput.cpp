@@ -453,13 +453,14 @@ void StreamOutput::pauseCapturingOnWriterQueue(MediaTime hostTime) {
 void StreamOutput::resumeCapturingOnWriterQueue(double pauseDuration, MediaTime hostTime) {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   isPaused_ = false;
-  timeLine_.resume(hostTime, sessionStarted());
+  std::optional<MediaTime> span;
+  if (pauseDuration > 0)
+    span = MediaTime::makeWithSeconds(pauseDuration, MediaTime::kHostTimescale);
+  timeLine_.resume(hostTime, sessionStarted(), span);
   if (!sessionStarted()) return;
   if (pauseDuration > 0) {
     Logger::info(
-        formatString("Video capture resumed (wall-clock pause was %.3fs; compacting from "
-                     "SCStream PTS gap on next frame)",
-                     pauseDuration));
+        formatString("Video capture resumed (pause was %.3fs on the host clock)", pauseDuration));
   } else {
     Logger::info("Video capture resumed");
   }

@@ -10,10 +10,10 @@
 namespace quendix {
 
 // The stream output's time line as a plain value: where a captured frame
-// lands in the recording (zero at the first frame, pauses cut out) and
-// where the trailing frame of a still end goes. Every interval it makes is
-// a whole number of frame times when the capture's times are. No queue, no
-// clock: the owner serialises the calls and passes the host times in.
+// lands in the recording (zero at the first frame, each pause cut out as
+// long as it lasted on the host clock) and where the trailing frame of a
+// still end goes. No queue, no clock: the owner serialises the calls and
+// passes the host times in.
 class StreamTimeLine {
  public:
   static constexpr std::int32_t kTimescale = 60000;
@@ -29,17 +29,9 @@ class StreamTimeLine {
   // Places a frame captured at host time `raw`.
   Placement place(MediaTime raw) {
     Placement out;
-    lastRaw_ = raw;
-    if (measureGapOnNextFrame_ && pauseAnchor_.isValid()) {
-      // The frame after the pause follows the last one before it by one
-      // frame time: cutting out the whole gap would give both the same time.
-      MediaTime gap = raw - pauseAnchor_ - kFrameTime;
-      if (gap.isValid() && gap > MediaTime::zero()) {
-        adjustment_ = adjustment_ + gap;
-        out.gapCut = gap;
-      }
-      measureGapOnNextFrame_ = false;
-      pauseAnchor_ = MediaTime::invalid();
+    if (cutPending_) {
+      out.gapCut = *cutPending_;
+      cutPending_.reset();
     }
     if (!hasFirst_) {
       first_ = raw;
@@ -56,27 +48,28 @@ class StreamTimeLine {
   // the time is kept.
   void pause(MediaTime hostTime, bool sessionStarted) {
     pauseStart_ = hostTime;
-    if (!sessionStarted) return;
-    pauseAnchor_ = lastRaw_.isValid() ? lastRaw_ : MediaTime::invalid();
-    measureGapOnNextFrame_ = false;
+    paused_ = sessionStarted;
   }
 
-  // The pause ends at host time `hostTime`; the next frame measures the gap.
-  void resume(MediaTime hostTime, bool sessionStarted) {
-    if (!sessionStarted) return;
-    measureGapOnNextFrame_ = pauseAnchor_.isValid();
-    if (pauseStart_.isValid()) {
-      pendingPause_ = std::make_pair(pauseStart_, hostTime);
-    } else {
-      pendingPause_.reset();
-    }
+  // The pause ends at host time `hostTime`. The time line cuts exactly the
+  // pause's span, the one the audio tracks and the events cut too: `span`
+  // when the owner measured it, else the host time since the pause began.
+  // The distance between the frames around the pause is no measure of it:
+  // a still screen sends no frames. Before the first frame nothing is cut.
+  void resume(MediaTime hostTime, bool sessionStarted,
+              std::optional<MediaTime> span = std::nullopt) {
+    if (!sessionStarted || !paused_) return;
+    paused_ = false;
+    MediaTime cut =
+        span ? *span : (pauseStart_.isValid() ? hostTime - pauseStart_ : MediaTime::invalid());
+    if (!hasFirst_ || !cut.isValid() || cut <= MediaTime::zero()) return;
+    adjustment_ = adjustment_ + cut;
+    cutPending_ = cut;
+    lastCut_ = std::make_pair(pauseStart_, cut);
   }
 
-  // The recording ends while paused: no frame will measure the pause.
-  void dropPause() {
-    measureGapOnNextFrame_ = false;
-    pauseAnchor_ = MediaTime::invalid();
-  }
+  // The recording ends while paused: the pause is never cut.
+  void dropPause() { paused_ = false; }
 
   // Where a repeat of the last frame (written at `lastWritten`) ends the
   // recording at host time `endHost`: whole frame times after the last
@@ -86,10 +79,11 @@ class StreamTimeLine {
       return std::nullopt;
     }
     MediaTime end = (endHost - first_) - adjustment_;
-    if (measureGapOnNextFrame_ && pendingPause_ && pendingPause_->first.isValid()) {
-      // A pause that no frame has measured yet is cut out here.
-      MediaTime overlap = std::min(endHost, pendingPause_->second) - pendingPause_->first;
-      if (overlap > MediaTime::zero()) end = end - overlap;
+    if (lastCut_ && lastCut_->first.isValid()) {
+      // An end inside the last cut pause (the stop came while paused) gets
+      // back the part of the cut that had not happened yet.
+      const MediaTime cutEnd = lastCut_->first + lastCut_->second;
+      if (endHost < cutEnd) end = end + (cutEnd - std::max(endHost, lastCut_->first));
     }
     end = MediaTime::makeWithSeconds(end.seconds(), kTimescale);
     if (!end.isValid()) return std::nullopt;
@@ -111,11 +105,10 @@ class StreamTimeLine {
   bool hasFirst_ = false;
   MediaTime first_ = MediaTime::zero();
   MediaTime adjustment_ = MediaTime::zero();
-  MediaTime lastRaw_;
-  MediaTime pauseAnchor_;  // last raw time before the pause
-  bool measureGapOnNextFrame_ = false;
+  bool paused_ = false;
   MediaTime pauseStart_;
-  std::optional<std::pair<MediaTime, MediaTime>> pendingPause_;  // host start, end
+  std::optional<MediaTime> cutPending_;  // cut at the last resume, not yet logged
+  std::optional<std::pair<MediaTime, MediaTime>> lastCut_;  // host start, span
 };
 
 }  // namespace quendix

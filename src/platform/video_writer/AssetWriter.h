@@ -65,6 +65,9 @@ class AssetWriter {
   virtual void finishWriting(std::function<void()> completion) = 0;
   // Stops at once, drops what is pending and removes the file.
   virtual void cancelWriting() = 0;
+  // The recording is paused: no time passes on the file's time line, so a
+  // writer that fills still stretches by itself must not fill this one.
+  virtual void setPaused(bool paused) { (void)paused; }
 };
 
 // Makes a writer for a new file; throws MediaError when the file cannot be

@@ -207,7 +207,7 @@ TEST_F(StreamOutputTest, WithoutAStartTimeTheStartIsTheWallClockOfTheFirstFrame)
   EXPECT_EQ(started, std::chrono::duration<double>(clock.wallNow().time_since_epoch()).count());
 }
 
-TEST_F(StreamOutputTest, APauseIsCutOutAtTheGapBetweenTheFramesAroundIt) {
+TEST_F(StreamOutputTest, APauseIsCutOutAsLongAsItLastedEvenOverAStillScreen) {
   startSession();
   feed(frame(10.0));
   feed(frame(10.5));
@@ -219,20 +219,16 @@ TEST_F(StreamOutputTest, APauseIsCutOutAtTheGapBetweenTheFramesAroundIt) {
   feed(frame(21.0));  // a still screen: the first frame after the pause
   feed(frame(21.5));
 
-  // The frame after the pause lands one frame time after the last one before
-  // it, so every interval stays a whole number of frame times.
-  const std::vector<double> expected{0.0, 0.5, 0.5 + 1.0 / 60, 1.0 + 1.0 / 60};
+  // The audio tracks and the events cut the same 10 s: the frames stay in
+  // step with them, whatever the distance between the frames around it.
+  const std::vector<double> expected{0.0, 0.5, 1.0, 1.5};
   const auto times = written();
   ASSERT_EQ(times.size(), expected.size());
   for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], expected[i], 1e-9) << i;
   auto s = output->snapshot();
-  EXPECT_NEAR(s.timeAdjustment.seconds(), 10.5 - 1.0 / 60, 1e-9)
-      << "the raw gap less a frame time, not the 10 s of wall-clock pause";
-  EXPECT_EQ(
-      log.count("Video capture resumed (wall-clock pause was 10.000s; compacting from SCStream "
-                "PTS gap on next frame)"),
-      1u);
-  EXPECT_EQ(log.count("Video capture resumed with host-time gap compaction: 10.483s"), 1u);
+  EXPECT_NEAR(s.timeAdjustment.seconds(), 10.0, 1e-9);
+  EXPECT_EQ(log.count("Video capture resumed (pause was 10.000s on the host clock)"), 1u);
+  EXPECT_EQ(log.count("Video capture resumed with host-time gap compaction: 10.000s"), 1u);
   EXPECT_EQ(log.count("FRAME_WRITE: Repaired non-monotonic PTS"), 0u);
 }
 
@@ -255,6 +251,14 @@ TEST_F(StreamOutputTest, TheTrailingFrameRepeatsTheLastPictureUpToTheEnd) {
          t.output->resumeCapturing(4.0);
        },
        15.2, 1.2},
+      {"stop while paused: the video ends at the pause",
+       [](StreamOutputTest& t) {
+         t.moveClockTo(11.0);
+         t.output->pauseCapturing();
+         t.moveClockTo(15.0);
+         t.output->resumeCapturing(4.0);
+       },
+       11.0, 1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

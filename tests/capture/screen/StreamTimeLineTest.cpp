@@ -30,7 +30,7 @@ TEST(StreamTimeLineTest, FramesLandOnWholeFrameTimesWithPausesCutOut) {
              for (std::int64_t n : {600, 601, 603, 1200, 1201}) place(t, out, n);
            },
        .expected = {0, 1000, 3000, 600'000, 601'000}},
-      {.name = "a pause is cut to one frame time",
+      {.name = "a pause over a still screen is cut as long as it lasted",
        .run =
            [&](StreamTimeLine& t, auto& out) {
              place(t, out, 10);
@@ -40,7 +40,25 @@ TEST(StreamTimeLineTest, FramesLandOnWholeFrameTimesWithPausesCutOut) {
              place(t, out, 701);
              place(t, out, 702);
            },
-       .expected = {0, 30'000, 31'000, 32'000}},
+       .expected = {0, 30'000, 41'000, 42'000}},
+      {.name = "the owner's measure of the pause is the one cut",
+       .run =
+           [&](StreamTimeLine& t, auto& out) {
+             place(t, out, 10);
+             t.pause(tick(50), true);
+             t.resume(tick(700), true, MediaTime::make(10, 1));
+             place(t, out, 670);  // 11 s after the first frame, 10 s of it paused
+           },
+       .expected = {0, 60'000}},
+      {.name = "a pause before the first frame changes nothing",
+       .run =
+           [&](StreamTimeLine& t, auto& out) {
+             t.pause(tick(5), true);
+             t.resume(tick(8), true);
+             place(t, out, 10);
+             place(t, out, 12);
+           },
+       .expected = {0, 2000}},
       {.name = "a pause before the session changes nothing",
        .run =
            [&](StreamTimeLine& t, auto& out) {

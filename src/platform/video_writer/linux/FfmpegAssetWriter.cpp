@@ -90,6 +90,7 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   std::int64_t lastEncodedPts = INT64_MIN;
   Clock::TimePoint lastEncodedAt;  // when the last real frame was encoded
   bool stillCheckArmed = false;
+  bool paused = false;  // the recording is paused: no repeats
   std::int64_t repeatsWritten = 0;
   std::int64_t framesTooLate = 0;  // came after a repeat that already covered their time
 
@@ -331,6 +332,7 @@ void FfmpegAssetWriter::Impl::armStillCheck() {
 // within half a second of now. Repeats follow every half second while the
 // screen stays still; each costs one skipped-block frame.
 void FfmpegAssetWriter::Impl::checkStill() {
+  if (paused) return;
   if (currentStatus() != AssetWriterStatus::writing || !encoder || !lastFrame) return;
   {
     std::lock_guard lock(mutex);
@@ -586,6 +588,20 @@ void FfmpegAssetWriter::finishWriting(std::function<void()> completion) {
   impl->encoderQueue->async([impl, completion = std::move(completion)] {
     impl->finishOnQueue();
     if (completion) completion();
+  });
+}
+
+void FfmpegAssetWriter::setPaused(bool paused) {
+  std::weak_ptr<Impl> weak = impl_;
+  impl_->encoderQueue->async([weak, paused] {
+    auto self = weak.lock();
+    if (!self || self->paused == paused) return;
+    self->paused = paused;
+    if (paused) return;
+    // The paused span is cut from the time line: a still screen counts
+    // from the resume.
+    self->lastEncodedAt = Clock::current().now();
+    if (self->lastFrame) self->armStillCheck();
   });
 }
 

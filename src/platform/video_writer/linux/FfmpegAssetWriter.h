@@ -77,6 +77,9 @@ class FfmpegAssetWriter final : public AssetWriter {
   void endSession(MediaTime sourceTime) override;
   void finishWriting(std::function<void()> completion) override;
   void cancelWriting() override;
+  // No repeats of a still screen while paused; they start again from the
+  // resume.
+  void setPaused(bool paused) override;
 
   struct Impl;
 

@@ -1,0 +1,189 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Services/Recording/Model/RecordingManagerError.h"
+#include "capture/screen/AIInferenceVideoRecorder.h"
+#include "capture/screen/ScreenCaptureRecorder.h"
+#include "platform/media/MediaError.h"
+#include "platform/screen_capture/ScreenCaptureProvider.h"
+#include "upload/records/MultipartUploadKind.h"
+
+namespace quendix {
+
+class LiveMultipartUploadSession;
+class RecordingState;
+class TempFileManager;
+
+// What the screen side asks of the rest of the program around one
+// recording: the recording manager's two entries, the microphone, camera,
+// system-audio, events, countdown and on-screen controls. Every member has a
+// harmless default, so that the parts not yet wired simply do nothing.
+class ScreenRecordingCompanions {
+ public:
+  struct ScreenAccess {
+    bool granted = true;
+    bool contentVisible = true;
+  };
+  struct MicrophoneFiles {
+    std::optional<std::filesystem::path> spoken;
+    std::optional<std::filesystem::path> microphone;
+  };
+
+  virtual ~ScreenRecordingCompanions() = default;
+
+  // Permissions.
+  virtual ScreenAccess verifyScreenRecordingAccess() { return {}; }
+  // The recording manager.
+  virtual void forceCleanupWithCancellation() {}
+  virtual void finishRecording(const RecordingManagerError& /*interruption*/) {}
+  virtual void handleCaptureStopped(const MediaError& /*error*/,
+                                    std::optional<std::uint32_t> /*displayId*/) {}
+  // Countdown card and on-screen controls (main thread).
+  struct RecordingBar {
+    bool exists = false;
+    bool visible = false;
+    double alpha = 0;
+    bool hiddenByUser = false;
+  };
+  virtual void dismissCountdown() {}
+  virtual RecordingBar recordingBar() { return {}; }
+  virtual void showRecordingBar() {}
+  virtual void bringRecordingBarToFront() {}
+  // Darkens the rest of the screen around `area` (global coordinates).
+  virtual void showAreaScrim(const Rect& /*area*/) {}
+  virtual void showCameraBubble() {}
+  virtual void hideCameraBubble() {}
+  // The window's bounds on screen now, when it is shown.
+  virtual std::optional<Rect> windowBounds(std::uint32_t /*windowID*/) { return std::nullopt; }
+  // Power.
+  virtual void enableRecordingProtections() {}
+  // Events: the recorded rectangle, the display frame and the video start.
+  virtual void startEventListening(const Rect&, const Rect&, double) {}
+  // Microphone; the throwing ones end the operation that called them.
+  virtual void ensureMicrophoneCaptureActive() {}
+  virtual void pauseMicrophone() {}
+  virtual void resumeMicrophone() {}
+  virtual void restartMicrophone() {}
+  virtual bool hasMicrophoneRecorder() { return false; }
+  virtual bool microphoneRecordingEnabled() { return false; }
+  virtual void prepareMicrophoneForCompletion() {}
+  virtual std::optional<MicrophoneFiles> completeMicrophone() { return std::nullopt; }
+  // Camera.
+  virtual void startCamera() {}
+  virtual void pauseCamera() {}
+  virtual void resumeCamera() {}
+  virtual void restartCameraAndWaitForFirstFrame() {}
+  virtual std::optional<std::filesystem::path> stopCamera() { return std::nullopt; }
+  virtual std::optional<std::filesystem::path> cameraOutputURL() { return std::nullopt; }
+  // System audio.
+  virtual bool hasSystemAudio() { return false; }
+  virtual void pauseSystemAudio() {}
+  virtual void resumeSystemAudio() {}
+  virtual void resetSystemAudioForRestart() {}
+  virtual std::optional<std::filesystem::path> completeSystemAudio() { return std::nullopt; }
+};
+
+// The screen side of a recording: checks that the target can be captured,
+// builds and starts the screen recorder with the AI-inference video, the
+// controls, the camera, the microphone and the live uploads; pauses,
+// resumes and restarts them; completes them into the recording's files.
+//
+// Threads: the operations block their caller (the recording manager's
+// task) while the recorder starts or finishes; never call them on the main
+// thread, which must keep running: the start's success and the controls are
+// handled there.
+class ScreenRecordingOperation {
+ public:
+  using RecorderFactory =
+      std::function<std::shared_ptr<ScreenCaptureRecorder>(const ScreenCaptureRecorder::Target&)>;
+  using UploadSessionFactory = std::function<std::shared_ptr<LiveMultipartUploadSession>(
+      MultipartUploadKind kind, const std::string& teamId, const std::string& recordingId,
+      const std::string& uploadId, const std::string& s3Key, const std::filesystem::path& file)>;
+
+  struct Environment {
+    Environment(RecordingState& state, TempFileManager& tempFiles, ScreenCaptureProvider& provider,
+                RecorderFactory recorders, std::shared_ptr<AIInferenceVideoRecorder> aiRecorder,
+                ScreenRecordingCompanions& companions, UploadSessionFactory uploadSessions)
+        : state(state),
+          tempFiles(tempFiles),
+          provider(provider),
+          recorders(std::move(recorders)),
+          aiRecorder(std::move(aiRecorder)),
+          companions(companions),
+          uploadSessions(std::move(uploadSessions)) {}
+    RecordingState& state;
+    TempFileManager& tempFiles;
+    ScreenCaptureProvider& provider;
+    RecorderFactory recorders;
+    std::shared_ptr<AIInferenceVideoRecorder> aiRecorder;
+    ScreenRecordingCompanions& companions;
+    UploadSessionFactory uploadSessions;
+  };
+
+  struct CompletedFiles {
+    std::filesystem::path video;
+    std::optional<std::filesystem::path> spokenAudio;
+    std::optional<std::filesystem::path> microphoneAudio;
+    std::vector<std::string> notices;
+  };
+
+  static constexpr const char* kPartialVideoNotice =
+      "The video couldn\u2019t be finished cleanly, so the last moments may be missing.";
+  static constexpr const char* kMicrophoneLostNotice =
+      "The microphone audio couldn\u2019t be saved, so this recording has no sound.";
+
+  explicit ScreenRecordingOperation(Environment environment);
+  ~ScreenRecordingOperation();
+
+  // Throws RecordingManagerError (a capture error with its own message).
+  void initializeScreenCaptureRecorder();
+  void performPreflightValidation(std::uint32_t displayId,
+                                  const std::shared_ptr<CaptureWindow>& window);
+  void startScreenRecording(const std::shared_ptr<ScreenCaptureRecorder>& recorder,
+                            const Rect& recordableSourceRect);
+
+  void pauseRecording();
+  void resumeRecording();
+  void restartRecording();
+
+  // Throws only recordingCompletionFailed (no usable video at all).
+  CompletedFiles completeScreenRecording(const std::shared_ptr<ScreenCaptureRecorder>& recorder);
+
+  void startMainVideoLiveUploadIfNeeded(const ScreenCaptureRecorder& recorder);
+  void startAiInferenceLiveUploadIfNeeded();
+  void startCameraVideoLiveUploadIfNeeded();
+
+  // Main thread: bar, scrim and camera bubble, once per recording (again
+  // when the bar has gone although the flag says they are up).
+  void installLiveRecordingUIIfNeeded();
+  void showCaptureScrim();
+  // Main thread; the flag is cleared when a recording starts or ends.
+  static void clearLiveRecordingUIFlag();
+  static bool liveRecordingUIInstalled();
+
+  // Waits for the AI-inference and camera starts begun so far (tests,
+  // shutdown).
+  void waitForBackgroundWork();
+
+ private:
+  ScreenCaptureRecorder::Target target() const;
+  std::optional<std::string> recordingId() const;
+  void storeViewportDimensions(const ScreenCaptureRecorder& recorder);
+  void startAiInferenceCapture();
+  void installRecorderHooks(ScreenCaptureRecorder& recorder);
+
+  Environment env_;
+  struct Background;
+  std::shared_ptr<Background> background_;
+};
+
+}  // namespace quendix

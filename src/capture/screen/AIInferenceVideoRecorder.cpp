@@ -1,0 +1,364 @@
+#include "capture/screen/AIInferenceVideoRecorder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Services/Recording/Model/TempFileManager.h"
+#include "capture/screen/DisplayConfiguration.h"
+#include "capture/screen/NumberText.h"
+#include "capture/screen/ScreenRecordingError.h"
+#include "foundation/Task.h"
+#include "logging/Logger.h"
+#include "platform/screen_capture/CaptureStreamDelegate.h"
+#include "platform/screen_capture/CaptureStreamOutput.h"
+#include "platform/screen_capture/FrameStatus.h"
+
+namespace quendix {
+
+namespace {
+
+const char* statusName(AssetWriterStatus status) {
+  switch (status) {
+    case AssetWriterStatus::unknown:
+      return "unknown";
+    case AssetWriterStatus::writing:
+      return "writing";
+    case AssetWriterStatus::completed:
+      return "completed";
+    case AssetWriterStatus::failed:
+      return "failed";
+    case AssetWriterStatus::cancelled:
+      return "cancelled";
+  }
+  return "unknown-future";
+}
+
+// Waits for a stream's start or stop; the error is handed back.
+std::optional<MediaError> awaitStream(const std::function<void(CaptureStream::Completion)>& call) {
+  Continuation<std::optional<MediaError>> done;
+  call([done](std::optional<MediaError> error) { done.resume(std::move(error)); });
+  return done.await();
+}
+
+}  // namespace
+
+// The stream's output and delegate; holds the recorder weakly so that a
+// stream never keeps it alive.
+class AIInferenceVideoRecorder::Intake final : public CaptureStreamOutput,
+                                               public CaptureStreamDelegate {
+ public:
+  explicit Intake(std::weak_ptr<AIInferenceVideoRecorder> owner) : owner_(std::move(owner)) {}
+  void stream(CaptureStream&, const SampleBuffer& sample, StreamOutputType type) override {
+    if (type != StreamOutputType::screen) return;
+    if (auto owner = owner_.lock()) owner->receive(sample);
+  }
+  void streamDidStopWithError(CaptureStream&, const MediaError& error) override {
+    Logger::warning("AIInferenceVideoRecorder: stream stopped by the system — " +
+                    error.errorDescription());
+  }
+
+ private:
+  std::weak_ptr<AIInferenceVideoRecorder> owner_;
+};
+
+AIInferenceVideoRecorder::AIInferenceVideoRecorder(Environment environment)
+    : env_(std::move(environment)),
+      sampleQueue_(std::make_shared<DispatchQueue>("com.quendix.aiInference.sampleQueue")),
+      writerQueue_(std::make_shared<DispatchQueue>("com.quendix.aiInference.writerQueue")) {}
+
+std::shared_ptr<AIInferenceVideoRecorder> AIInferenceVideoRecorder::make(Environment environment) {
+  std::shared_ptr<AIInferenceVideoRecorder> recorder(
+      new AIInferenceVideoRecorder(std::move(environment)));
+  recorder->intake_ = std::make_shared<Intake>(recorder);
+  return recorder;
+}
+
+AIInferenceVideoRecorder::~AIInferenceVideoRecorder() {
+  if (stream_) stream_->stopCapture([](std::optional<MediaError>) {});
+  if (writer_ && writer_->status() == AssetWriterStatus::writing) writer_->cancelWriting();
+}
+
+std::int64_t AIInferenceVideoRecorder::averageBitRate(double width, double height) {
+  const double w = width < 3 ? 2 : width;
+  const double h = height < 3 ? 2 : height;
+  const double f = std::sqrt(w * h / 2'073'600.0);
+  const auto k = static_cast<std::int64_t>(std::llround(f * 1200));
+  return std::clamp<std::int64_t>(k, 600, 2400) * 1000;
+}
+
+void AIInferenceVideoRecorder::startCapture(const Target& target, const std::string& recordingId) {
+  std::int64_t generation = 0;
+  {
+    std::lock_guard lock(lifecycleLock_);
+    if (isCapturing_) return;
+    generation = ++startGeneration_;
+  }
+  DisplayConfiguration configuration(env_.provider, env_.settings);
+  auto display = configuration.findDisplay(target.displayId);
+  auto window = configuration.getUpdatedWindow(target.window);
+  const Size targetSize = configuration.determineTargetSize(window, display);
+  ContentFilter filter = configuration.createContentFilter(
+      display, window, target.applications, target.excludingWindows, target.excludingApplications);
+  int scale = 1;
+  const int pointWidth = static_cast<int>(display->frame.width);
+  if (pointWidth > 0 && display->pixelWidth > 0)
+    scale = std::max(1, display->pixelWidth / pointWidth);
+  StreamSetup setup = configuration.configureStream(targetSize, window, target.screenFrame,
+                                                    target.windowFrameOverride,
+                                                    target.captureRegion, display, scale, false);
+  // Points, not pixels: the picture only has to be readable.
+  StreamConfiguration streamConfiguration = setup.configuration;
+  DisplayConfiguration::applyOutputSize(streamConfiguration,
+                                        static_cast<std::int64_t>(setup.sourceRect.width),
+                                        static_cast<std::int64_t>(setup.sourceRect.height));
+  streamConfiguration.minimumFrameInterval = MediaTime::make(1, kFramesPerSecond);
+  streamConfiguration.queueDepth = kQueueDepth;
+  streamConfiguration.capturesAudio = false;
+  streamConfiguration.showsCursor = true;
+  const Size outputSize{static_cast<double>(streamConfiguration.width),
+                        static_cast<double>(streamConfiguration.height)};
+  writerQueue_->sync([&] { outputPixelSize_ = outputSize; });
+
+  auto stream = env_.provider.makeStream(filter, streamConfiguration,
+                                         std::weak_ptr<CaptureStreamDelegate>(intake_));
+  stream->addStreamOutput(intake_, StreamOutputType::screen, sampleQueue_);
+  {
+    std::lock_guard lock(lifecycleLock_);
+    if (startGeneration_ != generation) return;
+    stream_ = stream;
+  }
+  auto writer = prepareWriter(recordingId, outputSize);
+  if (auto error = awaitStream([&](auto done) { stream->startCapture(std::move(done)); })) {
+    throw *error;
+  }
+  {
+    std::lock_guard lock(lifecycleLock_);
+    if (startGeneration_ == generation) {
+      isCapturing_ = true;
+      return;
+    }
+  }
+  teardownSupersededStream(stream, writer);
+}
+
+std::shared_ptr<AssetWriter> AIInferenceVideoRecorder::prepareWriter(const std::string& recordingId,
+                                                                     Size outputSize) {
+  const auto url = env_.tempFiles.createTempFile(kFileName, "mp4", recordingId);
+  std::error_code ec;
+  if (std::filesystem::exists(url, ec)) {
+    std::filesystem::remove(url, ec);
+    if (ec) throw Error("Could not remove " + url.string() + ": " + ec.message());
+  }
+  auto writer = env_.writers(url, AssetWriter::FileType::mpeg4);
+  writer->setShouldOptimizeForNetworkUse(false);
+  writer->setMovieFragmentInterval(MediaTime::make(300, 600));
+  const int width = static_cast<int>(outputSize.width);
+  const int height = static_cast<int>(outputSize.height);
+  VideoOutputSettings settings;
+  settings.codec = VideoOutputSettings::Codec::h264;
+  settings.width = width;
+  settings.height = height;
+  settings.compression.averageBitRate = averageBitRate(outputSize.width, outputSize.height);
+  settings.compression.expectedSourceFrameRate = kFramesPerSecond;
+  settings.compression.maxKeyFrameInterval = 16;
+  settings.compression.maxKeyFrameIntervalDuration = 4.0;
+  settings.compression.allowFrameReordering = false;
+  auto input = std::make_shared<AssetWriterInput>(AssetWriterInput::MediaType::video, settings);
+  input->setExpectsMediaDataInRealTime(true);
+  input->setMediaTimeScale(kTimescale);
+  if (!writer->canAdd(*input)) {
+    throw ScreenRecordingError(
+        formatString("AI inference writer cannot add video input. size=%.1fx%.1f", outputSize.width,
+                     outputSize.height));
+  }
+  writer->add(input);
+  if (!writer->startWriting()) {
+    throw ScreenRecordingError(
+        std::string("AI inference writer failed to start. status=") + statusName(writer->status()) +
+        ", error=" + (writer->error() ? writer->error()->errorDescription() : "nil"));
+  }
+  writerQueue_->sync([&] {
+    writer_ = writer;
+    input_ = input;
+    outputURL_ = url;
+    resetWriterState();
+  });
+  Logger::info("AI inference writer ready: path=" + url.string() +
+               ", size=" + std::to_string(width) + "x" + std::to_string(height) + ", codec=H264");
+  return writer;
+}
+
+void AIInferenceVideoRecorder::resetWriterState() {
+  writerSessionStarted_ = false;
+  firstSamplePTS_ = MediaTime::invalid();
+  lastWrittenPTS_ = MediaTime::invalid();
+  totalPausedDuration_ = MediaTime::zero();
+  pauseStartHostTime_ = MediaTime::invalid();
+}
+
+std::string AIInferenceVideoRecorder::writerState() const {
+  std::optional<MediaError> error = writer_ ? writer_->error() : std::nullopt;
+  return std::string("status=") + (writer_ ? statusName(writer_->status()) : "unknown") +
+         ", error=" + (error ? error->errorDescription() : "nil");
+}
+
+void AIInferenceVideoRecorder::receive(const SampleBuffer& sample) {
+  if (isPaused_ || !isCapturing_) return;
+  if (!sample.isValid() ||
+      sample.frameStatus() != static_cast<std::int64_t>(FrameStatus::complete)) {
+    return;
+  }
+  std::weak_ptr<AIInferenceVideoRecorder> weak = weak_from_this();
+  writerQueue_->async([weak, sample] {
+    if (auto self = weak.lock()) self->appendSample(sample);
+  });
+}
+
+void AIInferenceVideoRecorder::appendSample(const SampleBuffer& sample) {
+  if (!writer_ || !input_) return;
+  const AssetWriterStatus status = writer_->status();
+  if (status == AssetWriterStatus::failed) {
+    Logger::warning("AI inference writer in failed state, dropping sample. " + writerState());
+    return;
+  }
+  if (status != AssetWriterStatus::writing) return;
+  const MediaTime t = sample.presentationTimeStamp();
+  if (!t.isValid()) return;
+  if (!writerSessionStarted_) {
+    firstSamplePTS_ = t;
+    writer_->startSession(MediaTime::zero());
+    writerSessionStarted_ = true;
+    lastWrittenPTS_ = MediaTime::invalid();
+  }
+  double r = (t - firstSamplePTS_ - totalPausedDuration_).seconds();
+  if (r < 0) r = 0;
+  MediaTime out = MediaTime::makeWithSeconds(r, kTimescale);
+  if (lastWrittenPTS_.isValid() && out <= lastWrittenPTS_) {
+    out = lastWrittenPTS_ + MediaTime::make(1, kTimescale);
+  }
+  auto copy = sample.copyWithNewTiming(out, sample.duration());
+  if (!copy || !copy->isValid()) return;
+  if (!input_->isReadyForMoreMediaData()) return;
+  if (input_->append(*copy)) {
+    lastWrittenPTS_ = out;
+  } else {
+    Logger::warning("AI inference writer rejected sample. " + writerState());
+  }
+}
+
+void AIInferenceVideoRecorder::pause() {
+  const MediaTime now = MediaTime::hostNow();
+  writerQueue_->sync([&] {
+    if (isPaused_) return;
+    pauseStartHostTime_ = now;
+    isPaused_ = true;
+  });
+}
+
+void AIInferenceVideoRecorder::resume() {
+  const MediaTime now = MediaTime::hostNow();
+  writerQueue_->sync([&] {
+    if (!isPaused_) return;
+    isPaused_ = false;
+    // Before the first frame there is nothing to shift: the time line
+    // starts at the first frame written.
+    if (writerSessionStarted_ && pauseStartHostTime_.isValid() && now > pauseStartHostTime_) {
+      totalPausedDuration_ = totalPausedDuration_ + (now - pauseStartHostTime_);
+    }
+    pauseStartHostTime_ = MediaTime::invalid();
+  });
+}
+
+void AIInferenceVideoRecorder::stopCapture() {
+  std::shared_ptr<CaptureStream> stream;
+  {
+    std::lock_guard lock(lifecycleLock_);
+    ++startGeneration_;
+    isCapturing_ = false;
+    stream = std::exchange(stream_, nullptr);
+  }
+  writerQueue_->sync([&] {
+    isPaused_ = false;
+    pauseStartHostTime_ = MediaTime::invalid();
+  });
+  if (stream) awaitStream([&](auto done) { stream->stopCapture(std::move(done)); });
+}
+
+std::optional<std::filesystem::path> AIInferenceVideoRecorder::finishWriting() {
+  std::shared_ptr<AssetWriter> writer;
+  std::optional<std::filesystem::path> url;
+  writerQueue_->sync([&] {
+    if (writer_ && input_ && outputURL_ && writerSessionStarted_) {
+      writer = writer_;
+      url = outputURL_;
+      input_->markAsFinished();
+      return;
+    }
+    writer_.reset();
+    input_.reset();
+    outputURL_.reset();
+    resetWriterState();
+  });
+  if (!writer) return std::nullopt;
+  Continuation<bool> finished;
+  writer->finishWriting([finished] { finished.resume(true); });
+  finished.await();
+  std::string state;
+  writerQueue_->sync([&] {
+    state = writerState();
+    writer_.reset();
+    input_.reset();
+    outputURL_.reset();
+    resetWriterState();
+  });
+  if (writer->status() == AssetWriterStatus::completed) return url;
+  throw ScreenRecordingError("AI inference writer finished with non-completed status. " + state);
+}
+
+void AIInferenceVideoRecorder::cancelWriterOnQueue() {
+  isPaused_ = false;
+  pauseStartHostTime_ = MediaTime::invalid();
+  if (writer_) {
+    if (input_) input_->markAsFinished();
+    writer_->cancelWriting();
+  }
+  writer_.reset();
+  input_.reset();
+  outputURL_.reset();
+  resetWriterState();
+}
+
+void AIInferenceVideoRecorder::cancel() {
+  std::shared_ptr<CaptureStream> stream;
+  {
+    std::lock_guard lock(lifecycleLock_);
+    ++startGeneration_;
+    isCapturing_ = false;
+    stream = std::exchange(stream_, nullptr);
+  }
+  if (stream) stream->stopCapture([](std::optional<MediaError>) {});
+  writerQueue_->sync([&] { cancelWriterOnQueue(); });
+}
+
+void AIInferenceVideoRecorder::teardownSupersededStream(
+    const std::shared_ptr<CaptureStream>& stream, const std::shared_ptr<AssetWriter>& writer) {
+  awaitStream([&](auto done) { stream->stopCapture(std::move(done)); });
+  {
+    std::lock_guard lock(lifecycleLock_);
+    if (stream_ == stream) stream_.reset();
+  }
+  // A newer start's writer is spared: only the file of this start goes.
+  writerQueue_->sync([&] {
+    if (writer_ == writer) cancelWriterOnQueue();
+  });
+}
+
+std::optional<std::filesystem::path> AIInferenceVideoRecorder::outputURL() {
+  return performOn(*writerQueue_, [&] { return outputURL_; });
+}
+
+Size AIInferenceVideoRecorder::outputPixelSize() {
+  return performOn(*writerQueue_, [&] { return outputPixelSize_; });
+}
+
+}  // namespace quendix

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/DispatchQueue.h"
+#include "foundation/Geometry.h"
+#include "platform/media/MediaTime.h"
+#include "platform/screen_capture/CaptureStream.h"
+#include "platform/screen_capture/ScreenCaptureProvider.h"
+#include "platform/video_writer/AssetWriter.h"
+#include "platform/video_writer/AssetWriterInput.h"
+#include "platform/video_writer/VideoOutputSettings.h"
+
+namespace quendix {
+
+class TempFileManager;
+class UserDefaults;
+
+// The small companion video of a screen recording,
+// "ai-inference-video.mp4": the same target at most four times a second,
+// sized in points, with the pointer, without sound, on a capture stream and
+// a writer of its own. Its failures never end the recording: callers go on
+// without it.
+//
+//   recorder->startCapture(target, recordingId);   // task thread; throws
+//   recorder->pause(); recorder->resume();
+//   recorder->stopCapture();
+//   auto file = recorder->finishWriting();          // nothing: no frame
+//
+// Threads: the lifecycle (the start generation, the capturing flag and the
+// stream) sits behind `lifecycleLock_`; the writer, its input, the file and
+// every time on "com.quendix.aiInference.writerQueue"; frames arrive on
+// "com.quendix.aiInference.sampleQueue". A start that a later start, stop or
+// cancel overtook finds a newer generation and gives up, tearing down the
+// stream it started. `startCapture`, `stopCapture` and `finishWriting` wait
+// for the stream or the writer: call them from a task thread.
+class AIInferenceVideoRecorder final
+    : public std::enable_shared_from_this<AIInferenceVideoRecorder> {
+ public:
+  struct Environment {
+    Environment(ScreenCaptureProvider& provider, AssetWriterFactory writers,
+                TempFileManager& tempFiles, UserDefaults& settings)
+        : provider(provider),
+          writers(std::move(writers)),
+          tempFiles(tempFiles),
+          settings(settings) {}
+    ScreenCaptureProvider& provider;
+    AssetWriterFactory writers;
+    TempFileManager& tempFiles;
+    UserDefaults& settings;
+  };
+
+  // The target, as the main recorder gets it.
+  struct Target {
+    std::uint32_t displayId = 0;
+    std::shared_ptr<CaptureWindow> window;
+    std::optional<std::vector<std::shared_ptr<CaptureApplication>>> applications;
+    std::optional<std::vector<std::shared_ptr<CaptureWindow>>> excludingWindows;
+    std::optional<std::vector<std::shared_ptr<CaptureApplication>>> excludingApplications;
+    std::optional<Rect> screenFrame;
+    std::optional<Rect> windowFrameOverride;
+    std::optional<Rect> captureRegion;
+  };
+
+  static constexpr const char* kFileName = "ai-inference-video";
+  static constexpr int kFramesPerSecond = 4;
+  static constexpr int kQueueDepth = 6;
+  static constexpr std::int32_t kTimescale = 60000;
+
+  static std::shared_ptr<AIInferenceVideoRecorder> make(Environment environment);
+  ~AIInferenceVideoRecorder();
+
+  // Nothing when a capture already runs. Throws what the target, the
+  // stream or the writer throw.
+  void startCapture(const Target& target, const std::string& recordingId);
+  // Any thread but the writer queue.
+  void pause();
+  void resume();
+  // Stops the stream and waits; the writer stays open for finishWriting.
+  void stopCapture();
+  // The finished file; nothing when no frame was written. Throws
+  // ScreenRecordingError when the writer does not complete.
+  std::optional<std::filesystem::path> finishWriting();
+  // Drops the stream and the writer without waiting.
+  void cancel();
+
+  std::optional<std::filesystem::path> outputURL();
+  Size outputPixelSize();
+  bool isCapturing() const { return isCapturing_; }
+
+  // k bit/s: sqrt(pixels / 1080p) x 1200 kbit/s, between 600 and 2400.
+  static std::int64_t averageBitRate(double width, double height);
+
+ private:
+  class Intake;
+  explicit AIInferenceVideoRecorder(Environment environment);
+
+  std::shared_ptr<AssetWriter> prepareWriter(const std::string& recordingId, Size outputSize);
+  void receive(const SampleBuffer& sample);
+  void appendSample(const SampleBuffer& sample);
+  void teardownSupersededStream(const std::shared_ptr<CaptureStream>& stream,
+                                const std::shared_ptr<AssetWriter>& writer);
+  // Writer queue.
+  void resetWriterState();
+  void cancelWriterOnQueue();
+  std::string writerState() const;
+
+  const Environment env_;
+  const std::shared_ptr<DispatchQueue> sampleQueue_;
+  const std::shared_ptr<DispatchQueue> writerQueue_;
+  std::shared_ptr<Intake> intake_;
+
+  // Lifecycle.
+  mutable std::mutex lifecycleLock_;
+  std::int64_t startGeneration_ = 0;
+  std::shared_ptr<CaptureStream> stream_;
+  std::atomic<bool> isCapturing_{false};
+  std::atomic<bool> isPaused_{false};
+
+  // Writer queue.
+  std::shared_ptr<AssetWriter> writer_;
+  std::shared_ptr<AssetWriterInput> input_;
+  std::optional<std::filesystem::path> outputURL_;
+  Size outputPixelSize_;
+  bool writerSessionStarted_ = false;
+  MediaTime firstSamplePTS_;
+  MediaTime lastWrittenPTS_;
+  MediaTime totalPausedDuration_ = MediaTime::zero();
+  // Host time at which the current pause began; the pause is cut on the
+  // host clock, as the main video, the audio and the events cut it.
+  MediaTime pauseStartHostTime_;
+};
+
+}  // namespace quendix

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "Services/Recording/Model/ProcessExecutableLookup.h"
+#include "Services/Recording/Model/TempFileManager.h"
+#include "capture/screen/AIInferenceVideoRecorder.h"
+#include "capture/screen/CapturedLog.h"
+#include "foundation/Task.h"
+#include "foundation/UserDefaults.h"
+#include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+#include "platform/video_writer/TestFrames.h"
+#include "platform/video_writer/fake/FakeAssetWriter.h"
+
+namespace quendix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Hands out the fake provider's streams, holding their start when asked, so
+// that a test can act while a start waits for its stream.
+class HoldingProvider final : public ScreenCaptureProvider {
+ public:
+  FakeScreenCaptureProvider fake;
+  std::atomic<bool> holdStarts{false};
+
+  ShareableContent shareableContent(bool a, bool b) override { return fake.shareableContent(a, b); }
+  std::vector<Rect> screenFrames() override { return fake.screenFrames(); }
+  std::shared_ptr<CaptureStream> makeStream(
+      ContentFilter filter, StreamConfiguration configuration,
+      std::weak_ptr<CaptureStreamDelegate> delegate) override {
+    auto stream = fake.makeStream(std::move(filter), std::move(configuration), std::move(delegate));
+    if (holdStarts) fake.streams().back()->holdStart();
+    return stream;
+  }
+};
+
+class AIInferenceVideoRecorderTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    auto display = std::make_shared<CaptureDisplay>();
+    display->displayID = 1;
+    display->frame = {0, 0, 1600, 1000};
+    display->pixelWidth = 3200;
+    display->pixelHeight = 2000;
+    display->isPrimary = true;
+    provider.fake.setContent({.displays = {display}, .windows = {}, .applications = {}});
+    provider.fake.setScreenFrames({display->frame});
+    recorder = AIInferenceVideoRecorder::make(
+        {provider, FakeAssetWriter::factory(&writers), *tempFiles, *settings});
+  }
+  void TearDown() override {
+    recorder->cancel();
+    recorder.reset();
+    std::filesystem::remove_all(folder);
+  }
+
+  AIInferenceVideoRecorder::Target target(std::optional<Rect> region = std::nullopt) {
+    AIInferenceVideoRecorder::Target t;
+    t.displayId = 1;
+    t.captureRegion = region;
+    return t;
+  }
+  std::shared_ptr<FakeCaptureStream> stream() { return provider.fake.streams().back(); }
+  void deliver(MediaTime pts, FrameStatus status = FrameStatus::complete) {
+    stream()->deliver(FakeCaptureStream::frame(picture, pts, status));
+  }
+  // Waits until the frames handed in so far reached the writer.
+  std::vector<double> written() {
+    recorder->outputURL();  // a round trip through the writer queue
+    std::vector<double> out;
+    for (const auto& s : writers.back()->appended())
+      out.push_back(s.presentationTimeStamp().seconds());
+    return out;
+  }
+  // Lets the sample queue hand its frames to the writer queue.
+  void settle() { std::this_thread::sleep_for(50ms); }
+
+  test::CapturedLog log;
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ai-recorder-test-" + std::to_string(::getpid()));
+  std::unique_ptr<UserDefaults> settings = UserDefaults::inMemory();
+  std::unique_ptr<TempFileManager> tempFiles =
+      std::make_unique<TempFileManager>(folder, nullptr, ProcessExecutableLookup::system());
+  HoldingProvider provider;
+  std::vector<std::shared_ptr<FakeAssetWriter>> writers;
+  std::shared_ptr<const PixelBuffer> picture = test::solidNv12(64, 36, 128, 128, 128);
+  std::shared_ptr<AIInferenceVideoRecorder> recorder;
+};
+
+TEST(AIInferenceVideoBitRate, FollowsThePictureSizeBetweenItsLimits) {
+  const struct {
+    double width, height;
+    std::int64_t bitRate;
+  } cases[] = {{640, 360, 600'000},     {960, 540, 600'000},     {1280, 720, 800'000},
+               {1440, 900, 949'000},    {1512, 982, 1'015'000},  {1920, 1080, 1'200'000},
+               {2560, 1440, 1'600'000}, {3840, 2160, 2'400'000}, {1, 1, 600'000}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(AIInferenceVideoRecorder::averageBitRate(c.width, c.height), c.bitRate)
+        << c.width << "x" << c.height;
+  }
+}
+
+TEST_F(AIInferenceVideoRecorderTest,
+       CapturesInEvenPointsFourTimesASecondAndASecondStartDoesNothing) {
+  recorder->startCapture(target(Rect{100, 100, 1001, 501}), "rec-1");
+  EXPECT_TRUE(recorder->isCapturing());
+  EXPECT_EQ(recorder->outputPixelSize().width, 1000);
+  EXPECT_EQ(recorder->outputPixelSize().height, 500);
+  const StreamConfiguration& config = stream()->configuration();
+  EXPECT_EQ(config.width, 1000) << "points, not the display's pixels";
+  EXPECT_EQ(config.minimumFrameInterval, MediaTime::make(1, 4));
+  EXPECT_EQ(config.queueDepth, 6);
+  EXPECT_TRUE(config.showsCursor);
+  EXPECT_FALSE(config.capturesAudio);
+  EXPECT_EQ(recorder->outputURL()->filename(), "ai-inference-video.mp4");
+
+  recorder->startCapture(target(), "rec-1");
+  EXPECT_EQ(provider.fake.streams().size(), 1u);
+  EXPECT_EQ(writers.size(), 1u);
+}
+
+TEST_F(AIInferenceVideoRecorderTest, OnlyCompleteFramesAreWrittenAndNoFrameGivesNoFile) {
+  recorder->startCapture(target(), "rec-1");
+  deliver(MediaTime::hostNow(), FrameStatus::idle);
+  deliver(MediaTime::hostNow(), FrameStatus::blank);
+  settle();
+  EXPECT_TRUE(written().empty());
+  recorder->stopCapture();
+  EXPECT_EQ(recorder->finishWriting(), std::nullopt);
+  EXPECT_EQ(recorder->outputURL(), std::nullopt);
+}
+
+TEST_F(AIInferenceVideoRecorderTest, APauseCutsItsHostTimeSpanNotTheDistanceBetweenFrames) {
+  recorder->startCapture(target(), "rec-1");
+  const MediaTime first = MediaTime::hostNow();
+  deliver(first);
+  settle();
+  recorder->pause();
+  const MediaTime pausedAt = MediaTime::hostNow();
+  deliver(MediaTime::hostNow());  // dropped while paused
+  std::this_thread::sleep_for(200ms);
+  const MediaTime resumedAt = MediaTime::hostNow();
+  recorder->resume();
+  // A still screen: the next frame comes a second after the first.
+  deliver(first + MediaTime::makeWithSeconds(1.0, 600));
+  deliver(first + MediaTime::makeWithSeconds(1.0, 600));  // same time: one tick later
+  settle();
+  const auto out = written();
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], 0);
+  const double pause = (resumedAt - pausedAt).seconds();
+  EXPECT_NEAR(out[1], 1.0 - pause, 0.02);
+  EXPECT_NEAR(out[2] - out[1], 1.0 / 60000, 1e-9);
+
+  recorder->stopCapture();
+  auto file = recorder->finishWriting();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->filename(), "ai-inference-video.mp4");
+  EXPECT_EQ(writers[0]->status(), AssetWriterStatus::completed);
+}
+
+TEST_F(AIInferenceVideoRecorderTest, ACancelDuringAStartTearsDownTheStreamItStarts) {
+  struct Case {
+    const char* name;
+    std::optional<MediaError> startError;
+  };
+  const Case cases[] = {
+      {"the stream still starts", std::nullopt},
+      {"the stream fails to start", MediaError(MediaError::kCaptureDomain, 2, "no display")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto streamsBefore = provider.fake.streams().size();
+    provider.holdStarts = true;
+    auto start =
+        Task<>::detached([&](std::stop_token) { recorder->startCapture(target(), "rec-1"); });
+    while (provider.fake.streams().size() == streamsBefore || stream()->startCalls() == 0) {
+      std::this_thread::sleep_for(5ms);
+    }
+    recorder->cancel();
+    stream()->completeStart(c.startError);
+    if (c.startError) {
+      EXPECT_THROW(start.value(), MediaError);
+    } else {
+      EXPECT_NO_THROW(start.value());
+      EXPECT_FALSE(stream()->isRunning()) << "torn down";
+    }
+    EXPECT_FALSE(recorder->isCapturing());
+    EXPECT_EQ(recorder->outputURL(), std::nullopt);
+    EXPECT_EQ(writers.back()->status(), AssetWriterStatus::cancelled);
+    deliver(MediaTime::hostNow());
+    settle();
+    EXPECT_TRUE(writers.back()->appended().empty());
+  }
+  // A later start runs normally.
+  provider.holdStarts = false;
+  recorder->startCapture(target(), "rec-1");
+  EXPECT_TRUE(recorder->isCapturing());
+}
+
+}  // namespace
+}  // namespace quendix
