@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 // A recording of the private X display through the operation, the
 // recorders and the FFmpeg writer, uploading live to the local service.
-class ScreenRecordingOperationIntegration : public testing::UploadIntegrationFixture {
+class ScreenRecordingOperationIntegration : public test::UploadIntegrationFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(display.isRunning()) << "Xvfb and openbox are needed (scripts/install-deps.sh)";

@@ -9,7 +9,7 @@
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/TempFileManager.h"
 #include "Services/Recording/ScreenRecordingOperation.h"
-#include "capture/screen/CapturedLog.h"
+#include "support/LogCapture.h"
 #include "capture/screen/ScreenRecordingError.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Task.h"
@@ -210,7 +210,7 @@ class ScreenRecordingOperationTest : public ::testing::Test {
   }
 
   MainLoop loop;
-  test::CapturedLog log;
+  test::LogCapture log;
   std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                  ("screen-operation-test-" + std::to_string(::getpid()));
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();

@@ -3,7 +3,7 @@
 #include "Services/Recording/Model/ProcessExecutableLookup.h"
 #include "Services/Recording/Model/TempFileManager.h"
 #include "capture/screen/AIInferenceVideoRecorder.h"
-#include "capture/screen/CapturedLog.h"
+#include "support/LogCapture.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
@@ -74,7 +74,7 @@ class AIInferenceVideoRecorderTest : public ::testing::Test {
   // Lets the sample queue hand its frames to the writer queue.
   void settle() { std::this_thread::sleep_for(50ms); }
 
-  test::CapturedLog log;
+  test::LogCapture log;
   std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("ai-recorder-test-" + std::to_string(::getpid()));
   std::unique_ptr<UserDefaults> settings = UserDefaults::inMemory();

@@ -7,7 +7,7 @@
 #include "Services/Recording/Model/ProcessExecutableLookup.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/TempFileManager.h"
-#include "capture/screen/CapturedLog.h"
+#include "support/LogCapture.h"
 #include "capture/screen/ScreenCaptureRecorder.h"
 #include "capture/screen/ScreenRecordingError.h"
 #include "foundation/MainLoop.h"
@@ -156,7 +156,7 @@ class ScreenCaptureRecorderTest : public ::testing::Test {
   }
 
   MainLoop loop;
-  test::CapturedLog log;
+  test::LogCapture log;
   std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                  ("screen-recorder-test-" + std::to_string(::getpid()));
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
