@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -231,9 +232,13 @@ TEST(NetlinkPathMonitor, KeepsReportingThroughSocketFailuresAndSaysSo) {
     changed.notify_all();
   });
 
+  // Watching again twice: after the failed opens and after the failed poll.
+  // Only then is the subscription the one a change is written to; the first
+  // may still be closing.
   ASSERT_TRUE(waitFor([&] {
-    return !logged.empty() && logged.back() == "Network monitor: watching the network again" &&
-           kernel->subscribed() && kernel->failingPolls == 0;
+    return std::count(logged.begin(), logged.end(),
+                      "Network monitor: watching the network again") == 2 &&
+           kernel->subscribed();
   }));
   kernel->change(NetworkPathStatus::satisfied);
   ASSERT_TRUE(waitFor([&] { return reports.back() == NetworkPathStatus::satisfied; }));
