@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-python3 scripts/check-layers.py
+bash scripts/check-layers.sh
 
 cmake --preset ci >/dev/null
 cmake --build --preset ci
