@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,6 +59,13 @@ inline void makeFile(const std::filesystem::path& path, std::uint64_t size, bool
     const std::string bytes = patternBytes(at, n);
     out.write(bytes.data(), static_cast<std::streamsize>(n));
   }
+}
+
+// Makes `out` with the ffmpeg program from `arguments` (its inputs and
+// output options); fails the test when ffmpeg does.
+inline void ffmpeg(const std::string& arguments, const std::filesystem::path& out) {
+  const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + out.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 // Signed in with a fixed token; a refresh fails.

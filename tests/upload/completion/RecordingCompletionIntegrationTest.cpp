@@ -76,12 +76,6 @@ class RecordingCompletionIntegration : public ::testing::Test {
     return e;
   }
 
-  static void ffmpeg(const std::string& arguments, const std::filesystem::path& out) {
-    const std::string command =
-        "ffmpeg -nostdin -v error -y " + arguments + " '" + out.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  }
-
   // The recording's files in its temporary folder, as the recorders leave them.
   struct Recording {
     StartRecordingData start;
@@ -104,13 +98,13 @@ class RecordingCompletionIntegration : public ::testing::Test {
         " -c:v libx264 -bf 0 -g 60 -movflags +empty_moov+default_base_moof -frag_duration 500000"
         " -video_track_timescale 60000";
     // Noise at a high bit rate: a main video of several 5 MiB parts.
-    ffmpeg("-f lavfi -i testsrc2=size=1280x720:rate=30,noise=alls=60:allf=t -t 4 -b:v 24M" +
+    test::ffmpeg("-f lavfi -i testsrc2=size=1280x720:rate=30,noise=alls=60:allf=t -t 4 -b:v 24M" +
                fragmented,
            r.video);
-    ffmpeg("-f lavfi -i testsrc=size=320x180:rate=10 -t 4" + fragmented, r.ai);
-    ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=16000 -t 4 -c:a aac", r.spoken);
-    ffmpeg("-f lavfi -i sine=frequency=660:sample_rate=48000 -t 4 -c:a aac", r.microphone);
-    ffmpeg("-f lavfi -i sine=frequency=220:sample_rate=48000 -t 4 -c:a aac", r.system);
+    test::ffmpeg("-f lavfi -i testsrc=size=320x180:rate=10 -t 4" + fragmented, r.ai);
+    test::ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=16000 -t 4 -c:a aac", r.spoken);
+    test::ffmpeg("-f lavfi -i sine=frequency=660:sample_rate=48000 -t 4 -c:a aac", r.microphone);
+    test::ffmpeg("-f lavfi -i sine=frequency=220:sample_rate=48000 -t 4 -c:a aac", r.system);
     auto event = [](std::int64_t x, std::int64_t y, std::int64_t t, const char* word) {
       TrackedEventData e;
       e.x = x;

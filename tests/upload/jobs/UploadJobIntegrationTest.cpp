@@ -109,12 +109,6 @@ class UploadJobIntegration : public ::testing::Test {
     return e;
   }
 
-  static void ffmpeg(const std::string& arguments, const std::filesystem::path& out) {
-    const std::string command =
-        "ffmpeg -nostdin -v error -y " + arguments + " '" + out.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  }
-
   std::string stored(const std::string& key) {
     const auto file = storage.objectFile(key);
     return file ? files::readFile(*file) : "<not stored: " + key + ">";
