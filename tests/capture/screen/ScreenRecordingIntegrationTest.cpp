@@ -203,9 +203,7 @@ pid_t startCrashHelper(const std::filesystem::path& file, const std::string& dis
 }
 
 // SIGKILL at a random moment, moving and still screens mixed: every file
-// left behind plays to within half a second of the kill (plus the time a
-// fragment takes to reach the disk). A moving screen on a busy machine may
-// also lose the frames still waiting for the encoder, up to half a second.
+// left behind plays to within half a second of the kill.
 TEST_F(ScreenRecordingTest, AKillAtAnyMomentLeavesAFileThatPlaysToWithinHalfASecondOfIt) {
   std::mt19937 random(std::random_device{}());
   std::uniform_real_distribution<double> killAfter(0.8, 3.5);
@@ -242,8 +240,7 @@ TEST_F(ScreenRecordingTest, AKillAtAnyMomentLeavesAFileThatPlaysToWithinHalfASec
     const double recorded = killedAt - first;
     std::cout << (still ? "still" : "moving") << ": killed after " << recorded << " s, file plays "
               << v.durationSeconds << " s\n";
-    const double encoderBacklog = still ? 0 : 0.5;
-    EXPECT_GE(v.durationSeconds, recorded - 0.5 - 0.15 - encoderBacklog)
+    EXPECT_GE(v.durationSeconds, recorded - 0.5)
         << "killed after " << recorded << " s";
   }
 }
@@ -271,14 +268,14 @@ TEST_F(ScreenRecordingTest, AFileLeftByAKilledWriterPlaysUpToItsLastFragment) {
       [&] {
         seen = {};
         if (std::filesystem::exists(file)) test::probeBoxes(file, seen);
-        return seen.moofCount >= 6;
+        return seen.moofCount >= 9;
       },
       20s);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_GE(seen.moofCount, 6) << "the child never wrote three seconds";
+  ASSERT_GE(seen.moofCount, 9) << "the child never wrote three seconds";
 
   auto v = test::probeVideo(file);
   ASSERT_TRUE(v.opened) << "a crash-left file must open";
