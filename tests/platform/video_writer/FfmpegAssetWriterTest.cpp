@@ -236,6 +236,28 @@ TEST_F(FfmpegWriterTest, AFileCutOffAtAnyMomentPlaysToWithinHalfASecondOfIt) {
   EXPECT_EQ(test::ffmpegDecodeComplaints(path_), "");
 }
 
+// A change reaches the encoder only after a repeat of the still screen was
+// placed past its time: the frame cannot go in at its own time, but the file
+// must not go on showing the picture from before the change.
+TEST_F(FfmpegWriterTest, AChangeThatComesAfterARepeatOfItsTimeIsShownByTheNextRepeat) {
+  auto writer = makeWriter("late.mp4");
+  ASSERT_TRUE(writer->startWriting());
+  writer->startSession(MediaTime::zero());
+  for (int i = 0; i <= 30; ++i) ASSERT_TRUE(input_->append(frameAt(i / 60.0, 30)));  // 0 .. 0.5 s
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));  // a repeat stands past 0.55 s
+  ASSERT_TRUE(input_->append(frameAt(0.55, 60)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  input_->markAsFinished();
+  finish(*writer);
+  ASSERT_EQ(writer->status(), AssetWriterStatus::completed);
+  auto v = probeVideo(path_);
+  ASSERT_FALSE(v.cornerLuma.empty());
+  // Top-left brightness 16 + 4 * phase % 200: 136 before the change, 56 after.
+  EXPECT_NEAR(v.cornerLuma.front(), 136, 8);
+  EXPECT_NEAR(v.cornerLuma.back(), 56, 8) << "the file still shows the picture from before";
+  EXPECT_EQ(test::ffmpegDecodeComplaints(path_), "");
+}
+
 TEST_F(FfmpegWriterTest, ScalesAndConvertsPicturesOfAnotherFormat) {
   auto writer = makeWriter("bgra.mp4", smallSettings(160, 120));
   ASSERT_TRUE(writer->startWriting());

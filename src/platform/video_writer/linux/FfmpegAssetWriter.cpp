@@ -296,8 +296,16 @@ bool FfmpegAssetWriter::Impl::setUp() {
 void FfmpegAssetWriter::Impl::encode(const SampleBuffer& sample, std::int64_t pts) {
   if (currentStatus() != AssetWriterStatus::writing || !encoder) return;
   if (pts <= lastEncodedPts) {
-    // A repeat of the still screen already stands at this time.
+    // A repeat of the still screen already stands at this time. The picture
+    // is newer than the repeated one, though: the next repeat shows it, or a
+    // single change that reached the encoder just after a repeat would never
+    // appear in the file.
     ++framesTooLate;
+    bool wraps = false;
+    if (ffmpeg::FramePtr late = encoder->frameFor(sample, wraps)) {
+      lastFrame = std::move(late);
+      lastFrameBorrowed = wraps;
+    }
     armWriteOut();
     return;
   }
