@@ -137,8 +137,8 @@ TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesM
     double minPerSecond, maxPerSecond;
   };
   const Case cases[] = {
-      // The first frame, repeats every half second, the end.
-      {.name = "still", .moving = false, .minPerSecond = 0, .maxPerSecond = 2},
+      // The first frame, a repeat about three times a second, the end.
+      {.name = "still", .moving = false, .minPerSecond = 0, .maxPerSecond = 3},
       {.name = "moving", .moving = true, .minPerSecond = 12, .maxPerSecond = 60},
   };
   for (const Case& c : cases) {
@@ -169,6 +169,7 @@ TEST_F(ScreenRecordingTest, DISABLED_CrashHelperRecordsUntilKilled) {
   const char* out = std::getenv("QUENDIX_CAPTURE_CRASH_HELPER_FILE");
   if (!out) GTEST_SKIP() << "runs as the child of the tests that kill a recording";
   const bool still = std::getenv("QUENDIX_CAPTURE_CRASH_HELPER_STILL") != nullptr;
+  const char* stopAfter = std::getenv("QUENDIX_CAPTURE_CRASH_HELPER_STOP_AFTER");
   xcb_window_t w = windows.create(200, 200, 960, 540, 0x336699);
   if (!still) windows.animate(w, 960, 540);
   test::RecordingPipeline pipeline(provider, out);
@@ -180,12 +181,19 @@ TEST_F(ScreenRecordingTest, DISABLED_CrashHelperRecordsUntilKilled) {
     first.precision(17);
     first << pipeline.output().snapshot().firstSampleTime.seconds() << "\n";
   }
+  if (stopAfter) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(stopAfter)));
+    windows.stopAnimation();
+  }
   std::this_thread::sleep_for(60s);
 }
 
+// What the helper above shows while it records.
+enum class Content { moving, still, fallingStill };
+
 // Starts the helper above recording into `file`; its pid.
 pid_t startCrashHelper(const std::filesystem::path& file, const std::string& displayName,
-                       bool still) {
+                       Content content) {
   std::string filter = "--gtest_filter=ScreenRecordingTest.DISABLED_CrashHelperRecordsUntilKilled";
   std::string alsoDisabled = "--gtest_also_run_disabled_tests";
   std::string self = std::filesystem::read_symlink("/proc/self/exe");
@@ -193,11 +201,14 @@ pid_t startCrashHelper(const std::filesystem::path& file, const std::string& dis
   std::string fileVar = "QUENDIX_CAPTURE_CRASH_HELPER_FILE=" + file.string();
   std::string displayVar = std::string(test::PrivateXDisplay::kShareVariable) + "=" + displayName;
   std::string stillVar = "QUENDIX_CAPTURE_CRASH_HELPER_STILL=1";
+  // Moving for the first second, still after.
+  std::string stopVar = "QUENDIX_CAPTURE_CRASH_HELPER_STOP_AFTER=1.0";
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) env.push_back(*e);
   env.push_back(fileVar.data());
   env.push_back(displayVar.data());
-  if (still) env.push_back(stillVar.data());
+  if (content == Content::still) env.push_back(stillVar.data());
+  if (content == Content::fallingStill) env.push_back(stopVar.data());
   env.push_back(nullptr);
   pid_t child = 0;
   if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return 0;
@@ -205,18 +216,28 @@ pid_t startCrashHelper(const std::filesystem::path& file, const std::string& dis
 }
 
 // SIGKILL at a random moment, moving and still screens mixed: every file
-// left behind plays to within half a second of the kill (plus the time a
-// fragment takes to reach the disk). A moving screen on a busy machine may
-// also lose the frames still waiting for the encoder, up to half a second.
+// left behind plays to within half a second of the kill.
 TEST_F(ScreenRecordingTest, AKillAtAnyMomentLeavesAFileThatPlaysToWithinHalfASecondOfIt) {
+  struct Round {
+    const char* name;
+    Content content;
+    double killFrom, killTo;  // seconds after the first frame
+  };
+  const Round rounds[] = {
+      {"moving", Content::moving, 0.8, 3.5},
+      {"still", Content::still, 0.8, 3.5},
+      // Killed soon after the motion stops, where the frames held back from
+      // a moving screen meet the first repeat of the still one.
+      {"falling still", Content::fallingStill, 1.2, 1.7},
+      {"still", Content::still, 0.8, 3.5},
+  };
   std::mt19937 random(std::random_device{}());
-  std::uniform_real_distribution<double> killAfter(0.8, 3.5);
-  for (int round = 0; round < 4; ++round) {
-    const bool still = round % 2 == 1;
-    SCOPED_TRACE(still ? "still" : "moving");
+  for (std::size_t round = 0; round < std::size(rounds); ++round) {
+    const Round& r = rounds[round];
+    SCOPED_TRACE(r.name);
     const auto file = folder / ("killed-" + std::to_string(round) + ".mp4");
     const std::filesystem::path firstFile = file.string() + ".first";
-    pid_t child = startCrashHelper(file, display.name(), still);
+    pid_t child = startCrashHelper(file, display.name(), r.content);
     ASSERT_NE(child, 0);
     double first = 0;
     const auto begin = std::chrono::steady_clock::now();
@@ -225,7 +246,7 @@ TEST_F(ScreenRecordingTest, AKillAtAnyMomentLeavesAFileThatPlaysToWithinHalfASec
       std::ifstream in(firstFile);
       if (!(in >> first)) first = 0;
     }
-    const double wait = killAfter(random);
+    const double wait = std::uniform_real_distribution<double>(r.killFrom, r.killTo)(random);
     if (first > 0) {
       const double target = first + wait;
       while (MediaTime::hostNow().seconds() < target) std::this_thread::sleep_for(1ms);
@@ -242,10 +263,9 @@ TEST_F(ScreenRecordingTest, AKillAtAnyMomentLeavesAFileThatPlaysToWithinHalfASec
     EXPECT_EQ(v.decodeErrors, 0);
     EXPECT_EQ(test::ffmpegDecodeComplaints(file), "");
     const double recorded = killedAt - first;
-    std::cout << (still ? "still" : "moving") << ": killed after " << recorded << " s, file plays "
+    std::cout << r.name << ": killed after " << recorded << " s, file plays "
               << v.durationSeconds << " s\n";
-    const double encoderBacklog = still ? 0 : 0.5;
-    EXPECT_GE(v.durationSeconds, recorded - 0.5 - 0.15 - encoderBacklog)
+    EXPECT_GE(v.durationSeconds, recorded - 0.5)
         << "killed after " << recorded << " s";
   }
 }
@@ -273,14 +293,14 @@ TEST_F(ScreenRecordingTest, AFileLeftByAKilledWriterPlaysUpToItsLastFragment) {
       [&] {
         seen = {};
         if (std::filesystem::exists(file)) test::probeBoxes(file, seen);
-        return seen.moofCount >= 6;
+        return seen.moofCount >= 9;
       },
       20s);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_GE(seen.moofCount, 6) << "the child never wrote three seconds";
+  ASSERT_GE(seen.moofCount, 9) << "the child never wrote three seconds";
 
   auto v = test::probeVideo(file);
   ASSERT_TRUE(v.opened) << "a crash-left file must open";

@@ -192,6 +192,72 @@ TEST_F(FfmpegWriterTest, AStillScreenIsWrittenOutWithinHalfASecond) {
   EXPECT_EQ(test::ffmpegDecodeComplaints(path_), "");
 }
 
+// Frames at the capture's pace, then none for a while, then frames again: a
+// copy of the file taken at any moment plays to within half a second of it.
+TEST_F(FfmpegWriterTest, AFileCutOffAtAnyMomentPlaysToWithinHalfASecondOfIt) {
+  auto writer = makeWriter("live.mp4");
+  ASSERT_TRUE(writer->startWriting());
+  writer->startSession(MediaTime::zero());
+  struct Stretch {
+    double until;  // seconds from the start
+    bool moving;
+  };
+  const Stretch stretches[] = {{1.2, true}, {2.7, false}, {3.4, true}};
+  const double end = stretches[std::size(stretches) - 1].until;
+  const auto begin = std::chrono::steady_clock::now();
+  auto since = [begin] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  };
+  std::thread capture([&] {
+    int tick = 0;
+    for (const Stretch& s : stretches) {
+      for (; tick / 60.0 < s.until; ++tick) {
+        std::this_thread::sleep_until(begin + std::chrono::microseconds(tick * 1'000'000 / 60));
+        if (s.moving) input_->append(frameAt(tick / 60.0, tick));
+      }
+    }
+  });
+  int n = 0;
+  while (since() < end - 0.1) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    const auto copy = folder_ / ("cut-" + std::to_string(n++) + ".mp4");
+    std::filesystem::copy_file(path_, copy);
+    const double at = since();
+    auto left = probeVideo(copy);
+    ASSERT_TRUE(left.opened) << "cut at " << at << " s";
+    if (at < 0.5) continue;
+    EXPECT_EQ(left.decodeErrors, 0) << "cut at " << at << " s";
+    EXPECT_GE(left.durationSeconds, at - 0.5) << "cut at " << at << " s";
+  }
+  capture.join();
+  input_->markAsFinished();
+  finish(*writer);
+  ASSERT_EQ(writer->status(), AssetWriterStatus::completed);
+  EXPECT_EQ(test::ffmpegDecodeComplaints(path_), "");
+}
+
+// A change reaches the encoder only after a repeat of the still screen was
+// placed past its time: the frame cannot go in at its own time, but the file
+// must not go on showing the picture from before the change.
+TEST_F(FfmpegWriterTest, AChangeThatComesAfterARepeatOfItsTimeIsShownByTheNextRepeat) {
+  auto writer = makeWriter("late.mp4");
+  ASSERT_TRUE(writer->startWriting());
+  writer->startSession(MediaTime::zero());
+  for (int i = 0; i <= 30; ++i) ASSERT_TRUE(input_->append(frameAt(i / 60.0, 30)));  // 0 .. 0.5 s
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));  // a repeat stands past 0.55 s
+  ASSERT_TRUE(input_->append(frameAt(0.55, 60)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  input_->markAsFinished();
+  finish(*writer);
+  ASSERT_EQ(writer->status(), AssetWriterStatus::completed);
+  auto v = probeVideo(path_);
+  ASSERT_FALSE(v.cornerLuma.empty());
+  // Top-left brightness 16 + 4 * phase % 200: 136 before the change, 56 after.
+  EXPECT_NEAR(v.cornerLuma.front(), 136, 8);
+  EXPECT_NEAR(v.cornerLuma.back(), 56, 8) << "the file still shows the picture from before";
+  EXPECT_EQ(test::ffmpegDecodeComplaints(path_), "");
+}
+
 TEST_F(FfmpegWriterTest, ScalesAndConvertsPicturesOfAnotherFormat) {
   auto writer = makeWriter("bgra.mp4", smallSettings(160, 120));
   ASSERT_TRUE(writer->startWriting());

@@ -38,6 +38,9 @@ struct ProbedVideo {
   double durationSeconds = 0;  // the container's, from the fragments
   std::vector<Packet> packets;
   int decodedFrames = 0;
+  // Mean brightness of each decoded picture's top-left 8x8 block, in
+  // display order: tells pictures apart without comparing them whole.
+  std::vector<int> cornerLuma;
   int bFrames = 0;  // decoded pictures of type B
   int decodeErrors = 0;
   int hasBFrames = 0;  // the stream's reorder depth (has_b_frames)
@@ -167,6 +170,12 @@ inline ProbedVideo probeVideo(const std::filesystem::path& file) {
   auto drain = [&] {
     while (avcodec_receive_frame(dec.get(), frame) == 0) {
       ++out.decodedFrames;
+      if (frame->width >= 8 && frame->height >= 8) {
+        int sum = 0;
+        for (int y = 0; y < 8; ++y)
+          for (int x = 0; x < 8; ++x) sum += frame->data[0][y * frame->linesize[0] + x];
+        out.cornerLuma.push_back(sum / 64);
+      }
       if (frame->pict_type == AV_PICTURE_TYPE_B) ++out.bFrames;
       if (frame->decode_error_flags) ++out.decodeErrors;
       av_frame_unref(frame);

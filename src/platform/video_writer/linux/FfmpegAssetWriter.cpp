@@ -32,9 +32,11 @@ enum WriterErrorCode : long {
 };
 
 constexpr std::int32_t kDefaultTrackTimescale = 60000;
-// How long the screen may stay still before the writer puts what it holds
-// into the file: a still recording killed at any moment keeps all but this.
-constexpr auto kStillFlushDelay = std::chrono::milliseconds(500);
+// The file is brought up to the newest frame a little more often than the
+// movie-fragment interval, leaving this much of the interval for a frame's
+// way from the capture to the encoder, the grid and the timer's slack: a
+// file cut off at any moment then plays to within the interval of it.
+constexpr auto kWriteOutHeadroom = std::chrono::milliseconds(150);
 
 MediaError writerError(long code, std::string description,
                        std::optional<std::string> recovery = std::nullopt) {
@@ -87,10 +89,20 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   // The last picture sent to the encoder, for the repeats of a still screen.
   ffmpeg::FramePtr lastFrame;
   bool lastFrameBorrowed = false;  // wraps a capture buffer rather than a copy
-  std::int64_t lastEncodedPts = INT64_MIN;
-  Clock::TimePoint lastEncodedAt;  // when the last real frame was encoded
-  bool stillCheckArmed = false;
-  bool paused = false;  // the recording is paused: no repeats
+  std::int64_t lastEncodedPts = INT64_MIN;  // repeats included
+  // The last real frame: its time and when it was encoded. Repeats are
+  // placed from it, so that their rounding to the grid never adds up.
+  std::int64_t lastRealPts = INT64_MIN;
+  Clock::TimePoint lastRealAt;
+  // How often the file is brought up to the newest frame, and when the
+  // frame it now ends with was encoded (or, for a repeat, would have been).
+  Clock::Duration writeOutEvery{};
+  Clock::TimePoint writtenOutAt;
+  bool writeOutArmed = false;
+  // The recording is paused: no repeats. The paused span is cut from the
+  // time line, so the clocks above move on by it at the resume.
+  bool paused = false;
+  Clock::TimePoint pausedAt;
   std::int64_t repeatsWritten = 0;
   std::int64_t framesTooLate = 0;  // came after a repeat that already covered their time
 
@@ -114,8 +126,9 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   bool openMuxer(std::int32_t timescale);
   void encode(const SampleBuffer& sample, std::int64_t pts);
   bool sendFrame(AVFrame* frame);
-  void armStillCheck();
-  void checkStill();
+  bool writeOut(Clock::TimePoint coveredAt);
+  void armWriteOut();
+  void writeOutWhenDue();
   void keepOwnCopyOfLastFrame();
   bool drainPackets();
   bool writeHeldPacket(std::int64_t duration);
@@ -246,6 +259,8 @@ bool FfmpegAssetWriter::Impl::openMuxer(std::int32_t timescale) {
     interval = fragmentInterval;
   }
   auto fragmentMicros = static_cast<std::int64_t>(interval.seconds() * 1'000'000);
+  const auto fragment = std::chrono::microseconds(fragmentMicros);
+  writeOutEvery = std::max<Clock::Duration>(fragment - kWriteOutHeadroom, fragment / 2);
   muxer = std::make_unique<FfmpegMuxer>(fd);
   int rc = muxer->open(encoder->context(), timescale, fragmentMicros);
   if (rc == AVERROR(ENOSYS)) {
@@ -285,8 +300,17 @@ bool FfmpegAssetWriter::Impl::setUp() {
 void FfmpegAssetWriter::Impl::encode(const SampleBuffer& sample, std::int64_t pts) {
   if (currentStatus() != AssetWriterStatus::writing || !encoder) return;
   if (pts <= lastEncodedPts) {
-    // A repeat of the still screen already stands at this time.
+    // A repeat of the still screen already stands at this time. The picture
+    // is newer than the repeated one, though: the next repeat shows it, or a
+    // single change that reached the encoder just after a repeat would never
+    // appear in the file.
     ++framesTooLate;
+    bool wraps = false;
+    if (ffmpeg::FramePtr late = encoder->frameFor(sample, wraps)) {
+      lastFrame = std::move(late);
+      lastFrameBorrowed = wraps;
+    }
+    armWriteOut();
     return;
   }
   bool wrapsPicture = false;
@@ -297,11 +321,15 @@ void FfmpegAssetWriter::Impl::encode(const SampleBuffer& sample, std::int64_t pt
     return;
   }
   frame->pts = pts;
+  const bool firstFrame = lastRealPts == INT64_MIN;
   if (!sendFrame(frame.get())) return;
   lastFrameBorrowed = wrapsPicture;
   lastFrame = std::move(frame);
-  lastEncodedAt = Clock::current().now();
-  armStillCheck();
+  lastRealPts = pts;
+  lastRealAt = Clock::current().now();
+  if (firstFrame) writtenOutAt = lastRealAt;
+  if (lastRealAt - writtenOutAt >= writeOutEvery && !writeOut(lastRealAt)) return;
+  armWriteOut();
 }
 
 bool FfmpegAssetWriter::Impl::sendFrame(AVFrame* frame) {
@@ -314,24 +342,36 @@ bool FfmpegAssetWriter::Impl::sendFrame(AVFrame* frame) {
   return drainPackets();
 }
 
-void FfmpegAssetWriter::Impl::armStillCheck() {
-  if (stillCheckArmed) return;
-  stillCheckArmed = true;
+// Closes the fragment: the file then plays up to the frame the encoder got
+// last, which it still holds until the next one fixes its duration.
+bool FfmpegAssetWriter::Impl::writeOut(Clock::TimePoint coveredAt) {
+  if (int rc = muxer->closeFragment(); rc < 0) {
+    failWrite(rc, "Couldn't write the video file");
+    return false;
+  }
+  writtenOutAt = coveredAt;
+  return true;
+}
+
+void FfmpegAssetWriter::Impl::armWriteOut() {
+  if (writeOutArmed) return;
+  writeOutArmed = true;
   std::weak_ptr<Impl> weak = weak_from_this();
-  const Clock::Duration wait = lastEncodedAt + kStillFlushDelay - Clock::current().now();
+  const Clock::Duration wait = writtenOutAt + writeOutEvery - Clock::current().now();
   encoderQueue->asyncAfter(std::max(wait, Clock::Duration(0)), [weak] {
     if (auto self = weak.lock()) {
-      self->stillCheckArmed = false;
-      self->checkStill();
+      self->writeOutArmed = false;
+      self->writeOutWhenDue();
     }
   });
 }
 
-// Still for half a second: the held frame goes into the file, lasting up to
-// a repeat of itself, and the fragment is closed, so the file plays to
-// within half a second of now. Repeats follow every half second while the
-// screen stays still; each costs one skipped-block frame.
-void FfmpegAssetWriter::Impl::checkStill() {
+// Nothing has brought the file up to date for a while. A recent last frame
+// only needs its fragment closed; after a longer still stretch the held
+// frame goes into the file lasting up to a repeat of itself on the frame
+// grid, and repeats follow while the screen stays still, each one
+// skipped-block frame.
+void FfmpegAssetWriter::Impl::writeOutWhenDue() {
   if (paused) return;
   if (currentStatus() != AssetWriterStatus::writing || !encoder || !lastFrame) return;
   {
@@ -339,29 +379,33 @@ void FfmpegAssetWriter::Impl::checkStill() {
     if (finishing) return;
   }
   const Clock::TimePoint now = Clock::current().now();
-  if (now - lastEncodedAt < kStillFlushDelay) {
-    armStillCheck();  // a frame came meanwhile
+  if (now - writtenOutAt < writeOutEvery) {
+    armWriteOut();  // a frame came meanwhile
     return;
   }
-  const std::int64_t elapsedTicks =
-      av_rescale(std::chrono::duration_cast<std::chrono::microseconds>(now - lastEncodedAt).count(),
-                 encoder->timeBase().den, 1'000'000LL * encoder->timeBase().num);
-  // Whole frame times after the last frame, like every other interval.
-  const std::int64_t step =
-      std::max<std::int64_t>(1, elapsedTicks / encoder->frameTicks()) * encoder->frameTicks();
-  keepOwnCopyOfLastFrame();
-  ffmpeg::FramePtr repeat(av_frame_clone(lastFrame.get()));
-  if (!repeat) return;
-  repeat->pts = lastEncodedPts + step;
-  if (!sendFrame(repeat.get())) return;
-  ++repeatsWritten;
-  lastEncodedAt = now;
-  // Close the fragment now rather than when the next packet arrives.
-  if (int rc = muxer->closeFragment(); rc < 0) {
-    failWrite(rc, "Couldn't write the video file");
+  // Frames queued behind this write the file out themselves; a repeat now
+  // would stand where they belong.
+  if (inFlight.load() > 0) return;
+  if (now - lastRealAt < writeOutEvery / 2) {
+    if (writeOut(lastRealAt)) armWriteOut();
     return;
   }
-  armStillCheck();
+  const AVRational tb = encoder->timeBase();
+  const auto frameTime =
+      std::chrono::nanoseconds(av_rescale(encoder->frameTicks(), 1'000'000'000LL * tb.num, tb.den));
+  const std::int64_t frames = std::max<std::int64_t>(1, (now - lastRealAt) / frameTime);
+  const std::int64_t repeatPts = lastRealPts + frames * encoder->frameTicks();
+  Clock::TimePoint coveredAt = now;
+  if (repeatPts > lastEncodedPts) {
+    keepOwnCopyOfLastFrame();
+    ffmpeg::FramePtr repeat(av_frame_clone(lastFrame.get()));
+    if (!repeat) return;
+    repeat->pts = repeatPts;
+    if (!sendFrame(repeat.get())) return;
+    ++repeatsWritten;
+    coveredAt = lastRealAt + frames * frameTime;
+  }
+  if (writeOut(coveredAt)) armWriteOut();
 }
 
 // The repeats of a still screen keep a copy of their own, so that no
@@ -597,11 +641,15 @@ void FfmpegAssetWriter::setPaused(bool paused) {
     auto self = weak.lock();
     if (!self || self->paused == paused) return;
     self->paused = paused;
-    if (paused) return;
-    // The paused span is cut from the time line: a still screen counts
-    // from the resume.
-    self->lastEncodedAt = Clock::current().now();
-    if (self->lastFrame) self->armStillCheck();
+    const Clock::TimePoint now = Clock::current().now();
+    if (paused) {
+      self->pausedAt = now;
+      return;
+    }
+    const Clock::Duration cut = now - self->pausedAt;
+    self->lastRealAt += cut;
+    self->writtenOutAt += cut;
+    if (self->lastFrame) self->armWriteOut();
   });
 }
 

@@ -12,15 +12,17 @@ namespace quendix {
 // The writer on FFmpeg: H.264 through libx264 into a fragmented MPEG-4.
 //
 // File layout: `ftyp` and an empty `moov` first (`empty_moov`), then one
-// `moof`+`mdat` per fragment with `default_base_moof`, cut every
-// movie-fragment interval (0.5 s unless set). The muxer writes through an
-// output that cannot seek, so no byte is ever rewritten once written; each
-// completed fragment is flushed to the file at once. `finishWriting` adds
-// the last fragment and the `mfra` index at the end. When no frame has come
-// for half a second, the writer encodes a repeat of the last picture on the
-// frame grid (again every half second while nothing comes), which lets it
-// write the frame it held and close the fragment: a file cut off at any
-// moment plays to within half a second of it.
+// `moof`+`mdat` per fragment with `default_base_moof`. The muxer writes
+// through an output that cannot seek, so no byte is ever rewritten once
+// written; each completed fragment is flushed to the file at once.
+// `finishWriting` adds the last fragment and the `mfra` index at the end.
+// Fragments are cut by the clock, so that a file cut off at any moment plays
+// to within the movie-fragment interval (0.5 s unless set) of it: the file is
+// brought up to the newest frame every interval less 150 ms (kept for the
+// frame's way from the capture and the timer's slack). When no frame has come
+// for a while, the writer encodes a repeat of the last picture on the frame
+// grid, which lets it write the frame it held; repeats follow at that pace
+// while the screen stays still.
 //
 // Encoding: no B-frames when the settings forbid reordering, a key frame at
 // least every `maxKeyFrameInterval` frames and forced by time so that key
