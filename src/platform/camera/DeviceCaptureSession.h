@@ -62,6 +62,44 @@ class DeviceCaptureSession {
 };
 
 // Opens capture sessions by device id.
+// A session handed out as its own object while another owner (a test, a
+// timer) keeps the shared one: every call goes to `shared`.
+class ForwardingDeviceCaptureSession : public DeviceCaptureSession {
+ public:
+  explicit ForwardingDeviceCaptureSession(std::shared_ptr<DeviceCaptureSession> shared)
+      : shared_(std::move(shared)) {}
+
+  std::string localizedName() const override { return shared_->localizedName(); }
+  std::string modelId() const override { return shared_->modelId(); }
+  std::vector<std::string> portMediaTypes() const override { return shared_->portMediaTypes(); }
+  std::vector<DeviceCaptureFormat> formats() const override { return shared_->formats(); }
+  DeviceCaptureFormat activeFormat() const override { return shared_->activeFormat(); }
+  std::optional<std::string> setActiveFormat(std::size_t index) override {
+    return shared_->setActiveFormat(index);
+  }
+  bool addVideoOutput(std::function<void(const SampleBuffer&)> frames,
+                      std::function<void()> videoDropped,
+                      std::shared_ptr<DispatchQueue> queue) override {
+    return shared_->addVideoOutput(std::move(frames), std::move(videoDropped), std::move(queue));
+  }
+  bool addAudioOutput(std::function<void(const SampleBuffer&)> audio,
+                      std::shared_ptr<DispatchQueue> queue) override {
+    return shared_->addAudioOutput(std::move(audio), std::move(queue));
+  }
+  void startRunning() override { shared_->startRunning(); }
+  void stopRunning() override { shared_->stopRunning(); }
+  bool isRunning() const override { return shared_->isRunning(); }
+  [[nodiscard]] Subscription observe(EventObserver observer) override {
+    return shared_->observe(std::move(observer));
+  }
+
+ protected:
+  DeviceCaptureSession& shared() { return *shared_; }
+
+ private:
+  std::shared_ptr<DeviceCaptureSession> shared_;
+};
+
 class DeviceCaptureSessions {
  public:
   virtual ~DeviceCaptureSessions() = default;

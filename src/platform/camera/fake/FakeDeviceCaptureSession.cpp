@@ -152,32 +152,7 @@ std::unique_ptr<DeviceCaptureSession> FakeDeviceCaptureSessions::open(const std:
     session = it->second;
   }
   // The recorder owns its session; the test keeps driving the same fake.
-  class Handle final : public DeviceCaptureSession {
-   public:
-    explicit Handle(std::shared_ptr<FakeDeviceCaptureSession> s) : s_(std::move(s)) {}
-    std::string localizedName() const override { return s_->localizedName(); }
-    std::string modelId() const override { return s_->modelId(); }
-    std::vector<std::string> portMediaTypes() const override { return s_->portMediaTypes(); }
-    std::vector<DeviceCaptureFormat> formats() const override { return s_->formats(); }
-    DeviceCaptureFormat activeFormat() const override { return s_->activeFormat(); }
-    std::optional<std::string> setActiveFormat(std::size_t i) override { return s_->setActiveFormat(i); }
-    bool addVideoOutput(std::function<void(const SampleBuffer&)> f, std::function<void()> d,
-                        std::shared_ptr<DispatchQueue> q) override {
-      return s_->addVideoOutput(std::move(f), std::move(d), std::move(q));
-    }
-    bool addAudioOutput(std::function<void(const SampleBuffer&)> a,
-                        std::shared_ptr<DispatchQueue> q) override {
-      return s_->addAudioOutput(std::move(a), std::move(q));
-    }
-    void startRunning() override { s_->startRunning(); }
-    void stopRunning() override { s_->stopRunning(); }
-    bool isRunning() const override { return s_->isRunning(); }
-    Subscription observe(EventObserver o) override { return s_->observe(std::move(o)); }
-
-   private:
-    std::shared_ptr<FakeDeviceCaptureSession> s_;
-  };
-  return std::make_unique<Handle>(std::move(session));
+  return std::make_unique<ForwardingDeviceCaptureSession>(std::move(session));
 }
 
 }  // namespace quendix
