@@ -27,10 +27,6 @@ int statusNumber(AssetWriterStatus status) {
   return static_cast<int>(status);
 }
 
-std::string describe(const std::exception_ptr& error) {
-  return errorMessage(error);
-}
-
 template <typename E>
 std::exception_ptr failure(E error) {
   return std::make_exception_ptr(std::move(error));
@@ -168,7 +164,7 @@ void ScreenCaptureRecorder::construct(const Target& target) {
     url = env_.tempFiles.createTempFile("video", "mp4", *id);
   } catch (...) {
     throw ScreenRecordingError("Could not create temporary video file: " +
-                               describe(std::current_exception()));
+                               errorMessage(std::current_exception()));
   }
   Logger::info("Created temporary video file: " + url.string());
 
@@ -298,7 +294,7 @@ void ScreenCaptureRecorder::start(StartCompletion completion) {
         auto error =
             writerErrorOr(*parts.writer, "Asset writer failed immediately after startSession");
         Logger::error("RECORDING_START: Asset writer failed after startSession: " +
-                      describe(error));
+                      errorMessage(error));
         DispatchQueue::main().async([resolution, error] {
           resolution->resolve({std::nullopt, error});
         });
@@ -440,7 +436,7 @@ void ScreenCaptureRecorder::finishCompletion(MediaTime endHostTime, CompletionHa
     stopCaptureAndDetach(env_.stopTimeoutSeconds);
   } catch (...) {
     Logger::warning("[RECORDING_COMPLETION] Stream stop failed (" +
-                    describe(std::current_exception()) + ") — finalizing what was captured anyway");
+                    errorMessage(std::current_exception()) + ") — finalizing what was captured anyway");
   }
   Components parts = components();
   Logger::info("[RECORDING_COMPLETION] Preparing stream output for completion...");
@@ -471,7 +467,7 @@ void ScreenCaptureRecorder::finishCompletion(MediaTime endHostTime, CompletionHa
                                          std::to_string(statusNumber(s2)) +
                                          "); skipped finishWriting to avoid a crash");
     Logger::error("[RECORDING_COMPLETION] Cannot finalize — writer status " +
-                  std::to_string(statusNumber(s2)) + ": " + describe(error));
+                  std::to_string(statusNumber(s2)) + ": " + errorMessage(error));
     deliver({std::nullopt, error});
     return;
   }
@@ -498,7 +494,7 @@ void ScreenCaptureRecorder::finishCompletion(MediaTime endHostTime, CompletionHa
     }
   });
   if (endError) {
-    Logger::error("[RECORDING_COMPLETION] Skipped finishWriting — " + describe(endError));
+    Logger::error("[RECORDING_COMPLETION] Skipped finishWriting — " + errorMessage(endError));
     deliver({std::nullopt, endError});
     return;
   }
@@ -565,7 +561,7 @@ void ScreenCaptureRecorder::stopCaptureAndDetach(double timeoutSeconds) {
         Logger::info("[RECORDING_COMPLETION] Stream output detached");
       } catch (...) {
         Logger::warning("[RECORDING_COMPLETION] Failed to detach stream output: " +
-                        describe(std::current_exception()));
+                        errorMessage(std::current_exception()));
       }
     }
     stopped.resume(true);
@@ -672,7 +668,7 @@ void ScreenCaptureRecorder::restart() {
       stopped.await();
     } catch (...) {
       throw ScreenRecordingError("Failed to stop capture for restart: " +
-                                 describe(std::current_exception()));
+                                 errorMessage(std::current_exception()));
     }
   } else {
     old.stream->removeStreamOutput(old.output, StreamOutputType::screen);
@@ -696,7 +692,7 @@ void ScreenCaptureRecorder::restart() {
     url = env_.tempFiles.createTempFile("video-restarted-" + std::to_string(seconds), "mp4", *id);
   } catch (...) {
     throw ScreenRecordingError("Could not create temporary video file for restart: " +
-                               describe(std::current_exception()));
+                               errorMessage(std::current_exception()));
   }
   Logger::info("Created temporary video file for restart: " + url.string());
   auto [writer, input] = makeWriter(url, true);
