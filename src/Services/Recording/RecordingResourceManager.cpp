@@ -24,6 +24,12 @@ std::function<void()>& aiCancellerSlot() {
   return canceller;
 }
 
+std::mutex removerLock;
+std::function<void()>& removerSlot() {
+  static std::function<void()> remover;
+  return remover;
+}
+
 const std::string kRecordingIdKey(RecordingState::kRecordingIdKey);
 const std::string kIsRecordingKey(RecordingState::kIsRecordingKey);
 
@@ -50,6 +56,14 @@ RecordingResourceManager::Neighbours RecordingResourceManager::Neighbours::progr
   };
   n.cancelCameraRecorder = [](CameraRecorder& recorder) { recorder.cancelRecording(); };
   n.clearLiveRecordingUIFlag = [] { ScreenRecordingOperation::clearLiveRecordingUIFlag(); };
+  n.removeLiveRecordingControls = [] {
+    std::function<void()> remover;
+    {
+      std::lock_guard lock(removerLock);
+      remover = removerSlot();
+    }
+    if (remover) remover();
+  };
   return n;
 }
 
@@ -61,6 +75,11 @@ RecordingResourceManager& RecordingResourceManager::shared() {
 void RecordingResourceManager::setAIInferenceCanceller(std::function<void()> canceller) {
   std::lock_guard lock(aiCancellerLock);
   aiCancellerSlot() = std::move(canceller);
+}
+
+void RecordingResourceManager::setLiveControlsRemover(std::function<void()> remover) {
+  std::lock_guard lock(removerLock);
+  removerSlot() = std::move(remover);
 }
 
 RecordingResourceManager::RecordingResourceManager(Neighbours neighbours)
@@ -104,6 +123,13 @@ void RecordingResourceManager::cleanupRecordingResources(bool cleanupTempFiles) 
   state.videoStartTimestamp.reset();
   state.setCompanionTimelineStartMediaTime(std::nullopt);
   cleanupInProgress_.store(false);
+}
+
+void RecordingResourceManager::hideLiveRecordingUI() {
+  performOn(DispatchQueue::main(), [this] {
+    if (neighbours_.removeLiveRecordingControls) neighbours_.removeLiveRecordingControls();
+    neighbours_.clearLiveRecordingUIFlag();
+  });
 }
 
 void RecordingResourceManager::forceCleanupWithCancellation() {

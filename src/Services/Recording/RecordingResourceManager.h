@@ -35,9 +35,13 @@ class RecordingResourceManager {
     std::function<void()> cancelAIInferenceRecorder;
     std::function<void(CameraRecorder&)> cancelCameraRecorder;
     std::function<void()> clearLiveRecordingUIFlag;
+    // Removes the area scrims, the window highlight, an active area
+    // selection and the recording bar. Main thread.
+    std::function<void()> removeLiveRecordingControls;
 
     // The program's shared instances. The AI-inference recorder has nothing
-    // to cancel until its owner installs `setAIInferenceCanceller`.
+    // to cancel, and the live controls nothing to remove, until their owners
+    // install `setAIInferenceCanceller` and `setLiveControlsRemover`.
     static Neighbours program();
   };
 
@@ -45,6 +49,7 @@ class RecordingResourceManager {
 
   static RecordingResourceManager& shared();
   static void setAIInferenceCanceller(std::function<void()> canceller);
+  static void setLiveControlsRemover(std::function<void()> remover);
 
   explicit RecordingResourceManager(Neighbours neighbours = Neighbours::program());
 
@@ -52,6 +57,9 @@ class RecordingResourceManager {
   // forced clean-up. Runs on the caller's thread.
   void cleanupRecordingResources(bool cleanupTempFiles);
   void forceCleanupWithCancellation();
+  // Takes the live-recording controls off the screen; runs on the main
+  // thread and returns when they are gone.
+  void hideLiveRecordingUI();
   bool isCleanupInProgress() const { return cleanupInProgress_.load(); }
 
  private:

@@ -3,11 +3,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Services/Recording/Model/AudioRecorder.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingResourceManager.h"
+#include "foundation/MainLoop.h"
+#include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "support/LogCapture.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
@@ -36,6 +39,10 @@ class RecordingResourceManagerTest : public ::testing::Test {
     n.cancelAIInferenceRecorder = [this] { calls.push_back("cancel ai"); };
     n.cancelCameraRecorder = [this](CameraRecorder&) { calls.push_back("cancel camera"); };
     n.clearLiveRecordingUIFlag = [this] { calls.push_back("clear ui flag"); };
+    n.removeLiveRecordingControls = [this] {
+      calls.push_back(std::this_thread::get_id() == mainThread ? "remove controls on main"
+                                                               : "remove controls elsewhere");
+    };
     return n;
   }
 
@@ -73,6 +80,7 @@ class RecordingResourceManagerTest : public ::testing::Test {
   std::shared_ptr<LiveMultipartUploadSession> live;
   std::vector<std::string> calls;
   std::function<void()> duringNormalCleanup;
+  std::thread::id mainThread = std::this_thread::get_id();
 };
 
 TEST_F(RecordingResourceManagerTest, ForcedCleanupCancelsEveryRecorderThenClearsTheRecording) {
@@ -130,6 +138,15 @@ TEST_F(RecordingResourceManagerTest, ForcedCleanupDuringANormalOneCancelsButLeav
   EXPECT_EQ(defaults->stringForKey("recordingId"), std::optional<std::string>("rec-1"));
   expectTargetCleared();
   EXPECT_FALSE(manager.isCleanupInProgress());
+}
+
+TEST_F(RecordingResourceManagerTest, HidingTheLiveControlsWaitsForTheMainThread) {
+  MainLoop loop;
+  RecordingResourceManager manager(neighbours());
+  auto hide = Task<>::detached([&](std::stop_token) { manager.hideLiveRecordingUI(); });
+  loop.runUntil([&] { return hide.isFinished(); }, std::chrono::seconds(5));
+  hide.value();
+  EXPECT_EQ(calls, (std::vector<std::string>{"remove controls on main", "clear ui flag"}));
 }
 
 }  // namespace
