@@ -123,11 +123,13 @@ void RecordingErrorHandler::showError(std::exception_ptr error, std::string_view
       neighbours_.state().userDefaults.stringForKey(kRecordingIdKey).has_value();
   const auto session = neighbours_.sessions().current();
 
-  auto present = [this, recordingError, description, at, hadRecordingId, session] {
-    const auto& presenter = neighbours_.presenter;
+  // A copy, so that a presentation still queued never outlives its handler.
+  auto present = [handler = *this, recordingError, description, at, hadRecordingId,
+                  session]() mutable {
+    const auto& presenter = handler.neighbours_.presenter;
     if (presenter.clearTargetSelection) presenter.clearTargetSelection();
     if (presenter.closeCountdown) presenter.closeCountdown();
-    resetRecordingState(session);
+    handler.resetRecordingState(session);
     const std::string details = "Error: " + description + "\nLocation: " + at +
                                 "\nRecovery: " + recordingError.recoverySuggestion().value_or("");
     const auto kind = apiKind(recordingError);
