@@ -1,0 +1,48 @@
+#include "Services/Recording/RecordingFailureReport.h"
+
+#include <utility>
+
+#include "foundation/Clock.h"
+#include "foundation/Error.h"
+#include "logging/LogRedaction.h"
+#include "logging/Logger.h"
+#include "upload/RecordingAPIService.h"
+
+namespace quendix {
+
+RecordingFailureReport::Neighbours RecordingFailureReport::Neighbours::program() {
+  Neighbours n;
+  n.logExcerpt = [](WallTime since, std::size_t maxLines) {
+    return Logger::shared().recentLogExcerpt(since, maxLines);
+  };
+  n.send = [](const std::string& teamId, const std::string& recordingId, const std::string& message,
+              const std::string& phase, const std::optional<std::string>& logData) {
+    RecordingAPIService::shared().reportFailure(teamId, recordingId, message, phase, logData);
+  };
+  return n;
+}
+
+RecordingFailureReport::RecordingFailureReport(Neighbours neighbours)
+    : neighbours_(std::move(neighbours)) {}
+
+Task<> RecordingFailureReport::report(std::exception_ptr error, const std::string& phase,
+                                      const std::optional<std::string>& teamId,
+                                      const std::optional<std::string>& recordingId,
+                                      std::optional<WallTime> recordingStartedAt) {
+  if (!teamId || teamId->empty() || !recordingId || recordingId->empty()) {
+    Logger::warning("[RECORDING_MANAGER] Cannot report failure: missing teamId or recordingId");
+    return Task<>::detached([](std::stop_token) {});
+  }
+  const std::string message = localizedDescription(error);
+  const WallTime since = recordingStartedAt.value_or(Clock::current().wallNow() - kFallbackSpan);
+  return Task<>::detached([neighbours = neighbours_, teamId = *teamId, recordingId = *recordingId,
+                           message, phase, since](std::stop_token) {
+    auto excerpt = neighbours.logExcerpt(since, kMaxLogLines);
+    // The log keeps tokens, addresses and typed text as written; none of
+    // that may reach the service.
+    if (excerpt) excerpt = redactSensitiveLogContent(*excerpt);
+    neighbours.send(teamId, recordingId, message, phase, excerpt);
+  });
+}
+
+}  // namespace quendix

@@ -1,0 +1,165 @@
+#include "Services/Recording/RecordingResourceManager.h"
+
+#include <mutex>
+#include <utility>
+
+#include "Services/Recording/Model/RecordingState.h"
+#include "Services/Recording/Model/SystemProtectionManager.h"
+#include "Services/Recording/Model/TempFileManager.h"
+#include "Services/Recording/ScreenRecordingOperation.h"
+#include "capture/audio/MicrophoneRecorder.h"
+#include "capture/camera/CameraRecorder.h"
+#include "capture/screen/ScreenCaptureRecorder.h"
+#include "foundation/UserDefaults.h"
+#include "logging/Logger.h"
+#include "upload/multipart/LiveMultipartUploadSession.h"
+
+namespace quendix {
+
+namespace {
+
+std::mutex aiCancellerLock;
+std::function<void()>& aiCancellerSlot() {
+  static std::function<void()> canceller;
+  return canceller;
+}
+
+std::mutex removerLock;
+std::function<void()>& removerSlot() {
+  static std::function<void()> remover;
+  return remover;
+}
+
+const std::string kRecordingIdKey(RecordingState::kRecordingIdKey);
+const std::string kIsRecordingKey(RecordingState::kIsRecordingKey);
+
+}  // namespace
+
+RecordingResourceManager::Neighbours RecordingResourceManager::Neighbours::program() {
+  Neighbours n;
+  n.state = []() -> RecordingState& { return RecordingState::shared(); };
+  n.disableProtections = [] { SystemProtectionManager::shared().disableRecordingProtections(); };
+  n.forceDisableProtections = [] { SystemProtectionManager::shared().forceDisableProtections(); };
+  n.cleanupTempFiles = [](const std::string& id) {
+    TempFileManager::shared().cleanupTempFiles(id);
+  };
+  n.cancelAudioRecorder = [](AudioRecorder& recorder) {
+    if (auto* microphone = dynamic_cast<MicrophoneRecorder*>(&recorder)) microphone->cancel();
+  };
+  n.cancelAIInferenceRecorder = [] {
+    std::function<void()> canceller;
+    {
+      std::lock_guard lock(aiCancellerLock);
+      canceller = aiCancellerSlot();
+    }
+    if (canceller) canceller();
+  };
+  n.cancelCameraRecorder = [](CameraRecorder& recorder) { recorder.cancelRecording(); };
+  n.clearLiveRecordingUIFlag = [] { ScreenRecordingOperation::clearLiveRecordingUIFlag(); };
+  n.removeLiveRecordingControls = [] {
+    std::function<void()> remover;
+    {
+      std::lock_guard lock(removerLock);
+      remover = removerSlot();
+    }
+    if (remover) remover();
+  };
+  return n;
+}
+
+RecordingResourceManager& RecordingResourceManager::shared() {
+  static RecordingResourceManager instance;
+  return instance;
+}
+
+void RecordingResourceManager::setAIInferenceCanceller(std::function<void()> canceller) {
+  std::lock_guard lock(aiCancellerLock);
+  aiCancellerSlot() = std::move(canceller);
+}
+
+void RecordingResourceManager::setLiveControlsRemover(std::function<void()> remover) {
+  std::lock_guard lock(removerLock);
+  removerSlot() = std::move(remover);
+}
+
+RecordingResourceManager::RecordingResourceManager(Neighbours neighbours)
+    : neighbours_(std::move(neighbours)) {}
+
+void RecordingResourceManager::cleanupRecordingResources(bool cleanupTempFiles) {
+  if (cleanupInProgress_.exchange(true)) {
+    Logger::warning("cleanupRecordingResources called while cleanup is in progress, skipping");
+    return;
+  }
+  auto& state = neighbours_.state();
+  if (cleanupTempFiles) {
+    for (auto* live : {&state.mainVideoLiveUploadSession, &state.aiInferenceLiveUploadSession}) {
+      if (*live) (*live)->cancelPolling();
+      live->reset();
+    }
+  }
+  neighbours_.disableProtections();
+  const auto recordingId = state.userDefaults.stringForKey(kRecordingIdKey);
+  if (cleanupTempFiles && recordingId) neighbours_.cleanupTempFiles(*recordingId);
+  state.screenCaptureRecorder.reset();
+  state.audioRecorder.reset();
+  if (cleanupTempFiles) {
+    state.userDefaults.set(kIsRecordingKey, false);
+    state.currentTeamId.reset();
+    state.capturedRawEvents.reset();
+    state.setCapturedThumbnailData(std::nullopt);
+    state.aiInferenceVideoUrl.reset();
+    state.mainVideoUpload.reset();
+    state.aiInferenceVideoUpload.reset();
+    state.companionUploadUrls.reset();
+    state.userDefaults.removeObject(kRecordingIdKey);
+    state.storedViewportDimensions.reset();
+  }
+  state.displayId.reset();
+  state.window.reset();
+  state.applications.reset();
+  state.excludingWindows.reset();
+  state.excludingApplications.reset();
+  state.customScreenFrame.reset();
+  state.videoStartTimestamp.reset();
+  state.setCompanionTimelineStartMediaTime(std::nullopt);
+  cleanupInProgress_.store(false);
+}
+
+void RecordingResourceManager::hideLiveRecordingUI() {
+  performOn(DispatchQueue::main(), [this] {
+    if (neighbours_.removeLiveRecordingControls) neighbours_.removeLiveRecordingControls();
+    neighbours_.clearLiveRecordingUIFlag();
+  });
+}
+
+void RecordingResourceManager::forceCleanupWithCancellation() {
+  if (cleanupInProgress_.load()) {
+    Logger::warning("forceCleanupWithCancellation called while cleanup is in progress");
+  }
+  cleanupQueue_.sync([this] { forceCleanupWithCancellationLocked(); });
+}
+
+void RecordingResourceManager::forceCleanupWithCancellationLocked() {
+  auto& state = neighbours_.state();
+  neighbours_.forceDisableProtections();
+  if (const auto recordingId = state.userDefaults.stringForKey(kRecordingIdKey)) {
+    neighbours_.cleanupTempFiles(*recordingId);
+  }
+  if (state.audioRecorder) {
+    Logger::info("Cancelling audio recorder for forced cleanup");
+    neighbours_.cancelAudioRecorder(*state.audioRecorder);
+  }
+  if (state.screenCaptureRecorder) {
+    Logger::info("Cancelling screen recorder for forced cleanup");
+    state.screenCaptureRecorder->cancel();
+  }
+  neighbours_.cancelAIInferenceRecorder();
+  if (state.cameraRecorder) {
+    neighbours_.cancelCameraRecorder(*state.cameraRecorder);
+    state.cameraRecorder.reset();
+  }
+  cleanupRecordingResources(true);
+  neighbours_.clearLiveRecordingUIFlag();
+}
+
+}  // namespace quendix
