@@ -18,6 +18,32 @@
 
 namespace quendix::test {
 
+// Settings of a client of `service` signed in with `accessToken`.
+inline APIEnvironment::Settings localServiceSettings(local_service::LocalService& service,
+                                                    const std::string& accessToken) {
+  APIEnvironment::Settings settings;
+  settings.apiBase = service.apiBase();
+  settings.webBase = service.baseURL();
+  settings.account = std::make_shared<StaticAccountServices>(accessToken);
+  settings.preferredLocalizations = [] { return std::vector<std::string>{"en"}; };
+  return settings;
+}
+
+// The recording service's view of the program: version 1.0.0 build 1,
+// nothing recorded beside the screen, no hand-off, notices dropped. Tests
+// change what they need.
+inline RecordingAPIService::Neighbours quietNeighbours() {
+  RecordingAPIService::Neighbours n;
+  n.appShortVersion = [] { return std::optional<std::string>("1.0.0"); };
+  n.currentBuildNumber = [] { return std::string("1"); };
+  n.isMicrophoneEnabled = [] { return false; };
+  n.isCameraEnabled = [] { return false; };
+  n.systemAudioEnabled = [] { return false; };
+  n.handOffProjectId = [] { return std::optional<std::string>(); };
+  n.showWorkspaceNotice = [](std::optional<std::string>) {};
+  return n;
+}
+
 // The local service with its recording endpoints on 127.0.0.1 and its
 // storage on 127.0.0.2, and a recording service that talks to them over
 // real HTTP sessions as a signed-in user.
@@ -32,22 +58,12 @@ class UploadIntegrationFixture : public ::testing::Test {
     service.addModule(std::move(module));
     service.start();
 
-    APIEnvironment::Settings settings;
-    settings.apiBase = service.apiBase();
-    settings.webBase = service.baseURL();
-    settings.account =
-        std::make_shared<StaticAccountServices>(service.state().tokens.issue("user-1").accessToken);
-    settings.preferredLocalizations = [] { return std::vector<std::string>{"en"}; };
-    environment = std::make_shared<APIEnvironment>(std::move(settings));
+    environment = std::make_shared<APIEnvironment>(
+        localServiceSettings(service, service.state().tokens.issue("user-1").accessToken));
 
-    RecordingAPIService::Neighbours n;
-    n.appShortVersion = [] { return std::string("1.0.0"); };
+    RecordingAPIService::Neighbours n = quietNeighbours();
     n.currentBuildNumber = [] { return std::string("7"); };
-    n.isMicrophoneEnabled = [] { return false; };
     n.isCameraEnabled = [this] { return cameraOn; };
-    n.systemAudioEnabled = [] { return false; };
-    n.handOffProjectId = [] { return std::optional<std::string>(); };
-    n.showWorkspaceNotice = [](std::optional<std::string>) {};
     api = std::make_shared<RecordingAPIService>(environment, std::move(n));
   }
 

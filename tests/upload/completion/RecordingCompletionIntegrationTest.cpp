@@ -18,6 +18,7 @@
 #include "platform/files/fake/FakeInstanceRegistry.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "upload/UploadIntegrationFixture.h"
 #include "upload/UploadTestSupport.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/completion/RecordingCompletion.h"
@@ -44,20 +45,11 @@ class RecordingCompletionIntegration : public ::testing::Test {
     service.start();
     const auto session = service.state().tokens.issue("user-7", "team-7");
 
-    APIEnvironment::Settings settings;
-    settings.apiBase = service.apiBase();
-    settings.webBase = service.baseURL();
-    settings.account = std::make_shared<test::StaticAccountServices>(session.accessToken);
-    settings.preferredLocalizations = [] { return std::vector<std::string>{"en"}; };
-    environment = std::make_shared<APIEnvironment>(std::move(settings));
-    RecordingAPIService::Neighbours neighbours;
-    neighbours.appShortVersion = [] { return std::optional<std::string>("1.0.0"); };
-    neighbours.currentBuildNumber = [] { return std::string("1"); };
+    environment = std::make_shared<APIEnvironment>(
+        test::localServiceSettings(service, session.accessToken));
+    RecordingAPIService::Neighbours neighbours = test::quietNeighbours();
     neighbours.isMicrophoneEnabled = [] { return true; };
-    neighbours.isCameraEnabled = [] { return false; };
     neighbours.systemAudioEnabled = [] { return true; };
-    neighbours.handOffProjectId = [] { return std::optional<std::string>(); };
-    neighbours.showWorkspaceNotice = [](std::optional<std::string>) {};
     api = std::make_shared<RecordingAPIService>(environment, std::move(neighbours));
   }
   void TearDown() override { loop.runPending(); }

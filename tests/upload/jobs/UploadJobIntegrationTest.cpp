@@ -15,6 +15,7 @@
 #include "local_service/recording/StorageServer.h"
 #include "logging/ScopedLogger.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
+#include "upload/UploadIntegrationFixture.h"
 #include "upload/UploadTestSupport.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/jobs/JobsFixture.h"
@@ -42,21 +43,11 @@ class UploadJobIntegration : public ::testing::Test {
     service.addModule(std::move(module));
     service.start();
     const auto session = service.state().tokens.issue("user-7", "team-7");
-    APIEnvironment::Settings settings;
-    settings.apiBase = service.apiBase();
-    settings.webBase = service.baseURL();
-    settings.account = std::make_shared<test::StaticAccountServices>(session.accessToken);
-    settings.preferredLocalizations = [] { return std::vector<std::string>{"en"}; };
-    RecordingAPIService::Neighbours neighbours;
-    neighbours.appShortVersion = [] { return std::optional<std::string>("1.0.0"); };
-    neighbours.currentBuildNumber = [] { return std::string("1"); };
+    RecordingAPIService::Neighbours neighbours = test::quietNeighbours();
     neighbours.isMicrophoneEnabled = [] { return true; };
-    neighbours.isCameraEnabled = [] { return false; };
-    neighbours.systemAudioEnabled = [] { return false; };
-    neighbours.handOffProjectId = [] { return std::optional<std::string>(); };
-    neighbours.showWorkspaceNotice = [](std::optional<std::string>) {};
     api = std::make_shared<RecordingAPIService>(
-        std::make_shared<APIEnvironment>(std::move(settings)), std::move(neighbours));
+        std::make_shared<APIEnvironment>(test::localServiceSettings(service, session.accessToken)),
+        std::move(neighbours));
 
     PendingUploadStore::Environment storeEnvironment;
     storeEnvironment.rootDirectory = [this] { return std::optional(scratch / "PendingUploads"); };

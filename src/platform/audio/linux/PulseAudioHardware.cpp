@@ -71,17 +71,17 @@ void PulseAudioHardware::post(AudioDeviceID device) {
   });
 }
 
-AudioStreamFormat PulseAudioHardware::formatFor(const pa_sample_spec& spec) {
+AudioStreamFormat PulseAudioHardware::formatFor(const pa_sample_spec& sampleSpec) {
   AudioStreamFormat format;
-  format.sampleRate = spec.rate;
-  format.channelsPerFrame = spec.channels;
+  format.sampleRate = sampleSpec.rate;
+  format.channelsPerFrame = sampleSpec.channels;
   format.framesPerPacket = 1;
   format.formatID = AudioStreamFormat::kLinearPCM;
   constexpr std::uint32_t kInt = AudioStreamFormat::kFlagIsSignedInteger;
   constexpr std::uint32_t kFloat = AudioStreamFormat::kFlagIsFloat;
   constexpr std::uint32_t kPacked = AudioStreamFormat::kFlagIsPacked;
   std::uint32_t bytesPerSample = 0;
-  switch (spec.format) {
+  switch (sampleSpec.format) {
     case PA_SAMPLE_U8: format.formatFlags = kPacked, format.bitsPerChannel = 8, bytesPerSample = 1; break;
     case PA_SAMPLE_ALAW: format.formatID = kALaw, format.bitsPerChannel = 8, bytesPerSample = 1; break;
     case PA_SAMPLE_ULAW: format.formatID = kMuLaw, format.bitsPerChannel = 8, bytesPerSample = 1; break;
@@ -98,7 +98,7 @@ AudioStreamFormat PulseAudioHardware::formatFor(const pa_sample_spec& spec) {
     case PA_SAMPLE_S24_32BE: format.formatFlags = kInt | kBigEndian, format.bitsPerChannel = 24, bytesPerSample = 4; break;
     default: format.formatID = 0; break;
   }
-  format.bytesPerFrame = bytesPerSample * spec.channels;
+  format.bytesPerFrame = bytesPerSample * sampleSpec.channels;
   format.bytesPerPacket = format.bytesPerFrame;
   return format;
 }

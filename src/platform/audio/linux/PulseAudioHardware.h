@@ -75,7 +75,7 @@ class PulseAudioHardware final : public AudioHardware {
     std::optional<std::uint32_t> activePortType;
   };
   // The format a sample spec stands for.
-  static AudioStreamFormat formatFor(const pa_sample_spec& spec);
+  static AudioStreamFormat formatFor(const pa_sample_spec& sampleSpec);
 
  private:
   // Lists the devices (all when `only` is 0); kUnavailable without a server.
