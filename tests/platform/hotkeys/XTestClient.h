@@ -8,18 +8,19 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "support/WaitUntil.h"
 
 namespace quendix::test {
 
-// Another X client of the test's display: it grabs keys, owns a focused
-// window and tells whether a key press reached it; and it types through
-// xdotool as the user would.
+// Another X client of a test's display (see PrivateXDisplay): it grabs
+// keys, owns a focused window and tells whether a key press reached it; and
+// it types through xdotool as the user would.
 class XTestClient {
  public:
-  XTestClient() {
-    connection_ = xcb_connect(nullptr, nullptr);
+  explicit XTestClient(std::string display) : display_(std::move(display)) {
+    connection_ = xcb_connect(display_.c_str(), nullptr);
     if (xcb_connection_has_error(connection_)) return;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     symbols_ = xcb_key_symbols_alloc(connection_);
@@ -108,11 +109,12 @@ class XTestClient {
     return reply ? reply->mask : 0;
   }
 
-  static bool xdotool(const std::string& arguments) {
-    return std::system(("xdotool " + arguments).c_str()) == 0;
+  bool xdotool(const std::string& arguments) const {
+    return std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()) == 0;
   }
 
  private:
+  std::string display_;
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_window_t window_ = 0;

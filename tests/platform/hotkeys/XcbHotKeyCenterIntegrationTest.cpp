@@ -6,6 +6,7 @@
 
 #include "foundation/MainLoop.h"
 #include "platform/hotkeys/XTestClient.h"
+#include "platform/screen_capture/PrivateXDisplay.h"
 
 namespace quendix {
 namespace {
@@ -19,14 +20,14 @@ constexpr std::uint32_t kNumLock = 0xff7f, kCapsLock = 0xffe5;
 class XcbHotKeyCenterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(other.connected()) << "needs the X display of scripts/with-test-env.sh";
+    ASSERT_TRUE(display.isRunning() && other.connected()) << "needs Xvfb and openbox";
     ASSERT_TRUE(center.isAvailable());
     center.setPressHandler([this](std::uint32_t id) { pressed.push_back(id); });
   }
 
   bool pressArrives(const std::string& keys, std::uint32_t id) {
     pressed.clear();
-    if (!XTestClient::xdotool("key " + keys)) return false;
+    if (!other.xdotool("key " + keys)) return false;
     return loop.runUntil([&] { return !pressed.empty(); }, std::chrono::seconds(3)) &&
            pressed == std::vector<std::uint32_t>{id};
   }
@@ -34,14 +35,15 @@ class XcbHotKeyCenterTest : public ::testing::Test {
   void toggleLock(std::uint32_t keysym, bool on) {
     const std::uint16_t bit = keysym == kNumLock ? XCB_MOD_MASK_2 : XCB_MOD_MASK_LOCK;
     if (((other.modifierState() & bit) != 0) != on) {
-      ASSERT_TRUE(XTestClient::xdotool(keysym == kNumLock ? "key Num_Lock" : "key Caps_Lock"));
+      ASSERT_TRUE(other.xdotool(keysym == kNumLock ? "key Num_Lock" : "key Caps_Lock"));
     }
     ASSERT_TRUE(test::waitUntil([&] { return ((other.modifierState() & bit) != 0) == on; }));
   }
 
   MainLoop loop;
-  XTestClient other;
-  XcbHotKeyCenter center;
+  test::PrivateXDisplay display;
+  XTestClient other{display.name()};
+  XcbHotKeyCenter center{display.name()};
   std::vector<std::uint32_t> pressed;
 };
 
@@ -60,11 +62,11 @@ TEST_F(XcbHotKeyCenterTest, PressesArriveWhateverTheLockKeys) {
 
   // Another modifier set is another combination: it reaches the focused window.
   ASSERT_TRUE(other.showFocusedWindow());
-  ASSERT_TRUE(XTestClient::xdotool("key ctrl+alt+shift+r"));
+  ASSERT_TRUE(other.xdotool("key ctrl+alt+shift+r"));
   EXPECT_TRUE(other.windowReceivesPress('r'));
 
   center.unregisterHotKey(7);
-  ASSERT_TRUE(XTestClient::xdotool("key alt+shift+r"));
+  ASSERT_TRUE(other.xdotool("key alt+shift+r"));
   EXPECT_TRUE(other.windowReceivesPress('r'));
   loop.runPending();
   EXPECT_TRUE(pressed.empty());
@@ -77,7 +79,7 @@ TEST_F(XcbHotKeyCenterTest, ACombinationAnotherClientHoldsIsTaken) {
   EXPECT_EQ(center.registerHotKey(1, kT, mod::option | mod::shift), HotKeyStatus::taken);
   // The refused registration released the lock variants it had been granted.
   other.ungrabKey('t', XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT);
-  XTestClient third;
+  XTestClient third{display.name()};
   EXPECT_TRUE(third.grabKey('t', XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK));
   third.ungrabKey('t', XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK);
 
