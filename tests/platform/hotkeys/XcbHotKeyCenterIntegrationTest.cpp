@@ -72,6 +72,25 @@ TEST_F(XcbHotKeyCenterTest, PressesArriveWhateverTheLockKeys) {
   EXPECT_TRUE(pressed.empty());
 }
 
+TEST_F(XcbHotKeyCenterTest, AHeldKeyPressesOnce) {
+  ASSERT_EQ(center.registerHotKey(7, kR, mod::option | mod::shift), HotKeyStatus::ok);
+  ASSERT_EQ(center.registerHotKey(9, kY, mod::option | mod::shift), HotKeyStatus::ok);
+  // Held past the server's repeat delay, the key repeats.
+  ASSERT_TRUE(other.xdotool("keydown alt+shift+r sleep 1.2 keyup r keyup alt+shift"));
+  // Presses come in order: once the next key is in, every repeat would be too.
+  ASSERT_TRUE(other.xdotool("key alt+shift+y"));
+  ASSERT_TRUE(loop.runUntil([&] { return !pressed.empty() && pressed.back() == 9; },
+                            std::chrono::seconds(3)));
+  EXPECT_EQ(pressed, (std::vector<std::uint32_t>{7, 9}));
+
+  // Quick presses of their own all count.
+  pressed.clear();
+  ASSERT_TRUE(other.xdotool("key alt+shift+r alt+shift+r alt+shift+y"));
+  ASSERT_TRUE(loop.runUntil([&] { return !pressed.empty() && pressed.back() == 9; },
+                            std::chrono::seconds(3)));
+  EXPECT_EQ(pressed, (std::vector<std::uint32_t>{7, 7, 9}));
+}
+
 TEST_F(XcbHotKeyCenterTest, ACombinationAnotherClientHoldsIsTaken) {
   ASSERT_TRUE(other.grabKey('t', XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT));
 

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -59,6 +61,8 @@ struct XcbHotKeyCenter::State : std::enable_shared_from_this<XcbHotKeyCenter::St
 
   // Main thread only.
   PressHandler handler;
+  // Reader thread only: the key and time of the last key release.
+  std::optional<std::pair<xcb_keycode_t, xcb_timestamp_t>> lastRelease;
 
   ~State() {
     if (wakeFd >= 0) close(wakeFd);
@@ -210,8 +214,12 @@ struct XcbHotKeyCenter::State : std::enable_shared_from_this<XcbHotKeyCenter::St
     while (!self->stopping.load()) {
       while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
         std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
-        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+        const auto type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) {
           self->pressed(*reinterpret_cast<const xcb_key_press_event_t*>(event.get()));
+        } else if (type == XCB_KEY_RELEASE) {
+          const auto& release = *reinterpret_cast<const xcb_key_release_event_t*>(event.get());
+          self->lastRelease = {release.detail, release.time};
         }
       }
       if (xcb_connection_has_error(c)) return;
@@ -225,6 +233,12 @@ struct XcbHotKeyCenter::State : std::enable_shared_from_this<XcbHotKeyCenter::St
   }
 
   void pressed(const xcb_key_press_event_t& event) {
+    // A held key repeats as a release and a press with the same time stamp;
+    // only the first press counts, or holding the open-recorder key would
+    // open the recorder and then start a recording.
+    if (lastRelease && lastRelease->first == event.detail && lastRelease->second == event.time) {
+      return;
+    }
     std::optional<std::uint32_t> id;
     {
       std::lock_guard lock(mutex);
