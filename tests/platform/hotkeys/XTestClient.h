@@ -48,9 +48,11 @@ class XTestClient {
         xcb_request_check(connection_, cookie), &std::free);
     return !error;
   }
+  // Returns once the server has released it: other connections' requests
+  // may otherwise overtake the release.
   void ungrabKey(std::uint32_t keysym, std::uint16_t modifiers) {
     xcb_ungrab_key(connection_, keycode(keysym), root_, modifiers);
-    xcb_flush(connection_);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   }
 
   // Maps a window that takes key presses and gives it the keyboard.

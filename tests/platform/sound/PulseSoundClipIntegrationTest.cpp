@@ -1,8 +1,8 @@
 #include "platform/sound/linux/PulseSoundClip.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -14,13 +14,17 @@
 namespace quendix {
 namespace {
 
-// The playback streams the sound server has now, one line each.
-std::string sinkInputs() {
-  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen("pactl list short sink-inputs", "r"), &pclose);
+// How many playback streams of this process the sound server has now
+// (other test programs may play at the same time).
+int ourStreams() {
+  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen("pactl list sink-inputs", "r"), &pclose);
   std::string out;
   std::array<char, 256> buffer{};
   while (pipe && fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
-  return out;
+  const std::string mark = "application.process.id = \"" + std::to_string(getpid()) + "\"";
+  int count = 0;
+  for (auto at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) ++count;
+  return count;
 }
 
 TEST(PulseSoundClipPlayback, PlaysOnTheDefaultOutputAndEnds) {
@@ -29,18 +33,17 @@ TEST(PulseSoundClipPlayback, PlaysOnTheDefaultOutputAndEnds) {
   ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=880:duration=0.6 '" +
                          file.string() + "'").c_str()),
             0);
-  ASSERT_TRUE(sinkInputs().empty()) << "needs the PulseAudio of scripts/with-test-env.sh";
   auto clip = PulseSoundClip::load(file);
   clip->setVolume(0.7F);
 
   clip->playFromStart();
-  EXPECT_TRUE(test::waitUntil([] { return !sinkInputs().empty(); }));
+  EXPECT_TRUE(test::waitUntil([] { return ourStreams() == 1; }))
+      << "needs the PulseAudio of scripts/with-test-env.sh";
   // Starting over replaces the stream rather than adding one.
   clip->playFromStart();
-  EXPECT_TRUE(test::waitUntil([] { return !sinkInputs().empty(); }));
-  const std::string streams = sinkInputs();
-  EXPECT_LE(std::count(streams.begin(), streams.end(), '\n'), 1);
-  EXPECT_TRUE(test::waitUntil([] { return sinkInputs().empty(); }, std::chrono::seconds(6)))
+  EXPECT_LE(ourStreams(), 1);
+  EXPECT_TRUE(test::waitUntil([] { return ourStreams() == 1; }));
+  EXPECT_TRUE(test::waitUntil([] { return ourStreams() == 0; }, std::chrono::seconds(6)))
       << "the stream ends with the sound";
 }
 
@@ -52,9 +55,10 @@ TEST(PulseSoundClipPlayback, ReleasingTheClipStopsItsSound) {
             0);
   auto clip = PulseSoundClip::load(file);
   clip->playFromStart();
-  ASSERT_TRUE(test::waitUntil([] { return !sinkInputs().empty(); }));
+  ASSERT_TRUE(test::waitUntil([] { return ourStreams() == 1; }));
   clip.reset();
-  EXPECT_TRUE(sinkInputs().empty() || test::waitUntil([] { return sinkInputs().empty(); }));
+  // Well before the 20 s sound would end.
+  EXPECT_TRUE(test::waitUntil([] { return ourStreams() == 0; }, std::chrono::seconds(3)));
 }
 
 }  // namespace
