@@ -26,8 +26,8 @@ double storedSeconds(system_clock::time_point t) {
 
 system_clock::time_point dateFromStored(double seconds) {
   return system_clock::time_point(
-      kReferenceDate + std::chrono::duration_cast<system_clock::duration>(
-                           std::chrono::duration<double>(seconds)));
+      kReferenceDate +
+      std::chrono::duration_cast<system_clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
 const Json& required(const Json& object, const char* key) {
@@ -81,8 +81,8 @@ std::vector<RecentRecordingsStore::Item> RecentRecordingsStore::items() const {
   const auto data = defaults_.dataForKey(kKey);
   if (!data) return {};
   try {
-    const Json list = json::parse(
-        std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    const Json list =
+        json::parse(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
     if (!list.is_array()) return {};
     std::vector<Item> result;
     for (const Json& element : list) result.push_back(decodeItem(element));

@@ -28,8 +28,7 @@ constexpr ActionInfo kActions[] = {
     {ShortcutAction::cancelRecording, "cancelRecording", "Delete recording",
      "Asks first, then deletes the recording.", 3},
     {ShortcutAction::focusRecordingBar, "focusRecordingBar", "Focus recording bar",
-     "Moves keyboard focus to the recording bar, so you can use its buttons with the keyboard.",
-     8},
+     "Moves keyboard focus to the recording bar, so you can use its buttons with the keyboard.", 8},
 };
 
 const ActionInfo& info(ShortcutAction action) {
@@ -38,7 +37,9 @@ const ActionInfo& info(ShortcutAction action) {
 
 }  // namespace
 
-std::string_view rawValue(ShortcutAction action) { return info(action).raw; }
+std::string_view rawValue(ShortcutAction action) {
+  return info(action).raw;
+}
 
 std::optional<ShortcutAction> shortcutActionFromRawValue(std::string_view raw) {
   for (const auto& a : kActions) {
@@ -47,9 +48,15 @@ std::optional<ShortcutAction> shortcutActionFromRawValue(std::string_view raw) {
   return std::nullopt;
 }
 
-std::string_view title(ShortcutAction action) { return info(action).title; }
-std::string_view help(ShortcutAction action) { return info(action).help; }
-std::uint32_t hotKeyID(ShortcutAction action) { return info(action).hotKeyID; }
+std::string_view title(ShortcutAction action) {
+  return info(action).title;
+}
+std::string_view help(ShortcutAction action) {
+  return info(action).help;
+}
+std::uint32_t hotKeyID(ShortcutAction action) {
+  return info(action).hotKeyID;
+}
 
 std::optional<ShortcutAction> shortcutActionForHotKeyID(std::uint32_t id) {
   for (ShortcutAction action : kAllShortcutActions) {

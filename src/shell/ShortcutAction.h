@@ -21,10 +21,14 @@ enum class ShortcutAction {
 };
 
 inline constexpr std::array<ShortcutAction, 8> kAllShortcutActions = {
-    ShortcutAction::openLauncher,          ShortcutAction::completeRecording,
-    ShortcutAction::pauseResumeRecording,  ShortcutAction::toggleSpeakerNotes,
-    ShortcutAction::toggleRecordingControls, ShortcutAction::restartRecording,
-    ShortcutAction::cancelRecording,       ShortcutAction::focusRecordingBar,
+    ShortcutAction::openLauncher,
+    ShortcutAction::completeRecording,
+    ShortcutAction::pauseResumeRecording,
+    ShortcutAction::toggleSpeakerNotes,
+    ShortcutAction::toggleRecordingControls,
+    ShortcutAction::restartRecording,
+    ShortcutAction::cancelRecording,
+    ShortcutAction::focusRecordingBar,
 };
 
 std::string_view rawValue(ShortcutAction action);

@@ -25,26 +25,39 @@ constexpr std::uint64_t kPreviousModifiers =
 std::optional<ShortcutBinding> previousDefault(ShortcutAction action) {
   std::uint16_t key = kNoShortcutKey;
   switch (action) {
-    case ShortcutAction::completeRecording: key = 36; break;
-    case ShortcutAction::pauseResumeRecording: key = 35; break;
-    case ShortcutAction::toggleSpeakerNotes: key = 45; break;
-    case ShortcutAction::toggleRecordingControls: key = 8; break;
-    case ShortcutAction::restartRecording: key = 15; break;
-    case ShortcutAction::cancelRecording: key = 7; break;
+    case ShortcutAction::completeRecording:
+      key = 36;
+      break;
+    case ShortcutAction::pauseResumeRecording:
+      key = 35;
+      break;
+    case ShortcutAction::toggleSpeakerNotes:
+      key = 45;
+      break;
+    case ShortcutAction::toggleRecordingControls:
+      key = 8;
+      break;
+    case ShortcutAction::restartRecording:
+      key = 15;
+      break;
+    case ShortcutAction::cancelRecording:
+      key = 7;
+      break;
     case ShortcutAction::openLauncher:
-    case ShortcutAction::focusRecordingBar: return std::nullopt;
+    case ShortcutAction::focusRecordingBar:
+      return std::nullopt;
   }
   return ShortcutBinding{action, key, kPreviousModifiers, true};
 }
 
 constexpr std::pair<std::uint16_t, const char*> kKeyNames[] = {
-    {0, "A"},   {11, "B"},  {8, "C"},   {2, "D"},   {14, "E"},  {3, "F"},   {5, "G"},
-    {4, "H"},   {34, "I"},  {38, "J"},  {40, "K"},  {37, "L"},  {46, "M"},  {45, "N"},
-    {31, "O"},  {35, "P"},  {12, "Q"},  {15, "R"},  {1, "S"},   {17, "T"},  {32, "U"},
-    {9, "V"},   {13, "W"},  {7, "X"},   {16, "Y"},  {6, "Z"},   {29, "0"},  {18, "1"},
-    {19, "2"},  {20, "3"},  {21, "4"},  {23, "5"},  {22, "6"},  {26, "7"},  {28, "8"},
-    {25, "9"},  {53, "⎋"},  {123, "←"}, {124, "→"}, {125, "↓"}, {126, "↑"}, {122, "F1"},
-    {120, "F2"}, {99, "F3"}, {118, "F4"}, {96, "F5"}, {97, "F6"}, {98, "F7"}, {100, "F8"},
+    {0, "A"},    {11, "B"},    {8, "C"},     {2, "D"},     {14, "E"},  {3, "F"},   {5, "G"},
+    {4, "H"},    {34, "I"},    {38, "J"},    {40, "K"},    {37, "L"},  {46, "M"},  {45, "N"},
+    {31, "O"},   {35, "P"},    {12, "Q"},    {15, "R"},    {1, "S"},   {17, "T"},  {32, "U"},
+    {9, "V"},    {13, "W"},    {7, "X"},     {16, "Y"},    {6, "Z"},   {29, "0"},  {18, "1"},
+    {19, "2"},   {20, "3"},    {21, "4"},    {23, "5"},    {22, "6"},  {26, "7"},  {28, "8"},
+    {25, "9"},   {53, "⎋"},    {123, "←"},   {124, "→"},   {125, "↓"}, {126, "↑"}, {122, "F1"},
+    {120, "F2"}, {99, "F3"},   {118, "F4"},  {96, "F5"},   {97, "F6"}, {98, "F7"}, {100, "F8"},
     {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"},
 };
 
@@ -53,14 +66,21 @@ constexpr std::pair<std::uint16_t, const char*> kKeyNames[] = {
 ShortcutBinding ShortcutBinding::defaultBinding(ShortcutAction action) {
   constexpr std::uint64_t optionShift = shortcut_modifier::option | shortcut_modifier::shift;
   switch (action) {
-    case ShortcutAction::openLauncher: return {action, 15, optionShift, true};
-    case ShortcutAction::completeRecording: return {action, 1, optionShift, true};
-    case ShortcutAction::pauseResumeRecording: return {action, 35, optionShift, true};
-    case ShortcutAction::toggleSpeakerNotes: return {action, 45, optionShift, true};
-    case ShortcutAction::toggleRecordingControls: return {action, 4, optionShift, true};
-    case ShortcutAction::focusRecordingBar: return {action, 11, optionShift, true};
+    case ShortcutAction::openLauncher:
+      return {action, 15, optionShift, true};
+    case ShortcutAction::completeRecording:
+      return {action, 1, optionShift, true};
+    case ShortcutAction::pauseResumeRecording:
+      return {action, 35, optionShift, true};
+    case ShortcutAction::toggleSpeakerNotes:
+      return {action, 45, optionShift, true};
+    case ShortcutAction::toggleRecordingControls:
+      return {action, 4, optionShift, true};
+    case ShortcutAction::focusRecordingBar:
+      return {action, 11, optionShift, true};
     case ShortcutAction::restartRecording:
-    case ShortcutAction::cancelRecording: return unset(action);
+    case ShortcutAction::cancelRecording:
+      return unset(action);
   }
   return unset(action);
 }
@@ -170,8 +190,8 @@ std::vector<ShortcutBinding> loadShortcutBindings(UserDefaults& defaults) {
   std::optional<std::vector<ShortcutBinding>> stored;
   if (const auto data = defaults.dataForKey(kKeyboardShortcutsKey)) {
     try {
-      stored = decodeShortcutBindings(std::string_view(
-          reinterpret_cast<const char*>(data->data()), data->size()));
+      stored = decodeShortcutBindings(
+          std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
     } catch (const std::exception&) {
       stored.reset();
     }
@@ -192,16 +212,23 @@ std::vector<ShortcutBinding> loadShortcutBindings(UserDefaults& defaults) {
   return migration.bindings;
 }
 
-bool shortcutDefaultsMigratedThisLaunch() { return gMigratedThisLaunch.load(); }
+bool shortcutDefaultsMigratedThisLaunch() {
+  return gMigratedThisLaunch.load();
+}
 
 std::string shortcutKeyName(std::uint16_t keyCode) {
   switch (keyCode) {
-    case 36: return "Return";
-    case 48: return "Tab";
-    case 49: return "Space";
+    case 36:
+      return "Return";
+    case 48:
+      return "Tab";
+    case 49:
+      return "Space";
     case 51:
-    case 117: return "Delete";
-    default: break;
+    case 117:
+      return "Delete";
+    default:
+      break;
   }
   for (const auto& [code, name] : kKeyNames) {
     if (code == keyCode) return name;

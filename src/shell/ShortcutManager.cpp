@@ -11,7 +11,9 @@ namespace quendix {
 
 namespace {
 
-bool ask(const std::function<bool()>& query) { return query && query(); }
+bool ask(const std::function<bool()>& query) {
+  return query && query();
+}
 
 void run(const std::function<void()>& action) {
   if (action) action();
@@ -81,8 +83,9 @@ void ShortcutManager::setRecordingShortcutsActive(bool active) {
 }
 
 void ShortcutManager::update(const ShortcutBinding& binding) {
-  const auto it = std::find_if(bindings_.begin(), bindings_.end(),
-                               [&](const ShortcutBinding& b) { return b.action == binding.action; });
+  const auto it = std::find_if(bindings_.begin(), bindings_.end(), [&](const ShortcutBinding& b) {
+    return b.action == binding.action;
+  });
   if (it != bindings_.end()) *it = binding;
   saveShortcutBindings(defaults_, bindings_);
   reloadHotKeys();
@@ -108,9 +111,8 @@ std::optional<ShortcutConflict> ShortcutManager::conflict(const ShortcutBinding&
     return ShortcutConflict{ShortcutConflict::Kind::systemOrOtherApp, candidate.action};
   }
   if (isRegistered(candidate.action)) {
-    const auto current = std::find_if(bindings_.begin(), bindings_.end(), [&](const auto& b) {
-      return b.action == candidate.action;
-    });
+    const auto current = std::find_if(bindings_.begin(), bindings_.end(),
+                                      [&](const auto& b) { return b.action == candidate.action; });
     if (current != bindings_.end() && current->isSet() && current->sameCombination(candidate)) {
       return std::nullopt;  // a trial would collide with our own registration
     }
@@ -147,7 +149,8 @@ void ShortcutManager::handleHotKey(std::uint32_t id) {
       if (!defaults_.boolForKey("isRecording")) return;
       break;
     case ShortcutAction::openLauncher:
-    case ShortcutAction::toggleSpeakerNotes: break;
+    case ShortcutAction::toggleSpeakerNotes:
+      break;
   }
   perform(*action);
 }
@@ -157,11 +160,15 @@ void ShortcutManager::perform(ShortcutAction action) {
     case ShortcutAction::openLauncher:
       run(ask(actions_.isLauncherShown) ? actions_.startFromLauncher : actions_.showLauncher);
       break;
-    case ShortcutAction::completeRecording: run(actions_.completeRecording); break;
+    case ShortcutAction::completeRecording:
+      run(actions_.completeRecording);
+      break;
     case ShortcutAction::pauseResumeRecording:
       run(ask(actions_.isPaused) ? actions_.resumeRecording : actions_.pauseRecording);
       break;
-    case ShortcutAction::toggleSpeakerNotes: run(actions_.toggleSpeakerNotes); break;
+    case ShortcutAction::toggleSpeakerNotes:
+      run(actions_.toggleSpeakerNotes);
+      break;
     case ShortcutAction::toggleRecordingControls: {
       if (!ask(actions_.recordingBarHasPanel)) break;
       const bool hidden = ask(actions_.isRecordingBarHiddenByUser);
@@ -178,7 +185,9 @@ void ShortcutManager::perform(ShortcutAction action) {
                                       : RecordingBarConfirmation::cancel);
       }
       break;
-    case ShortcutAction::focusRecordingBar: run(actions_.focusRecordingBar); break;
+    case ShortcutAction::focusRecordingBar:
+      run(actions_.focusRecordingBar);
+      break;
   }
 }
 

@@ -12,7 +12,9 @@ namespace quendix {
 StartAtLoginManager::StartAtLoginManager(UserDefaults& defaults, LoginItem& item)
     : defaults_(defaults), item_(item) {}
 
-bool StartAtLoginManager::isEnabled() const { return item_.isEnabled(); }
+bool StartAtLoginManager::isEnabled() const {
+  return item_.isEnabled();
+}
 
 void StartAtLoginManager::setEnabled(bool enabled) {
   defaults_.set(kStartAtLoginKey, enabled);
@@ -22,8 +24,8 @@ void StartAtLoginManager::setEnabled(bool enabled) {
     Logger::info("Successfully " + verb + "d start at login using " +
                  std::string(item_.mechanism()));
   } catch (...) {
-    Logger::error("Failed to " + verb + " start at login: " +
-                  localizedDescription(std::current_exception()));
+    Logger::error("Failed to " + verb +
+                  " start at login: " + localizedDescription(std::current_exception()));
   }
 }
 

@@ -23,10 +23,10 @@ std::optional<std::filesystem::path> programSoundFile() {
 }  // namespace
 
 StartupSoundPlayer& StartupSoundPlayer::shared() {
-  static StartupSoundPlayer instance(UserDefaults::standard(), programSoundFile(),
-                                     [](const std::filesystem::path& file) {
-                                       return std::unique_ptr<SoundClip>(PulseSoundClip::load(file));
-                                     });
+  static StartupSoundPlayer instance(
+      UserDefaults::standard(), programSoundFile(), [](const std::filesystem::path& file) {
+        return std::unique_ptr<SoundClip>(PulseSoundClip::load(file));
+      });
   static const bool loaded = (instance.preload(), true);
   (void)loaded;
   return instance;

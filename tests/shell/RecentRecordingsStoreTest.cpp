@@ -1,5 +1,3 @@
-#include "shell/RecentRecordingsStore.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +6,7 @@
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "shell/RecentRecordingsStore.h"
 
 namespace quendix {
 namespace {
@@ -45,7 +44,8 @@ class RecentRecordingsStoreTest : public ::testing::Test {
 
 TEST_F(RecentRecordingsStoreTest, KeepsTheLastFiveNewestFirstAndMovesARepeatToTheFront) {
   for (int i = 1; i <= 6; ++i) {
-    store.add("r" + std::to_string(i), "Take " + std::to_string(i), i, "https://x/" + std::to_string(i));
+    store.add("r" + std::to_string(i), "Take " + std::to_string(i), i,
+              "https://x/" + std::to_string(i));
     clock.advance(seconds(1));
   }
   EXPECT_EQ(ids(), (std::vector<std::string>{"r6", "r5", "r4", "r3", "r2"}));
@@ -55,7 +55,7 @@ TEST_F(RecentRecordingsStoreTest, KeepsTheLastFiveNewestFirstAndMovesARepeatToTh
   const auto items = store.items();
   EXPECT_EQ(ids(), (std::vector<std::string>{"r3", "r6", "r5", "r4", "r2"}));
   EXPECT_EQ(items[0], (RecentRecordingsStore::Item{"r3", "Renamed", std::nullopt, "https://x/3b",
-                                                    clock.wallNow()}));
+                                                   clock.wallNow()}));
 }
 
 TEST_F(RecentRecordingsStoreTest, StoredFormCountsSecondsFrom2001AndLeavesOutAnUnknownDuration) {
@@ -70,7 +70,8 @@ TEST_F(RecentRecordingsStoreTest, StoredFormCountsSecondsFrom2001AndLeavesOutAnU
   EXPECT_EQ(store.items().at(0).uploadedAt, kReference + minutes(1));
 
   // A fraction of a second reads back.
-  storeText(R"([{"id":"b","title":"T","url":"u","uploadedAt":-0.5,"durationSeconds":7,"extra":1}])");
+  storeText(
+      R"([{"id":"b","title":"T","url":"u","uploadedAt":-0.5,"durationSeconds":7,"extra":1}])");
   EXPECT_EQ(store.items().at(0).uploadedAt, kReference - milliseconds(500));
   EXPECT_EQ(store.items().at(0).durationSeconds, 7);
 }
@@ -84,7 +85,8 @@ TEST_F(RecentRecordingsStoreTest, OneUnreadableElementEmptiesTheList) {
       {"an element without url", "[" + good + R"(,{"id":"b","title":"T","uploadedAt":1}])"},
       {"a date that is text", R"([{"id":"a","title":"T","url":"u","uploadedAt":"2001-01-01"}])"},
       {"a date beyond the clock", R"([{"id":"a","title":"T","url":"u","uploadedAt":1e300}])"},
-      {"a fractional duration", R"([{"id":"a","title":"T","url":"u","uploadedAt":1,"durationSeconds":1.5}])"},
+      {"a fractional duration",
+       R"([{"id":"a","title":"T","url":"u","uploadedAt":1,"durationSeconds":1.5}])"},
       {"not a list", good},
       {"not JSON", "[{"},
   };

@@ -1,5 +1,3 @@
-#include "shell/ShortcutBindings.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,6 +5,7 @@
 
 #include "foundation/Json.h"
 #include "foundation/UserDefaults.h"
+#include "shell/ShortcutBindings.h"
 
 namespace quendix {
 
@@ -67,11 +66,15 @@ TEST(ShortcutMigration, BringsOldDefaultsForwardAndKeepsTheUsersChoices) {
        with(previousDefaults(), {binding(A::completeRecording, 40, kCmdOptShift)}), 1,
        with(defaults, {binding(A::completeRecording, 40, kCmdOptShift)}), true},
       {"the old key with Control added is not an old default",
-       {binding(A::completeRecording, 36, kCmdOptShift | mod::control)}, 1,
-       with(defaults, {binding(A::completeRecording, 36, kCmdOptShift | mod::control)}), false},
+       {binding(A::completeRecording, 36, kCmdOptShift | mod::control)},
+       1,
+       with(defaults, {binding(A::completeRecording, 36, kCmdOptShift | mod::control)}),
+       false},
       {"a disabled old default is not an old default",
-       {binding(A::completeRecording, 36, kCmdOptShift, false)}, 0,
-       with(defaults, {binding(A::completeRecording, 36, kCmdOptShift, false)}), false},
+       {binding(A::completeRecording, 36, kCmdOptShift, false)},
+       0,
+       with(defaults, {binding(A::completeRecording, 36, kCmdOptShift, false)}),
+       false},
       {"version 2 replaces nothing", previousDefaults(), 2, previousDefaults(), false},
       {"a missing action gets its default when the combination is free",
        without(previousDefaults(), A::focusRecordingBar), 2, previousDefaults(), false},
@@ -88,7 +91,9 @@ TEST(ShortcutMigration, BringsOldDefaultsForwardAndKeepsTheUsersChoices) {
       {"the first of two entries for an action counts",
        {binding(A::pauseResumeRecording, 3, mod::control),
         binding(A::pauseResumeRecording, 4, mod::control)},
-       2, with(defaults, {binding(A::pauseResumeRecording, 3, mod::control)}), false},
+       2,
+       with(defaults, {binding(A::pauseResumeRecording, 3, mod::control)}),
+       false},
       {"nothing stored gives the defaults", {}, 0, defaults, false},
   };
   for (const auto& c : cases) {
@@ -132,10 +137,13 @@ TEST(ShortcutLoading, AnUnreadableListIsReplacedByTheDefaults) {
     const char* name;
     std::string text;
   } cases[] = {
-      {"an unknown action", "[" + good + R"(,{"action":"fly","keyCode":3,"modifiers":0,"isEnabled":true}])"},
+      {"an unknown action",
+       "[" + good + R"(,{"action":"fly","keyCode":3,"modifiers":0,"isEnabled":true}])"},
       {"a missing key", "[" + good + R"(,{"action":"cancelRecording","keyCode":3,"modifiers":0}])"},
-      {"a key code beyond 16 bits", R"([{"action":"openLauncher","keyCode":65536,"modifiers":0,"isEnabled":true}])"},
-      {"a negative modifier set", R"([{"action":"openLauncher","keyCode":1,"modifiers":-1,"isEnabled":true}])"},
+      {"a key code beyond 16 bits",
+       R"([{"action":"openLauncher","keyCode":65536,"modifiers":0,"isEnabled":true}])"},
+      {"a negative modifier set",
+       R"([{"action":"openLauncher","keyCode":1,"modifiers":-1,"isEnabled":true}])"},
       {"not JSON", "[{"},
       {"not a list", good},
   };

@@ -6,8 +6,8 @@
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/hotkeys/XTestClient.h"
-#include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
+#include "platform/screen_capture/PrivateXDisplay.h"
 #include "shell/ShortcutManager.h"
 
 namespace quendix {
@@ -39,7 +39,8 @@ class ShortcutManagerOnX11 : public ::testing::Test {
     if (((other.modifierState() & XCB_MOD_MASK_2) != 0) != on) {
       ASSERT_TRUE(other.xdotool("key Num_Lock"));
     }
-    ASSERT_TRUE(test::waitUntil([&] { return ((other.modifierState() & XCB_MOD_MASK_2) != 0) == on; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return ((other.modifierState() & XCB_MOD_MASK_2) != 0) == on; }));
   }
 
   MainLoop loop;

@@ -1,5 +1,3 @@
-#include "shell/ShortcutManager.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,6 +8,7 @@
 #include "foundation/UserDefaults.h"
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
 #include "shell/ShortcutBindings.h"
+#include "shell/ShortcutManager.h"
 #include "support/LogCapture.h"
 
 namespace quendix {
@@ -35,7 +34,9 @@ struct World {
 
   ShortcutManager::Actions actions() {
     ShortcutManager::Actions a;
-    const auto record = [this](const char* name) { return [this, name] { calls.emplace_back(name); }; };
+    const auto record = [this](const char* name) {
+      return [this, name] { calls.emplace_back(name); };
+    };
     a.isRecordingLifecycle = [this] { return lifecycleRecording; };
     a.isCompleteLoading = [this] { return completeLoading; };
     a.isCancelLoading = [this] { return cancelLoading; };
@@ -54,7 +55,8 @@ struct World {
     a.orderRecordingBarOut = record("barOut");
     a.showRecordingBar = record("showBar");
     a.showConfirmation = [this](RecordingBarConfirmation c) {
-      calls.emplace_back(c == RecordingBarConfirmation::restart ? "confirmRestart" : "confirmCancel");
+      calls.emplace_back(c == RecordingBarConfirmation::restart ? "confirmRestart"
+                                                                : "confirmCancel");
     };
     a.focusRecordingBar = record("focusBar");
     return a;
@@ -107,14 +109,16 @@ TEST_F(ShortcutManagerTest, RefusedOrModifierlessBindingsStayUnregistered) {
   EXPECT_TRUE(center.registered().empty());
   EXPECT_EQ(log.count("failed to register toggleSpeakerNotes"), 0u);
   // The key-only binding is still stored.
-  EXPECT_EQ(loadShortcutBindings(*defaults)[3], (ShortcutBinding{A::toggleSpeakerNotes, 45, 0, true}));
+  EXPECT_EQ(loadShortcutBindings(*defaults)[3],
+            (ShortcutBinding{A::toggleSpeakerNotes, 45, 0, true}));
 }
 
 TEST_F(ShortcutManagerTest, AnUnavailableDesktopIsLogged) {
   test::LogCapture log;
   center.available = false;
   ShortcutManager manager(*defaults, center, world.actions());
-  EXPECT_TRUE(log.contains("ShortcutManager: failed to install hotkey event handler (unavailable)"));
+  EXPECT_TRUE(
+      log.contains("ShortcutManager: failed to install hotkey event handler (unavailable)"));
   EXPECT_TRUE(log.contains("ShortcutManager: failed to register openLauncher (unavailable)"));
 }
 
@@ -132,7 +136,7 @@ TEST_F(ShortcutManagerTest, RecordingActionsAreGatedByTheRecordingState) {
       {"finishing", true, true, true, false, false, true},
       {"deleting", true, true, false, true, false, true},
   };
-  const std::vector<std::string> all = {"complete", "pause", "barOut", "showBar",
+  const std::vector<std::string> all = {"complete",       "pause",   "barOut",       "showBar",
                                         "confirmRestart", "showBar", "confirmCancel"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,18 +219,30 @@ TEST_F(ShortcutManagerTest, ConflictCheck) {
     int trials;
   };
   const Case cases[] = {
-      {"another action's combination", {A::restartRecording, 1, kOptShift, true},
-       ShortcutConflict{Kind::otherAction, A::completeRecording}, 0},
-      {"flags outside the mask do not matter", {A::restartRecording, 15, kOptShift | 0x100, true},
-       ShortcutConflict{Kind::otherAction, A::openLauncher}, 0},
-      {"a disabled binding takes nothing", {A::restartRecording, 7, mod::control, true},
-       std::nullopt, 1},
-      {"a system shortcut, without a trial", {A::restartRecording, 12, mod::command, true},
-       ShortcutConflict{Kind::systemOrOtherApp, A::restartRecording}, 0},
+      {"another action's combination",
+       {A::restartRecording, 1, kOptShift, true},
+       ShortcutConflict{Kind::otherAction, A::completeRecording},
+       0},
+      {"flags outside the mask do not matter",
+       {A::restartRecording, 15, kOptShift | 0x100, true},
+       ShortcutConflict{Kind::otherAction, A::openLauncher},
+       0},
+      {"a disabled binding takes nothing",
+       {A::restartRecording, 7, mod::control, true},
+       std::nullopt,
+       1},
+      {"a system shortcut, without a trial",
+       {A::restartRecording, 12, mod::command, true},
+       ShortcutConflict{Kind::systemOrOtherApp, A::restartRecording},
+       0},
       {"the action's own registered combination, without a trial",
-       {A::openLauncher, 15, kOptShift, true}, std::nullopt, 0},
-      {"held by another program", {A::restartRecording, 17, kOptShift, true},
-       ShortcutConflict{Kind::systemOrOtherApp, A::restartRecording}, 1},
+       {A::openLauncher, 15, kOptShift, true},
+       std::nullopt,
+       0},
+      {"held by another program",
+       {A::restartRecording, 17, kOptShift, true},
+       ShortcutConflict{Kind::systemOrOtherApp, A::restartRecording},
+       1},
       {"free", {A::restartRecording, 16, kOptShift, true}, std::nullopt, 1},
   };
   for (const auto& c : cases) {
@@ -240,8 +256,9 @@ TEST_F(ShortcutManagerTest, ConflictCheck) {
 TEST_F(ShortcutManagerTest, EditsAreSavedAndReRegistered) {
   ShortcutManager manager(*defaults, center, world.actions());
   manager.update({A::openLauncher, 40, mod::control | mod::command, true});
-  EXPECT_EQ(center.registered().at(7),
-            (FakeHotKeyCenter::Combination{40, hot_key_modifier::control | hot_key_modifier::command}));
+  EXPECT_EQ(
+      center.registered().at(7),
+      (FakeHotKeyCenter::Combination{40, hot_key_modifier::control | hot_key_modifier::command}));
   EXPECT_EQ(loadShortcutBindings(*defaults)[0],
             (ShortcutBinding{A::openLauncher, 40, mod::control | mod::command, true}));
 

@@ -134,7 +134,8 @@ TEST_F(StartupSoundPlayerTest, AMissingOrBrokenSoundDisablesTheCueWithoutWaiting
   auto missing = player(scratch / "absent.mp3");
   missing.preload();
   missing.preload();
-  EXPECT_EQ(log.count("[STARTUP_SOUND] beep.mp3 not found in bundle; recording-start cue disabled"), 1u);
+  EXPECT_EQ(log.count("[STARTUP_SOUND] beep.mp3 not found in bundle; recording-start cue disabled"),
+            1u);
   EXPECT_TRUE(cueReturnsAtOnce(missing));
   EXPECT_TRUE(cueReturnsAtOnce(missing));
   EXPECT_EQ(log.count("[STARTUP_SOUND] Player unavailable; skipping start cue"), 2u);
@@ -144,7 +145,8 @@ TEST_F(StartupSoundPlayerTest, AMissingOrBrokenSoundDisablesTheCueWithoutWaiting
   std::ofstream(file) << "not a sound";
   auto broken = player(file, 0.4, true);
   broken.preload();
-  EXPECT_TRUE(log.contains("[STARTUP_SOUND] Failed to load beep.mp3: Invalid data found when processing input"));
+  EXPECT_TRUE(log.contains(
+      "[STARTUP_SOUND] Failed to load beep.mp3: Invalid data found when processing input"));
   EXPECT_FALSE(broken.hasPlayer());
 
   // Turned off, nothing is said.

@@ -1,11 +1,10 @@
-#include "platform/hotkeys/linux/XcbHotKeyCenter.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "foundation/MainLoop.h"
 #include "platform/hotkeys/XTestClient.h"
+#include "platform/hotkeys/linux/XcbHotKeyCenter.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 
 namespace quendix {

@@ -1,11 +1,10 @@
-#include "platform/login_item/linux/XdgAutostartLoginItem.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "foundation/Error.h"
 #include "foundation/Files.h"
+#include "platform/login_item/linux/XdgAutostartLoginItem.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
 
@@ -20,8 +19,8 @@ TEST(XdgAutostartLoginItem, TheFileAndIsEnabledFollowEachOther) {
   test::ScratchFolder scratch;
   const std::filesystem::path program = "/opt/Quendix Recorder/bin/quendix";
   XdgAutostartLoginItem item(scratch / "config" / "autostart", program);
-  const std::string ours = "[Desktop Entry]\nType=Application\nExec=" +
-                           XdgAutostartLoginItem::execValue(program) + "\n";
+  const std::string ours =
+      "[Desktop Entry]\nType=Application\nExec=" + XdgAutostartLoginItem::execValue(program) + "\n";
 
   EXPECT_FALSE(item.isEnabled()) << "no file";
   item.setEnabled(true);
@@ -43,12 +42,10 @@ TEST(XdgAutostartLoginItem, TheFileAndIsEnabledFollowEachOther) {
       {"hidden false", ours + "Hidden=false\n", true},
       {"hidden in another group", ours + "[Desktop Action x]\nHidden=true\n", true},
       {"another program", "[Desktop Entry]\nExec=\"/usr/bin/other\"\n", false},
-      {"our Exec outside the main group", "[Other]\nExec=" +
-                                              XdgAutostartLoginItem::execValue(program) + "\n",
-       false},
-      {"with arguments added", "[Desktop Entry]\nExec=" +
-                                   XdgAutostartLoginItem::execValue(program) + " --x\n",
-       false},
+      {"our Exec outside the main group",
+       "[Other]\nExec=" + XdgAutostartLoginItem::execValue(program) + "\n", false},
+      {"with arguments added",
+       "[Desktop Entry]\nExec=" + XdgAutostartLoginItem::execValue(program) + " --x\n", false},
       {"empty", "", false},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,3 @@
-#include "platform/sound/linux/PulseSoundClip.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/sound/linux/PulseSoundClip.h"
 #include "support/ScratchFolder.h"
 #include "support/WaitUntil.h"
 
@@ -31,7 +30,8 @@ TEST(PulseSoundClipPlayback, PlaysOnTheDefaultOutputAndEnds) {
   test::ScratchFolder scratch;
   const auto file = scratch / "beep.mp3";
   ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=880:duration=0.6 '" +
-                         file.string() + "'").c_str()),
+                         file.string() + "'")
+                            .c_str()),
             0);
   auto clip = PulseSoundClip::load(file);
   clip->setVolume(0.7F);
@@ -51,7 +51,8 @@ TEST(PulseSoundClipPlayback, ReleasingTheClipStopsItsSound) {
   test::ScratchFolder scratch;
   const auto file = scratch / "long.wav";
   ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=20 '" +
-                         file.string() + "'").c_str()),
+                         file.string() + "'")
+                            .c_str()),
             0);
   auto clip = PulseSoundClip::load(file);
   clip->playFromStart();

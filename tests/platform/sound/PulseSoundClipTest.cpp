@@ -1,11 +1,10 @@
-#include "platform/sound/linux/PulseSoundClip.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
 #include "foundation/Error.h"
+#include "platform/sound/linux/PulseSoundClip.h"
 #include "support/ScratchFolder.h"
 
 namespace quendix {
@@ -15,9 +14,10 @@ namespace {
 std::filesystem::path makeTone(const test::ScratchFolder& scratch, const std::string& name,
                                double seconds, int rate) {
   const auto file = scratch / name;
-  const std::string command = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=880:sample_rate=" +
-                              std::to_string(rate) + ":duration=" + std::to_string(seconds) +
-                              " -ac 1 '" + file.string() + "'";
+  const std::string command =
+      "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=880:sample_rate=" +
+      std::to_string(rate) + ":duration=" + std::to_string(seconds) + " -ac 1 '" + file.string() +
+      "'";
   return std::system(command.c_str()) == 0 ? file : std::filesystem::path();
 }
 

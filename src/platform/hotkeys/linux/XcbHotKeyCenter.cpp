@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/DispatchQueue.h"
@@ -298,7 +298,9 @@ bool XcbHotKeyCenter::isAvailable() const {
   return state_->connection && !xcb_connection_has_error(state_->connection);
 }
 
-void XcbHotKeyCenter::setPressHandler(PressHandler handler) { state_->handler = std::move(handler); }
+void XcbHotKeyCenter::setPressHandler(PressHandler handler) {
+  state_->handler = std::move(handler);
+}
 
 HotKeyStatus XcbHotKeyCenter::registerHotKey(std::uint32_t id, std::uint16_t keyCode,
                                              std::uint32_t modifiers) {
@@ -334,6 +336,8 @@ HotKeyStatus XcbHotKeyCenter::tryHotKey(std::uint16_t keyCode, std::uint32_t mod
   return status;
 }
 
-bool XcbHotKeyCenter::isSystemHotKey(std::uint16_t, std::uint32_t) const { return false; }
+bool XcbHotKeyCenter::isSystemHotKey(std::uint16_t, std::uint32_t) const {
+  return false;
+}
 
 }  // namespace quendix

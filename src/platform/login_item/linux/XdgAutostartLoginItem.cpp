@@ -104,12 +104,15 @@ void XdgAutostartLoginItem::setEnabled(bool enabled) {
     if (ec) throw Error("Could not remove " + file().string() + ": " + ec.message());
     return;
   }
-  const std::string text = "[Desktop Entry]\n"
-                           "Type=Application\n"
-                           "Name=Quendix Recorder\n"
-                           "Exec=" + execValue(program_) + "\n"
-                           "Terminal=false\n"
-                           "X-GNOME-Autostart-enabled=true\n";
+  const std::string text =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Quendix Recorder\n"
+      "Exec=" +
+      execValue(program_) +
+      "\n"
+      "Terminal=false\n"
+      "X-GNOME-Autostart-enabled=true\n";
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
   if (ec) throw Error("Could not create " + folder_.string() + ": " + ec.message());

@@ -131,7 +131,9 @@ double PulseSoundClip::durationSeconds() const {
   return static_cast<double>(samples_.size() / kChannels) / kSampleRate;
 }
 
-void PulseSoundClip::setVolume(float volume) { volume_.store(std::clamp(volume, 0.0F, 1.0F)); }
+void PulseSoundClip::setVolume(float volume) {
+  volume_.store(std::clamp(volume, 0.0F, 1.0F));
+}
 
 void PulseSoundClip::stopPlaying() {
   if (stop_) stop_->store(true);
