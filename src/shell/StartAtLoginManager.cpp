@@ -6,8 +6,15 @@
 #include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "platform/login_item/linux/XdgAutostartLoginItem.h"
 
 namespace quendix {
+
+StartAtLoginManager& StartAtLoginManager::shared() {
+  static XdgAutostartLoginItem item;
+  static StartAtLoginManager manager(UserDefaults::standard(), item);
+  return manager;
+}
 
 StartAtLoginManager::StartAtLoginManager(UserDefaults& defaults, LoginItem& item)
     : defaults_(defaults), item_(item) {}
