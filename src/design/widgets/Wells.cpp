@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 
 namespace quendix::design {
@@ -17,18 +18,25 @@ int ceilInt(double v) {
   return static_cast<int>(std::ceil(v - 1e-9));
 }
 
-// A section label is read as a heading with its text as the name.
-class HeadingLabel final : public QAccessibleWidget {
+constexpr const char* kHeading = "quendixHeading";
+
+// Text read by its words; a section label's is read as a heading. The role
+// is looked up when asked, as the interface may be made while the label is
+// still being built.
+class SpokenText final : public QAccessibleWidget {
  public:
-  explicit HeadingLabel(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
+  explicit SpokenText(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+  QAccessible::Role role() const override {
+    return widget()->property(kHeading).toBool() ? QAccessible::Heading : QAccessible::StaticText;
+  }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
     return QAccessibleWidget::text(t);
   }
 };
 
-QAccessibleInterface* headingFactory(const QString&, QObject* object) {
-  if (auto* label = dynamic_cast<HUDSectionLabel*>(object)) return new HeadingLabel(label);
+QAccessibleInterface* textFactory(const QString&, QObject* object) {
+  if (auto* text = dynamic_cast<HUDText*>(object)) return new SpokenText(text);
   return nullptr;
 }
 
@@ -41,11 +49,6 @@ HUDKbd::HUDKbd(const QString& text, bool onPrimary, QWidget* parent)
   setAccessibleName(QString());
 }
 
-void HUDKbd::setHUDPalette(const HUDPalette& palette) {
-  palette_ = palette;
-  update();
-}
-
 QSize HUDKbd::sizeHint() const {
   const QFontMetricsF metrics(designFont(kKeyCapFontSize, Theme::FontWeight::medium));
   return {ceilInt(keyCapWidth(metrics.horizontalAdvance(text_))), ceilInt(kKeyCapMinimumSide)};
@@ -54,7 +57,7 @@ QSize HUDKbd::sizeHint() const {
 void HUDKbd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const KeyCapLook look = keyCapLook(palette_, onPrimary_);
+  const KeyCapLook look = keyCapLook(hudPaletteOf(this), onPrimary_);
   painter.setPen(Qt::NoPen);
   painter.setBrush(toQColor(look.plate));
   painter.drawPath(roundedRectPath(QRectF(rect()), kKeyCapRadius));
@@ -70,15 +73,10 @@ HUDVDivider::HUDVDivider(double height, double leading, double trailing, QWidget
   setAccessibleName(QString());
 }
 
-void HUDVDivider::setHUDPalette(const HUDPalette& palette) {
-  palette_ = palette;
-  update();
-}
-
 void HUDVDivider::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const double x = layoutDirection() == Qt::RightToLeft ? trailing_ : leading_;
-  painter.fillRect(QRectF(x, 0, kDividerThickness, height()), toQColor(palette_.hair));
+  painter.fillRect(QRectF(x, 0, kDividerThickness, height()), toQColor(hudPaletteOf(this).hair));
 }
 
 HUDHDivider::HUDHDivider(QWidget* parent) : QWidget(parent) {
@@ -88,14 +86,9 @@ HUDHDivider::HUDHDivider(QWidget* parent) : QWidget(parent) {
   setAccessibleName(QString());
 }
 
-void HUDHDivider::setHUDPalette(const HUDPalette& palette) {
-  palette_ = palette;
-  update();
-}
-
 void HUDHDivider::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), toQColor(palette_.hair));
+  painter.fillRect(rect(), toQColor(hudPaletteOf(this).hair));
 }
 
 HUDWell::HUDWell(HUDIcon icon, WellMetrics metrics, QWidget* parent)
@@ -103,11 +96,6 @@ HUDWell::HUDWell(HUDIcon icon, WellMetrics metrics, QWidget* parent)
   setFixedSize(sizeHint());
   setFocusPolicy(Qt::NoFocus);
   setAccessibleName(QString());
-}
-
-void HUDWell::setHUDPalette(const HUDPalette& palette) {
-  palette_ = palette;
-  update();
 }
 
 QSize HUDWell::sizeHint() const {
@@ -119,15 +107,18 @@ void HUDWell::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF tile(0, 0, metrics_.size, metrics_.size);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(toQColor(palette_.seg));
+  painter.setBrush(toQColor(hudPaletteOf(this).seg));
   painter.drawPath(roundedRectPath(tile, metrics_.radius));
   const double g = metrics_.glyph;
   paintGlyph(painter, icon_, QRectF(tile.center().x() - g / 2, tile.center().y() - g / 2, g, g),
-             kWellGlyphLineWidth, toQColor(palette_.fg2), layoutDirection() == Qt::RightToLeft);
+             kWellGlyphLineWidth, toQColor(hudPaletteOf(this).fg2), layoutDirection() == Qt::RightToLeft);
 }
 
 HUDText::HUDText(const QString& text, const QFont& font, double extraLineSpacing, QWidget* parent)
     : QLabel(parent), extraLineSpacing_(extraLineSpacing) {
+  // Before anything that may make the label's interface: Qt keeps the first.
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(textFactory); });
   setTextFormat(Qt::PlainText);
   setWordWrap(true);
   setFont(font);
@@ -140,6 +131,14 @@ HUDText::HUDText(const QString& text, const QFont& font, double extraLineSpacing
 void HUDText::setTextColor(const QColor& color) {
   color_ = color;
   update();
+}
+
+QColor HUDText::textColor() const {
+  return color_.isValid() ? color_ : defaultTextColor();
+}
+
+QColor HUDText::defaultTextColor() const {
+  return palette().color(QPalette::WindowText);
 }
 
 double HUDText::layOut(double width, QPainter* painter, int* lines) const {
@@ -193,36 +192,29 @@ QSize HUDText::minimumSizeHint() const {
 void HUDText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+  painter.setPen(textColor());
   layOut(width(), &painter, nullptr);
 }
 
 HUDCaption::HUDCaption(const QString& text, std::optional<Color> color, double size,
                        double lineHeight, QWidget* parent)
     : HUDText(text, designFont(size, Theme::FontWeight::regular),
-              captionExtraLineSpacing(size, lineHeight), parent),
-      color_(color) {
-  setHUDPalette(HUDPalette::light());
+              captionExtraLineSpacing(size, lineHeight), parent) {
+  if (color) setTextColor(toQColor(*color));
 }
 
-void HUDCaption::setHUDPalette(const HUDPalette& palette) {
-  setTextColor(toQColor(color_.value_or(palette.muted)));
+QColor HUDCaption::defaultTextColor() const {
+  return toQColor(hudPaletteOf(this).muted);
 }
 
-HUDSectionLabel::HUDSectionLabel(const QString& text, QWidget* parent) : QLabel(parent) {
-  static std::once_flag installed;
-  std::call_once(installed, [] { QAccessible::installFactory(headingFactory); });
-  setTextFormat(Qt::PlainText);
-  setText(text);
-  setFont(designFont(kSectionLabelFontSize, Theme::FontWeight::medium));
+HUDSectionLabel::HUDSectionLabel(const QString& text, QWidget* parent)
+    : HUDText(text, designFont(kSectionLabelFontSize, Theme::FontWeight::medium), 0, parent) {
+  setProperty(kHeading, true);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setHUDPalette(HUDPalette::light());
 }
 
-void HUDSectionLabel::setHUDPalette(const HUDPalette& palette) {
-  QPalette qp = QLabel::palette();
-  qp.setColor(QPalette::WindowText, toQColor(palette.muted));
-  setPalette(qp);
+QColor HUDSectionLabel::defaultTextColor() const {
+  return toQColor(hudPaletteOf(this).muted);
 }
 
 }  // namespace quendix::design

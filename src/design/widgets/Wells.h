@@ -12,14 +12,13 @@
 namespace quendix::design {
 
 // Static pieces of the HUD (see design/Wells.h). Each draws in the HUD
-// palette it was last given (light until then). Key caps, dividers and wells
+// palette handed down to it (HUDEnvironment.h). Key caps, dividers and wells
 // are decoration: they carry no spoken name.
 
 // One key of a shortcut on a rounded tile, at its ideal size.
 class HUDKbd final : public QWidget {
  public:
   HUDKbd(const QString& text, bool onPrimary, QWidget* parent = nullptr);
-  void setHUDPalette(const HUDPalette& palette);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -29,7 +28,6 @@ class HUDKbd final : public QWidget {
  private:
   QString text_;
   bool onPrimary_;
-  HUDPalette palette_ = HUDPalette::light();
 };
 
 // A 1 px vertical line `height` high with `leading` and `trailing` space
@@ -37,7 +35,6 @@ class HUDKbd final : public QWidget {
 class HUDVDivider final : public QWidget {
  public:
   HUDVDivider(double height, double leading, double trailing, QWidget* parent = nullptr);
-  void setHUDPalette(const HUDPalette& palette);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -45,27 +42,23 @@ class HUDVDivider final : public QWidget {
  private:
   double leading_;
   double trailing_;
-  HUDPalette palette_ = HUDPalette::light();
 };
 
 // A 1 px horizontal line across the width offered.
 class HUDHDivider final : public QWidget {
  public:
   explicit HUDHDivider(QWidget* parent = nullptr);
-  void setHUDPalette(const HUDPalette& palette);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  HUDPalette palette_ = HUDPalette::light();
 };
 
 // An icon centred on a rounded `seg` tile of exactly size × size.
 class HUDWell final : public QWidget {
  public:
   explicit HUDWell(HUDIcon icon, WellMetrics metrics = {}, QWidget* parent = nullptr);
-  void setHUDPalette(const HUDPalette& palette);
   QSize sizeHint() const override;
 
  protected:
@@ -74,7 +67,6 @@ class HUDWell final : public QWidget {
  private:
   HUDIcon icon_;
   WellMetrics metrics_;
-  HUDPalette palette_ = HUDPalette::light();
 };
 
 // Plain text that wraps at word boundaries onto as many lines as it needs
@@ -84,8 +76,9 @@ class HUDText : public QLabel {
  public:
   HUDText(const QString& text, const QFont& font, double extraLineSpacing,
           QWidget* parent = nullptr);
+  // A fixed colour; without one the text takes `defaultTextColor`.
   void setTextColor(const QColor& color);
-  QColor textColor() const { return color_; }
+  QColor textColor() const;
   double extraLineSpacing() const { return extraLineSpacing_; }
   // The wrapped lines' count at `width`.
   int lineCount(int width) const;
@@ -97,6 +90,8 @@ class HUDText : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The widget palette's text colour.
+  virtual QColor defaultTextColor() const;
 
  private:
   double layOut(double width, QPainter* painter, int* lines) const;
@@ -113,18 +108,19 @@ class HUDCaption final : public HUDText {
   HUDCaption(const QString& text, std::optional<Color> color = std::nullopt,
              double size = kCaptionSize, double lineHeight = kCaptionLineHeight,
              QWidget* parent = nullptr);
-  void setHUDPalette(const HUDPalette& palette);
 
- private:
-  std::optional<Color> color_;
+ protected:
+  QColor defaultTextColor() const override;
 };
 
 // The heading of a group of rows: 12 px medium in `muted`, spoken as a
 // heading.
-class HUDSectionLabel final : public QLabel {
+class HUDSectionLabel final : public HUDText {
  public:
   explicit HUDSectionLabel(const QString& text, QWidget* parent = nullptr);
-  void setHUDPalette(const HUDPalette& palette);
+
+ protected:
+  QColor defaultTextColor() const override;
 };
 
 }  // namespace quendix::design

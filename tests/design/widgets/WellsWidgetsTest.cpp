@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "QtTestApplication.h"
+#include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Wells.h"
 
@@ -27,7 +28,7 @@ TEST(HUDKbdTest, SingleCharacterIsSquareLongerNameWidensKeepingTheHeight) {
 
 TEST(HUDKbdTest, PlateIsKbdColourInsideTheRoundedCorner) {
   HUDKbd cap(QStringLiteral("⌘"), false);
-  cap.setHUDPalette(HUDPalette::dark());
+  setHUDPalette(&cap, HUDPalette::dark());
   cap.resize(cap.sizeHint());
   const QImage image = renderTransparent(cap);
   EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
@@ -52,8 +53,8 @@ TEST(HUDCaptionTest, WithoutColourFollowsMutedOfThePaletteWithColourKeepsIt) {
   HUDCaption plain(QStringLiteral("Hint"));
   HUDCaption coloured(QStringLiteral("Error"), HUDPalette::light().danger);
   for (const HUDPalette* hud : {&HUDPalette::dark(), &HUDPalette::lightIncreasedContrast()}) {
-    plain.setHUDPalette(*hud);
-    coloured.setHUDPalette(*hud);
+    setHUDPalette(&plain, *hud);
+    setHUDPalette(&coloured, *hud);
     EXPECT_EQ(plain.textColor(), toQColor(hud->muted));
     EXPECT_EQ(coloured.textColor(), toQColor(HUDPalette::light().danger));
   }
@@ -73,7 +74,6 @@ TEST(HUDSectionLabelTest, IsSpokenAsAHeadingWhileDecorationHasNoName) {
 
 TEST(HUDVDividerTest, LineSitsAfterItsLeadingSpace) {
   HUDVDivider divider(12, 4, 6);
-  divider.setHUDPalette(HUDPalette::light());
   EXPECT_EQ(divider.size(), QSize(11, 12));
   const QImage image = renderTransparent(divider);
   EXPECT_EQ(image.pixelColor(3, 6).alpha(), 0);
