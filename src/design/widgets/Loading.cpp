@@ -134,6 +134,11 @@ HUDSpinner::HUDSpinner(double size, double lineWidth, std::optional<QColor> colo
   setFocusPolicy(Qt::NoFocus);
 }
 
+void HUDSpinner::setColor(std::optional<QColor> color) {
+  color_ = std::move(color);
+  update();
+}
+
 double HUDSpinner::angle() const {
   if (!turning_) return 0;
   const double seconds = Clock::seconds(Clock::current().now()) - Clock::seconds(turningSince_);

@@ -63,6 +63,7 @@ class HUDSpinner final : public QWidget {
              QWidget* parent = nullptr);
   // Read when the spinner first comes on screen.
   void setReduceMotion(bool on) { reduceMotion_ = on; }
+  void setColor(std::optional<QColor> color);
   bool isTurning() const { return turning_; }
   // The angle drawn now, degrees clockwise from 3 o'clock.
   double angle() const;
