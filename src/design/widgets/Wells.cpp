@@ -168,12 +168,15 @@ double HUDText::layOut(double width, QPainter* painter, int* lines) const {
 
 int HUDText::lineCount(int width) const {
   int lines = 0;
-  layOut(width, nullptr, &lines);
+  const QMargins m = contentsMargins();
+  layOut(width - m.left() - m.right(), nullptr, &lines);
   return lines;
 }
 
 int HUDText::heightForWidth(int width) const {
-  return ceilInt(layOut(std::max(1, width), nullptr, nullptr));
+  const QMargins m = contentsMargins();
+  return ceilInt(layOut(std::max(1, width - m.left() - m.right()), nullptr, nullptr)) + m.top() +
+         m.bottom();
 }
 
 QSize HUDText::sizeHint() const {
@@ -181,19 +184,23 @@ QSize HUDText::sizeHint() const {
   const QFontMetricsF metrics(font());
   for (const QString& paragraph : text().split(QLatin1Char('\n')))
     widest = std::max(widest, metrics.horizontalAdvance(paragraph));
-  const int width = ceilInt(widest);
+  const QMargins m = contentsMargins();
+  const int width = ceilInt(widest) + m.left() + m.right();
   return {width, heightForWidth(width)};
 }
 
 QSize HUDText::minimumSizeHint() const {
-  return {0, heightForWidth(std::max(1, width()))};
+  const QMargins m = contentsMargins();
+  return {m.left() + m.right(), heightForWidth(std::max(1, width()))};
 }
 
 void HUDText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setPen(textColor());
-  layOut(width(), &painter, nullptr);
+  const QRect box = contentsRect();
+  painter.translate(box.topLeft());
+  layOut(box.width(), &painter, nullptr);
 }
 
 HUDCaption::HUDCaption(const QString& text, std::optional<Color> color, double size,
