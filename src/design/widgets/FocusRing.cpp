@@ -79,7 +79,8 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 
 void FocusRing::follow() {
   if (!control_ || parentWidget() == nullptr) return;
-  const int out = static_cast<int>(std::lround(hudFocusRingGeometry(controlRadius_, inset_).outset));
+  const int out =
+      static_cast<int>(std::lround(hudFocusRingGeometry(controlRadius_, inset_).outset));
   setGeometry(control_->geometry().adjusted(-out, -out, out, out));
   setVisible(ringVisible());
   raise();
