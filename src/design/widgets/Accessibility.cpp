@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kValue = "quendixSpokenValue";
 constexpr const char* kHint = "quendixSpokenHint";
 constexpr const char* kMarked = "quendixSpoken";
+constexpr const char* kSelected = "quendixSpokenSelected";
 
 class SpokenButton final : public QAccessibleWidget {
  public:
@@ -30,6 +31,10 @@ class SpokenButton final : public QAccessibleWidget {
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
     s.pressed = static_cast<QAbstractButton*>(widget())->isDown();
+    if (widget()->property(kSelected).toBool()) {
+      s.selectable = true;
+      s.selected = true;
+    }
     return s;
   }
   QStringList actionNames() const override {
@@ -67,6 +72,18 @@ void setSpokenValue(QAbstractButton* button, const QString& value) {
 void setSpokenHint(QAbstractButton* button, const QString& hint) {
   speaksValue(button);
   button->setProperty(kHint, hint);
+}
+
+void setSpokenSelected(QAbstractButton* button, bool selected) {
+  speaksValue(button);
+  if (button->property(kSelected).toBool() == selected) return;
+  button->setProperty(kSelected, selected);
+  if (QAccessible::isActive()) {
+    QAccessible::State changes;
+    changes.selected = true;
+    QAccessibleStateChangeEvent changed(button, changes);
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 }  // namespace quendix::design
