@@ -10,11 +10,16 @@
 // Small helpers of the HUD control probes.
 namespace quendix::test {
 
+// `top` drawn at `opacity` over the opaque colour `below`.
+inline QColor composite(QColor top, QColor below, double opacity = 1.0) {
+  const double a = top.alphaF() * opacity;
+  auto mix = [a](int t, int b) { return static_cast<int>(std::lround(t * a + b * (1 - a))); };
+  return QColor(mix(top.red(), below.red()), mix(top.green(), below.green()),
+                mix(top.blue(), below.blue()));
+}
 // A colour as drawn at `opacity` over white.
 inline QColor onWhite(QColor c, double opacity = 1.0) {
-  const double a = c.alphaF() * opacity;
-  auto mix = [a](int v) { return static_cast<int>(std::lround(v * a + 255 * (1 - a))); };
-  return QColor(mix(c.red()), mix(c.green()), mix(c.blue()));
+  return composite(c, Qt::white, opacity);
 }
 
 // The pointer enters or leaves `widget` (Qt's own hover bookkeeping needs a
