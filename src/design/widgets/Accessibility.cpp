@@ -28,9 +28,17 @@ class SpokenButton final : public QAccessibleWidget {
         return QAccessibleWidget::text(t);
     }
   }
+  // A checkable button of ours is a checkbox.
+  QAccessible::Role role() const override {
+    return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+  }
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
-    s.pressed = static_cast<QAbstractButton*>(widget())->isDown();
+    s.pressed = button()->isDown();
+    if (button()->isCheckable()) {
+      s.checkable = true;
+      s.checked = button()->isChecked();
+    }
     if (widget()->property(kSelected).toBool()) {
       s.selectable = true;
       s.selected = true;
@@ -42,8 +50,11 @@ class SpokenButton final : public QAccessibleWidget {
   }
   void doAction(const QString& name) override {
     if (name != pressAction()) return QAccessibleWidget::doAction(name);
-    if (widget()->isEnabled()) static_cast<QAbstractButton*>(widget())->click();
+    if (widget()->isEnabled()) button()->click();
   }
+
+ private:
+  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
 QAccessibleInterface* factory(const QString&, QObject* object) {

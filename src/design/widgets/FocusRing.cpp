@@ -33,6 +33,11 @@ FocusRing* FocusRing::hud(QWidget* control, double controlRadius, bool inset) {
   return new FocusRing(control, controlRadius, std::nullopt, 1.0, inset);
 }
 
+void FocusRing::setControlArea(QRect area) {
+  area_ = area;
+  follow();
+}
+
 void FocusRing::setForced(bool forced) {
   forced_ = forced;
   follow();
@@ -81,7 +86,9 @@ void FocusRing::follow() {
   if (!control_ || parentWidget() == nullptr) return;
   const int out =
       static_cast<int>(std::lround(hudFocusRingGeometry(controlRadius_, inset_).outset));
-  setGeometry(control_->geometry().adjusted(-out, -out, out, out));
+  const QRect around =
+      area_ ? area_->translated(control_->geometry().topLeft()) : control_->geometry();
+  setGeometry(around.adjusted(-out, -out, out, out));
   setVisible(ringVisible());
   raise();
   update();
