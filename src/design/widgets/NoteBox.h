@@ -9,6 +9,8 @@ class QVBoxLayout;
 
 namespace quendix::design {
 
+class BorderOverlay;
+
 // A tinted box around content of any kind (notes, warnings, errors): its
 // tone's fill, the content inset by `padding`, and a 1 px border drawn
 // inside the rounded edge over the content, so content at zero padding
@@ -24,17 +26,13 @@ class HUDNoteBox final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void childEvent(QChildEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
-  class Border;
-
   HUDNoteTone tone_;
   double radius_;
   QVBoxLayout* layout_ = nullptr;
-  Border* border_ = nullptr;
+  BorderOverlay* border_ = nullptr;
 };
 
 }  // namespace quendix::design
