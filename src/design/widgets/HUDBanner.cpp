@@ -175,6 +175,12 @@ void HUDBanner::applyColors() {
   if (message_ != nullptr) static_cast<SpacedText*>(message_)->setColor(toQColor(hud.fg2));
 }
 
+void HUDBanner::showEvent(QShowEvent* event) {
+  // Made before it was placed under a palette: take that palette's colours.
+  applyColors();
+  QWidget::showEvent(event);
+}
+
 void HUDBanner::changeEvent(QEvent* event) {
   if (event->type() == QEvent::StyleChange && title_ != nullptr) applyColors();
   QWidget::changeEvent(event);

@@ -116,6 +116,8 @@ QSize HUDButton::minimumSizeHint() const {
 
 void HUDButton::showEvent(QShowEvent* event) {
   QAbstractButton::showEvent(event);
+  // Made before it was placed under a palette: take that palette's plate.
+  if (transition_ == nullptr) shownPlate_ = wantedPlate();
   if (!ring_ && parentWidget()) {
     ring_ = FocusRing::hud(this, style_.radius);
     ring_->setForced(forceRing_);

@@ -108,6 +108,12 @@ TEST(HUDButtonTest, HoverShadesOnlyWhileEnabledAndEasesUnlessReduceMotion) {
 
   setHUDPalette(&window, HUDPalette::dark());
   EXPECT_EQ(button.shownPlate(), toQColor(HUDPalette::dark().primary));
+
+  auto* later = new HUDButton("Later", standardStyle(HUDButtonStyle::Kind::primary), [] {});
+  later->setParent(&window);
+  later->show();
+  EXPECT_EQ(later->shownPlate(), toQColor(HUDPalette::dark().primary))
+      << "made before it was placed under the palette";
 }
 
 }  // namespace quendix::design
