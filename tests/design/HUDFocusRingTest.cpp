@@ -1,6 +1,6 @@
-#include "design/HUDFocusRing.h"
-
 #include <gtest/gtest.h>
+
+#include "design/HUDFocusRing.h"
 
 namespace quendix::design {
 namespace {

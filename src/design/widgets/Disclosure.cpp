@@ -13,16 +13,6 @@
 #include "design/widgets/Painting.h"
 
 namespace quendix::design {
-namespace {
-
-QEasingCurve easeOutCurve() {
-  QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-  return curve;
-}
-
-}  // namespace
-
 class HUDDisclosure::Header final : public QAbstractButton {
  public:
   Header(const QString& title, HUDDisclosure* owner) : QAbstractButton(owner), owner_(owner) {

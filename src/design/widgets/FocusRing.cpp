@@ -33,6 +33,11 @@ FocusRing* FocusRing::hud(QWidget* control, double controlRadius, bool inset) {
   return new FocusRing(control, controlRadius, std::nullopt, 1.0, inset);
 }
 
+void FocusRing::setControlArea(QRect area) {
+  area_ = area;
+  follow();
+}
+
 void FocusRing::setForced(bool forced) {
   forced_ = forced;
   follow();
@@ -79,8 +84,11 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 
 void FocusRing::follow() {
   if (!control_ || parentWidget() == nullptr) return;
-  const int out = static_cast<int>(std::lround(hudFocusRingGeometry(controlRadius_, inset_).outset));
-  setGeometry(control_->geometry().adjusted(-out, -out, out, out));
+  const int out =
+      static_cast<int>(std::lround(hudFocusRingGeometry(controlRadius_, inset_).outset));
+  const QRect around =
+      area_ ? area_->translated(control_->geometry().topLeft()) : control_->geometry();
+  setGeometry(around.adjusted(-out, -out, out, out));
   setVisible(ringVisible());
   raise();
   update();

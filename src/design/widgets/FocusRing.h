@@ -24,6 +24,9 @@ class FocusRing final : public QWidget {
   // Precondition: `control` has a parent widget.
   static FocusRing* hud(QWidget* control, double controlRadius, bool inset = false);
 
+  // Surround only this part of the control (in its coordinates; a
+  // checkbox's box) instead of the whole control.
+  void setControlArea(QRect area);
   void setForced(bool forced);
   void setColor(QColor color);
   void setControlRadius(double radius);
@@ -41,6 +44,7 @@ class FocusRing final : public QWidget {
   void follow();
 
   QPointer<QWidget> control_;
+  std::optional<QRect> area_;
   double controlRadius_;
   std::optional<QColor> color_;  // none: the HUD palette's
   double opacity_;

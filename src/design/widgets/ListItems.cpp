@@ -14,12 +14,6 @@
 namespace quendix::design {
 namespace {
 
-QEasingCurve easeOutCurve() {
-  QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-  return curve;
-}
-
 int milliseconds(double seconds) {
   return static_cast<int>(std::lround(seconds * 1000));
 }
@@ -173,6 +167,8 @@ void HUDListItem::changeEvent(QEvent* event) {
 
 void HUDListItem::showEvent(QShowEvent* event) {
   QAbstractButton::showEvent(event);
+  // Made before it was placed under a palette: take that palette's colours.
+  if (fade_ == nullptr) restyle(false);
   if (!ring_ && parentWidget()) {
     ring_ = FocusRing::hud(this, radius_);
     ring_->setForced(forceRing_);

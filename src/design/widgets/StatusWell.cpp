@@ -41,11 +41,20 @@ void HUDStatusWell::rebuild() {
   update();
 }
 
-void HUDStatusWell::changeEvent(QEvent* event) {
-  // A new palette: the spinner's colour is the palette's.
-  if (event->type() == QEvent::StyleChange && spinner_ != nullptr)
+void HUDStatusWell::followPalette() {
+  if (spinner_ != nullptr)
     spinner_->setColor(toQColor(statusWellLook(hudPaletteOf(this), state_).glyphColor));
+}
+
+void HUDStatusWell::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::StyleChange) followPalette();
   QWidget::changeEvent(event);
+}
+
+void HUDStatusWell::showEvent(QShowEvent* event) {
+  // Made before it was placed under a palette: take that palette's colours.
+  followPalette();
+  QWidget::showEvent(event);
 }
 
 void HUDStatusWell::paintEvent(QPaintEvent*) {

@@ -23,9 +23,11 @@ class HUDStatusWell final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void rebuild();
+  void followPalette();
 
   StatusWellState state_;
   HUDSpinner* spinner_ = nullptr;

@@ -13,12 +13,6 @@
 namespace quendix::design {
 namespace {
 
-QEasingCurve easeOutCurve() {
-  QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-  return curve;
-}
-
 QColor mix(const QColor& a, const QColor& b, double t) {
   auto lerp = [t](double x, double y) { return x + (y - x) * t; };
   return QColor::fromRgbF(static_cast<float>(lerp(a.redF(), b.redF())),

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
-#include <cmath>
 
+#include "HUDProbes.h"
 #include "QtTestApplication.h"
 #include "design/widgets/FocusRing.h"
 #include "design/widgets/HUDEnvironment.h"
@@ -15,6 +15,7 @@ namespace quendix::design {
 namespace {
 
 using test::near;
+using test::onWhite;
 using test::renderTransparent;
 
 // A focusable square that counts presses.
@@ -27,20 +28,10 @@ class Probe final : public QWidget {
   void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-// A translucent colour as drawn on white.
-QColor onWhite(QColor c) {
-  const double a = c.alphaF();
-  auto mix = [a](int v) { return static_cast<int>(std::lround(v * a + 255 * (1 - a))); };
-  return QColor(mix(c.red()), mix(c.green()), mix(c.blue()));
-}
-
 struct Scene {
   Scene() : window(), control(&window) {
     window.resize(120, 80);
-    window.setAutoFillBackground(true);
-    QPalette white;
-    white.setColor(QPalette::Window, Qt::white);
-    window.setPalette(white);
+    test::paintWhite(window);
     control.setFocusPolicy(Qt::StrongFocus);
     control.setGeometry(40, 20, 40, 40);
   }

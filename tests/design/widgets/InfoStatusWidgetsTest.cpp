@@ -132,6 +132,13 @@ TEST(HUDStatusWellTest, TintedTilesAndASpinnerOnlyWhileWaiting) {
   setHUDPalette(&host, HUDPalette::dark());
   EXPECT_EQ(well->spinner()->strokeColor(), toQColor(HUDPalette::dark().muted));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(well)->text(QAccessible::Name), "");
+
+  host.show();
+  auto* later = new HUDStatusWell(StatusWellState::waiting());
+  later->setParent(&host);
+  later->show();
+  EXPECT_EQ(later->spinner()->strokeColor(), toQColor(HUDPalette::dark().muted))
+      << "made before it was placed under the palette";
 }
 
 }  // namespace

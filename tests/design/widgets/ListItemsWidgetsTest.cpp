@@ -80,6 +80,13 @@ TEST(HUDListItemTest, SelectedLookSurvivesHoverWhileHoverEasesInOtherwise) {
   hover(*still);
   EXPECT_EQ(still->fade(), nullptr);
   EXPECT_EQ(still->shownPlate(), toQColor(hud.hover));
+
+  host.show();
+  auto* later = new HUDListItem(true, 9, nullptr);
+  later->setParent(&host);
+  later->show();
+  EXPECT_EQ(later->shownPlate(), toQColor(hud.selBg)) << "made before it was placed under the palette";
+  EXPECT_EQ(later->palette().color(QPalette::WindowText), toQColor(hud.selFg));
 }
 
 TEST(HUDListItemTest, TakesClicksInItsPlateAndShowsTheForcedRingOutside) {
