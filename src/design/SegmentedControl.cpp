@@ -11,8 +11,7 @@ double segmentChipWidth(double titleWidth, std::optional<double> fixedWidth) {
 Size segmentedTraySize(std::span<const double> chipWidths) {
   double width = 2 * kSegmentTrayPadding;
   for (double w : chipWidths) width += w;
-  if (!chipWidths.empty())
-    width += kSegmentSpacing * static_cast<double>(chipWidths.size() - 1);
+  if (!chipWidths.empty()) width += kSegmentSpacing * static_cast<double>(chipWidths.size() - 1);
   const double height = 2 * kSegmentTrayPadding + (chipWidths.empty() ? 0 : kSegmentChipHeight);
   return {width, height};
 }

@@ -22,14 +22,10 @@ TEST(LevelBarsTest, LevelLightsBarsFromTheLeftAtSinglePrecisionSteps) {
     int lit;
   };
   const Case cases[] = {
-      {4, 0.4f, true, 2},
-      {4, std::nextafter(0.2f, 0.0f), true, 0},
-      {4, 0.2f, true, 1},
-      {4, 0.0f, true, 0},
-      {4, 1.0f, true, 4},
-      {4, 1.0f, false, 0},
-      {5, 0.5f, true, 3},
-      {5, 0.5f, false, 0},
+      {4, 0.4f, true, 2}, {4, std::nextafter(0.2f, 0.0f), true, 0},
+      {4, 0.2f, true, 1}, {4, 0.0f, true, 0},
+      {4, 1.0f, true, 4}, {4, 1.0f, false, 0},
+      {5, 0.5f, true, 3}, {5, 0.5f, false, 0},
       {0, 1.0f, true, 0},
   };
   for (const auto& c : cases)
@@ -61,13 +57,11 @@ TEST(LevelBarsTest, SpokenMicrophoneLevelBySinglePrecisionThresholds) {
     bool on;
     const char* spoken;
   };
-  for (const auto& c : {Case{0.149f, true, "Microphone level low"},
-                        Case{0.15f, true, "Microphone level medium"},
-                        Case{0.499f, true, "Microphone level medium"},
-                        Case{0.5f, true, "Microphone level high"},
-                        Case{1.0f, true, "Microphone level high"}, Case{0.0f, true,
-                                                                        "Microphone level low"},
-                        Case{0.7f, false, ""}})
+  for (const auto& c :
+       {Case{0.149f, true, "Microphone level low"}, Case{0.15f, true, "Microphone level medium"},
+        Case{0.499f, true, "Microphone level medium"}, Case{0.5f, true, "Microphone level high"},
+        Case{1.0f, true, "Microphone level high"}, Case{0.0f, true, "Microphone level low"},
+        Case{0.7f, false, ""}})
     EXPECT_EQ(microphoneLevelSpokenValue(c.level, c.on), c.spoken) << c.level << " " << c.on;
 }
 

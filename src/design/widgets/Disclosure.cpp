@@ -54,8 +54,7 @@ class HUDDisclosure::Header final : public QAbstractButton {
     painter.setPen(color);
     const double textX = rtl ? 0 : s + kDisclosureSpacing;
     painter.drawText(QRectF(textX, 0, width() - s - kDisclosureSpacing, height()),
-                     (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter |
-                         Qt::TextSingleLine,
+                     (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
                      text());
   }
 

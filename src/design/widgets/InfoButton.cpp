@@ -20,8 +20,8 @@ InfoPopover::InfoPopover(const QString& text, QWidget* button)
   setAttribute(Qt::WA_DeleteOnClose);
   // The explanation is drawn in the palette of the row it belongs to.
   setHUDPalette(this, hudPaletteOf(button));
-  text_ = new HUDText(text, designFont(13, Theme::FontWeight::regular), kInfoPopoverLineSpacing,
-                      this);
+  text_ =
+      new HUDText(text, designFont(13, Theme::FontWeight::regular), kInfoPopoverLineSpacing, this);
   text_->setTextColor(toQColor(hudPaletteOf(button).fg));
   const int padding = static_cast<int>(kInfoPopoverPadding);
   const int column = static_cast<int>(kInfoPopoverTextWidth);
@@ -116,8 +116,7 @@ void HUDInfoButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const double g = kInfoButtonGlyphSize;
-  paintGlyph(painter, HUDIcon::info,
-             QRectF(width() / 2.0 - g / 2, height() / 2.0 - g / 2, g, g),
+  paintGlyph(painter, HUDIcon::info, QRectF(width() / 2.0 - g / 2, height() / 2.0 - g / 2, g, g),
              kInfoButtonGlyphLineWidth, glyphColor(), layoutDirection() == Qt::RightToLeft);
 }
 

@@ -46,15 +46,14 @@ void announceValue(QObject* object, const QString& value) {
 
 }  // namespace
 
-HUDLevelBars::HUDLevelBars(Published<float>& level, std::vector<double> heights,
-                           bool isActive, QWidget* parent)
+HUDLevelBars::HUDLevelBars(Published<float>& level, std::vector<double> heights, bool isActive,
+                           QWidget* parent)
     : QWidget(parent), heights_(std::move(heights)), active_(isActive) {
   static std::once_flag installed;
   std::call_once(installed, [] { QAccessible::installFactory(meterFactory); });
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusPolicy(Qt::NoFocus);
-  subscription_ = level.subscribe(
-      [this](const float& value) { levelChanged(value); });
+  subscription_ = level.subscribe([this](const float& value) { levelChanged(value); });
 }
 
 void HUDLevelBars::levelChanged(float level) {
@@ -101,8 +100,7 @@ void HUDLevelBars::paintEvent(QPaintEvent*) {
   }
 }
 
-MicrophoneLevelValue::MicrophoneLevelValue(QWidget* target, Published<float>& level,
-                                           bool isOn)
+MicrophoneLevelValue::MicrophoneLevelValue(QWidget* target, Published<float>& level, bool isOn)
     : QObject(target), target_(target), on_(isOn) {
   subscription_ = level.subscribe([this](const float& value) {
     level_ = value;

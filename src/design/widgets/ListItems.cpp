@@ -72,8 +72,7 @@ void HUDProgressBar::paintEvent(QPaintEvent*) {
   if (w <= 0) return;
   const double x = layoutDirection() == Qt::RightToLeft ? bar.right() - w : bar.left();
   painter.setBrush(toQColor(hud.primary));
-  painter.drawPath(roundedRectPath(QRectF(x, bar.top(), w, bar.height()),
-                                   std::min(radius, w / 2)));
+  painter.drawPath(roundedRectPath(QRectF(x, bar.top(), w, bar.height()), std::min(radius, w / 2)));
 }
 
 HUDListItem::HUDListItem(bool selected, double radius, std::function<void()> action,

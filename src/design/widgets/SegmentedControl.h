@@ -19,9 +19,9 @@ namespace quendix::design {
 // Callers with values of their own map them with `segmentIndexOf`.
 class HUDSegmentedControl final : public QWidget {
  public:
-  HUDSegmentedControl(const QString& label, const QStringList& titles,
-                      std::optional<int> selected, std::optional<double> chipWidth,
-                      std::function<void(int)> onPick, QWidget* parent = nullptr);
+  HUDSegmentedControl(const QString& label, const QStringList& titles, std::optional<int> selected,
+                      std::optional<double> chipWidth, std::function<void(int)> onPick,
+                      QWidget* parent = nullptr);
 
   void setSelectedIndex(std::optional<int> index);
   std::optional<int> selectedIndex() const { return selected_; }

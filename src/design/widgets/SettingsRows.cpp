@@ -78,8 +78,8 @@ void hudSettingsRowFrame(QWidget* row, SettingsRowInsets insets) {
 // centred vertically in rows taller than they need.
 class HUDSettingsRow::Layout final : public QLayout {
  public:
-  Layout(HUDSettingsRow* row, QWidget* content, std::function<int()> idealWidth,
-         QWidget* accessory, double indent)
+  Layout(HUDSettingsRow* row, QWidget* content, std::function<int()> idealWidth, QWidget* accessory,
+         double indent)
       : QLayout(row), idealWidth_(std::move(idealWidth)), indent_(indent) {
     addWidget(content);
     addWidget(accessory);
@@ -102,9 +102,9 @@ class HUDSettingsRow::Layout final : public QLayout {
   int heightForWidth(int width) const override {
     const QMargins m = contentsMargins();
     const double inner = width - m.left() - m.right();
-    return static_cast<int>(std::ceil(
-        settingsRowHeight(arrange(inner).height, {static_cast<double>(m.top()), 0,
-                                                  static_cast<double>(m.bottom()), 0})));
+    return static_cast<int>(
+        std::ceil(settingsRowHeight(arrange(inner).height, {static_cast<double>(m.top()), 0,
+                                                            static_cast<double>(m.bottom()), 0})));
   }
   QSize sizeHint() const override {
     const QMargins m = contentsMargins();
@@ -116,8 +116,8 @@ class HUDSettingsRow::Layout final : public QLayout {
   QSize minimumSize() const override {
     const QMargins m = contentsMargins();
     if (items_.size() < 2) return {};
-    const int width = std::max(items_[0]->minimumSize().width(),
-                               px(indent_) + items_[1]->sizeHint().width());
+    const int width =
+        std::max(items_[0]->minimumSize().width(), px(indent_) + items_[1]->sizeHint().width());
     return {width + m.left() + m.right(), px(kSettingsRowMinHeight)};
   }
   void setGeometry(const QRect& rect) override {
@@ -154,8 +154,7 @@ class HUDSettingsRow::Layout final : public QLayout {
   bool stacked_ = false;
 };
 
-HUDSettingsRow::HUDSettingsRow(Texts texts, QWidget* leading, QWidget* accessory,
-                               QWidget* parent)
+HUDSettingsRow::HUDSettingsRow(Texts texts, QWidget* leading, QWidget* accessory, QWidget* parent)
     : QWidget(parent), leading_(leading), accessory_(accessory) {
   auto* content = new QWidget(this);
   auto* contentLayout = new QHBoxLayout(content);
@@ -176,8 +175,8 @@ HUDSettingsRow::HUDSettingsRow(Texts texts, QWidget* leading, QWidget* accessory
   titleLine->addStretch(1);
   column->addLayout(titleLine);
   if (texts.subtitle) {
-    subtitle_ = new HUDCaption(*texts.subtitle, texts.subtitleColor, kCaptionSize,
-                               kCaptionLineHeight);
+    subtitle_ =
+        new HUDCaption(*texts.subtitle, texts.subtitleColor, kCaptionSize, kCaptionLineHeight);
     column->addWidget(subtitle_);
   }
   contentLayout->addLayout(column, 1);
@@ -190,8 +189,8 @@ HUDSettingsRow::HUDSettingsRow(Texts texts, QWidget* leading, QWidget* accessory
     if (leading_ != nullptr) width += leading_->sizeHint().width() + px(kSettingsRowLeadingSpacing);
     return width;
   };
-  layout_ = new Layout(this, content, idealWidth, accessory_,
-                       settingsStackedIndent(leading_ != nullptr));
+  layout_ =
+      new Layout(this, content, idealWidth, accessory_, settingsStackedIndent(leading_ != nullptr));
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -207,8 +206,9 @@ HUDSwitchRow::HUDSwitchRow(const QString& title, std::optional<QString> subtitle
                            std::function<void(bool)> onToggle, QWidget* parent)
     : QWidget(parent) {
   switch_ = new HUDSwitch(title, isOn, std::move(onToggle));
-  row_ = new HUDSettingsRow({.title = title, .subtitle = std::move(subtitle), .info = std::move(info)},
-                            new HUDWell(icon), switch_, this);
+  row_ =
+      new HUDSettingsRow({.title = title, .subtitle = std::move(subtitle), .info = std::move(info)},
+                         new HUDWell(icon), switch_, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(row_);
@@ -290,8 +290,8 @@ class HUDSettingsSection::Card final : public QWidget {
   Edge* edge_;
 };
 
-HUDSettingsSection::HUDSettingsSection(std::optional<QString> title,
-                                       std::optional<QString> footer, QWidget* parent)
+HUDSettingsSection::HUDSettingsSection(std::optional<QString> title, std::optional<QString> footer,
+                                       QWidget* parent)
     : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -109,8 +109,8 @@ void HUDSwitch::paintSwitch(QImage& layer) const {
   const QRectF track((width() - kSwitchTrackWidth) / 2, (height() - kSwitchTrackHeight) / 2,
                      kSwitchTrackWidth, kSwitchTrackHeight);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(mix(toQColor(switchTrackColor(hud, false)), toQColor(switchTrackColor(hud, true)),
-                       progress_));
+  painter.setBrush(mix(toQColor(switchTrackColor(hud, false)),
+                       toQColor(switchTrackColor(hud, true)), progress_));
   painter.drawPath(roundedRectPath(track, kSwitchTrackHeight / 2));
 
   // The knob's trailing end is the right in a left-to-right layout.

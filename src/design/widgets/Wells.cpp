@@ -111,7 +111,8 @@ void HUDWell::paintEvent(QPaintEvent*) {
   painter.drawPath(roundedRectPath(tile, metrics_.radius));
   const double g = metrics_.glyph;
   paintGlyph(painter, icon_, QRectF(tile.center().x() - g / 2, tile.center().y() - g / 2, g, g),
-             kWellGlyphLineWidth, toQColor(hudPaletteOf(this).fg2), layoutDirection() == Qt::RightToLeft);
+             kWellGlyphLineWidth, toQColor(hudPaletteOf(this).fg2),
+             layoutDirection() == Qt::RightToLeft);
 }
 
 HUDText::HUDText(const QString& text, const QFont& font, double extraLineSpacing, QWidget* parent)

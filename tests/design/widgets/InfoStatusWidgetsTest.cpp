@@ -97,7 +97,8 @@ TEST_F(InfoButtonWindow, ExplanationIsA308WideColumnInTheRowsPalette) {
   popover.close();
   settle();
 
-  HUDInfoButton wordy("Countdown", QString("Counts down before the recording starts. ").repeated(8));
+  HUDInfoButton wordy("Countdown",
+                      QString("Counts down before the recording starts. ").repeated(8));
   wordy.setParent(&window_);
   wordy.show();
   wordy.click();

@@ -38,8 +38,7 @@ TEST(HUDProgressBarTest, FillFollowsTheClampedFraction) {
     EXPECT_EQ(bar.height(), 6);
     const QImage image = renderTransparent(bar);
     EXPECT_TRUE(near(image.pixelColor(50, 3), c.quarterFilled ? fill : track)) << c.fraction;
-    EXPECT_TRUE(near(image.pixelColor(150, 3), c.threeQuartersFilled ? fill : track))
-        << c.fraction;
+    EXPECT_TRUE(near(image.pixelColor(150, 3), c.threeQuartersFilled ? fill : track)) << c.fraction;
   }
   HUDProgressBar bar(0.5);
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&bar)->text(QAccessible::Name), "");
@@ -85,7 +84,8 @@ TEST(HUDListItemTest, SelectedLookSurvivesHoverWhileHoverEasesInOtherwise) {
   auto* later = new HUDListItem(true, 9, nullptr);
   later->setParent(&host);
   later->show();
-  EXPECT_EQ(later->shownPlate(), toQColor(hud.selBg)) << "made before it was placed under the palette";
+  EXPECT_EQ(later->shownPlate(), toQColor(hud.selBg))
+      << "made before it was placed under the palette";
   EXPECT_EQ(later->palette().color(QPalette::WindowText), toQColor(hud.selFg));
 }
 
@@ -93,7 +93,8 @@ TEST(HUDListItemTest, TakesClicksInItsPlateAndShowsTheForcedRingOutside) {
   QWidget host;
   host.resize(300, 100);
   int clicks = 0;
-  auto* item = new HUDListItem(false, 9, [&] { ++clicks; }, &host);
+  auto* item = new HUDListItem(
+      false, 9, [&] { ++clicks; }, &host);
   item->setGeometry(20, 20, 200, 32);
   item->setForceFocusRing(true);
   host.show();
@@ -121,9 +122,9 @@ TEST(HUDLinkButtonTest, UnderlinedOnlyWhileHoveredAndEnabledIconFourAfterTheTitl
   const double title = QFontMetricsF(HUDFont::bodyMedium()).horizontalAdvance("What's new");
   EXPECT_EQ(link.sizeHint().width(), static_cast<int>(std::ceil(title + 4 + 13)));
   EXPECT_EQ(link.sizeHint().height(), 24);
-  EXPECT_EQ(bare.sizeHint().width(),
-            static_cast<int>(std::ceil(QFontMetricsF(HUDFont::bodyMedium()).horizontalAdvance(
-                "Terms"))));
+  EXPECT_EQ(
+      bare.sizeHint().width(),
+      static_cast<int>(std::ceil(QFontMetricsF(HUDFont::bodyMedium()).horizontalAdvance("Terms"))));
   EXPECT_FALSE(link.isUnderlined());
   hover(link);
   EXPECT_TRUE(link.isUnderlined());

@@ -46,9 +46,8 @@ TEST(HUDSegmentedControlTest, NoMatchingSelectionShowsNoneRaisedAndAClickSelects
   EXPECT_TRUE(control.chips()[1]->isChecked());
   EXPECT_FALSE(control.chips()[0]->isChecked());
   const QPoint inChip = control.chips()[1]->geometry().center();
-  EXPECT_TRUE(
-      near(renderTransparent(control).pixelColor(inChip.x(), inChip.y() - 8),
-           toQColor(HUDPalette::light().segOn)));
+  EXPECT_TRUE(near(renderTransparent(control).pixelColor(inChip.x(), inChip.y() - 8),
+                   toQColor(HUDPalette::light().segOn)));
 
   QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&control);
   EXPECT_EQ(group->text(QAccessible::Name), "Frame rate");
@@ -83,8 +82,9 @@ TEST(HUDDisclosureTest, ExpandedAtFirstShowsTurnedWithContentAndNoAnimation) {
 
 TEST(HUDDisclosureTest, HeaderTogglesTurningTheChevronAtOnceUnderReduceMotion) {
   std::vector<bool> written;
-  HUDDisclosure disclosure("What is sent", false, [] { return new QLabel("Logs"); },
-                           [&](bool e) { written.push_back(e); });
+  HUDDisclosure disclosure(
+      "What is sent", false, [] { return new QLabel("Logs"); },
+      [&](bool e) { written.push_back(e); });
   disclosure.header()->click();
   ASSERT_NE(disclosure.turn(), nullptr);
   EXPECT_EQ(disclosure.turn()->duration(), 150);
@@ -101,7 +101,8 @@ TEST(HUDDisclosureTest, HeaderTogglesTurningTheChevronAtOnceUnderReduceMotion) {
 }
 
 TEST(HUDDisclosureTest, RightToLeftTurnsTheOtherWay) {
-  HUDDisclosure disclosure("What is sent", false, [] { return new QLabel("Logs"); }, nullptr);
+  HUDDisclosure disclosure(
+      "What is sent", false, [] { return new QLabel("Logs"); }, nullptr);
   disclosure.setLayoutDirection(Qt::RightToLeft);
   EXPECT_EQ(disclosure.chevronAngle(), 0);
   disclosure.setExpanded(true);

@@ -99,8 +99,8 @@ TEST(HUDSettingsRowTest, LongSubtitleWrapsWhileALongTitleSendsTheAccessoryUnder)
   EXPECT_GT(subtitled.height(), 52);
 
   for (bool withLeading : {true, false}) {
-    HUDSettingsRow titled({.title = longText},
-                          withLeading ? new HUDWell(HUDIcon::lock) : nullptr, makeAccessory());
+    HUDSettingsRow titled({.title = longText}, withLeading ? new HUDWell(HUDIcon::lock) : nullptr,
+                          makeAccessory());
     layOut(titled, 360);
     EXPECT_TRUE(titled.isStacked());
     EXPECT_EQ(titled.accessory()->x(), 12 + (withLeading ? 38 : 0));
