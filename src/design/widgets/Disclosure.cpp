@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -100,6 +101,8 @@ void HUDDisclosure::changeEvent(QEvent* event) {
 
 void HUDDisclosure::present(bool expanded, bool animated) {
   expanded_ = expanded;
+  finishTurn();
+  QWidget* entering = nullptr;
   if (expanded_ && !holder_ && makeContent_) {
     if (QWidget* content = makeContent_()) {
       holder_ = new QWidget(this);
@@ -109,35 +112,67 @@ void HUDDisclosure::present(bool expanded, bool animated) {
       content_ = content;
       layout_->addWidget(holder_);
       holder_->show();
+      entering = holder_;
     }
   } else if (!expanded_ && holder_) {
-    layout_->removeWidget(holder_);
-    holder_->hide();
-    holder_->deleteLater();
+    leaving_ = holder_;
     holder_ = nullptr;
     content_ = nullptr;
   }
-  const double target = disclosureChevronAngle(expanded_, layoutDirection() == Qt::RightToLeft);
+  const double from = angle_;
+  const double to = disclosureChevronAngle(expanded_, layoutDirection() == Qt::RightToLeft);
+  if (!animated) {
+    angle_ = to;
+    dropLeaving();
+    header_->update();
+    return;
+  }
+  // The chevron turns and the content fades in or out under one animation.
+  auto fade = [](QWidget* holder, double opacity) {
+    auto* effect = new QGraphicsOpacityEffect(holder);
+    effect->setOpacity(opacity);
+    holder->setGraphicsEffect(effect);
+    return effect;
+  };
+  QPointer<QGraphicsOpacityEffect> fadeIn = entering ? fade(entering, 0) : nullptr;
+  QPointer<QGraphicsOpacityEffect> fadeOut = leaving_ ? fade(leaving_, 1) : nullptr;
+  turn_ = new QVariantAnimation(this);
+  turn_->setDuration(static_cast<int>(std::lround(kDisclosureTurnSeconds * 1000)));
+  turn_->setEasingCurve(easeOutCurve());
+  turn_->setStartValue(0.0);
+  turn_->setEndValue(1.0);
+  connect(turn_, &QVariantAnimation::valueChanged, this,
+          [this, from, to, fadeIn, fadeOut](const QVariant& v) {
+            const double p = v.toDouble();
+            angle_ = from + (to - from) * p;
+            if (fadeIn) fadeIn->setOpacity(p);
+            if (fadeOut) fadeOut->setOpacity(1 - p);
+            header_->update();
+          });
+  connect(turn_, &QVariantAnimation::finished, this, [this] {
+    turn_->deleteLater();
+    turn_ = nullptr;
+    finishTurn();
+  });
+  turn_->start();
+}
+
+void HUDDisclosure::finishTurn() {
   if (turn_ != nullptr) {
     turn_->stop();
     delete turn_;
     turn_ = nullptr;
   }
-  if (!animated) {
-    angle_ = target;
-    header_->update();
-    return;
-  }
-  turn_ = new QVariantAnimation(this);
-  turn_->setDuration(static_cast<int>(std::lround(kDisclosureTurnSeconds * 1000)));
-  turn_->setEasingCurve(easeOutCurve());
-  turn_->setStartValue(angle_);
-  turn_->setEndValue(target);
-  connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    angle_ = v.toDouble();
-    header_->update();
-  });
-  turn_->start();
+  dropLeaving();
+  if (holder_) holder_->setGraphicsEffect(nullptr);
+}
+
+void HUDDisclosure::dropLeaving() {
+  if (!leaving_) return;
+  layout_->removeWidget(leaving_);
+  leaving_->hide();
+  leaving_->deleteLater();
+  leaving_ = nullptr;
 }
 
 }  // namespace quendix::design

@@ -89,13 +89,27 @@ TEST(HUDDisclosureTest, HeaderTogglesTurningTheChevronAtOnceUnderReduceMotion) {
   ASSERT_NE(disclosure.turn(), nullptr);
   EXPECT_EQ(disclosure.turn()->duration(), 150);
   EXPECT_NE(disclosure.content(), nullptr);
+  // Collapsing with motion: the content fades out under the chevron's turn
+  // and goes when it ends.
+  disclosure.header()->click();
+  EXPECT_EQ(disclosure.content(), nullptr);
+  ASSERT_NE(disclosure.leavingContent(), nullptr);
+  auto* turn = const_cast<QVariantAnimation*>(disclosure.turn());
+  turn->setCurrentTime(turn->duration());
+  EXPECT_EQ(disclosure.leavingContent(), nullptr);
+  EXPECT_EQ(disclosure.chevronAngle(), 0);
+  disclosure.header()->click();
+  turn = const_cast<QVariantAnimation*>(disclosure.turn());
+  turn->setCurrentTime(turn->duration());
+  EXPECT_NEAR(disclosure.chevronAngle(), std::numbers::pi / 2, 1e-12);
+  EXPECT_EQ(disclosure.content()->parentWidget()->graphicsEffect(), nullptr);
 
   disclosure.setReduceMotion(true);
   disclosure.header()->click();
   EXPECT_EQ(disclosure.turn(), nullptr);
   EXPECT_EQ(disclosure.chevronAngle(), 0);
   EXPECT_EQ(disclosure.content(), nullptr);
-  EXPECT_EQ(written, (std::vector<bool>{true, false}));
+  EXPECT_EQ(written, (std::vector<bool>{true, false, true, false}));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(disclosure.header())->text(QAccessible::Name),
             "What is sent");
 }
