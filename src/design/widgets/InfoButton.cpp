@@ -14,15 +14,26 @@
 #include "design/widgets/Wells.h"
 
 namespace quendix::design {
+namespace {
+
+class ExplanationText final : public HUDText {
+ public:
+  ExplanationText(const QString& text, QWidget* parent)
+      : HUDText(text, designFont(13, Theme::FontWeight::regular), kInfoPopoverLineSpacing, parent) {
+  }
+
+ protected:
+  QColor defaultTextColor() const override { return toQColor(hudPaletteOf(this).fg); }
+};
+
+}  // namespace
 
 InfoPopover::InfoPopover(const QString& text, QWidget* button)
     : QWidget(button, Qt::Popup | Qt::FramelessWindowHint), button_(button) {
   setAttribute(Qt::WA_DeleteOnClose);
-  // The explanation is drawn in the palette of the row it belongs to.
-  setHUDPalette(this, hudPaletteOf(button));
-  text_ =
-      new HUDText(text, designFont(13, Theme::FontWeight::regular), kInfoPopoverLineSpacing, this);
-  text_->setTextColor(toQColor(hudPaletteOf(button).fg));
+  // A child of its button, the explanation is drawn in the palette of the
+  // row it belongs to, and follows it while open.
+  text_ = new ExplanationText(text, this);
   const int padding = static_cast<int>(kInfoPopoverPadding);
   const int column = static_cast<int>(kInfoPopoverTextWidth);
   text_->setGeometry(padding, padding, column, text_->heightForWidth(column));
@@ -57,10 +68,6 @@ HUDInfoButton::HUDInfoButton(const QString& title, const QString& text, QWidget*
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(this, &QAbstractButton::clicked, this, [this] { toggle(); });
-}
-
-HUDInfoButton::~HUDInfoButton() {
-  delete popover_.data();
 }
 
 void HUDInfoButton::toggle() {

@@ -34,7 +34,6 @@ class InfoPopover final : public QWidget {
 class HUDInfoButton final : public QAbstractButton {
  public:
   HUDInfoButton(const QString& title, const QString& text, QWidget* parent = nullptr);
-  ~HUDInfoButton() override;
 
   bool isShown() const { return popover_ != nullptr && popover_->isVisible(); }
   bool isHovering() const { return hovering_; }

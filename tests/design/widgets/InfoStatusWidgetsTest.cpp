@@ -82,6 +82,12 @@ TEST_F(InfoButtonWindow, AClickElsewhereClosesItAndTheGlyphReturnsToMuted) {
   QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button_->mapToGlobal(QPointF(2, 2)));
   QApplication::sendEvent(button_, &enter);
   EXPECT_EQ(button_->glyphColor(), toQColor(HUDPalette::dark().fg));
+
+  clickButton();
+  ASSERT_TRUE(button_->isShown());
+  QTest::keyClick(button_->popover(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(button_->isShown());
 }
 
 TEST_F(InfoButtonWindow, ExplanationIsA308WideColumnInTheRowsPalette) {
@@ -93,6 +99,9 @@ TEST_F(InfoButtonWindow, ExplanationIsA308WideColumnInTheRowsPalette) {
   EXPECT_EQ(popover.text()->textColor(), toQColor(HUDPalette::dark().fg));
   EXPECT_EQ(hudPaletteOf(&popover), HUDPalette::dark());
   EXPECT_GE(popover.y(), button_->mapToGlobal(QPoint(0, button_->height())).y());
+  // It follows a palette change while open.
+  setHUDPalette(&window_, HUDPalette::light());
+  EXPECT_EQ(popover.text()->textColor(), toQColor(HUDPalette::light().fg));
   const int oneLine = popover.height();
   popover.close();
   settle();
