@@ -1,16 +1,55 @@
 #include "design/widgets/Switch.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <cmath>
+#include <mutex>
 
 #include "design/Theme.h"
-#include "design/widgets/Accessibility.h"
 #include "design/widgets/FocusRing.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 
 namespace quendix::design {
+namespace {
+
+// Spoken as a toggle: a checkable button, checked while on, whose value
+// reads "On" or "Off".
+class SpokenSwitch final : public QAccessibleWidget {
+ public:
+  explicit SpokenSwitch(HUDSwitch* toggle) : QAccessibleWidget(toggle, QAccessible::Button) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return QString::fromStdString(switchSpokenValue(toggle()->isOn()));
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = toggle()->isOn();
+    s.pressed = toggle()->isDown();
+    return s;
+  }
+  QStringList actionNames() const override {
+    return QStringList{pressAction(), toggleAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name != pressAction() && name != toggleAction()) return QAccessibleWidget::doAction(name);
+    if (toggle()->isEnabled()) toggle()->click();
+  }
+
+ private:
+  HUDSwitch* toggle() const { return static_cast<HUDSwitch*>(widget()); }
+};
+
+QAccessibleInterface* switchFactory(const QString&, QObject* object) {
+  if (auto* toggle = dynamic_cast<HUDSwitch*>(object)) return new SpokenSwitch(toggle);
+  return nullptr;
+}
+
+}  // namespace
 namespace {
 
 QColor mix(const QColor& a, const QColor& b, double t) {
@@ -26,9 +65,9 @@ QColor mix(const QColor& a, const QColor& b, double t) {
 HUDSwitch::HUDSwitch(const QString& label, bool isOn, std::function<void(bool)> onToggle,
                      QWidget* parent)
     : QAbstractButton(parent), on_(isOn), progress_(isOn ? 1 : 0), onToggle_(std::move(onToggle)) {
-  speaksValue(this);
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(switchFactory); });
   setAccessibleName(label);
-  setSpokenValue(this, QString::fromStdString(switchSpokenValue(on_)));
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(this, &QAbstractButton::clicked, this, [this] {
@@ -45,7 +84,14 @@ void HUDSwitch::setOn(bool on) {
 }
 
 void HUDSwitch::showValue(bool animated) {
-  setSpokenValue(this, QString::fromStdString(switchSpokenValue(on_)));
+  if (QAccessible::isActive()) {
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent stateEvent(this, changed);
+    QAccessible::updateAccessibility(&stateEvent);
+    QAccessibleValueChangeEvent valueEvent(this, QString::fromStdString(switchSpokenValue(on_)));
+    QAccessible::updateAccessibility(&valueEvent);
+  }
   const double target = on_ ? 1 : 0;
   if (slide_ != nullptr) {
     slide_->stop();

@@ -15,8 +15,9 @@ class FocusRing;
 // The HUD's on/off switch. The value belongs to the caller: a click (or
 // Space with focus) hands the negation of the shown value to `onToggle` and
 // slides the knob there over 0.15 s (at once under Reduce Motion); `setOn`
-// shows a value set elsewhere at once. The label is spoken, not drawn; the
-// spoken value is "On" or "Off". Disabled: drawn at 0.4, clicks ignored.
+// shows a value set elsewhere at once. Spoken as a toggle (a checkable
+// button) named by the label, which is not drawn, with the value "On" or
+// "Off". Disabled: drawn at 0.4, clicks ignored.
 class HUDSwitch final : public QAbstractButton {
  public:
   HUDSwitch(const QString& label, bool isOn, std::function<void(bool)> onToggle,

@@ -64,8 +64,11 @@ TEST(HUDSwitchTest, DisabledIgnoresClicksButStillSpeaksLabelAndValue) {
   QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(&toggle);
   EXPECT_EQ(spoken->text(QAccessible::Name), "Launch at login");
   EXPECT_EQ(spoken->text(QAccessible::Value), "On");
+  EXPECT_TRUE(spoken->state().checkable);
+  EXPECT_TRUE(spoken->state().checked);
   toggle.setOn(false);
   EXPECT_EQ(spoken->text(QAccessible::Value), "Off");
+  EXPECT_FALSE(spoken->state().checked);
   // Drawn at 0.4 opacity: the knob's white is faded.
   const QImage image = renderTransparent(toggle);
   EXPECT_NEAR(image.pixelColor(10, 12).alphaF(), 0.4, 0.02);
