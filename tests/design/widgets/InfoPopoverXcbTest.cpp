@@ -17,9 +17,10 @@ namespace {
 class XcbEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) return;
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;
-    static char name[] = "design_popover_tests";
+    static char name[] = "design_integration_tests";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
   }
@@ -51,6 +52,7 @@ void click() {
 }
 
 TEST(InfoPopoverXcbTest, RepeatedClicksOpenAndCloseTheExplanation) {
+  if (qApp == nullptr) GTEST_SKIP() << "no X display (run under scripts/with-test-env.sh)";
   QWidget window;
   window.setWindowTitle("quendix-info-popover-test");
   window.resize(240, 120);
