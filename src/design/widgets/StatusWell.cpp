@@ -30,7 +30,10 @@ QSize HUDStatusWell::sizeHint() const {
 void HUDStatusWell::rebuild() {
   const StatusWellLook look = statusWellLook(hudPaletteOf(this), state_);
   if (look.glyph) {
-    delete spinner_;
+    if (spinner_ != nullptr) {
+      spinner_->hide();
+      spinner_->deleteLater();
+    }
     spinner_ = nullptr;
   } else if (spinner_ == nullptr) {
     spinner_ = new HUDSpinner(look.glyphSize, look.lineWidth, toQColor(look.glyphColor),
