@@ -5,6 +5,7 @@
 
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/DSWindowBox.h"
+#include "design/panels/GeometryPrinters.h"
 #include "design/panels/HUDPanelSupport.h"
 #include "design/panels/PanelLevels.h"
 #include "design/panels/fake/FakePanelWindow.h"
@@ -344,6 +345,17 @@ TEST_F(PanelSupportTest, ADragNeedsThreePointsAndAWindow) {
   }
   box.drag({5, 0}, {100, 100});
   EXPECT_FALSE(box.start.has_value());
+}
+
+TEST(PlacementGeometryTest, FlipsAgainstTheFirstScreensHeight) {
+  // A window 100 below the top of a 1080-high first screen, 200 high.
+  const Rect topLeft{30, 100, 300, 200};
+  const BottomLeftOriginRect bottomLeft = flipped(topLeft, 1080);
+  EXPECT_EQ(bottomLeft, (BottomLeftOriginRect{30, 780, 300, 200}));
+  EXPECT_EQ(flipped(bottomLeft, 1080), topLeft);
+  EXPECT_EQ(flippedPoint({5, 1080}, 1080), (Point{5, 0}));
+  // Above the first screen (a taller second one) the y is negative.
+  EXPECT_EQ(flipped(BottomLeftOriginRect{0, 1100, 10, 10}, 1080), (Rect{0, -30, 10, 10}));
 }
 
 TEST(PanelLevelsTest, StacksByLevelThenByLastOrderedFront) {
