@@ -193,6 +193,17 @@ TEST_F(PanelWindowsIntegrationTest, APanelWithoutKeyKeepsTheActiveWindowAndFloat
   EXPECT_EQ(activeWindow(), activeId);
 }
 
+TEST_F(PanelWindowsIntegrationTest, APanelThatAllowsKeyTakesTheKeyboardWhenPresentedAsKey) {
+  auto active = makeActiveWindow();
+  PressCounter* content = nullptr;
+  auto panel = makePanel(DSHUDPanel::Kind::launcher, &content);
+  HUDPanelSupport::applyFrame(*panel, {300, 300, 200, 90});
+  support.present(panel, true, 4);
+  const WId id = qtWindow(*panel).widget()->winId();
+  EXPECT_TRUE(pumpUntil([&] { return activeWindow() == id; }));
+  EXPECT_NE(xprop(id, "WM_HINTS").find("input focus: True"), std::string::npos);
+}
+
 TEST_F(PanelWindowsIntegrationTest, APanelAtAlphaZeroLetsClicksThroughWhileMapped) {
   auto below = makeActiveWindow();
   PressCounter* content = nullptr;
@@ -242,12 +253,25 @@ TEST_F(PanelWindowsIntegrationTest, PanelsStackByLevel) {
 TEST_F(PanelWindowsIntegrationTest, CtrlWClosesAStandardWindowAndCtrlShiftWDoesNot) {
   auto defaults = UserDefaults::inMemory();
   DSStandardWindow::Options o{"Probe window", {420, 260}, std::nullopt, std::nullopt, false, false};
+  QLineEdit* field = nullptr;
   auto window = makeStandardWindow(
-      o, [] { return new QLineEdit; }, defaults.get());
+      o,
+      [&] {
+        field = new QLineEdit;
+        return field;
+      },
+      defaults.get());
+  // A field that would take the focus when its window becomes active.
+  field->setFocus();
   window->show(true, o.size, {320, 200});
   QWidget* widget = standardWindowWidget(*window);
   const WId id = widget->winId();
-  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id; }));
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id && widget->isActiveWindow(); }));
+  pumpFor(200ms);
+  EXPECT_FALSE(field->hasFocus()) << "no text field starts focused";
+
+  // The keys reach the window with a field focused too.
+  field->setFocus();
 
   for (const char* keys : {"ctrl+shift+w", "ctrl+alt+w", "w"}) {
     SCOPED_TRACE(keys);

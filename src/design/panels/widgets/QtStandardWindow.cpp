@@ -108,15 +108,26 @@ class QtStandardWindowHost::Widget final : public QWidget {
   void showEvent(QShowEvent* e) override {
     QWidget::showEvent(e);
     if (!focusWithoutTextField) return;
+    // Focus on the window itself: when it becomes active Qt would otherwise
+    // hand the focus to its first field.
+    leaveTextFields();
+    setFocus(Qt::OtherFocusReason);
+    DispatchQueue::main().async([self = QPointer<Widget>(this)] {
+      if (self) self->leaveTextFields();
+    });
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange || !isActiveWindow() || !focusWithoutTextField)
+      return;
     focusWithoutTextField = false;
-    // Activation may focus a field after the show: look again a turn later.
-    auto clear = [self = QPointer<Widget>(this)] {
-      if (!self) return;
-      if (QWidget* focused = self->focusWidget(); focused && isTextField(focused))
-        focused->clearFocus();
-    };
-    clear();
-    DispatchQueue::main().async(clear);
+    leaveTextFields();
+  }
+
+ private:
+  void leaveTextFields() {
+    if (QWidget* focused = focusWidget(); focused && isTextField(focused))
+      setFocus(Qt::OtherFocusReason);
   }
 };
 
