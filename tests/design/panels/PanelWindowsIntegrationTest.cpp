@@ -282,6 +282,13 @@ TEST_F(PanelWindowsIntegrationTest, CtrlWClosesAStandardWindowAndCtrlShiftWDoesN
   run("xdotool key ctrl+w");
   EXPECT_TRUE(pumpUntil([&] { return !widget->isVisible(); }));
   EXPECT_TRUE(pumpUntil([&] { return !isViewable(id); }));
+
+  // Closing released the X window; showing again makes a new one.
+  window->show(false, o.size, {320, 200});
+  const WId reopened = widget->winId();
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == reopened; }));
+  run("xdotool key ctrl+m");
+  EXPECT_TRUE(pumpUntil([&] { return widget->isMinimized() && !isViewable(reopened); }));
 }
 
 TEST_F(PanelWindowsIntegrationTest, AStandardWindowRemembersItsFrame) {
