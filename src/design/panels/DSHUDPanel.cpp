@@ -31,7 +31,7 @@ DSHUDPanel::Options DSHUDPanel::options(Kind kind) {
   return {};
 }
 
-DSHUDPanel::WindowSpec DSHUDPanel::windowSpec(const Options& options) {
+DSHUDPanel::WindowSettings DSHUDPanel::windowSettings(const Options& options) {
   const Size initial = options.selfSizing ? Size{100, 100} : options.size;
   return {{0, 0, initial.width, initial.height},
           options.level,
@@ -42,9 +42,8 @@ DSHUDPanel::WindowSpec DSHUDPanel::windowSpec(const Options& options) {
           !options.selfSizing};
 }
 
-std::shared_ptr<DSHUDPanel> DSHUDPanel::make(const Options& options,
-                                             const WindowFactory& factory) {
-  auto panel = std::make_shared<DSHUDPanel>(factory(windowSpec(options)), options);
+std::shared_ptr<DSHUDPanel> DSHUDPanel::make(const Options& options, const WindowFactory& factory) {
+  auto panel = std::make_shared<DSHUDPanel>(factory(windowSettings(options)), options);
   PanelWindow& window = *panel->window_;
   window.setContentLayoutHandler([weak = std::weak_ptr<DSHUDPanel>(panel)] {
     if (auto p = weak.lock()) p->contentLayoutDidFinish();

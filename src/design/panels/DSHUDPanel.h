@@ -52,7 +52,7 @@ class DSHUDPanel : public std::enable_shared_from_this<DSHUDPanel> {
   static Options options(Kind kind);
 
   // What the backend builds the window from.
-  struct WindowSpec {
+  struct WindowSettings {
     BottomLeftOriginRect initialFrame;
     int level = floatingLevel;
     bool allowsKey = false;
@@ -63,15 +63,15 @@ class DSHUDPanel : public std::enable_shared_from_this<DSHUDPanel> {
     // content's own size instead.
     bool surfaceFills = true;
 
-    bool operator==(const WindowSpec&) const = default;
+    bool operator==(const WindowSettings&) const = default;
   };
-  static WindowSpec windowSpec(const Options& options);
+  static WindowSettings windowSettings(const Options& options);
 
   // Builds the window, content included (the factory builds the content
   // once), then gives it the content's fitting size when self-sizing, else
   // `options.size`. Not shown; its origin stays where the factory put it
   // until the owner places it.
-  using WindowFactory = std::function<std::shared_ptr<PanelWindow>(const WindowSpec&)>;
+  using WindowFactory = std::function<std::shared_ptr<PanelWindow>(const WindowSettings&)>;
   static std::shared_ptr<DSHUDPanel> make(const Options& options, const WindowFactory& factory);
 
   PanelWindow& window() { return *window_; }

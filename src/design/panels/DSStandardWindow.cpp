@@ -23,8 +23,7 @@ DSStandardWindow::Options DSStandardWindow::options(Kind kind) {
   return {};
 }
 
-DSStandardWindow::DSStandardWindow(const Options& options,
-                                   std::shared_ptr<StandardWindowHost> host,
+DSStandardWindow::DSStandardWindow(const Options& options, std::shared_ptr<StandardWindowHost> host,
                                    const Environment& environment)
     : options_(options),
       host_(std::move(host)),
@@ -35,8 +34,7 @@ std::shared_ptr<DSStandardWindow> DSStandardWindow::make(const Options& options,
                                                          std::shared_ptr<StandardWindowHost> host,
                                                          const Environment& environment) {
   auto window = std::make_shared<DSStandardWindow>(options, host, environment);
-  host->setMinContentSize(
-      options.minSize.value_or(Size{std::min(320.0, options.size.width), 200}));
+  host->setMinContentSize(options.minSize.value_or(Size{std::min(320.0, options.size.width), 200}));
   if (options.hudChrome) {
     HUDContrast& contrast = environment.contrast ? *environment.contrast : HUDContrast::shared();
     auto appearance = environment.appearance ? environment.appearance : AppearanceSource::system();
@@ -79,8 +77,8 @@ void DSStandardWindow::show(bool focusContent, Size size, Size minSize) {
   if (hidden && !host_->isMiniaturized()) {
     if (auto screen = screenForNewWindow(screens_)) {
       const BottomLeftOriginRect& v = screen->visibleFrame;
-      const Size fits = host_->contentSizeFor(
-          {v.width - 2 * screenMargin, v.height - 2 * screenMargin});
+      const Size fits =
+          host_->contentSizeFor({v.width - 2 * screenMargin, v.height - 2 * screenMargin});
       host_->setMinContentSize(
           {std::min(fits.width, minSize.width), std::min(fits.height, minSize.height)});
     }
@@ -129,8 +127,7 @@ std::optional<BottomLeftOriginRect> DSStandardWindow::sizeAndCenter(const Screen
   const BottomLeftOriginRect& v = screen->visibleFrame;
   const double w = std::min(v.width - 2 * screenMargin, frameSize.width);
   const double h = std::min(v.height - 2 * screenMargin, frameSize.height);
-  return BottomLeftOriginRect{v.midX() - w / 2, v.minY() + std::round((v.height - h) * 0.55), w,
-                              h};
+  return BottomLeftOriginRect{v.midX() - w / 2, v.minY() + std::round((v.height - h) * 0.55), w, h};
 }
 
 bool DSStandardWindow::isFrameOnScreen(const Screens& screens, const BottomLeftOriginRect& frame) {

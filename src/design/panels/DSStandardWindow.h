@@ -42,7 +42,8 @@ class DSStandardWindow : public std::enable_shared_from_this<DSStandardWindow> {
   };
   static Options options(Kind kind);
 
-  // The parts that reach the desktop. `theme` is needed for HUD chrome.
+  // What reaches the desktop. `appearance` and `contrast` serve HUD chrome;
+  // left empty, the desktop's own are used.
   struct Environment {
     const Screens& screens;
     UserDefaults& defaults;
@@ -88,8 +89,7 @@ class DSStandardWindow : public std::enable_shared_from_this<DSStandardWindow> {
   // The frame for a window of `frameSize` on that screen, at most the
   // visible frame less the margins, a little above the middle; none when
   // there is no screen.
-  static std::optional<BottomLeftOriginRect> sizeAndCenter(const Screens& screens,
-                                                           Size frameSize);
+  static std::optional<BottomLeftOriginRect> sizeAndCenter(const Screens& screens, Size frameSize);
   // Whether a remembered frame overlaps some screen's visible frame by at
   // least 100 × 60.
   static bool isFrameOnScreen(const Screens& screens, const BottomLeftOriginRect& frame);

@@ -45,7 +45,8 @@ void HUDPanelSupport::present(const std::shared_ptr<DSHUDPanel>& panel, bool mak
 
 void HUDPanelSupport::dismiss(const std::shared_ptr<DSHUDPanel>& panel,
                               std::function<void()> completion) const {
-  dismiss(panel, [] { return true; }, std::move(completion));
+  dismiss(
+      panel, [] { return true; }, std::move(completion));
 }
 
 void HUDPanelSupport::dismiss(const std::shared_ptr<DSHUDPanel>& panel,
@@ -60,8 +61,7 @@ void HUDPanelSupport::dismiss(const std::shared_ptr<DSHUDPanel>& panel,
       std::move(completion));
 }
 
-void HUDPanelSupport::dismiss(const std::shared_ptr<DSHUDPanel>& panel,
-                              std::function<bool()> test,
+void HUDPanelSupport::dismiss(const std::shared_ptr<DSHUDPanel>& panel, std::function<bool()> test,
                               std::function<void()> completion) const {
   auto end = [weak = std::weak_ptr<DSHUDPanel>(panel), test = std::move(test),
               completion = std::move(completion)] {

@@ -57,8 +57,8 @@ class HUDPanelSupport {
   static void fit(DSHUDPanel& panel, Anchor anchor);
   // `r` moved (never resized) into `area` less `margin` on every side; a
   // rectangle too large for it aligns with the right (top) margin.
-  static BottomLeftOriginRect clamp(const BottomLeftOriginRect& r,
-                                    const BottomLeftOriginRect& area, double margin);
+  static BottomLeftOriginRect clamp(const BottomLeftOriginRect& r, const BottomLeftOriginRect& area,
+                                    double margin);
   // Sets the frame at once.
   static void applyFrame(DSHUDPanel& panel, const BottomLeftOriginRect& frame);
 

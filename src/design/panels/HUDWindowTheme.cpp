@@ -2,8 +2,7 @@
 
 namespace quendix::design {
 
-HUDWindowTheme::HUDWindowTheme(std::shared_ptr<AppearanceSource> appearance,
-                               HUDContrast& contrast)
+HUDWindowTheme::HUDWindowTheme(std::shared_ptr<AppearanceSource> appearance, HUDContrast& contrast)
     : theme_(std::move(appearance), contrast) {
   // The theme follows the scheme and contrast on its own; each change it
   // publishes reaches the window too.

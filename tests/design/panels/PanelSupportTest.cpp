@@ -81,12 +81,9 @@ TEST_F(PanelSupportTest, FitIgnoresHalfAPointAndEmptyOrMissingContent) {
     bool refits;
   };
   const Case cases[] = {
-      {"0.5 both ways", Size{200.5, 99.5}, false},
-      {"0.6 wider", Size{200.6, 100}, true},
-      {"0.6 lower", Size{200, 99.4}, true},
-      {"zero width", Size{0, 150}, false},
-      {"zero height", Size{250, 0}, false},
-      {"no content", std::nullopt, false},
+      {"0.5 both ways", Size{200.5, 99.5}, false}, {"0.6 wider", Size{200.6, 100}, true},
+      {"0.6 lower", Size{200, 99.4}, true},        {"zero width", Size{0, 150}, false},
+      {"zero height", Size{250, 0}, false},        {"no content", std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,39 +228,37 @@ TEST_F(PanelSupportTest, APanelReleasedDuringItsFadeIsLeftAlone) {
 }
 
 TEST_F(PanelSupportTest, MakeSizesSelfSizingPanelsFromTheirContent) {
-  std::vector<DSHUDPanel::WindowSpec> specs;
+  std::vector<DSHUDPanel::WindowSettings> madeWith;
   FakePanelWindow* made = nullptr;
-  auto factory = [&](const DSHUDPanel::WindowSpec& spec) {
-    specs.push_back(spec);
-    auto window = std::make_shared<FakePanelWindow>(spec.initialFrame);
+  auto factory = [&](const DSHUDPanel::WindowSettings& settings) {
+    madeWith.push_back(settings);
+    auto window = std::make_shared<FakePanelWindow>(settings.initialFrame);
     window->fitting = Size{240, 90};
     made = window.get();
     return window;
   };
-  auto launcher =
-      DSHUDPanel::make(DSHUDPanel::options(DSHUDPanel::Kind::launcher), factory);
-  EXPECT_EQ(specs.back().initialFrame, (BottomLeftOriginRect{0, 0, 100, 100}));
-  EXPECT_FALSE(specs.back().surfaceFills);
+  auto launcher = DSHUDPanel::make(DSHUDPanel::options(DSHUDPanel::Kind::launcher), factory);
+  EXPECT_EQ(madeWith.back().initialFrame, (BottomLeftOriginRect{0, 0, 100, 100}));
+  EXPECT_FALSE(madeWith.back().surfaceFills);
   EXPECT_EQ(made->frame().size(), (Size{240, 90}));
   EXPECT_FALSE(made->isVisible());
 
-  auto notes =
-      DSHUDPanel::make(DSHUDPanel::options(DSHUDPanel::Kind::speakerNotes), factory);
-  EXPECT_EQ(specs.back().initialFrame, (BottomLeftOriginRect{0, 0, 320, 380}));
-  EXPECT_TRUE(specs.back().surfaceFills);
-  EXPECT_TRUE(specs.back().movable);
+  auto notes = DSHUDPanel::make(DSHUDPanel::options(DSHUDPanel::Kind::speakerNotes), factory);
+  EXPECT_EQ(madeWith.back().initialFrame, (BottomLeftOriginRect{0, 0, 320, 380}));
+  EXPECT_TRUE(madeWith.back().surfaceFills);
+  EXPECT_TRUE(madeWith.back().movable);
   EXPECT_EQ(made->frame().size(), (Size{320, 380}));
 }
 
 TEST_F(PanelSupportTest, AContentSizeChangeIsReportedOnceOnTheNextTurn) {
   FakePanelWindow* window = nullptr;
-  auto panel = DSHUDPanel::make(
-      DSHUDPanel::options(DSHUDPanel::Kind::uploadNotice), [&](const auto& spec) {
-        auto w = std::make_shared<FakePanelWindow>(spec.initialFrame);
-        w->fitting = Size{200, 100};
-        window = w.get();
-        return w;
-      });
+  auto panel = DSHUDPanel::make(DSHUDPanel::options(DSHUDPanel::Kind::uploadNotice),
+                                [&](const auto& settings) {
+                                  auto w = std::make_shared<FakePanelWindow>(settings.initialFrame);
+                                  w->fitting = Size{200, 100};
+                                  window = w.get();
+                                  return w;
+                                });
   window->setFrame({100, 500, 200, 100});
   window->frames.clear();
 
@@ -292,12 +287,12 @@ TEST_F(PanelSupportTest, AContentSizeChangeIsReportedOnceOnTheNextTurn) {
 
 TEST_F(PanelSupportTest, APanelThatIsNotSelfSizingIsNeverRefitted) {
   FakePanelWindow* window = nullptr;
-  auto panel = DSHUDPanel::make(
-      DSHUDPanel::options(DSHUDPanel::Kind::speakerNotes), [&](const auto& spec) {
-        auto w = std::make_shared<FakePanelWindow>(spec.initialFrame);
-        window = w.get();
-        return w;
-      });
+  auto panel = DSHUDPanel::make(DSHUDPanel::options(DSHUDPanel::Kind::speakerNotes),
+                                [&](const auto& settings) {
+                                  auto w = std::make_shared<FakePanelWindow>(settings.initialFrame);
+                                  window = w.get();
+                                  return w;
+                                });
   window->frames.clear();
   window->layOut(Size{500, 500});
   loop.runPending();

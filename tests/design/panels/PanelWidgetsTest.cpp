@@ -55,8 +55,7 @@ class PanelWidgetsTest : public ::testing::Test {
     }
   }
   static void send(QWidget* to, QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, to->mapFromGlobal(global), global, Qt::LeftButton, buttons,
-                  Qt::NoModifier);
+    QMouseEvent e(type, to->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(to, &e);
   }
 

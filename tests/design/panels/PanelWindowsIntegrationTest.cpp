@@ -57,7 +57,9 @@ std::string run(const std::string& command) {
   return out;
 }
 
-unsigned long activeWindow() { return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10); }
+unsigned long activeWindow() {
+  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
+}
 
 std::string xprop(WId id, const char* property) {
   return run("xprop -id " + std::to_string(id) + " " + property);
@@ -90,8 +92,7 @@ class PanelWindowsIntegrationTest : public ::testing::Test {
   }
 
   // Runs Qt events and the main queue until `condition` holds.
-  bool pumpUntil(const std::function<bool()>& condition,
-                 std::chrono::milliseconds timeout = 5s) {
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -293,8 +294,8 @@ TEST_F(PanelWindowsIntegrationTest, CtrlWClosesAStandardWindowAndCtrlShiftWDoesN
 
 TEST_F(PanelWindowsIntegrationTest, AStandardWindowRemembersItsFrame) {
   auto defaults = UserDefaults::inMemory();
-  DSStandardWindow::Options o{"Remembered window", {420, 260}, "ProbeWindow", std::nullopt,
-                              false, false};
+  DSStandardWindow::Options o{"Remembered window", {420, 260}, "ProbeWindow",
+                              std::nullopt,        false,      false};
   BottomLeftOriginRect moved;
   {
     auto window = makeStandardWindow(o, nullptr, defaults.get());

@@ -24,9 +24,7 @@ class FakeStandardWindowHost final : public StandardWindowHost {
   Size frameSizeFor(Size content) const override {
     return {content.width, content.height + titleBar};
   }
-  Size contentSizeFor(Size frame) const override {
-    return {frame.width, frame.height - titleBar};
-  }
+  Size contentSizeFor(Size frame) const override { return {frame.width, frame.height - titleBar}; }
   void setMinContentSize(Size size) override { minContent_ = size; }
   Size minContentSize() const override { return minContent_; }
   bool isVisible() const override { return visible; }

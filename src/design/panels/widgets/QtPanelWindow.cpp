@@ -118,20 +118,20 @@ class QtPanelWindow::Widget final : public QWidget {
   bool systemMove_ = false;
 };
 
-std::shared_ptr<QtPanelWindow> QtPanelWindow::create(const DSHUDPanel::WindowSpec& spec,
+std::shared_ptr<QtPanelWindow> QtPanelWindow::create(const DSHUDPanel::WindowSettings& settings,
                                                      QWidget* content, HUDTheme& theme) {
-  auto window = std::make_shared<QtPanelWindow>(spec, content, theme);
+  auto window = std::make_shared<QtPanelWindow>(settings, content, theme);
   window->dragBox_.window = window;
   return window;
 }
 
-QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSpec& spec, QWidget* content,
+QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget* content,
                              HUDTheme& theme)
     : content_(content),
-      frame_(spec.initialFrame),
-      allowsKey_(spec.allowsKey),
-      excluded_(spec.excludedFromCapture),
-      movable_(spec.movable) {
+      frame_(settings.initialFrame),
+      allowsKey_(settings.allowsKey),
+      excluded_(settings.excludedFromCapture),
+      movable_(settings.movable) {
   widget_ = new Widget(*this);
   Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
   if (!allowsKey_) flags |= Qt::WindowDoesNotAcceptFocus;
@@ -141,7 +141,7 @@ QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSpec& spec, QWidget* conten
   widget_->setAttribute(Qt::WA_DeleteOnClose, false);
   widget_->setWindowTitle(QStringLiteral("Quendix panel"));
 
-  surface_ = new HUDSurface(spec.cornerRadius);
+  surface_ = new HUDSurface(settings.cornerRadius);
   surface_->follow(theme);
   auto* surfaceLayout = new QHBoxLayout(surface_);
   surfaceLayout->setContentsMargins(0, 0, 0, 0);
@@ -149,7 +149,7 @@ QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSpec& spec, QWidget* conten
 
   auto* layout = new QHBoxLayout(widget_);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (spec.surfaceFills) {
+  if (settings.surfaceFills) {
     layout->addWidget(surface_);
   } else {
     // The surface keeps the content's own size inside the window.
@@ -160,7 +160,7 @@ QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSpec& spec, QWidget* conten
   widget_->winId();
   x11::makeSticky(*widget_);
   if (excluded_) CaptureExclusion::shared().add(static_cast<std::uint32_t>(widget_->winId()));
-  stack().levels.add(registryId(this), spec.level);
+  stack().levels.add(registryId(this), settings.level);
   stack().windows[registryId(this)] = widget_;
   showGeometry(frame_);
 }
@@ -250,9 +250,13 @@ void QtPanelWindow::orderOut() {
   if (widget_) widget_->hide();
 }
 
-QWidget* QtPanelWindow::widget() const { return widget_.data(); }
+QWidget* QtPanelWindow::widget() const {
+  return widget_.data();
+}
 
-bool QtPanelWindow::isVisible() const { return widget_ && widget_->isVisible(); }
+bool QtPanelWindow::isVisible() const {
+  return widget_ && widget_->isVisible();
+}
 
 std::optional<Size> QtPanelWindow::fittingSize() const {
   if (!content_ || !surface_) return std::nullopt;
@@ -308,11 +312,13 @@ std::shared_ptr<DSHUDPanel> makeHUDPanel(const DSHUDPanel::Options& options,
                                          const std::function<QWidget*()>& content,
                                          HUDTheme* theme) {
   HUDTheme& surfaceTheme = theme ? *theme : programPanelTheme();
-  return DSHUDPanel::make(options, [&](const DSHUDPanel::WindowSpec& spec) {
-    return QtPanelWindow::create(spec, content ? content() : nullptr, surfaceTheme);
+  return DSHUDPanel::make(options, [&](const DSHUDPanel::WindowSettings& settings) {
+    return QtPanelWindow::create(settings, content ? content() : nullptr, surfaceTheme);
   });
 }
 
-QtPanelWindow& qtWindow(DSHUDPanel& panel) { return static_cast<QtPanelWindow&>(panel.window()); }
+QtPanelWindow& qtWindow(DSHUDPanel& panel) {
+  return static_cast<QtPanelWindow&>(panel.window());
+}
 
 }  // namespace quendix::design

@@ -30,8 +30,8 @@ class HUDTheme;
 class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_this<QtPanelWindow> {
  public:
   // `content` becomes a child of the surface; `theme` colours the surface.
-  static std::shared_ptr<QtPanelWindow> create(const DSHUDPanel::WindowSpec& spec, QWidget* content,
-                                               HUDTheme& theme);
+  static std::shared_ptr<QtPanelWindow> create(const DSHUDPanel::WindowSettings& settings,
+                                               QWidget* content, HUDTheme& theme);
   ~QtPanelWindow() override;
 
   BottomLeftOriginRect frame() const override { return frame_; }
@@ -52,7 +52,7 @@ class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_t
   // The height the placement flip measures from.
   static double firstScreenHeight();
 
-  QtPanelWindow(const DSHUDPanel::WindowSpec& spec, QWidget* content, HUDTheme& theme);
+  QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget* content, HUDTheme& theme);
 
  private:
   class Widget;

@@ -31,7 +31,9 @@ ScreenInfo info(const QScreen& screen) {
   return {fromQt(screen.geometry()), fromQt(screen.availableGeometry())};
 }
 
-int whole(double v) { return static_cast<int>(std::lround(v)); }
+int whole(double v) {
+  return static_cast<int>(std::lround(v));
+}
 
 bool isTextField(const QWidget* w) {
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
@@ -135,8 +137,8 @@ QtStandardWindowHost::QtStandardWindowHost(const DSStandardWindow::Options& opti
                                            QWidget* content)
     : resizable_(options.resizable) {
   widget_ = new Widget;
-  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMinimizeButtonHint;
+  Qt::WindowFlags flags =
+      Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
   if (options.resizable) flags |= Qt::WindowMaximizeButtonHint;
   widget_->setWindowFlags(flags);
   widget_->setWindowTitle(QString::fromStdString(options.title));
@@ -163,7 +165,9 @@ QtStandardWindowHost::~QtStandardWindowHost() {
   if (widget_) delete widget_.data();
 }
 
-QWidget* QtStandardWindowHost::widget() const { return widget_.data(); }
+QWidget* QtStandardWindowHost::widget() const {
+  return widget_.data();
+}
 
 QMargins QtStandardWindowHost::frameMargins() const {
   // The window manager's borders are known once a window has been framed;
@@ -228,7 +232,9 @@ bool QtStandardWindowHost::isVisible() const {
   return widget_ && widget_->isVisible() && !widget_->isMinimized();
 }
 
-bool QtStandardWindowHost::isMiniaturized() const { return widget_ && widget_->isMinimized(); }
+bool QtStandardWindowHost::isMiniaturized() const {
+  return widget_ && widget_->isMinimized();
+}
 
 void QtStandardWindowHost::makeKeyAndOrderFront() {
   if (!widget_) return;
@@ -281,10 +287,10 @@ std::shared_ptr<DSStandardWindow> makeStandardWindow(const DSStandardWindow::Opt
   auto appearance = AppearanceSource::system();
   if (!options.hudChrome)
     host->setBackground(Theme::color(Theme::ColorToken::background, appearance->colorScheme()));
-  auto window = DSStandardWindow::make(
-      options, host,
-      {QtScreens::shared(), defaults ? *defaults : UserDefaults::standard(), appearance,
-       &HUDContrast::shared()});
+  auto window =
+      DSStandardWindow::make(options, host,
+                             {QtScreens::shared(), defaults ? *defaults : UserDefaults::standard(),
+                              appearance, &HUDContrast::shared()});
   host->setKeyHandler([weak = std::weak_ptr<DSStandardWindow>(window)](unsigned m, char32_t k) {
     auto w = weak.lock();
     return w && w->performKeyEquivalent(m, k);

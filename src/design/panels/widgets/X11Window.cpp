@@ -44,7 +44,9 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
 
 }  // namespace
 
-bool available() { return connection() != nullptr; }
+bool available() {
+  return connection() != nullptr;
+}
 
 void makeSticky(QWidget& window) {
   xcb_connection_t* c = connection();
