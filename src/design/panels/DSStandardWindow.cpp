@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
 
 namespace quendix::design {
@@ -65,7 +66,7 @@ std::shared_ptr<DSStandardWindow> DSStandardWindow::make(const Options& options,
   if (options.autosaveName) {
     window->saveFrame();
     host->setFrameChangeHandler([weak = std::weak_ptr<DSStandardWindow>(window)] {
-      if (auto w = weak.lock()) w->saveFrame();
+      if (auto w = weak.lock()) w->frameDidChange();
     });
   }
   return window;
@@ -149,11 +150,28 @@ void DSStandardWindow::placeForSize(Size contentSize) {
     host_->center();
 }
 
+DSStandardWindow::~DSStandardWindow() {
+  if (savePending_) saveFrame();
+}
+
+void DSStandardWindow::frameDidChange() {
+  if (savePending_) return;
+  savePending_ = true;
+  DispatchQueue::main().asyncAfter(frameSaveDelay, [weak = weak_from_this()] {
+    auto window = weak.lock();
+    if (!window) return;
+    window->savePending_ = false;
+    window->saveFrame();
+  });
+}
+
 void DSStandardWindow::saveFrame() {
   if (!options_.autosaveName) return;
   const BottomLeftOriginRect f = host_->frame();
-  defaults_.set(frameDefaultsKey(*options_.autosaveName),
-                DefaultsValue::Array{f.x, f.y, f.width, f.height});
+  const DefaultsValue frame = DefaultsValue::Array{f.x, f.y, f.width, f.height};
+  const std::string key = frameDefaultsKey(*options_.autosaveName);
+  if (defaults_.object(key) == frame) return;
+  defaults_.set(key, frame);
 }
 
 }  // namespace quendix::design

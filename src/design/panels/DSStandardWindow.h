@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,14 +94,21 @@ class DSStandardWindow : public std::enable_shared_from_this<DSStandardWindow> {
   // Whether a remembered frame overlaps some screen's visible frame by at
   // least 100 × 60.
   static bool isFrameOnScreen(const Screens& screens, const BottomLeftOriginRect& frame);
+  // A moved or resized window's frame is written this long after the first
+  // change, once for a whole drag: each write of the defaults reaches the
+  // disk, and a drag moves the window many times a second.
+  static constexpr std::chrono::milliseconds frameSaveDelay{500};
   // Where the frame of `autosaveName` is remembered.
   static std::string frameDefaultsKey(const std::string& autosaveName);
 
   DSStandardWindow(const Options& options, std::shared_ptr<StandardWindowHost> host,
                    const Environment& environment);
+  // Writes a frame change still waiting for its delay.
+  ~DSStandardWindow();
 
  private:
   void placeForSize(Size contentSize);
+  void frameDidChange();
   void saveFrame();
 
   Options options_;
@@ -108,6 +116,7 @@ class DSStandardWindow : public std::enable_shared_from_this<DSStandardWindow> {
   const Screens& screens_;
   UserDefaults& defaults_;
   std::unique_ptr<HUDWindowTheme> hudTheme_;
+  bool savePending_ = false;
 };
 
 }  // namespace quendix::design

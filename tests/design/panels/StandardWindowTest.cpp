@@ -6,6 +6,7 @@
 #include "design/panels/DSStandardWindow.h"
 #include "design/panels/GeometryPrinters.h"
 #include "design/panels/fake/FakeStandardWindowHost.h"
+#include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
@@ -32,6 +33,8 @@ class StandardWindowTest : public ::testing::Test {
   }
 
   MainLoop loop;
+  VirtualClock clock;
+  ScopedClock scoped{clock};
   FixedScreens screens;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
@@ -69,17 +72,41 @@ TEST_F(StandardWindowTest, ARememberedFrameIsReusedOnlyWith100By60OnAScreen) {
   }
 }
 
-TEST_F(StandardWindowTest, TheFrameIsRememberedUnderTheAutosaveName) {
+TEST_F(StandardWindowTest, TheFrameIsRememberedUnderTheAutosaveNameOnceADragSettles) {
   auto first = make(Window::options(Window::Kind::signIn));
+  const auto saved = [&] {
+    return defaults->arrayForKey(Window::frameDefaultsKey("SignInWindow"));
+  };
+  const auto placed = saved();
+  ASSERT_TRUE(placed.has_value()) << "the placed frame is remembered at once";
+  int writes = 0;
+  auto counting = defaults->changed.connect([&](const std::string&) { ++writes; });
+  host->userSetsFrame({30, 50, 420, 408});
+  host->userSetsFrame({35, 50, 420, 408});
+  clock.advance(std::chrono::milliseconds(499));
+  loop.runPending();
   host->userSetsFrame({40, 50, 420, 408});
+  EXPECT_EQ(saved(), placed);
+  clock.advance(std::chrono::milliseconds(1));
+  loop.runPending();
+  EXPECT_EQ(writes, 1);
+  // Where it is remembered already: nothing to write.
+  host->userSetsFrame({40, 50, 420, 408});
+  clock.advance(std::chrono::seconds(1));
+  loop.runPending();
+  EXPECT_EQ(writes, 1);
+
+  // A change still waiting is written when the window goes.
+  host->userSetsFrame({60, 70, 420, 408});
+  first.reset();
   auto again = make(Window::options(Window::Kind::signIn));
-  EXPECT_EQ(host->frame(), (BottomLeftOriginRect{40, 50, 420, 408}));
+  EXPECT_EQ(host->frame(), (BottomLeftOriginRect{60, 70, 420, 408}));
 
   // Something that is not a frame is ignored.
   defaults->set(Window::frameDefaultsKey("SignInWindow"), DefaultsValue::Array{1.0, "x"});
   make(Window::options(Window::Kind::signIn));
   EXPECT_EQ(host->frame().size(), (Size{420, 408}));
-  EXPECT_NE(host->frame(), (BottomLeftOriginRect{40, 50, 420, 408}));
+  EXPECT_NE(host->frame(), (BottomLeftOriginRect{60, 70, 420, 408}));
 }
 
 TEST_F(StandardWindowTest, PlacesALittleAboveTheMiddleWithinTheMargins) {
