@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "design/HUDContrast.h"
+#include "design/panels/CaptureExclusion.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/GeometryPrinters.h"
 #include "design/panels/widgets/QtPanelWindow.h"
@@ -146,6 +147,21 @@ TEST_F(PanelWidgetsTest, WithoutAWindowManagerAMovablePanelIsDraggedByHand) {
   send(label, QEvent::MouseMove, again + QPointF(-20, 0), Qt::LeftButton);
   send(label, QEvent::MouseButtonRelease, again + QPointF(-20, 0), Qt::NoButton);
   EXPECT_EQ(window.frame(), (BottomLeftOriginRect{90, 310, size.width, size.height}));
+}
+
+TEST_F(PanelWidgetsTest, PanelsHiddenFromCaptureAreRegisteredWhileTheirWindowExists) {
+  QLabel* label = nullptr;
+  auto panel = makePanel(DSHUDPanel::Kind::windowLabel, &label);
+  const auto id = static_cast<std::uint32_t>(qtWindow(*panel).widget()->winId());
+  EXPECT_TRUE(CaptureExclusion::shared().contains(id));
+  panel.reset();
+  EXPECT_FALSE(CaptureExclusion::shared().contains(id));
+
+  DSHUDPanel::Options shown = DSHUDPanel::options(DSHUDPanel::Kind::windowLabel);
+  shown.excludedFromCapture = false;
+  auto visible = makeHUDPanel(shown, nullptr, &theme);
+  EXPECT_FALSE(CaptureExclusion::shared().contains(
+      static_cast<std::uint32_t>(qtWindow(*visible).widget()->winId())));
 }
 
 }  // namespace

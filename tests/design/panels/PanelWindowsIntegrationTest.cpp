@@ -232,6 +232,46 @@ TEST_F(PanelWindowsIntegrationTest, APanelAtAlphaZeroLetsClicksThroughWhileMappe
   EXPECT_TRUE(pumpUntil([&] { return content->presses == 2; }));
 }
 
+TEST_F(PanelWindowsIntegrationTest, AMovablePanelIsDraggedByTheWindowManager) {
+  auto active = makeActiveWindow();
+  // Content that leaves presses to the panel's background.
+  auto panel = makeHUDPanel(
+      DSHUDPanel::options(DSHUDPanel::Kind::recordingBar),
+      [] {
+        auto* label = new QLabel(QStringLiteral("Drag me"));
+        label->setMinimumSize(160, 60);
+        return label;
+      },
+      &theme);
+  options->setReduceMotion(true);
+  support.present(panel, false, 0);
+  QWidget* widget = qtWindow(*panel).widget();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(widget->winId()); }));
+  HUDPanelSupport::applyFrame(
+      *panel, {400, 400, panel->window().frame().width, panel->window().frame().height});
+  pumpFor(200ms);
+  const BottomLeftOriginRect before = panel->window().frame();
+  const QPoint from = centreOf(*panel);
+  const auto at = [](QPoint p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
+  run("xdotool mousemove " + at(from) + " mousedown 1");
+  pumpFor(100ms);
+  for (int step = 1; step <= 5; ++step) {
+    run("xdotool mousemove " + at(from + QPoint(8 * step, 6 * step)));
+    pumpFor(50ms);
+  }
+  run("xdotool mouseup 1");
+  // Right 40 and down 30 on screen: up is positive in placement points.
+  EXPECT_TRUE(pumpUntil([&] {
+    const BottomLeftOriginRect f = panel->window().frame();
+    return f.x != before.x && f.y != before.y;
+  }));
+  pumpFor(200ms);
+  const BottomLeftOriginRect after = panel->window().frame();
+  EXPECT_NEAR(after.x - before.x, 40, 8);
+  EXPECT_NEAR(after.y - before.y, -30, 8);
+  EXPECT_EQ(after.size(), before.size());
+}
+
 TEST_F(PanelWindowsIntegrationTest, PanelsStackByLevel) {
   PressCounter* lowContent = nullptr;
   PressCounter* highContent = nullptr;
