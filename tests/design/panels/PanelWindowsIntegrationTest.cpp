@@ -161,6 +161,13 @@ TEST_F(PanelWindowsIntegrationTest, APanelWithoutKeyKeepsTheActiveWindowAndFloat
   pumpFor(400ms);
 
   EXPECT_EQ(activeWindow(), activeId);
+  // Placed where asked, refitted to its content with the top edge kept:
+  // 390 up from the bottom of the 1080-high screen.
+  const BottomLeftOriginRect frame = panel->window().frame();
+  EXPECT_EQ(frame.maxY(), 390);
+  const std::string info = run("xwininfo -id " + std::to_string(id));
+  EXPECT_NE(info.find("Absolute upper-left X:  300\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Absolute upper-left Y:  690\n"), std::string::npos) << info;
   // On every desktop: _NET_WM_DESKTOP 0xFFFFFFFF, and the sticky state
   // where the window manager has one (openbox has none and drops it).
   const bool wmHasSticky =
