@@ -8,11 +8,14 @@
 #include <memory>
 
 #include "design/HUDContrast.h"
+#include "design/Theme.h"
 #include "design/panels/CaptureExclusion.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/GeometryPrinters.h"
 #include "design/panels/widgets/QtPanelWindow.h"
+#include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 
 // Offscreen probes of the panels' Qt windows (no window manager, no X).
@@ -162,6 +165,22 @@ TEST_F(PanelWidgetsTest, PanelsHiddenFromCaptureAreRegisteredWhileTheirWindowExi
   auto visible = makeHUDPanel(shown, nullptr, &theme);
   EXPECT_FALSE(CaptureExclusion::shared().contains(
       static_cast<std::uint32_t>(qtWindow(*visible).widget()->winId())));
+}
+
+TEST_F(PanelWidgetsTest, AStandardWindowsBackgroundFollowsTheScheme) {
+  auto defaults = UserDefaults::inMemory();
+  const auto colour = [](ColorScheme scheme) {
+    const Color c = Theme::color(Theme::ColorToken::background, scheme);
+    return QColor(c.red, c.green, c.blue);
+  };
+  ASSERT_NE(colour(ColorScheme::light), colour(ColorScheme::dark));
+  auto plain = makeStandardWindow(DSStandardWindow::options(DSStandardWindow::Kind::signIn),
+                                  nullptr, defaults.get(), appearance);
+  QWidget* widget = standardWindowWidget(*plain);
+  EXPECT_EQ(widget->palette().color(QPalette::Window), colour(ColorScheme::light));
+  appearance->setColorScheme(ColorScheme::dark);
+  settle();
+  EXPECT_EQ(widget->palette().color(QPalette::Window), colour(ColorScheme::dark));
 }
 
 }  // namespace

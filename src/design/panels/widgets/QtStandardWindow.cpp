@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "design/HUDContrast.h"
 #include "design/Theme.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/X11Window.h"
@@ -276,21 +275,33 @@ void QtStandardWindowHost::setFrameChangeHandler(std::function<void()> handler) 
   if (widget_) widget_->frameChanged = std::move(handler);
 }
 
+void QtStandardWindowHost::followBackground(std::shared_ptr<AppearanceSource> appearance) {
+  appearance_ = std::move(appearance);
+  setBackground(Theme::color(Theme::ColorToken::background, appearance_->colorScheme()));
+  // Scheme changes arrive on the source's thread; the widget is main's.
+  appearanceObservation_ =
+      appearance_->onChange([this, widget = QPointer<QWidget>(widget_.data())] {
+        DispatchQueue::main().async([this, widget] {
+          if (widget)
+            setBackground(Theme::color(Theme::ColorToken::background, appearance_->colorScheme()));
+        });
+      });
+}
+
 void QtStandardWindowHost::setKeyHandler(std::function<bool(unsigned, char32_t)> handler) {
   if (widget_) widget_->keyHandler = std::move(handler);
 }
 
 std::shared_ptr<DSStandardWindow> makeStandardWindow(const DSStandardWindow::Options& options,
                                                      const std::function<QWidget*()>& content,
-                                                     UserDefaults* defaults) {
+                                                     UserDefaults* defaults,
+                                                     std::shared_ptr<AppearanceSource> appearance) {
   auto host = std::make_shared<QtStandardWindowHost>(options, content ? content() : nullptr);
-  auto appearance = AppearanceSource::system();
-  if (!options.hudChrome)
-    host->setBackground(Theme::color(Theme::ColorToken::background, appearance->colorScheme()));
-  auto window =
-      DSStandardWindow::make(options, host,
-                             {QtScreens::shared(), defaults ? *defaults : UserDefaults::standard(),
-                              appearance, &HUDContrast::shared()});
+  if (!appearance) appearance = AppearanceSource::system();
+  if (!options.hudChrome) host->followBackground(appearance);
+  auto window = DSStandardWindow::make(
+      options, host,
+      {QtScreens::shared(), defaults ? *defaults : UserDefaults::standard(), appearance, nullptr});
   host->setKeyHandler([weak = std::weak_ptr<DSStandardWindow>(window)](unsigned m, char32_t k) {
     auto w = weak.lock();
     return w && w->performKeyEquivalent(m, k);

@@ -8,6 +8,7 @@
 #include "design/panels/DSStandardWindow.h"
 #include "design/panels/Screens.h"
 #include "design/panels/StandardWindowHost.h"
+#include "foundation/Subscription.h"
 
 namespace quendix {
 class UserDefaults;
@@ -55,6 +56,10 @@ class QtStandardWindowHost final : public StandardWindowHost {
   void setColorScheme(std::optional<ColorScheme> scheme) override;
   void setFrameChangeHandler(std::function<void()> handler) override;
 
+  // The plain dress: the design system's background colour of the desktop's
+  // scheme, now and after each change of the scheme.
+  void followBackground(std::shared_ptr<AppearanceSource> appearance);
+
   // Where the window's key equivalents go; true when one was handled.
   void setKeyHandler(std::function<bool(unsigned modifiers, char32_t key)> handler);
   QWidget* widget() const;
@@ -66,13 +71,16 @@ class QtStandardWindowHost final : public StandardWindowHost {
   QPointer<Widget> widget_;
   bool resizable_;
   std::optional<ColorScheme> colorScheme_;
+  std::shared_ptr<AppearanceSource> appearance_;
+  Subscription appearanceObservation_;
 };
 
 // Makes a standard window on Qt; `content` is called once. Frames are
-// remembered in `defaults` (the standard defaults when none).
-std::shared_ptr<DSStandardWindow> makeStandardWindow(const DSStandardWindow::Options& options,
-                                                     const std::function<QWidget*()>& content,
-                                                     UserDefaults* defaults = nullptr);
+// remembered in `defaults`, colours follow `appearance` (the program's own
+// when none).
+std::shared_ptr<DSStandardWindow> makeStandardWindow(
+    const DSStandardWindow::Options& options, const std::function<QWidget*()>& content,
+    UserDefaults* defaults = nullptr, std::shared_ptr<AppearanceSource> appearance = nullptr);
 // The Qt window of a standard window made by makeStandardWindow.
 QWidget* standardWindowWidget(DSStandardWindow& window);
 
