@@ -183,5 +183,24 @@ TEST_F(PanelWidgetsTest, AStandardWindowsBackgroundFollowsTheScheme) {
   EXPECT_EQ(widget->palette().color(QPalette::Window), colour(ColorScheme::dark));
 }
 
+TEST_F(PanelWidgetsTest, HUDChromeTakesThePalettesColours) {
+  auto defaults = UserDefaults::inMemory();
+  const auto qcolor = [](Color c) { return QColor(c.red, c.green, c.blue); };
+  auto window = makeStandardWindow(DSStandardWindow::options(DSStandardWindow::Kind::tour), nullptr,
+                                   defaults.get(), appearance);
+  QWidget* widget = standardWindowWidget(*window);
+  ASSERT_NE(window->hudTheme(), nullptr);
+  const HUDPalette palette = window->hudTheme()->palette();
+  EXPECT_EQ(widget->palette().color(QPalette::Window), qcolor(palette.panel));
+  EXPECT_EQ(widget->palette().color(QPalette::WindowText), qcolor(palette.fg));
+  appearance->setColorScheme(appearance->colorScheme() == ColorScheme::dark ? ColorScheme::light
+                                                                            : ColorScheme::dark);
+  settle();
+  const HUDPalette& now = window->hudTheme()->palette();
+  EXPECT_NE(now.panel, palette.panel);
+  EXPECT_EQ(widget->palette().color(QPalette::Window), qcolor(now.panel));
+  EXPECT_EQ(widget->palette().color(QPalette::WindowText), qcolor(now.fg));
+}
+
 }  // namespace
 }  // namespace quendix::design

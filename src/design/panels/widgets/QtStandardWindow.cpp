@@ -288,6 +288,20 @@ void QtStandardWindowHost::followBackground(std::shared_ptr<AppearanceSource> ap
       });
 }
 
+void QtStandardWindowHost::followTheme(HUDWindowTheme& theme) {
+  const auto apply = [this](const HUDPalette& palette) {
+    if (!widget_) return;
+    const QColor fg(palette.fg.red, palette.fg.green, palette.fg.blue,
+                    whole(palette.fg.alpha * 255));
+    QPalette colours = widget_->palette();
+    colours.setColor(QPalette::WindowText, fg);
+    colours.setColor(QPalette::Text, fg);
+    widget_->setPalette(colours);
+  };
+  apply(theme.palette());
+  themeObservation_ = theme.subscribe(apply);
+}
+
 void QtStandardWindowHost::setKeyHandler(std::function<bool(unsigned, char32_t)> handler) {
   if (widget_) widget_->keyHandler = std::move(handler);
 }
@@ -302,6 +316,7 @@ std::shared_ptr<DSStandardWindow> makeStandardWindow(const DSStandardWindow::Opt
   auto window = DSStandardWindow::make(
       options, host,
       {QtScreens::shared(), defaults ? *defaults : UserDefaults::standard(), appearance, nullptr});
+  if (HUDWindowTheme* theme = window->hudTheme()) host->followTheme(*theme);
   host->setKeyHandler([weak = std::weak_ptr<DSStandardWindow>(window)](unsigned m, char32_t k) {
     auto w = weak.lock();
     return w && w->performKeyEquivalent(m, k);

@@ -60,6 +60,10 @@ class QtStandardWindowHost final : public StandardWindowHost {
   // scheme, now and after each change of the scheme.
   void followBackground(std::shared_ptr<AppearanceSource> appearance);
 
+  // HUD chrome: the content draws its text in the theme's foreground colour,
+  // now and after each change of the palette.
+  void followTheme(HUDWindowTheme& theme);
+
   // Where the window's key equivalents go; true when one was handled.
   void setKeyHandler(std::function<bool(unsigned modifiers, char32_t key)> handler);
   QWidget* widget() const;
@@ -73,6 +77,7 @@ class QtStandardWindowHost final : public StandardWindowHost {
   std::optional<ColorScheme> colorScheme_;
   std::shared_ptr<AppearanceSource> appearance_;
   Subscription appearanceObservation_;
+  Subscription themeObservation_;
 };
 
 // Makes a standard window on Qt; `content` is called once. Frames are
