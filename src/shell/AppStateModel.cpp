@@ -49,8 +49,8 @@ void AppStateModel::start() {
 
   if (auto* center = services_.notifications) {
     for (const char* name : {kAuthStateChanged, kWorkspaceTargetChanged, kRecordingConsentChanged})
-      subscriptions_.push_back(
-          center->observe(name, [this](const Notification&) { onMain([this] { refreshAuth(); }); }));
+      subscriptions_.push_back(center->observe(
+          name, [this](const Notification&) { onMain([this] { refreshAuth(); }); }));
     subscriptions_.push_back(center->observe(kRecentRecordingsChanged, [this](const Notification&) {
       onMain([this] { recent.set(recentItems()); });
     }));
@@ -112,8 +112,7 @@ void AppStateModel::refreshPending() {
   std::vector<PendingRecording> kept;
   for (const auto& entry : entries) {
     // The folder of the upload running now is not "waiting" unless it failed.
-    if (running && entry.manifest.recordingId == *running && state != StoreState::failed)
-      continue;
+    if (running && entry.manifest.recordingId == *running && state != StoreState::failed) continue;
     kept.push_back({entry.manifest.recordingId, entry.manifest.createdAt, entry.directory,
                     entry.manifest.lastError.has_value()});
   }
@@ -181,14 +180,15 @@ void AppStateModel::updateClock() {
     return;
   }
   if (clockTimer_) return;
-  clockTimer_ = std::make_unique<DispatchTimer>(DispatchQueue::main(), kClockInterval,
-                                                std::chrono::milliseconds(0), [this] {
-                                                  applyLiveState();
-                                                });
+  clockTimer_ =
+      std::make_unique<DispatchTimer>(DispatchQueue::main(), kClockInterval,
+                                      std::chrono::milliseconds(0), [this] { applyLiveState(); });
   clockTimer_->start();
 }
 
-bool AppStateModel::isClockRunning() const { return clockTimer_ != nullptr; }
+bool AppStateModel::isClockRunning() const {
+  return clockTimer_ != nullptr;
+}
 
 bool AppStateModel::isSetupComplete() const {
   return isSignedIn.value() && requiredPermissionsGranted.value() && hasAgreedToRecording.value();

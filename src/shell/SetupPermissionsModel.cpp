@@ -14,10 +14,13 @@ using Authorization = SetupPermissionsModel::Authorization;
 
 Status fromAuthorization(Authorization authorization) {
   switch (authorization) {
-    case Authorization::authorized: return Status::allowed;
+    case Authorization::authorized:
+      return Status::allowed;
     case Authorization::denied:
-    case Authorization::restricted: return Status::turnedOff;
-    case Authorization::notDetermined: break;
+    case Authorization::restricted:
+      return Status::turnedOff;
+    case Authorization::notDetermined:
+      break;
   }
   return Status::notAllowed;
 }

@@ -20,7 +20,9 @@ ShellConfirm::ShellConfirm(AlertPresenter& presenter, design::Announcer& announc
       actions_(std::move(actions)),
       alive_(std::make_shared<bool>(true)) {}
 
-ShellConfirm::~ShellConfirm() { *alive_ = false; }
+ShellConfirm::~ShellConfirm() {
+  *alive_ = false;
+}
 
 void ShellConfirm::ask(const std::string& title, const std::string& message,
                        const std::string& safeTitle, const std::string& actionTitle,
@@ -53,7 +55,9 @@ void ShellConfirm::ask(const std::string& title, const std::string& message,
   });
 }
 
-bool ShellConfirm::isAsking() const { return current_ != nullptr; }
+bool ShellConfirm::isAsking() const {
+  return current_ != nullptr;
+}
 
 void ShellConfirm::confirmSwitchAccount(const std::string& title, const std::string& message,
                                         const std::string& cancelTitle,
@@ -100,9 +104,13 @@ bool ShellConfirm::openURL(const std::string& url) {
   return urlOpener_ != nullptr && urlOpener_->open(url);
 }
 
-std::string ShellConfirm::systemSettingsName() { return "System Settings"; }
+std::string ShellConfirm::systemSettingsName() {
+  return "System Settings";
+}
 
-std::string ShellConfirm::openSystemSettingsTitle() { return "Open " + systemSettingsName(); }
+std::string ShellConfirm::openSystemSettingsTitle() {
+  return "Open " + systemSettingsName();
+}
 
 std::string ShellConfirm::formatDuration(std::int64_t seconds) {
   if (seconds < 0) seconds = 0;
@@ -125,8 +133,7 @@ std::string ShellConfirm::appLocale(const std::vector<std::string>& localization
   // "en_GB.UTF-8" and "en-GB" both speak "en".
   const auto end = currentLocale.find_first_of("_-.@");
   const std::string language = currentLocale.substr(0, end);
-  if (!language.empty() &&
-      (localization == language || localization.rfind(language + "-", 0) == 0))
+  if (!language.empty() && (localization == language || localization.rfind(language + "-", 0) == 0))
     return currentLocale;
   return localization;
 }

@@ -72,9 +72,9 @@ class ShellConfirm {
 
  private:
   struct Prompt;
-  void confirm(const std::string& title, const std::string& message,
-               const std::string& cancelTitle, const std::string& actionTitle, bool destructive,
-               AlertWindow window, const std::function<void()>& action);
+  void confirm(const std::string& title, const std::string& message, const std::string& cancelTitle,
+               const std::string& actionTitle, bool destructive, AlertWindow window,
+               const std::function<void()>& action);
 
   AlertPresenter& presenter_;
   design::Announcer& announcer_;

@@ -51,8 +51,7 @@ UrlComponents UrlComponents::parse(std::string_view url) {
       rest.remove_prefix(colon + 1);
     }
   }
-  if (const auto hash = rest.find('#'); hash != std::string_view::npos)
-    rest = rest.substr(0, hash);
+  if (const auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
 
   if (rest.substr(0, 2) == "//") {
     rest.remove_prefix(2);

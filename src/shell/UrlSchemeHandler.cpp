@@ -8,7 +8,9 @@ namespace quendix {
 
 namespace {
 
-std::string orNil(const std::optional<std::string>& value) { return value ? *value : "nil"; }
+std::string orNil(const std::optional<std::string>& value) {
+  return value ? *value : "nil";
+}
 
 }  // namespace
 

@@ -67,8 +67,7 @@ class AppStateModelTest : public ::testing::Test {
     if (phase == Phase::countdown) s.countdownStartedAt = now;
     if (phase == Phase::recording && !s.clock.takeStart) s.clock.takeStart = now;
     if (phase == Phase::recording && s.clock.pausedSince) {
-      s.clock.pausedTotal +=
-          std::chrono::duration<double>(now - *s.clock.pausedSince).count();
+      s.clock.pausedTotal += std::chrono::duration<double>(now - *s.clock.pausedSince).count();
       s.clock.pausedSince.reset();
     }
     if (phase == Phase::paused) s.clock.pausedSince = now;

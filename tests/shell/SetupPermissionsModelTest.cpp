@@ -127,13 +127,15 @@ TEST_F(SetupPermissionsModelTest, OnlyChangesAfterTheFirstRefreshAreSpoken) {
   EXPECT_EQ(spoken(), (std::vector<std::string>{"Microphone turned off in System Settings",
                                                 "Camera turned off in System Settings"}));
   EXPECT_EQ(rechecks, 2);
-  for (const auto& e : announcer.entries()) EXPECT_EQ(e.priority, design::Announcer::Priority::medium);
+  for (const auto& e : announcer.entries())
+    EXPECT_EQ(e.priority, design::Announcer::Priority::medium);
 }
 
 TEST_F(SetupPermissionsModelTest, InputMonitoringGrantedWithoutATapNeedsARestart) {
   eventTap = false;
-  const std::pair<Listen, S> cases[] = {
-      {Listen::granted, S::needsRestart}, {Listen::denied, S::notAllowed}, {Listen::unknown, S::notAllowed}};
+  const std::pair<Listen, S> cases[] = {{Listen::granted, S::needsRestart},
+                                        {Listen::denied, S::notAllowed},
+                                        {Listen::unknown, S::notAllowed}};
   for (const auto& [access, status] : cases) {
     listen = access;
     model.refresh();
@@ -156,15 +158,25 @@ TEST_F(SetupPermissionsModelTest, RequestAsksTheFirstTimeAndOpensThePaneLater) {
       {"screen, again", P::screenRecording, [] {}, {"Privacy_ScreenCapture"}},
       {"accessibility, first", P::accessibility, [] {}, {"promptAccessibility"}},
       {"accessibility, again", P::accessibility, [] {}, {"Privacy_Accessibility"}},
-      {"input, first, granted", P::inputMonitoring, [this] { listen = Listen::granted; },
+      {"input, first, granted",
+       P::inputMonitoring,
+       [this] { listen = Listen::granted; },
        {"Privacy_ListenEvent"}},
-      {"microphone, not determined", P::microphone,
-       [this] { microphone = Auth::notDetermined; }, {"requestMicrophone"}},
-      {"microphone, asked before, still not determined", P::microphone, [] {},
+      {"microphone, not determined",
+       P::microphone,
+       [this] { microphone = Auth::notDetermined; },
        {"requestMicrophone"}},
-      {"microphone, denied", P::microphone, [this] { microphone = Auth::denied; },
+      {"microphone, asked before, still not determined",
+       P::microphone,
+       [] {},
+       {"requestMicrophone"}},
+      {"microphone, denied",
+       P::microphone,
+       [this] { microphone = Auth::denied; },
        {"Privacy_Microphone"}},
-      {"camera, authorized, never asked", P::camera, [this] { camera = Auth::authorized; },
+      {"camera, authorized, never asked",
+       P::camera,
+       [this] { camera = Auth::authorized; },
        {"Privacy_Camera"}},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/MainLoop.h"
@@ -24,8 +24,8 @@ class ShellConfirmTest : public ::testing::Test {
   std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
   int switched = 0;
   int signedOut = 0;
-  ShellConfirm confirm{presenter, announcer, opener,
-                       {[this] { ++switched; }, [this] { ++signedOut; }}};
+  ShellConfirm confirm{
+      presenter, announcer, opener, {[this] { ++switched; }, [this] { ++signedOut; }}};
 };
 
 TEST_F(ShellConfirmTest, ASecondQuestionIsDroppedAndTheFirstComesToTheFront) {
@@ -109,9 +109,8 @@ TEST_F(ShellConfirmTest, AlertRunsTheChosenButtonsActionAndNothingOutsideTheList
   Alert alert(presenter);
   std::vector<int> ran;
   auto buttons = [&] {
-    return std::vector<Alert::AlertButton>{{"A", [&] { ran.push_back(0); }},
-                                           {"B", nullptr},
-                                           {"C", [&] { ran.push_back(2); }}};
+    return std::vector<Alert::AlertButton>{
+        {"A", [&] { ran.push_back(0); }}, {"B", nullptr}, {"C", [&] { ran.push_back(2); }}};
   };
   presenter.modalAnswers = {1002, 1001, kAlertStoppedResponse, 1003};
   EXPECT_EQ(alert.show("T", "M", AlertStyle::warning, buttons()), 1002);
@@ -152,8 +151,8 @@ TEST_F(ShellConfirmTest, AddressesOpenOnlyThroughTheOpenersRule) {
 
 TEST(ShellConfirmTextTest, ClockTexts) {
   const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "0:00"},      {59, "0:59"},       {65, "1:05"},       {3599, "59:59"},
-      {3600, "1:00:00"}, {3725, "1:02:05"}, {-5, "0:00"},       {36000, "10:00:00"},
+      {0, "0:00"},       {59, "0:59"},      {65, "1:05"}, {3599, "59:59"},
+      {3600, "1:00:00"}, {3725, "1:02:05"}, {-5, "0:00"}, {36000, "10:00:00"},
   };
   for (const auto& [seconds, text] : cases)
     EXPECT_EQ(ShellConfirm::formatDuration(seconds), text) << seconds;
@@ -166,12 +165,8 @@ TEST(ShellConfirmTextTest, AppLocaleKeepsTheUsersFormatsOnlyInTheProgramsLanguag
     const char* expected;
   };
   const Case cases[] = {
-      {{"en"}, "en_GB", "en_GB"},
-      {{"en"}, "en_GB.UTF-8", "en_GB.UTF-8"},
-      {{"en"}, "fr_FR", "en"},
-      {{}, "de_DE", "en"},
-      {{"pt-BR"}, "pt_PT", "pt_PT"},
-      {{"en"}, "", "en"},
+      {{"en"}, "en_GB", "en_GB"}, {{"en"}, "en_GB.UTF-8", "en_GB.UTF-8"}, {{"en"}, "fr_FR", "en"},
+      {{}, "de_DE", "en"},        {{"pt-BR"}, "pt_PT", "pt_PT"},          {{"en"}, "", "en"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ShellConfirm::appLocale(c.localizations, c.current), c.expected) << c.current;

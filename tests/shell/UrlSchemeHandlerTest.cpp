@@ -124,9 +124,9 @@ TEST_F(UrlSchemeHandlerTest, ALinkFromAnotherAccountAsksAndFollowsTheAnswer) {
   EXPECT_EQ(launcherOpened, 0);
   const auto& asked = presenter.shown.at(0).request;
   EXPECT_EQ(asked.title, "Different Quendix account");
-  EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Sign in with the browser’s account",
-                                                     "Keep recording as ada@example.com",
-                                                     "Cancel"}));
+  EXPECT_EQ(asked.buttons,
+            (std::vector<std::string>{"Sign in with the browser’s account",
+                                      "Keep recording as ada@example.com", "Cancel"}));
   EXPECT_TRUE(logs.contains("Recording link is from another account (u-web); app is u-app"));
 
   // Keep this account: the link's user only, then the launcher.
@@ -185,8 +185,8 @@ TEST_F(UrlSchemeHandlerTest, SignInCallbacksGoUnchangedToTheFlowAndAreNeverLogge
   EXPECT_TRUE(process(callback));
   callbackAccepted = false;
   EXPECT_FALSE(process("quendix://auth?state=s2&token=SECRET-TOKEN"));
-  EXPECT_EQ(callbacks, (std::vector<std::string>{callback,
-                                                 "quendix://auth?state=s2&token=SECRET-TOKEN"}));
+  EXPECT_EQ(callbacks,
+            (std::vector<std::string>{callback, "quendix://auth?state=s2&token=SECRET-TOKEN"}));
   process("quendix://unknown?token=SECRET-TOKEN");
   process("Quendix://auth?token=SECRET-TOKEN");
   EXPECT_EQ(logs.count("SECRET"), 0u);
