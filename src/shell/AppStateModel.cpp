@@ -29,12 +29,12 @@ AppStateModel::~AppStateModel() {
   clockTimer_.reset();
 }
 
-void AppStateModel::onMain(std::function<void()> block) {
+void AppStateModel::onMain(const std::shared_ptr<bool>& alive, std::function<void()> block) {
   if (DispatchQueue::main().isCurrent()) {
-    block();
+    if (*alive) block();
     return;
   }
-  DispatchQueue::main().async([alive = alive_, block = std::move(block)] {
+  DispatchQueue::main().async([alive, block = std::move(block)] {
     if (*alive) block();
   });
 }
@@ -49,33 +49,39 @@ void AppStateModel::start() {
 
   if (auto* center = services_.notifications) {
     for (const char* name : {kAuthStateChanged, kWorkspaceTargetChanged, kRecordingConsentChanged})
-      subscriptions_.push_back(center->observe(
-          name, [this](const Notification&) { onMain([this] { refreshAuth(); }); }));
-    subscriptions_.push_back(center->observe(kRecentRecordingsChanged, [this](const Notification&) {
-      onMain([this] { recent.set(recentItems()); });
-    }));
-    subscriptions_.push_back(center->observe(kUploadsChanged, [this](const Notification&) {
-      onMain([this] {
-        refreshPending();
-        applyLiveState();
-      });
-    }));
+      subscriptions_.push_back(center->observe(name, [this, alive = alive_](const Notification&) {
+        onMain(alive, [this] { refreshAuth(); });
+      }));
+    subscriptions_.push_back(
+        center->observe(kRecentRecordingsChanged, [this, alive = alive_](const Notification&) {
+          onMain(alive, [this] { recent.set(recentItems()); });
+        }));
+    subscriptions_.push_back(
+        center->observe(kUploadsChanged, [this, alive = alive_](const Notification&) {
+          onMain(alive, [this] {
+            refreshPending();
+            applyLiveState();
+          });
+        }));
   }
   if (auto* live = services_.live) {
-    subscriptions_.push_back(live->subscribe([this](const RecordingSessionCenter::Snapshot& s) {
-      onMain([this, s] {
-        live_ = s;
-        applyLiveState();
-      });
-    }));
+    subscriptions_.push_back(
+        live->subscribe([this, alive = alive_](const RecordingSessionCenter::Snapshot& s) {
+          onMain(alive, [this, s] {
+            live_ = s;
+            applyLiveState();
+          });
+        }));
   }
   if (auto* required = services_.updateRequired) {
-    subscriptions_.push_back(required->subscribe(
-        [this](bool value) { onMain([this, value] { isUpdateRequired.set(value); }); }));
+    subscriptions_.push_back(required->subscribe([this, alive = alive_](bool value) {
+      onMain(alive, [this, value] { isUpdateRequired.set(value); });
+    }));
   }
   for (auto* flag : services_.requiredPermissionFlags) {
     if (flag == nullptr) continue;
-    subscriptions_.push_back(flag->subscribeToChanges([this](bool) { refreshPermissions(); }));
+    subscriptions_.push_back(flag->subscribeToChanges(
+        [this, alive = alive_](bool) { onMain(alive, [this] { refreshPermissions(); }); }));
   }
 }
 

@@ -143,9 +143,10 @@ class AppStateModel {
   Published<bool> isUpdateRequired{false};
 
  private:
-  // Runs `block` now on the main thread, else queues it there (dropped once
-  // the model is gone).
-  void onMain(std::function<void()> block);
+  // Runs `block` now on the main thread, else queues it there; dropped once
+  // the model is gone. Static, so a delivery on another thread racing the
+  // model's end touches nothing of it.
+  static void onMain(const std::shared_ptr<bool>& alive, std::function<void()> block);
   PendingUploadStore::ActiveUploadState storeState() const;
   std::vector<RecentItem> recentItems() const;
 
