@@ -142,6 +142,10 @@ bool SingleInstance::becomePrimary() {
                   server_->errorString().toStdString());
     delete server_;
     server_ = nullptr;
+    // Let a later launch try in our place rather than wait on a lock that
+    // nobody serves.
+    ::close(lockFd_);
+    lockFd_ = -1;
     return false;
   }
   return true;
