@@ -42,6 +42,10 @@ class UrlSchemeHandlerTest : public ::testing::Test {
     };
     return a;
   }
+  // The launcher opens from the main queue: nothing of this test may be
+  // left there for the next one.
+  void TearDown() override { loop.runPending(); }
+
   bool process(const std::string& url) {
     const bool handled = handler.processURL(url);
     loop.runPending();
