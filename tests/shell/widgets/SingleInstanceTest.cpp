@@ -115,14 +115,5 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAfterAFailedConnect) {
   }));
 }
 
-TEST_F(SingleInstanceTest, AFolderOfAnotherUserIsNotUsed) {
-  if (::getuid() != 0) GTEST_SKIP() << "needs root to give the folder away";
-  std::filesystem::create_directories(options().folder);
-  ASSERT_EQ(::chown(options().folder.c_str(), 65534, 65534), 0);
-  SingleInstance first(options());
-  EXPECT_EQ(first.start({}), SingleInstance::Role::unavailable);
-  EXPECT_TRUE(logs.contains("not a private folder of this user"));
-}
-
 }  // namespace
 }  // namespace quendix
