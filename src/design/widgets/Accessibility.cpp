@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kValue = "quendixSpokenValue";
 constexpr const char* kHint = "quendixSpokenHint";
 constexpr const char* kMarked = "quendixSpoken";
+constexpr const char* kSelected = "quendixSpokenSelected";
 
 class SpokenButton final : public QAccessibleWidget {
  public:
@@ -27,9 +28,21 @@ class SpokenButton final : public QAccessibleWidget {
         return QAccessibleWidget::text(t);
     }
   }
+  // A checkable button of ours is a checkbox.
+  QAccessible::Role role() const override {
+    return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+  }
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
-    s.pressed = static_cast<QAbstractButton*>(widget())->isDown();
+    s.pressed = button()->isDown();
+    if (button()->isCheckable()) {
+      s.checkable = true;
+      s.checked = button()->isChecked();
+    }
+    if (widget()->property(kSelected).toBool()) {
+      s.selectable = true;
+      s.selected = true;
+    }
     return s;
   }
   QStringList actionNames() const override {
@@ -37,8 +50,11 @@ class SpokenButton final : public QAccessibleWidget {
   }
   void doAction(const QString& name) override {
     if (name != pressAction()) return QAccessibleWidget::doAction(name);
-    if (widget()->isEnabled()) static_cast<QAbstractButton*>(widget())->click();
+    if (widget()->isEnabled()) button()->click();
   }
+
+ private:
+  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
 QAccessibleInterface* factory(const QString&, QObject* object) {
@@ -67,6 +83,18 @@ void setSpokenValue(QAbstractButton* button, const QString& value) {
 void setSpokenHint(QAbstractButton* button, const QString& hint) {
   speaksValue(button);
   button->setProperty(kHint, hint);
+}
+
+void setSpokenSelected(QAbstractButton* button, bool selected) {
+  speaksValue(button);
+  if (button->property(kSelected).toBool() == selected) return;
+  button->setProperty(kSelected, selected);
+  if (QAccessible::isActive()) {
+    QAccessible::State changes;
+    changes.selected = true;
+    QAccessibleStateChangeEvent changed(button, changes);
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 }  // namespace quendix::design

@@ -16,5 +16,8 @@ namespace quendix::design {
 void speaksValue(QAbstractButton* button);
 void setSpokenValue(QAbstractButton* button, const QString& value);
 void setSpokenHint(QAbstractButton* button, const QString& hint);
+// Marks the button as the selected one (an icon button that is on) without
+// making it checkable.
+void setSpokenSelected(QAbstractButton* button, bool selected);
 
 }  // namespace quendix::design

@@ -15,12 +15,6 @@ namespace {
 constexpr double kIconTextSpacing = 6;
 constexpr double kFocusRingOpacity = 0.4;
 constexpr int kStateChangeMilliseconds = 150;
-
-QEasingCurve easeOutCurve() {
-  QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-  return curve;
-}
 }  // namespace
 
 DSButton::DSButton(const QString& title, Options options, std::function<void()> action,

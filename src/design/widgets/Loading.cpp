@@ -3,9 +3,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <cmath>
 #include <vector>
 
 #include "design/Components.h"
+#include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 #include "foundation/Clock.h"
 
@@ -63,19 +65,24 @@ bool FrameTicker::isTicking(const QWidget* widget) {
 }
 
 void paintSpinner(QPainter& painter, const QRectF& rect, double lineWidth, const QColor& color) {
+  paintSpinner(painter, rect, lineWidth, color, 0.3,
+               spinnerAngleDegrees(Clock::current().wallNow()));
+}
+
+void paintSpinner(QPainter& painter, const QRectF& rect, double lineWidth, const QColor& color,
+                  double trackOpacity, double angle) {
   const double half = lineWidth / 2;
   const QRectF circle = rect.adjusted(half, half, -half, -half);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
   QColor faint = color;
-  faint.setAlphaF(color.alphaF() * 0.3);
+  faint.setAlphaF(color.alphaF() * trackOpacity);
   QPen ring(faint, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
   painter.setPen(ring);
   painter.drawEllipse(circle);
   // The quarter starts at 3 o'clock and runs clockwise; the angle turns it
   // further clockwise. Qt counts angles counter-clockwise in 1/16 degrees.
-  const double angle = spinnerAngleDegrees(Clock::current().wallNow());
   painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap));
   painter.drawArc(circle, static_cast<int>(-angle * 16), -90 * 16);
   painter.restore();
@@ -112,6 +119,57 @@ void DSSpinner::showEvent(QShowEvent*) {
   FrameTicker::add(this);
 }
 void DSSpinner::hideEvent(QHideEvent*) {
+  FrameTicker::remove(this);
+}
+
+HUDSpinner::HUDSpinner(double size, double lineWidth, std::optional<QColor> color,
+                       double trackOpacity, QWidget* parent)
+    : QWidget(parent),
+      size_(size),
+      lineWidth_(lineWidth),
+      color_(std::move(color)),
+      trackOpacity_(trackOpacity) {
+  setAccessibleName(QString());
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void HUDSpinner::setColor(std::optional<QColor> color) {
+  color_ = std::move(color);
+  update();
+}
+
+double HUDSpinner::angle() const {
+  if (!turning_) return 0;
+  const double seconds = Clock::seconds(Clock::current().now()) - Clock::seconds(turningSince_);
+  return (seconds - std::floor(seconds)) * 360.0;
+}
+
+QColor HUDSpinner::strokeColor() const {
+  return color_ ? *color_ : toQColor(hudPaletteOf(this).fg);
+}
+
+QSize HUDSpinner::sizeHint() const {
+  const int side = static_cast<int>(std::ceil(size_));
+  return {side, side};
+}
+
+void HUDSpinner::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRectF frame(QPointF(width() / 2.0 - size_ / 2, height() / 2.0 - size_ / 2),
+                     QSizeF(size_, size_));
+  paintSpinner(painter, frame, lineWidth_, strokeColor(), trackOpacity_, angle());
+}
+
+void HUDSpinner::showEvent(QShowEvent*) {
+  if (!turning_ && !reduceMotion_) {
+    turning_ = true;
+    turningSince_ = Clock::current().now();
+  }
+  if (turning_) FrameTicker::add(this);
+}
+
+void HUDSpinner::hideEvent(QHideEvent*) {
   FrameTicker::remove(this);
 }
 

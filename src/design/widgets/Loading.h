@@ -6,6 +6,7 @@
 
 #include "design/Color.h"
 #include "design/Theme.h"
+#include "foundation/Clock.h"
 
 class QPainter;
 class QTimer;
@@ -26,6 +27,10 @@ class FrameTicker {
 // from the clock in force (every spinner shows the same angle). Turns also
 // under Reduce Motion.
 void paintSpinner(QPainter& painter, const QRectF& rect, double lineWidth, const QColor& color);
+// The same at a given angle (degrees, clockwise) with the ring at
+// `trackOpacity` of the colour; the quarter starts at 3 o'clock.
+void paintSpinner(QPainter& painter, const QRectF& rect, double lineWidth, const QColor& color,
+                  double trackOpacity, double angleDegrees);
 
 class DSSpinner final : public QWidget {
  public:
@@ -44,6 +49,40 @@ class DSSpinner final : public QWidget {
   double size_;
   double lineWidth_;
   QColor color_;
+};
+
+// The HUD's activity indicator: a quarter arc over a ring at
+// `trackOpacity`, in `color` or else the HUD palette's `fg`. It starts
+// turning, one clockwise turn per second, when it first comes on screen,
+// unless Reduce Motion is on at that moment: then the arc stays at 3 o'clock
+// for as long as it is shown. Reduce Motion is read only then. Hidden from
+// assistive technology (the view around it says what is going on).
+class HUDSpinner final : public QWidget {
+ public:
+  HUDSpinner(double size, double lineWidth, std::optional<QColor> color, double trackOpacity,
+             QWidget* parent = nullptr);
+  // Read when the spinner first comes on screen.
+  void setReduceMotion(bool on) { reduceMotion_ = on; }
+  void setColor(std::optional<QColor> color);
+  bool isTurning() const { return turning_; }
+  // The angle drawn now, degrees clockwise from 3 o'clock.
+  double angle() const;
+  QColor strokeColor() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  double size_;
+  double lineWidth_;
+  std::optional<QColor> color_;
+  double trackOpacity_;
+  bool reduceMotion_ = false;
+  bool turning_ = false;
+  Clock::TimePoint turningSince_{};
 };
 
 // A placeholder block that pulses while content loads; still, at full

@@ -40,6 +40,12 @@ namespace {
 constexpr const char* kSchemeProperty = "quendixColorScheme";
 }  // namespace
 
+QEasingCurve easeOutCurve() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+  return curve;
+}
+
 ColorScheme colorSchemeOf(const QWidget* widget) {
   for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
     const QVariant v = w->property(kSchemeProperty);

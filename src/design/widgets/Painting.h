@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QFont>
 #include <QPainterPath>
 #include <QRectF>
@@ -16,6 +17,9 @@ class QWidget;
 namespace quendix::design {
 
 QColor toQColor(Color color);
+
+// The ease-out curve of state changes and fades, (0, 0) (0.58, 1).
+QEasingCurve easeOutCurve();
 
 // The colour scheme the DS components of a window draw their tokens in: set
 // on the window (or any ancestor) with `applyColorScheme`, light by default.

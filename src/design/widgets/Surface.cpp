@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 
 namespace quendix::design {
@@ -61,6 +62,7 @@ void HUDSurface::applyPalette() {
     qp.setColor(role, fg);
   qp.setColor(QPalette::Window, toQColor(palette_.panel));
   QWidget::setPalette(qp);
+  setHUDPalette(this, palette_);
   // What is drawn inside matches the palette's lightness, also when a light
   // palette is shown on a dark desktop.
   applyColorScheme(this, palette_.colorScheme());

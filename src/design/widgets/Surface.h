@@ -12,7 +12,8 @@ namespace quendix::design {
 // rounded outline, cuts its children to that outline, and draws the edge
 // rings (outer ring, then an inner ring 1 px inside it) above them. Outside
 // the outline nothing is painted, so the window's corners stay clear. The
-// palette's text colour becomes the children's default, and its treatment
+// palette's text colour becomes the children's default, the palette is the
+// one the HUD controls inside draw with (`hudPaletteOf`), and its treatment
 // picks the colour scheme they are drawn in.
 class HUDSurface final : public QWidget {
  public:

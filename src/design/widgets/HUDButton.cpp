@@ -1,0 +1,204 @@
+#include "design/widgets/HUDButton.h"
+
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <cmath>
+
+#include "design/widgets/FocusRing.h"
+#include "design/widgets/HUDEnvironment.h"
+#include "design/widgets/Painting.h"
+
+namespace quendix::design {
+namespace {
+constexpr int kStateChangeMilliseconds = 150;
+}  // namespace
+
+HUDButton::HUDButton(const QString& title, HUDButtonStyle style, std::function<void()> action,
+                     QWidget* parent)
+    : QAbstractButton(parent), style_(style), action_(std::move(action)) {
+  setText(title);
+  setAccessibleName(title);
+  setAttribute(Qt::WA_Hover);
+  setFocusPolicy(Qt::StrongFocus);
+  setSizePolicy(style_.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (action_) action_();
+  });
+  // Keyboard presses set the pressed flag as well as the mouse.
+  connect(this, &QAbstractButton::pressed, this, [this] { stateChanged(); });
+  connect(this, &QAbstractButton::released, this, [this] { stateChanged(); });
+  shownPlate_ = wantedPlate();
+}
+
+void HUDButton::setIcon(std::optional<Icon> icon) {
+  icon_ = icon;
+  updateGeometry();
+  update();
+}
+
+void HUDButton::setForceFocusRing(bool forced) {
+  forceRing_ = forced;
+  if (ring_) ring_->setForced(forced);
+}
+
+void HUDButton::setReduceMotion(bool on) {
+  reduceMotion_ = on;
+  stateChanged();
+}
+
+HUDButtonState HUDButton::state() const {
+  return {isEnabled(), hovered_, isDown(), hasFocus(), forceRing_};
+}
+
+QColor HUDButton::wantedPlate() const {
+  const HUDPalette& hud = hudPaletteOf(this);
+  const QColor plate =
+      toQColor(hudButtonLook(style_.kind, style_.disabledOpacity, hud, state()).plate);
+  if (plate.alpha() > 0) return plate;
+  // Clear, in the hue of the active plate, so a fade does not pass through grey.
+  HUDButtonState active;
+  active.hovering = true;
+  QColor hue = toQColor(hudButtonLook(style_.kind, style_.disabledOpacity, hud, active).plate);
+  hue.setAlpha(0);
+  return hue;
+}
+
+void HUDButton::stateChanged() {
+  const QColor wanted = wantedPlate();
+  if (transition_ != nullptr) {
+    transition_->stop();
+    delete transition_;
+    transition_ = nullptr;
+  }
+  if (reduceMotion_ || wanted == shownPlate_) {
+    shownPlate_ = wanted;
+    update();
+    return;
+  }
+  transition_ = new QVariantAnimation(this);
+  transition_->setDuration(kStateChangeMilliseconds);
+  transition_->setEasingCurve(easeOutCurve());
+  transition_->setStartValue(shownPlate_);
+  transition_->setEndValue(wanted);
+  connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    shownPlate_ = v.value<QColor>();
+    update();
+  });
+  transition_->start();
+}
+
+QFont HUDButton::labelFont() const {
+  return designFont(style_.fontSize, style_.weight);
+}
+
+double HUDButton::contentWidth() const {
+  double width = QFontMetricsF(labelFont()).horizontalAdvance(text());
+  if (icon_) width += icon_->size + (text().isEmpty() ? 0 : style_.spacing);
+  return width;
+}
+
+double HUDButton::shownLabelScale() const {
+  return labelScale(contentWidth(), width() - style_.leading - style_.trailing,
+                    hudButtonMinimumScaleFactor(style_.fontSize));
+}
+
+QSize HUDButton::sizeHint() const {
+  const double w = style_.leading + contentWidth() + style_.trailing;
+  return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(style_.height))};
+}
+
+QSize HUDButton::minimumSizeHint() const {
+  return {static_cast<int>(std::ceil(style_.leading + style_.trailing)),
+          static_cast<int>(std::ceil(style_.height))};
+}
+
+void HUDButton::showEvent(QShowEvent* event) {
+  QAbstractButton::showEvent(event);
+  // Made before it was placed under a palette: take that palette's plate.
+  if (transition_ == nullptr) shownPlate_ = wantedPlate();
+  if (!ring_ && parentWidget()) {
+    ring_ = FocusRing::hud(this, style_.radius);
+    ring_->setForced(forceRing_);
+  }
+}
+
+void HUDButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  stateChanged();
+  QAbstractButton::enterEvent(event);
+}
+
+void HUDButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  stateChanged();
+  QAbstractButton::leaveEvent(event);
+}
+
+void HUDButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) stateChanged();
+  if (event->type() == QEvent::StyleChange) {
+    // A new palette: no easing from the old palette's colours.
+    if (transition_ != nullptr) {
+      transition_->stop();
+      delete transition_;
+      transition_ = nullptr;
+    }
+    shownPlate_ = wantedPlate();
+    update();
+  }
+  QAbstractButton::changeEvent(event);
+}
+
+bool HUDButton::hitButton(const QPoint& pos) const {
+  return roundedRectPath(QRectF(rect()), style_.radius).contains(QPointF(pos));
+}
+
+void HUDButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const HUDButtonLook look =
+      hudButtonLook(style_.kind, style_.disabledOpacity, hudPaletteOf(this), state());
+  painter.setOpacity(look.opacity);
+  const QRectF outline(rect());
+  if (shownPlate_.alpha() > 0) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shownPlate_);
+    painter.drawPath(roundedRectPath(outline, style_.radius));
+  }
+  if (look.border) strokeInside(painter, outline, style_.radius, 1, toQColor(*look.border));
+
+  // The label: centred between the insets, shrunk, then truncated.
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double left = rtl ? style_.trailing : style_.leading;
+  const double available = std::max(0.0, outline.width() - style_.leading - style_.trailing);
+  const double natural = contentWidth();
+  const double scale = shownLabelScale();
+  const double drawn = std::min(natural * scale, available);
+  const QColor fg = toQColor(look.label);
+  const QFont font = labelFont();
+  const QFontMetricsF metrics(font);
+  const double lead = icon_ ? icon_->size + (text().isEmpty() ? 0 : style_.spacing) : 0;
+  const QString shown =
+      metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, available / scale - lead));
+
+  painter.save();
+  painter.translate(left + (available - drawn) / 2, outline.center().y());
+  painter.scale(scale, scale);
+  const double width = drawn / scale;
+  const double height = outline.height() / scale;
+  if (icon_) {
+    const double side = icon_->size;
+    const double x = rtl ? width - side : 0;
+    paintGlyph(painter, icon_->icon, QRectF(x, -side / 2, side, side), icon_->lineWidth, fg, rtl);
+  }
+  painter.setFont(font);
+  painter.setPen(fg);
+  const QRectF textArea = rtl ? QRectF(0, -height / 2, width - lead, height)
+                              : QRectF(lead, -height / 2, width - lead, height);
+  painter.drawText(textArea, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+  painter.restore();
+}
+
+}  // namespace quendix::design

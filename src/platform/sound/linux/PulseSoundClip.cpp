@@ -1,0 +1,179 @@
+#include "platform/sound/linux/PulseSoundClip.h"
+
+#include <pthread.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/Error.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libswresample/swresample.h>
+}
+
+namespace quendix {
+
+namespace {
+
+// Samples written per step, 20 ms: a new play or the destructor waits for
+// at most one step of the old one.
+constexpr std::size_t kStepFrames = PulseSoundClip::kSampleRate / 50;
+
+std::string ffmpegError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+struct FormatCloser {
+  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecFreer {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct ResamplerFreer {
+  void operator()(SwrContext* c) const { swr_free(&c); }
+};
+struct PacketFreer {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameFreer {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+
+std::vector<std::int16_t> decode(const std::filesystem::path& file) {
+  const std::string path = file.string();
+  AVFormatContext* rawFormat = nullptr;
+  if (const int r = avformat_open_input(&rawFormat, path.c_str(), nullptr, nullptr); r < 0) {
+    throw Error("Could not open " + file.filename().string() + ": " + ffmpegError(r));
+  }
+  std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
+  if (const int r = avformat_find_stream_info(format.get(), nullptr); r < 0) {
+    throw Error("Could not read " + file.filename().string() + ": " + ffmpegError(r));
+  }
+  const AVCodec* codec = nullptr;
+  const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  if (stream < 0 || !codec) throw Error(file.filename().string() + " holds no sound.");
+
+  std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+  if (!decoder ||
+      avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0 ||
+      avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+    throw Error("Could not decode " + file.filename().string() + ".");
+  }
+
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+    av_channel_layout_default(&decoder->ch_layout, decoder->ch_layout.nb_channels);
+  }
+  SwrContext* rawResampler = nullptr;
+  if (swr_alloc_set_opts2(&rawResampler, &stereo, AV_SAMPLE_FMT_S16, PulseSoundClip::kSampleRate,
+                          &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0,
+                          nullptr) < 0 ||
+      swr_init(rawResampler) < 0) {
+    swr_free(&rawResampler);
+    throw Error("Could not convert the sound of " + file.filename().string() + ".");
+  }
+  std::unique_ptr<SwrContext, ResamplerFreer> resampler(rawResampler);
+
+  std::vector<std::int16_t> samples;
+  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+  const auto convert = [&](const AVFrame* in) {
+    const int room = swr_get_out_samples(resampler.get(), in ? in->nb_samples : 0);
+    if (room <= 0) return;
+    const std::size_t start = samples.size();
+    samples.resize(start + static_cast<std::size_t>(room) * PulseSoundClip::kChannels);
+    auto* out = reinterpret_cast<std::uint8_t*>(samples.data() + start);
+    const int made = swr_convert(resampler.get(), &out, room,
+                                 in ? const_cast<const std::uint8_t**>(in->extended_data) : nullptr,
+                                 in ? in->nb_samples : 0);
+    samples.resize(start + static_cast<std::size_t>(std::max(made, 0)) * PulseSoundClip::kChannels);
+  };
+  const auto drain = [&] {
+    while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+      convert(frame.get());
+      av_frame_unref(frame.get());
+    }
+  };
+  while (av_read_frame(format.get(), packet.get()) >= 0) {
+    if (packet->stream_index == stream && avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
+      drain();
+    }
+    av_packet_unref(packet.get());
+  }
+  avcodec_send_packet(decoder.get(), nullptr);
+  drain();
+  convert(nullptr);
+  if (samples.empty()) throw Error(file.filename().string() + " holds no sound.");
+  return samples;
+}
+
+}  // namespace
+
+std::unique_ptr<PulseSoundClip> PulseSoundClip::load(const std::filesystem::path& file) {
+  return std::unique_ptr<PulseSoundClip>(new PulseSoundClip(decode(file)));
+}
+
+PulseSoundClip::PulseSoundClip(std::vector<std::int16_t> samples) : samples_(std::move(samples)) {}
+
+PulseSoundClip::~PulseSoundClip() {
+  std::lock_guard lock(mutex_);
+  stopPlaying();
+}
+
+double PulseSoundClip::durationSeconds() const {
+  return static_cast<double>(samples_.size() / kChannels) / kSampleRate;
+}
+
+void PulseSoundClip::setVolume(float volume) {
+  volume_.store(std::clamp(volume, 0.0F, 1.0F));
+}
+
+void PulseSoundClip::stopPlaying() {
+  if (stop_) stop_->store(true);
+  if (player_.joinable()) player_.join();
+}
+
+void PulseSoundClip::playFromStart() {
+  std::lock_guard lock(mutex_);
+  stopPlaying();
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  player_ = std::thread([this, stop = stop_, volume = volume_.load()] {
+    pthread_setname_np(pthread_self(), "quendix.sound");
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, kChannels};
+    // A short target buffer, so that a stop takes effect at once and the
+    // drain at the end waits only for the sound itself.
+    pa_buffer_attr attributes;
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(50'000, &spec));
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    int error = 0;
+    pa_simple* output = pa_simple_new(nullptr, "Quendix Recorder", PA_STREAM_PLAYBACK, nullptr,
+                                      "Recording start", &spec, nullptr, &attributes, &error);
+    if (!output) return;
+    std::vector<std::int16_t> step(kStepFrames * kChannels);
+    for (std::size_t at = 0; at < samples_.size() && !stop->load(); at += step.size()) {
+      const std::size_t count = std::min(step.size(), samples_.size() - at);
+      for (std::size_t i = 0; i < count; ++i) {
+        step[i] = static_cast<std::int16_t>(std::lround(samples_[at + i] * volume));
+      }
+      if (pa_simple_write(output, step.data(), count * sizeof(std::int16_t), &error) < 0) break;
+    }
+    if (stop->load()) {
+      pa_simple_flush(output, &error);
+    } else {
+      pa_simple_drain(output, &error);
+    }
+    pa_simple_free(output);
+  });
+}
+
+}  // namespace quendix
