@@ -14,6 +14,7 @@
 #include "foundation/DispatchTimer.h"
 #include "foundation/Published.h"
 #include "foundation/Subscription.h"
+#include "shell/RecentRecordingsStore.h"
 #include "upload/pending/PendingUploadEntry.h"
 #include "upload/pending/PendingUploadStore.h"
 
@@ -63,15 +64,7 @@ class AppStateModel {
     bool operator==(const PendingRecording&) const = default;
   };
 
-  // One recently uploaded recording, as the recent-recordings store keeps it.
-  struct RecentItem {
-    std::string id;
-    std::string title;
-    std::optional<std::int64_t> durationSeconds;
-    std::string url;
-    Date uploadedAt;
-    bool operator==(const RecentItem&) const = default;
-  };
+  using RecentItem = RecentRecordingsStore::Item;
 
   // What the model follows and asks. Every function is called on the main
   // thread; a missing one counts as "no", none or empty.
@@ -101,7 +94,8 @@ class AppStateModel {
   static constexpr const char* kAuthStateChanged = "com.quendix.authStateChanged";
   static constexpr const char* kWorkspaceTargetChanged = "com.quendix.workspaceTargetChanged";
   static constexpr const char* kRecordingConsentChanged = "com.quendix.recordingConsentChanged";
-  static constexpr const char* kRecentRecordingsChanged = "com.quendix.recentRecordingsChanged";
+  static constexpr const char* kRecentRecordingsChanged =
+      RecentRecordingsStore::kChangedNotification;
   static constexpr const char* kUploadsChanged = "com.quendix.recordingui.uploadsChanged";
   static constexpr Clock::Duration kClockInterval = std::chrono::milliseconds(500);
 

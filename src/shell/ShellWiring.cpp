@@ -7,12 +7,14 @@
 #include "foundation/NotificationCenter.h"
 #include "permissions/PermissionsManager.h"
 #include "shell/Alert.h"
+#include "shell/RecentRecordingsStore.h"
+#include "shell/ShortcutManager.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/pending/PendingUploadStore.h"
 
 namespace quendix {
 
-AppStateModel::Services engineAppStateServices() {
+AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts) {
   AppStateModel::Services s;
   s.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
   s.userId = [] { return AuthService::shared().userId(); };
@@ -28,6 +30,11 @@ AppStateModel::Services engineAppStateServices() {
   };
   s.activeUploadState = [] { return PendingUploadStore::shared().activeUploadState(); };
   s.pendingEntries = [] { return PendingUploadStore::shared().allEntries(); };
+  s.recentItems = [] { return RecentRecordingsStore::shared().items(); };
+  if (shortcuts != nullptr)
+    s.setRecordingShortcutsActive = [shortcuts](bool active) {
+      shortcuts->setRecordingShortcutsActive(active);
+    };
   s.notifications = &NotificationCenter::defaultCenter();
   s.live = &RecordingSessionCenter::shared().live;
   auto& permissions = PermissionsManager::shared();

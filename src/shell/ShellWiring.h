@@ -8,14 +8,15 @@
 namespace quendix {
 
 class Alert;
+class ShortcutManager;
 
 // The shell core's ports over the program's own engine objects (the shared
 // sign-in service, workspace and consent stores, permission checker,
 // session centre, pending-upload store and upload cards). What the engine
-// does not offer yet stays empty for the caller to fill: the recent
-// recordings, the hot-key switch and the update gate of the state model.
+// does not offer yet stays empty for the caller to fill: the update gate of
+// the state model. `shortcuts`, when given, must outlive the model.
 // Main thread only; the engine objects are created on first use.
-AppStateModel::Services engineAppStateServices();
+AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts);
 
 // `openLauncher` shows the launcher; `alert` asks about another account's
 // link.

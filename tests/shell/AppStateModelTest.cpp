@@ -9,7 +9,10 @@
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "platform/hotkeys/fake/FakeHotKeyCenter.h"
 #include "shell/AppStateModel.h"
+#include "shell/ShortcutManager.h"
 
 namespace quendix {
 namespace {
@@ -207,16 +210,33 @@ TEST_F(AppStateModelTest, PauseResumeAndStopAreAnnouncedAndTheClockStopsWhilePau
 }
 
 TEST_F(AppStateModelTest, RecordingHotKeysAreOnOnlyWhileRecordingOrPaused) {
-  model.start();
-  std::vector<std::pair<std::optional<Phase>, bool>> steps = {
+  // The program's hot-key manager over a desktop that grants every key.
+  auto shortcutDefaults = UserDefaults::inMemory();
+  FakeHotKeyCenter center;
+  ShortcutManager shortcuts(*shortcutDefaults, center, {});
+  auto s = services();
+  s.setRecordingShortcutsActive = [&](bool active) {
+    shortcutCalls.push_back(active);
+    shortcuts.setRecordingShortcutsActive(active);
+  };
+  AppStateModel wired(std::move(s), announcer);
+  wired.start();
+
+  const std::pair<std::optional<Phase>, bool> steps[] = {
       {Phase::preparing, false}, {Phase::countdown, false}, {Phase::recording, true},
       {Phase::paused, true},     {Phase::recording, true},  {Phase::finishing, false},
       {std::nullopt, false},
   };
   for (const auto& [phase, active] : steps) {
+    SCOPED_TRACE(phase ? rawValue(*phase) : "no session");
     setPhase(phase);
-    ASSERT_FALSE(shortcutCalls.empty());
-    EXPECT_EQ(shortcutCalls.back(), active) << (phase ? rawValue(*phase) : "none");
+    EXPECT_EQ(shortcutCalls.back(), active);
+    for (const auto& binding : shortcuts.bindings()) {
+      const bool alwaysOn = binding.action == ShortcutAction::openLauncher ||
+                            binding.action == ShortcutAction::toggleSpeakerNotes;
+      EXPECT_EQ(shortcuts.isRegistered(binding.action), binding.isSet() && (alwaysOn || active))
+          << static_cast<int>(binding.action);
+    }
   }
 }
 
