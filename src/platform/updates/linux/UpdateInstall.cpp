@@ -77,18 +77,19 @@ void unpackInto(const fs::path& archivePath, const fs::path& into) {
     if (!staysInside(name))
       throw unpackFailed(std::string("the entry ") + (name ? name : "") +
                          " leads out of its folder.");
+    const char* hard = archive_entry_hardlink(entry);
+    if (hard != nullptr) {
+      if (!staysInside(hard))
+        throw unpackFailed(std::string("the link ") + name + " leads out of its folder.");
+      archive_entry_copy_hardlink(entry, (into / hard).c_str());
+    }
     const auto type = archive_entry_filetype(entry);
-    if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+    if (hard == nullptr && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
       throw unpackFailed(std::string("the entry ") + name + " is not a file, folder or link.");
     if (type == AE_IFLNK) {
       // A relative target without ".." can only point inside the folder.
       if (!staysInside(archive_entry_symlink(entry)))
         throw unpackFailed(std::string("the link ") + name + " leads out of its folder.");
-    }
-    if (const char* hard = archive_entry_hardlink(entry)) {
-      if (!staysInside(hard))
-        throw unpackFailed(std::string("the link ") + name + " leads out of its folder.");
-      archive_entry_copy_hardlink(entry, (into / hard).c_str());
     }
     archive_entry_copy_pathname(entry, (into / name).c_str());
     // No set-id bits, nothing writable by others.
