@@ -251,44 +251,51 @@ TEST_F(UpdatesIntegrationTest, RefusesWhatDoesNotCheckOutAndSwitchesNothing) {
     const SigningKey* signer;
     std::optional<std::string> served;
     std::string feed;  // empty: the service's feed
+    bool found;        // the feed was trusted, so the build is marked
   };
   const Case cases[] = {
-      {"signed with another key", good, &stranger, {}, {}},
-      {"tampered archive", good, &key, tampered, {}},
-      {"truncated download", good, &key, good.substr(0, good.size() / 2), {}},
-      {"unpacked version differs", newBuild("2.1"), &key, {}, {}},
+      {"signed with another key", good, &stranger, {}, {}, false},
+      {"tampered archive", good, &key, tampered, {}, true},
+      {"truncated download", good, &key, good.substr(0, good.size() / 2), {}, true},
+      {"unpacked version differs", newBuild("2.1"), &key, {}, {}, true},
       {"entry with ..",
        tarball({{Entry::Type::file, "VERSION", "2.0"}, {Entry::Type::file, "../escaped", "x"}}),
        &key,
        {},
-       {}},
+       {},
+       true},
       {"absolute entry",
        tarball({{Entry::Type::file, "VERSION", "2.0"},
                 {Entry::Type::file, (scratch / "absolute").string(), "x"}}),
        &key,
        {},
-       {}},
+       {},
+       true},
       {"link out",
        tarball({{Entry::Type::file, "VERSION", "2.0"}, {Entry::Type::symlink, "lib", "../../.."}}),
        &key,
        {},
-       {}},
+       {},
+       true},
       {"absolute link",
        tarball({{Entry::Type::file, "VERSION", "2.0"}, {Entry::Type::symlink, "etc", "/etc"}}),
        &key,
        {},
-       {}},
+       {},
+       true},
       {"hard link out",
        tarball({{Entry::Type::file, "VERSION", "2.0"},
                 {Entry::Type::hardlink, "passwd", "../../../etc/passwd"}}),
        &key,
        {},
-       {}},
-      {"plain http off loopback", good, &key, {}, "http://192.0.2.1/updates/feed.json"},
+       {},
+       true},
+      {"plain http off loopback", good, &key, {}, "http://192.0.2.1/updates/feed.json", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     publish(json::Json::array({{{"version", "2.0"}}}), c.archive, *c.signer, c.served);
+    defaults = UserDefaults::inMemory();
     auto updater = makeAppUpdater(c.feed.empty() ? updatesBase() + "feed.json" : c.feed);
     updater->start();
     updater->checkNow();
@@ -296,6 +303,7 @@ TEST_F(UpdatesIntegrationTest, RefusesWhatDoesNotCheckOutAndSwitchesNothing) {
         loop.runUntil([&] { return updater->status.value().kind == AppUpdateStatus::Kind::failed; },
                       std::chrono::seconds(30)));
     EXPECT_FALSE(updater->hasPendingInstall());
+    EXPECT_EQ(updater->isUpdateRequired.value(), c.found);
     updater->applicationWillTerminate();
     EXPECT_EQ(fs::read_symlink(root / "current"), "versions/1.0");
     EXPECT_EQ(versionFolders(), (std::vector<std::string>{"1.0"}));
