@@ -203,6 +203,19 @@ TEST_F(AppUpdaterTest, TheServicesDemandMarksTheBuildAndPushesTheUpdate) {
   EXPECT_FALSE(updater->allowsRecording());
 }
 
+TEST_F(AppUpdaterTest, RestartToUpdateChecksWhateverTheStatusOrInstallsWhatIsReady) {
+  launch();
+  updater->checkNow();
+  updater->restartToUpdate();
+  EXPECT_EQ(windowsShown, 1);
+  EXPECT_TRUE(updater->installsRightAway.value());
+  EXPECT_EQ(fake->userChecks, 2) << "also while a check runs";
+  EXPECT_FALSE(updater->isUpdateRequired.value()) << "asking is not a demand";
+
+  readyToInstall();
+  EXPECT_TRUE(installedAt) << "asked: no launch grace";
+}
+
 TEST_F(AppUpdaterTest, WhenAReadyUpdateInstalls) {
   struct Case {
     const char* name;

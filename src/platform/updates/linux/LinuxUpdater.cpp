@@ -21,6 +21,9 @@
 #ifndef QUENDIX_UPDATE_PUBLIC_KEY
 #define QUENDIX_UPDATE_PUBLIC_KEY ""
 #endif
+#ifndef QUENDIX_UPDATE_FEED_URL
+#define QUENDIX_UPDATE_FEED_URL ""
+#endif
 
 namespace quendix {
 
@@ -62,7 +65,11 @@ void fetch(const std::string& url, int code, const Sink& sink,
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, plainHttp ? "http" : "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  // A mirror may redirect; only to https, and what arrives is checked
+  // against the signed feed anyway.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -193,6 +200,12 @@ LinuxUpdater::~LinuxUpdater() {
 
 std::optional<UpdatePublicKey> LinuxUpdater::pinnedPublicKey() {
   return updatePublicKeyFromHex(QUENDIX_UPDATE_PUBLIC_KEY);
+}
+
+std::optional<std::string> LinuxUpdater::feedURLOfThisBuild() {
+  const std::string url = QUENDIX_UPDATE_FEED_URL;
+  if (url.empty()) return std::nullopt;
+  return url;
 }
 
 void LinuxUpdater::start() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/updates/Updater.h"
@@ -52,6 +53,9 @@ class LinuxUpdater final : public Updater {
 
   // The key set by the build (QUENDIX_UPDATE_PUBLIC_KEY); none when unset.
   static std::optional<UpdatePublicKey> pinnedPublicKey();
+  // The feed address set by the build (QUENDIX_UPDATE_FEED_URL); none when
+  // unset.
+  static std::optional<std::string> feedURLOfThisBuild();
 
   void start() override;
   void setAutomaticallyChecksForUpdates(bool on) override;
