@@ -297,8 +297,12 @@ class RecordingManagerFixture : public UploadIntegrationFixture {
   }
   ~RecordingManagerFixture() override {
     users.release();
-    if (manager) manager->waitForBackgroundWork();
-    loop.runPending();
+    if (manager) settle();
+  }
+
+  // Waits for what the manager left running, while the main queue runs.
+  void settle() {
+    EXPECT_TRUE(drive([this] { manager->waitForBackgroundWork(); }));
   }
 
   RecordingResourceManager::Neighbours resourceNeighbours() {
