@@ -15,6 +15,7 @@
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
+#include "Services/Recording/ProgramRecordingServices.h"
 #include "Services/Recording/RecordingResourceManager.h"
 #include "Services/Recording/RecordingUploadContextFactory.h"
 #include "capture/screen/NumberText.h"
@@ -105,10 +106,10 @@ RecordingManager::Neighbours& installedNeighbours() {
   return neighbours;
 }
 
-template <typename T>
+template <typename T, typename Default = T>
 T& orDefault(T* installed) {
-  static T none;
-  return installed ? *installed : none;
+  static Default fallback;
+  return installed ? *installed : fallback;
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ RecordingManager::Environment RecordingManager::Environment::program() {
                      RecordingFailureReport(),
                      RecordingPreferences::standard(),
                      orDefault(n.tracks),
-                     orDefault(n.services),
+                     orDefault<RecordingServices, ProgramRecordingServices>(n.services),
                      orDefault(n.countdown),
                      orDefault(n.controls),
                      orDefault(n.start)};
@@ -186,6 +187,10 @@ void RecordingManager::waitForBackgroundWork() {
       }
     }
   }
+}
+
+void RecordingManager::forceCleanupWithCancellation() {
+  env_.resources.forceCleanupWithCancellation();
 }
 
 void RecordingManager::stopLiveUploads() {

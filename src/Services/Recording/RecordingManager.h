@@ -142,6 +142,10 @@ class RecordingManager {
   // The sentence the upload card shows for an interruption.
   static std::string earlyStopReason(std::exception_ptr error);
 
+  // Force-cleans a stale recording (the screen side, before it builds a new
+  // recorder).
+  void forceCleanupWithCancellation();
+
   // Waits for the tasks the manager started and does not wait for itself
   // (finishes after a live error, upload hand-overs); tests, shutdown.
   void waitForBackgroundWork();
