@@ -160,9 +160,9 @@ struct RecordingManagerCompanions::Entries {
 };
 
 RecordingManagerCompanions::RecordingManagerCompanions(
-    RecordingManager& manager, RecordingState& state,
+    std::function<RecordingManager&()> manager, RecordingState& state,
     std::shared_ptr<AudioRecordingOperation> microphone)
-    : manager_(manager),
+    : manager_(std::move(manager)),
       state_(state),
       microphone_(std::move(microphone)),
       entries_(std::make_unique<Entries>()) {}
@@ -190,19 +190,19 @@ void RecordingManagerCompanions::waitForEntries() {
 }
 
 void RecordingManagerCompanions::forceCleanupWithCancellation() {
-  manager_.forceCleanupWithCancellation();
+  manager_().forceCleanupWithCancellation();
 }
 
 void RecordingManagerCompanions::finishRecording(const RecordingManagerError& interruption) {
   enter([this, error = std::make_exception_ptr(interruption)] {
-    manager_.finishRecording(error);
+    manager_().finishRecording(error);
   });
 }
 
 void RecordingManagerCompanions::handleCaptureStopped(const MediaError& error,
                                                       std::optional<std::uint32_t> displayId) {
   enter([this, e = std::make_exception_ptr(error), displayId] {
-    manager_.handleCaptureStopped(e, displayId);
+    manager_().handleCaptureStopped(e, displayId);
   });
 }
 

@@ -77,11 +77,13 @@ class ScreenRecordingTracks final : public RecordingTracks {
 // the recording, a stream the system stopped pauses it, a stale recorder is
 // force-cleaned; the microphone follows the screen through the microphone
 // operation. The camera, system audio and on-screen controls stay with the
-// defaults until their subsystems provide them. `manager` and `state` must
-// outlive it; the manager's entries run on tasks of their own.
+// defaults until their subsystems provide them. `manager` is resolved at
+// each use (the manager is made after the screen side it drives); it and
+// `state` must outlive the companions. The manager's entries run on tasks
+// of their own.
 class RecordingManagerCompanions : public ScreenRecordingCompanions {
  public:
-  RecordingManagerCompanions(RecordingManager& manager, RecordingState& state,
+  RecordingManagerCompanions(std::function<RecordingManager&()> manager, RecordingState& state,
                              std::shared_ptr<AudioRecordingOperation> microphone);
   ~RecordingManagerCompanions() override;
 
@@ -104,7 +106,7 @@ class RecordingManagerCompanions : public ScreenRecordingCompanions {
  private:
   void enter(std::function<void()> body);
 
-  RecordingManager& manager_;
+  std::function<RecordingManager&()> manager_;
   RecordingState& state_;
   std::shared_ptr<AudioRecordingOperation> microphone_;
   struct Entries;
