@@ -106,6 +106,15 @@ RecordingManager::Neighbours& installedNeighbours() {
   return neighbours;
 }
 
+// Until the capture side is installed a start must fail, not go live with
+// nothing recording.
+class UnwiredTracks final : public RecordingTracks {
+ public:
+  void initializeScreenCapture() override {
+    throw RecordingManagerError::make(RecordingManagerError::Kind::recorderNotInitialized);
+  }
+};
+
 template <typename T, typename Default = T>
 T& orDefault(T* installed) {
   static Default fallback;
@@ -127,7 +136,7 @@ RecordingManager::Environment RecordingManager::Environment::program() {
                      RecordingResourceManager::shared(),
                      RecordingFailureReport(),
                      RecordingPreferences::standard(),
-                     orDefault(n.tracks),
+                     orDefault<RecordingTracks, UnwiredTracks>(n.tracks),
                      orDefault<RecordingServices, ProgramRecordingServices>(n.services),
                      orDefault(n.countdown),
                      orDefault(n.controls),

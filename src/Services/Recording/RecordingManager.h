@@ -75,8 +75,9 @@ class RecordingManager {
     StartServices& start;
 
     // The program's shared instances; the neighbours that the later
-    // subsystems provide are the ones given to `installNeighbours`, or
-    // do-nothing ones until then.
+    // subsystems provide are the ones given to `installNeighbours`; until
+    // then the program's stores and upload cards serve, the on-screen
+    // neighbours show nothing, and a start fails for want of a recorder.
     static Environment program();
   };
 
