@@ -35,7 +35,7 @@ class RecordingUploadContext;
 //   cancelRecording                the recording bar's confirmed Delete
 //   discardLiveRecording           cancelRecording; completeRecording when too short
 //   pauseRecording                 the bar's pause button, the pause hot key
-//   resumeRecording                the same when paused; the bar's capture-issue row
+//   resumeRecording                the same when paused; the bar's capture row
 //   resumeAfterInterruption        resumeRecording after the system stopped capture
 //   handleLiveRecordingError       failures of pause, resume and restart
 //   restartRecording               the bar's confirmed Restart
