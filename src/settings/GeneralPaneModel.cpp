@@ -16,7 +16,8 @@ bool boolOr(const UserDefaults& defaults, const char* key, bool fallback) {
 GeneralPaneModel::GeneralPaneModel(UserDefaults& defaults, LoginItem login)
     : defaults_(defaults), login_(std::move(login)) {
   defaultsObservation_ = defaults_.changed.connect([this](const std::string& key) {
-    if (key == kOpenWhenUploadedKey || key == kStartBeepKey || key == kShowInDockKey) changed.emit();
+    if (key == kOpenWhenUploadedKey || key == kStartBeepKey || key == kShowInDockKey)
+      changed.emit();
   });
 }
 
@@ -28,24 +29,42 @@ void GeneralPaneModel::appear() {
 bool GeneralPaneModel::openWhenUploaded() const {
   return boolOr(defaults_, kOpenWhenUploadedKey, true);
 }
-bool GeneralPaneModel::playSounds() const { return boolOr(defaults_, kStartBeepKey, false); }
-bool GeneralPaneModel::showInDock() const { return boolOr(defaults_, kShowInDockKey, false); }
+bool GeneralPaneModel::playSounds() const {
+  return boolOr(defaults_, kStartBeepKey, false);
+}
+bool GeneralPaneModel::showInDock() const {
+  return boolOr(defaults_, kShowInDockKey, false);
+}
 
 void GeneralPaneModel::setOpenAtLogin(bool on) {
   openAtLogin_ = on;
   if (login_.setEnabled) login_.setEnabled(on);
   changed.emit();
 }
-void GeneralPaneModel::setOpenWhenUploaded(bool on) { defaults_.set(kOpenWhenUploadedKey, on); }
-void GeneralPaneModel::setPlaySounds(bool on) { defaults_.set(kStartBeepKey, on); }
-void GeneralPaneModel::setShowInDock(bool on) { defaults_.set(kShowInDockKey, on); }
+void GeneralPaneModel::setOpenWhenUploaded(bool on) {
+  defaults_.set(kOpenWhenUploadedKey, on);
+}
+void GeneralPaneModel::setPlaySounds(bool on) {
+  defaults_.set(kStartBeepKey, on);
+}
+void GeneralPaneModel::setShowInDock(bool on) {
+  defaults_.set(kShowInDockKey, on);
+}
 
 void GeneralPaneModel::set(Row row, bool on) {
   switch (row) {
-    case Row::openAtLogin: setOpenAtLogin(on); break;
-    case Row::openWhenUploaded: setOpenWhenUploaded(on); break;
-    case Row::playSounds: setPlaySounds(on); break;
-    case Row::showInDock: setShowInDock(on); break;
+    case Row::openAtLogin:
+      setOpenAtLogin(on);
+      break;
+    case Row::openWhenUploaded:
+      setOpenWhenUploaded(on);
+      break;
+    case Row::playSounds:
+      setPlaySounds(on);
+      break;
+    case Row::showInDock:
+      setShowInDock(on);
+      break;
   }
 }
 

@@ -54,7 +54,9 @@ RecordingPaneModel::RecordingPaneModel(UserDefaults& defaults, PermissionObservi
   });
 }
 
-RecordingPaneModel::~RecordingPaneModel() { disappear(); }
+RecordingPaneModel::~RecordingPaneModel() {
+  disappear();
+}
 
 void RecordingPaneModel::appear() {
   if (observing_) return;
@@ -77,17 +79,29 @@ std::int64_t RecordingPaneModel::countdown() const {
 bool RecordingPaneModel::hideDesktopIcons() const {
   return boolOr(defaults_, kHideDesktopIconsKey, false);
 }
-bool RecordingPaneModel::hideMenuBar() const { return boolOr(defaults_, kHideMenuBarKey, false); }
-bool RecordingPaneModel::showBar() const { return boolOr(defaults_, kShowBarKey, true); }
+bool RecordingPaneModel::hideMenuBar() const {
+  return boolOr(defaults_, kHideMenuBarKey, false);
+}
+bool RecordingPaneModel::showBar() const {
+  return boolOr(defaults_, kShowBarKey, true);
+}
 
 std::string RecordingPaneModel::bubbleSize() const {
   return defaults_.stringForKey(kBubbleSizeKey).value_or("m");
 }
 
-void RecordingPaneModel::setCountdown(std::int64_t seconds) { defaults_.set(kCountdownKey, seconds); }
-void RecordingPaneModel::setHideDesktopIcons(bool on) { defaults_.set(kHideDesktopIconsKey, on); }
-void RecordingPaneModel::setHideMenuBar(bool on) { defaults_.set(kHideMenuBarKey, on); }
-void RecordingPaneModel::setShowBar(bool on) { defaults_.set(kShowBarKey, on); }
+void RecordingPaneModel::setCountdown(std::int64_t seconds) {
+  defaults_.set(kCountdownKey, seconds);
+}
+void RecordingPaneModel::setHideDesktopIcons(bool on) {
+  defaults_.set(kHideDesktopIconsKey, on);
+}
+void RecordingPaneModel::setHideMenuBar(bool on) {
+  defaults_.set(kHideMenuBarKey, on);
+}
+void RecordingPaneModel::setShowBar(bool on) {
+  defaults_.set(kShowBarKey, on);
+}
 void RecordingPaneModel::setBubbleSize(const std::string& value) {
   defaults_.set(kBubbleSizeKey, value);
 }

@@ -16,12 +16,18 @@ std::size_t indexOf(SettingsSection section) {
 
 std::string_view rawValue(SettingsSection section) {
   switch (section) {
-    case SettingsSection::general: return "general";
-    case SettingsSection::recording: return "recording";
-    case SettingsSection::shortcuts: return "shortcuts";
-    case SettingsSection::account: return "account";
-    case SettingsSection::updates: return "updates";
-    case SettingsSection::advanced: return "advanced";
+    case SettingsSection::general:
+      return "general";
+    case SettingsSection::recording:
+      return "recording";
+    case SettingsSection::shortcuts:
+      return "shortcuts";
+    case SettingsSection::account:
+      return "account";
+    case SettingsSection::updates:
+      return "updates";
+    case SettingsSection::advanced:
+      return "advanced";
   }
   return "general";
 }
@@ -35,29 +41,43 @@ std::optional<SettingsSection> settingsSectionFromRawValue(std::string_view raw)
 
 std::string_view title(SettingsSection section) {
   switch (section) {
-    case SettingsSection::general: return "General";
-    case SettingsSection::recording: return "Recording";
-    case SettingsSection::shortcuts: return "Shortcuts";
-    case SettingsSection::account: return "Account";
-    case SettingsSection::updates: return "Updates";
-    case SettingsSection::advanced: return "Advanced";
+    case SettingsSection::general:
+      return "General";
+    case SettingsSection::recording:
+      return "Recording";
+    case SettingsSection::shortcuts:
+      return "Shortcuts";
+    case SettingsSection::account:
+      return "Account";
+    case SettingsSection::updates:
+      return "Updates";
+    case SettingsSection::advanced:
+      return "Advanced";
   }
   return "";
 }
 
 design::HUDIcon icon(SettingsSection section) {
   switch (section) {
-    case SettingsSection::general: return design::HUDIcon::settings;
-    case SettingsSection::recording: return design::HUDIcon::record;
-    case SettingsSection::shortcuts: return design::HUDIcon::keyboard;
-    case SettingsSection::account: return design::HUDIcon::user;
-    case SettingsSection::updates: return design::HUDIcon::refresh;
-    case SettingsSection::advanced: return design::HUDIcon::wrench;
+    case SettingsSection::general:
+      return design::HUDIcon::settings;
+    case SettingsSection::recording:
+      return design::HUDIcon::record;
+    case SettingsSection::shortcuts:
+      return design::HUDIcon::keyboard;
+    case SettingsSection::account:
+      return design::HUDIcon::user;
+    case SettingsSection::updates:
+      return design::HUDIcon::refresh;
+    case SettingsSection::advanced:
+      return design::HUDIcon::wrench;
   }
   return design::HUDIcon::settings;
 }
 
-int shortcutNumber(SettingsSection section) { return static_cast<int>(indexOf(section)) + 1; }
+int shortcutNumber(SettingsSection section) {
+  return static_cast<int>(indexOf(section)) + 1;
+}
 
 std::optional<SettingsSection> sectionForKey(unsigned modifiers, char32_t key) {
   if (modifiers != design::DSStandardWindow::control) return std::nullopt;

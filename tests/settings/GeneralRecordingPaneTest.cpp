@@ -36,8 +36,8 @@ TEST(GeneralPane, AFailedAutostartWriteKeepsTheSwitchUntilThePaneIsShownAgain) {
   auto defaults = UserDefaults::inMemory();
   FakeLoginItem item;
   StartAtLoginManager manager(*defaults, item);
-  GeneralPaneModel pane(*defaults, {[&] { return manager.isEnabled(); },
-                                    [&](bool on) { manager.setEnabled(on); }});
+  GeneralPaneModel pane(
+      *defaults, {[&] { return manager.isEnabled(); }, [&](bool on) { manager.setEnabled(on); }});
   pane.appear();
   item.failure = "The autostart folder is read-only.";
 
@@ -66,7 +66,8 @@ TEST(RecordingPane, CountdownShowsTheNearestOptionAndLeavesTheStoredValue) {
   const struct {
     std::int64_t stored;
     std::int64_t shown;
-  } cases[] = {{0, 0}, {3, 3}, {5, 5}, {10, 10}, {4, 5}, {1, 5}, {6, 10}, {7, 10}, {-1, 5}, {600, 10}};
+  } cases[] = {{0, 0}, {3, 3},  {5, 5},  {10, 10}, {4, 5},
+               {1, 5}, {6, 10}, {7, 10}, {-1, 5},  {600, 10}};
   auto defaults = UserDefaults::inMemory();
   CountingPermissions permissions;
   RecordingPaneModel pane(*defaults, permissions);
@@ -94,8 +95,8 @@ TEST(RecordingPane, DefaultsAndTheBubbleChips) {
   const struct {
     const char* stored;
     std::optional<std::size_t> chip;
-  } cases[] = {{"s", 0}, {"m", 1}, {"l", 2}, {"xl", std::nullopt}, {"", std::nullopt},
-               {"M", std::nullopt}};
+  } cases[] = {{"s", 0},           {"m", 1},           {"l", 2}, {"xl", std::nullopt},
+               {"", std::nullopt}, {"M", std::nullopt}};
   for (const auto& c : cases) {
     defaults->set("cameraPreviewSize", c.stored);
     EXPECT_EQ(RecordingPaneModel::selectedBubbleChip(pane.bubbleSize()), c.chip) << c.stored;

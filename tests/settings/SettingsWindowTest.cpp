@@ -75,7 +75,8 @@ TEST_F(WindowFixture, AWindowOnScreenKeepsItsFrameAndAClosedOneOpensAt900By800Un
 
   host->userSetsFrame({200, 100, 1200, 900 + FakeStandardWindowHost::titleBar});
   controller.show(SettingsSection::updates);
-  EXPECT_EQ(host->frame(), (BottomLeftOriginRect{200, 100, 1200, 900 + FakeStandardWindowHost::titleBar}));
+  EXPECT_EQ(host->frame(),
+            (BottomLeftOriginRect{200, 100, 1200, 900 + FakeStandardWindowHost::titleBar}));
 
   host->close();
   screens.pointer = {2500, 700};
