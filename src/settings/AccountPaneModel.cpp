@@ -54,7 +54,9 @@ AccountPresentation presentAccount(const AccountSnapshot& snapshot) {
   if (snapshot.target) p.teamName = snapshot.target->teamName;
   p.showsWorkspaceRow = !snapshot.workspaces.empty();
   for (const auto& workspace : snapshot.workspaces) {
-    if (workspace.canRecord) p.workspaceOptions.push_back(workspace.id);
+    if (!workspace.canRecord) continue;
+    p.workspaceOptions.push_back(workspace.id);
+    p.workspaceOptionTitles.push_back(workspaceTitle(snapshot, workspace.id));
   }
   p.workspaceSelection = selectionOf(snapshot);
   p.workspaceSelectionTitle = workspaceTitle(snapshot, p.workspaceSelection);

@@ -35,6 +35,7 @@ struct AccountPresentation {
   std::optional<std::string> teamName;  // the line under the e-mail
   bool showsWorkspaceRow = false;
   std::vector<std::string> workspaceOptions;  // ids that can record
+  std::vector<std::string> workspaceOptionTitles;
   std::string workspaceSelection;
   std::string workspaceSelectionTitle;
   bool pickerEnabled = false;

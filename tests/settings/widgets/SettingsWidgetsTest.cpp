@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+
+#include "design/Announcer.h"
+#include "design/ToastCenter.h"
+#include "design/panels/widgets/QtStandardWindow.h"
+#include "design/widgets/HUDButton.h"
+#include "design/widgets/ListItems.h"
+#include "design/widgets/SettingsRows.h"
+#include "design/widgets/Wells.h"
+#include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
+#include "platform/hotkeys/fake/FakeHotKeyCenter.h"
+#include "settings/widgets/QtShortcutKeyTap.h"
+#include "settings/widgets/SettingsPanes.h"
+#include "settings/widgets/SettingsWindow.h"
+#include "shell/ShortcutBindings.h"
+#include "shell/ShortcutManager.h"
+#include "support/LogCapture.h"
+
+// Offscreen probes of the settings window and its panes.
+namespace quendix::settings {
+namespace {
+
+class OffscreenEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "settings_widgets_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new OffscreenEnvironment);
+
+void settle(MainLoop& loop) {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    loop.runPending();
+  }
+}
+
+// A pane tall enough to scroll, remembering how many were built.
+QWidget* tallPane(SettingsSection section, int* built) {
+  ++*built;
+  auto* pane = new QLabel(QString::fromUtf8(rawValue(section).data()));
+  pane->setObjectName(QString::fromUtf8(rawValue(section).data()));
+  pane->setMinimumHeight(3000);
+  return pane;
+}
+
+struct WindowFixture : ::testing::Test {
+  MainLoop loop;
+  design::RecordingAnnouncer announcer;
+  design::ToastCenter toasts{announcer};
+  std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+  int built = 0;
+  SettingsWindowController controller{{
+      [this](SettingsNavigation& navigation) {
+        return makeSettingsWindow(
+            navigation, [this](SettingsSection s) { return tallPane(s, &built); }, toasts,
+            defaults.get());
+      },
+      [] {},
+  }};
+
+  SettingsView& view() { return *settingsViewOf(*controller.window()); }
+  QWidget& windowWidget() { return *design::standardWindowWidget(*controller.window()); }
+  QString paneName() { return view().pane()->objectName(); }
+};
+
+TEST_F(WindowFixture, CtrlDigitsAndArrowsChooseSectionsAndEachChangeStartsAtTheTop) {
+  controller.show();
+  settle(loop);
+  ASSERT_TRUE(windowWidget().isVisible());
+  EXPECT_EQ(paneName(), "general");
+  EXPECT_EQ(view().header()->text(), "General");
+
+  QTest::keyClick(&windowWidget(), Qt::Key_4, Qt::ControlModifier);
+  settle(loop);
+  EXPECT_EQ(controller.navigation().section.value(), SettingsSection::account);
+  EXPECT_EQ(paneName(), "account");
+  EXPECT_EQ(view().header()->text(), "Account");
+  EXPECT_TRUE(view().sidebarRow(SettingsSection::account)->isSelected());
+  EXPECT_FALSE(view().sidebarRow(SettingsSection::general)->isSelected());
+
+  controller.navigation().section.set(SettingsSection::recording);
+  settle(loop);
+  view().scrollArea()->verticalScrollBar()->setValue(800);
+  EXPECT_GT(view().scrollArea()->verticalScrollBar()->value(), 0);
+  QTest::keyClick(&windowWidget(), Qt::Key_1, Qt::ControlModifier);
+  QTest::keyClick(&windowWidget(), Qt::Key_2, Qt::ControlModifier);
+  settle(loop);
+  EXPECT_EQ(paneName(), "recording");
+  EXPECT_EQ(view().scrollArea()->verticalScrollBar()->value(), 0);
+
+  auto* general = view().sidebarRow(SettingsSection::general);
+  controller.navigation().section.set(SettingsSection::general);
+  general->setFocus();
+  QTest::keyClick(general, Qt::Key_Up);
+  EXPECT_EQ(controller.navigation().section.value(), SettingsSection::general);
+  QTest::keyClick(general, Qt::Key_Down);
+  EXPECT_EQ(controller.navigation().section.value(), SettingsSection::recording);
+  auto* advanced = view().sidebarRow(SettingsSection::advanced);
+  controller.navigation().section.set(SettingsSection::advanced);
+  QTest::keyClick(advanced, Qt::Key_Down);
+  EXPECT_EQ(controller.navigation().section.value(), SettingsSection::advanced);
+  QTest::keyClick(advanced, Qt::Key_Right);
+  EXPECT_EQ(controller.navigation().section.value(), SettingsSection::advanced);
+}
+
+struct ShortcutsViewFixture : ::testing::Test {
+  test::LogCapture log;
+  MainLoop loop;
+  std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+  FakeHotKeyCenter center;
+  ShortcutManager manager{*defaults, center, {}};
+  QtShortcutKeyTap tap;
+  ShortcutRecorderMonitor monitor{manager, tap};
+  design::RecordingAnnouncer announcer;
+};
+
+TEST_F(ShortcutsViewFixture, AListeningFieldTakesEveryKeyBeforeWindowShortcuts) {
+  QWidget window;
+  int ctrlOne = 0;
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), &window);
+  QObject::connect(shortcut, &QShortcut::activated, [&] { ++ctrlOne; });
+  auto* pane =
+      new ShortcutsPaneView(std::make_unique<ShortcutsPaneModel>(
+                                ShortcutsPaneModel::Dependencies{manager, monitor, announcer, {}}),
+                            &window);
+  window.resize(720, 900);
+  window.show();
+  settle(loop);
+
+  QTest::mouseClick(pane->field(ShortcutAction::restartRecording), Qt::LeftButton);
+  settle(loop);
+  EXPECT_EQ(pane->model().listening(), ShortcutAction::restartRecording);
+  auto* target = pane->field(ShortcutAction::restartRecording);
+  target->setFocus();
+
+  QTest::keyClick(target, Qt::Key_Shift, Qt::ShiftModifier);  // a modifier alone
+  EXPECT_FALSE(pane->model().error(ShortcutAction::restartRecording));
+  QTest::keyClick(target, Qt::Key_R);
+  settle(loop);
+  EXPECT_EQ(pane->model().error(ShortcutAction::restartRecording),
+            "Use at least one of ⌘, ⌥, ⌃ or ⇧ with a key.");
+  EXPECT_EQ(pane->row(ShortcutAction::restartRecording)->subtitleText()->text(),
+            "Use at least one of ⌘, ⌥, ⌃ or ⇧ with a key.");
+
+  QTest::keyClick(pane->field(ShortcutAction::restartRecording), Qt::Key_1, Qt::ControlModifier);
+  settle(loop);
+  EXPECT_EQ(ctrlOne, 0) << "the field took the window's shortcut";
+  EXPECT_FALSE(pane->model().listening());
+  EXPECT_EQ(shortcutDisplayString(manager.bindings()[5]), "⌃1");
+  ASSERT_EQ(announcer.entries().size(), 1u);
+  EXPECT_EQ(announcer.entries()[0].text, "Restart recording set to Control 1");
+
+  QTest::keyClick(pane->field(ShortcutAction::restartRecording), Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(ctrlOne, 1) << "not listening: the key is the window's again";
+
+  QTest::mouseClick(pane->field(ShortcutAction::focusRecordingBar), Qt::LeftButton);
+  settle(loop);
+  QTest::keyClick(pane->field(ShortcutAction::focusRecordingBar), Qt::Key_Slash, Qt::AltModifier);
+  settle(loop);
+  EXPECT_EQ(pane->model().rows()[7].fieldText, "⌥Key 44");
+
+  QTest::mouseClick(pane->field(ShortcutAction::openLauncher), Qt::LeftButton);
+  settle(loop);
+  EXPECT_TRUE(center.registered().empty());
+  QTest::mouseClick(pane->findChild<design::HUDButton*>(QStringLiteral("RestoreDefaults")),
+                    Qt::LeftButton);
+  settle(loop);
+  EXPECT_FALSE(pane->model().listening());
+  EXPECT_FALSE(center.registered().empty()) << "the hot keys are back";
+}
+
+TEST(StoredKeys, QtKeysAndModifiersMapToTheStoredCodesAndFlags) {
+  EXPECT_EQ(storedKeyCode(Qt::Key_R), 15);
+  EXPECT_EQ(storedKeyCode(Qt::Key_Exclam), 18) << "Shift+1 reports the symbol";
+  EXPECT_EQ(storedKeyCode(Qt::Key_Slash), 44);
+  EXPECT_EQ(storedKeyCode(Qt::Key_Return), 36);
+  EXPECT_EQ(storedKeyCode(Qt::Key_Escape), 53);
+  EXPECT_EQ(storedKeyCode(Qt::Key_F1), 122);
+  EXPECT_EQ(storedKeyCode(Qt::Key_Up), 126);
+  EXPECT_EQ(storedKeyCode(Qt::Key_Launch0), std::nullopt);
+  namespace mod = shortcut_modifier;
+  EXPECT_EQ(storedModifiers(Qt::MetaModifier | Qt::AltModifier), mod::command | mod::option);
+  EXPECT_EQ(storedModifiers(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier),
+            mod::control | mod::shift);
+  EXPECT_TRUE(isModifierOnlyKey(Qt::Key_Super_L));
+  EXPECT_FALSE(isModifierOnlyKey(Qt::Key_A));
+}
+
+}  // namespace
+}  // namespace quendix::settings
