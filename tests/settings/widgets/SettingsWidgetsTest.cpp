@@ -14,16 +14,21 @@
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "design/widgets/HUDButton.h"
 #include "design/widgets/ListItems.h"
+#include "design/widgets/SegmentedControl.h"
+#include "design/widgets/Select.h"
 #include "design/widgets/SettingsRows.h"
+#include "design/widgets/Switch.h"
 #include "design/widgets/Wells.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
+#include "platform/login_item/fake/FakeLoginItem.h"
 #include "settings/widgets/QtShortcutKeyTap.h"
 #include "settings/widgets/SettingsPanes.h"
 #include "settings/widgets/SettingsWindow.h"
 #include "shell/ShortcutBindings.h"
 #include "shell/ShortcutManager.h"
+#include "shell/StartAtLoginManager.h"
 #include "support/LogCapture.h"
 
 // Offscreen probes of the settings window and its panes.
@@ -204,6 +209,147 @@ TEST(StoredKeys, QtKeysAndModifiersMapToTheStoredCodesAndFlags) {
             mod::control | mod::shift);
   EXPECT_TRUE(isModifierOnlyKey(Qt::Key_Super_L));
   EXPECT_FALSE(isModifierOnlyKey(Qt::Key_A));
+}
+
+struct FakeUpdates final : UpdatesService {
+  Published<UpdateStatus> current{UpdateStatus::of(UpdateStatus::Kind::unknown)};
+  bool busy = false;
+  int installs = 0, checks = 0;
+  Published<UpdateStatus>& status() override { return current; }
+  bool isBusy() const override { return busy; }
+  std::string shortVersion() const override { return "2.4.0"; }
+  std::string buildNumber() const override { return "57"; }
+  void installNow() override { ++installs; }
+  void checkNow() override { ++checks; }
+  void openChangelog() override {}
+};
+
+TEST(PaneViews, UpdatesButtonsFollowTheStatusAndTheNetwork) {
+  MainLoop loop;
+  FakeUpdates updates;
+  Published<bool> online{true};
+  VirtualClock clock;
+  UpdatesPaneView pane(updates, online, clock);
+  EXPECT_EQ(pane.restartButton(), nullptr);
+  ASSERT_NE(pane.checkButton(), nullptr);
+  EXPECT_TRUE(pane.checkButton()->isEnabled());
+
+  updates.current.set(UpdateStatus::readyToRestart(false));
+  ASSERT_NE(pane.restartButton(), nullptr);
+  pane.restartButton()->click();
+  pane.checkButton()->click();
+  EXPECT_EQ(updates.installs, 1);
+  EXPECT_EQ(updates.checks, 1);
+
+  updates.busy = true;
+  updates.current.set(UpdateStatus::readyToRestart(false));
+  EXPECT_EQ(pane.restartButton(), nullptr) << "a recording runs";
+  updates.busy = false;
+  updates.current.set(UpdateStatus::readyToRestart(true));
+  EXPECT_EQ(pane.restartButton(), nullptr) << "mandatory";
+
+  online.set(false);
+  EXPECT_FALSE(pane.checkButton()->isEnabled());
+  EXPECT_EQ(pane.presentation().footer, "You’re offline.");
+  updates.current.set(UpdateStatus::of(UpdateStatus::Kind::unavailable));
+  EXPECT_EQ(pane.checkButton(), nullptr);
+}
+
+TEST(PaneViews, AccountOfflineAndIdleKeepsOnlySignOut) {
+  MainLoop loop;
+  AccountSnapshot snapshot;
+  snapshot.isSignedIn = true;
+  snapshot.email = "ada@example.com";
+  snapshot.isOnline = false;
+  int refreshes = 0;
+  AccountPaneModel::Actions actions;
+  actions.refreshWorkspaces = [&] { ++refreshes; };
+  AccountPaneView pane(std::make_unique<AccountPaneModel>([&] { return snapshot; }, actions), {});
+  auto* switchAccount = pane.findChild<design::HUDButton*>(QStringLiteral("SwitchAccount"));
+  auto* signOut = pane.findChild<design::HUDButton*>(QStringLiteral("SignOut"));
+  ASSERT_TRUE(switchAccount && signOut);
+  EXPECT_FALSE(switchAccount->isEnabled());
+  EXPECT_TRUE(signOut->isEnabled());
+  EXPECT_EQ(pane.findChild<QLabel*>(QStringLiteral("Avatar"))->text(), "A");
+  bool offlineCaption = false;
+  for (auto* caption : pane.findChildren<design::HUDCaption*>()) {
+    offlineCaption = offlineCaption || caption->text() == "You’re offline.";
+  }
+  EXPECT_TRUE(offlineCaption);
+  EXPECT_EQ(refreshes, 1);
+}
+
+TEST(PaneViews, RecordingShowsTheNearestCountdownAndNoChipForABadSize) {
+  MainLoop loop;
+  auto defaults = UserDefaults::inMemory();
+  defaults->set("countDownTimer", std::int64_t{7});
+  defaults->set("cameraPreviewSize", "xl");
+  struct Permissions final : PermissionObserving {
+    int observing = 0;
+    void startObserving() override { ++observing; }
+    void stopObserving() override { --observing; }
+  } permissions;
+  {
+    QWidget window;
+    auto* pane = new RecordingPaneView(std::make_unique<RecordingPaneModel>(*defaults, permissions),
+                                       {}, &window);
+    window.show();
+    settle(loop);
+    EXPECT_EQ(permissions.observing, 1);
+    EXPECT_EQ(pane->bubbleControl()->selectedIndex(), std::nullopt);
+    EXPECT_EQ(pane->countdownSelect()->accessibleName(), "Countdown");
+    pane->bubbleControl()->chips()[2]->click();
+    EXPECT_EQ(defaults->stringForKey("cameraPreviewSize"), "l");
+    EXPECT_EQ(pane->bubbleControl()->selectedIndex(), 2);
+    window.hide();
+    EXPECT_EQ(permissions.observing, 0);
+    window.show();
+    settle(loop);
+    EXPECT_EQ(permissions.observing, 1);
+  }
+  EXPECT_EQ(permissions.observing, 0);
+}
+
+TEST(PaneViews, AFailedLoginWriteKeepsTheSwitchUntilThePaneIsBuiltAgain) {
+  test::LogCapture log;
+  MainLoop loop;
+  auto defaults = UserDefaults::inMemory();
+  FakeLoginItem item;
+  item.failure = "read-only";
+  StartAtLoginManager manager(*defaults, item);
+  const GeneralPaneModel::LoginItem login{[&] { return manager.isEnabled(); },
+                                          [&](bool on) { manager.setEnabled(on); }};
+  auto first =
+      std::make_unique<GeneralPaneView>(std::make_unique<GeneralPaneModel>(*defaults, login));
+  auto* toggle = first->toggle(GeneralPaneModel::Row::openAtLogin);
+  toggle->click();
+  EXPECT_TRUE(toggle->isOn());
+  EXPECT_TRUE(first->toggle(GeneralPaneModel::Row::openWhenUploaded)->isOn());
+  first.reset();
+  GeneralPaneView again(std::make_unique<GeneralPaneModel>(*defaults, login));
+  EXPECT_FALSE(again.toggle(GeneralPaneModel::Row::openAtLogin)->isOn());
+}
+
+TEST(PaneViews, AdvancedDisablesShowInFinderWithNothingWaiting) {
+  MainLoop loop;
+  struct NoReveal final : FileReveal {
+    void reveal(const std::vector<std::filesystem::path>&) override {}
+  } reveal;
+  std::vector<std::filesystem::path> pending;
+  std::function<void()> changed;
+  AdvancedPaneView pane(
+      std::make_unique<AdvancedPaneModel>(
+          reveal, AdvancedPaneModel::Actions{{}, [&] { return pending; }, {}, {}}),
+      nullptr, nullptr, [&](std::function<void()> onChange) {
+        changed = std::move(onChange);
+        return std::vector<Subscription>{};
+      });
+  EXPECT_FALSE(pane.revealRecordingsButton()->isEnabled());
+  EXPECT_EQ(pane.recordingsRow()->subtitleText()->text(), "None waiting to upload");
+  pending = {"/gone/one"};
+  changed();
+  EXPECT_TRUE(pane.revealRecordingsButton()->isEnabled());
+  EXPECT_EQ(pane.recordingsRow()->subtitleText()->text(), "1 recording · Zero KB");
 }
 
 }  // namespace
