@@ -5,9 +5,11 @@
 #   `quendix_engine` aggregate, platform libraries `quendix_platform`.
 #   Engine libraries may not link Qt: the engine stays toolkit-free.
 #
-# quendix_test(<name> LABEL <unit|integration> SOURCES ... [DEPS ...])
+# quendix_test(<name> LABEL <unit|integration> [RESOURCE_LOCK <lock>] SOURCES ... [DEPS ...])
 #   A GoogleTest executable whose cases CTest lists one by one; it links
-#   the shared helpers of tests/support.
+#   the shared helpers of tests/support. Cases that hold the same lock never
+#   run at the same time (for example those that need the keyboard focus of
+#   the shared X display).
 #
 # quendix_bench(<name> SOURCES ... [DEPS ...])
 #   A Google Benchmark program under bench/.
@@ -30,7 +32,7 @@ function(quendix_library name)
 endfunction()
 
 function(quendix_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_LABEL MATCHES "^(unit|integration)$")
     message(FATAL_ERROR "${name}: LABEL must be unit or integration")
   endif()
@@ -38,9 +40,13 @@ function(quendix_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} quendix_test_support GTest::gmock
                                               GTest::gtest_main)
+  set(properties LABELS ${ARG_LABEL})
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
 endfunction()

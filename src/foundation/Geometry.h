@@ -1,14 +1,17 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace quendix {
 
 // Plane geometry in points, the unit of screen positions (on X11 a point is
-// a pixel of the root window). One set of types for every coordinate system
-// of the program: the global screen with its origin at the top left and y
-// growing down, unless a name says otherwise ("bottomLeftOrigin...").
+// a pixel of the root window). The global screen has its origin at the top
+// left and y growing down, unless a name says otherwise ("bottomLeftOrigin...").
+// Panel and window placement reckons from the bottom left with y growing up;
+// those rectangles are `BottomLeftOriginRect`, a type of their own, so the
+// two systems meet only through `flipped`.
 
 struct Point {
   double x = 0;
@@ -59,6 +62,57 @@ struct Rect {
 
   bool operator==(const Rect&) const = default;
 };
+
+// A rectangle whose origin is its bottom-left corner, in the system whose
+// y 0 is the bottom edge of the first screen and grows up.
+struct BottomLeftOriginRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+
+  double minX() const { return x; }
+  double minY() const { return y; }
+  double maxX() const { return x + width; }
+  double maxY() const { return y + height; }
+  double midX() const { return x + width / 2; }
+  double midY() const { return y + height / 2; }
+  Size size() const { return {width, height}; }
+  bool isEmpty() const { return width <= 0 || height <= 0; }
+
+  // The overlap with `other`; nothing when the two do not overlap or only
+  // touch.
+  std::optional<BottomLeftOriginRect> intersection(const BottomLeftOriginRect& other) const {
+    const double left = std::max(minX(), other.minX());
+    const double bottom = std::max(minY(), other.minY());
+    const double right = std::min(maxX(), other.maxX());
+    const double top = std::min(maxY(), other.maxY());
+    if (right <= left || top <= bottom) return std::nullopt;
+    return BottomLeftOriginRect{left, bottom, right - left, top - bottom};
+  }
+
+  // The smallest rectangle with whole-number edges that holds this one.
+  BottomLeftOriginRect integral() const {
+    const double left = std::floor(minX());
+    const double bottom = std::floor(minY());
+    return {left, bottom, std::ceil(maxX()) - left, std::ceil(maxY()) - bottom};
+  }
+
+  bool operator==(const BottomLeftOriginRect&) const = default;
+};
+
+// The same area in the other system. `firstScreenHeight` is the height of
+// the first screen, the one whose top-left corner is the origin of `Rect`.
+inline BottomLeftOriginRect flipped(const Rect& r, double firstScreenHeight) {
+  return {r.x, firstScreenHeight - r.y - r.height, r.width, r.height};
+}
+inline Rect flipped(const BottomLeftOriginRect& r, double firstScreenHeight) {
+  return {r.x, firstScreenHeight - r.y - r.height, r.width, r.height};
+}
+// A point between the two systems; the flip is its own inverse.
+inline Point flippedPoint(Point p, double firstScreenHeight) {
+  return {p.x, firstScreenHeight - p.y};
+}
 
 // A rectangle in whole pixels, for code that addresses pixel memory (X11
 // images, frame buffers). The same coordinate system as `Rect`.

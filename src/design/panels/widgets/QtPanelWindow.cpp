@@ -1,0 +1,324 @@
+#include "design/panels/widgets/QtPanelWindow.h"
+
+#include <QCloseEvent>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVariantAnimation>
+#include <QWindow>
+#include <cmath>
+#include <map>
+
+#include "design/HUDContrast.h"
+#include "design/panels/CaptureExclusion.h"
+#include "design/panels/PanelLevels.h"
+#include "design/panels/widgets/X11Window.h"
+#include "design/widgets/Surface.h"
+
+namespace quendix::design {
+namespace {
+
+// Every panel window by registry id, for restacking.
+struct Stack {
+  PanelLevels levels;
+  std::map<PanelLevels::WindowId, QPointer<QWidget>> windows;
+};
+Stack& stack() {
+  static Stack* s = new Stack;
+  return *s;
+}
+
+PanelLevels::WindowId registryId(const QtPanelWindow* window) {
+  return reinterpret_cast<PanelLevels::WindowId>(window);
+}
+
+QRect toQt(const BottomLeftOriginRect& frame) {
+  const Rect r = flipped(frame, QtPanelWindow::firstScreenHeight());
+  return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+               static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
+}
+
+BottomLeftOriginRect fromQt(const QRect& r) {
+  return flipped(Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())},
+                 QtPanelWindow::firstScreenHeight());
+}
+
+// The ease-out timing of every panel animation.
+QEasingCurve easeOut() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+  return curve;
+}
+
+HUDTheme& programPanelTheme() {
+  static HUDTheme* theme = new HUDTheme(AppearanceSource::system(), HUDContrast::shared());
+  return *theme;
+}
+
+}  // namespace
+
+// The top-level: tells its owner about layouts and moves, and drags the
+// window by its background when movable.
+class QtPanelWindow::Widget final : public QWidget {
+ public:
+  explicit Widget(QtPanelWindow& owner) : owner_(owner) {}
+
+ protected:
+  bool event(QEvent* e) override {
+    const bool handled = QWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest && owner_.layoutHandler_) owner_.layoutHandler_();
+    return handled;
+  }
+  void moveEvent(QMoveEvent* e) override {
+    QWidget::moveEvent(e);
+    owner_.followWidgetGeometry();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    owner_.followWidgetGeometry();
+  }
+  void closeEvent(QCloseEvent* e) override {
+    // Panels are hidden by their owners, never closed by the desktop.
+    e->ignore();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!owner_.movable_ || e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    pressed_ = e->globalPosition();
+    systemMove_ = false;
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!pressed_ || !(e->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(e);
+    if (systemMove_) return;
+    const QPointF now = e->globalPosition();
+    const auto translation =
+        DSWindowBox::gestureTranslation({pressed_->x(), pressed_->y()}, {now.x(), now.y()});
+    if (!translation && !owner_.dragBox_.start) return;
+    // Under a window manager the manager moves the window; else by hand.
+    if (!owner_.dragBox_.start && x11::hasWindowManager() && windowHandle() &&
+        windowHandle()->startSystemMove()) {
+      systemMove_ = true;
+      return;
+    }
+    const Point t = translation.value_or(Point{now.x() - pressed_->x(), now.y() - pressed_->y()});
+    owner_.dragBox_.drag(t, flippedPoint({now.x(), now.y()}, firstScreenHeight()));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!pressed_) return QWidget::mouseReleaseEvent(e);
+    pressed_.reset();
+    systemMove_ = false;
+    owner_.dragBox_.end();
+  }
+
+ private:
+  QtPanelWindow& owner_;
+  std::optional<QPointF> pressed_;
+  bool systemMove_ = false;
+};
+
+std::shared_ptr<QtPanelWindow> QtPanelWindow::create(const DSHUDPanel::WindowSettings& settings,
+                                                     QWidget* content, HUDTheme& theme) {
+  auto window = std::make_shared<QtPanelWindow>(settings, content, theme);
+  window->dragBox_.window = window;
+  return window;
+}
+
+QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget* content,
+                             HUDTheme& theme)
+    : content_(content),
+      frame_(settings.initialFrame),
+      allowsKey_(settings.allowsKey),
+      excluded_(settings.excludedFromCapture),
+      movable_(settings.movable) {
+  widget_ = new Widget(*this);
+  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+  if (!allowsKey_) flags |= Qt::WindowDoesNotAcceptFocus;
+  widget_->setWindowFlags(flags);
+  widget_->setAttribute(Qt::WA_ShowWithoutActivating);
+  widget_->setAttribute(Qt::WA_TranslucentBackground);
+  widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+  widget_->setWindowTitle(QStringLiteral("Quendix panel"));
+
+  surface_ = new HUDSurface(settings.cornerRadius);
+  surface_->follow(theme);
+  auto* surfaceLayout = new QHBoxLayout(surface_);
+  surfaceLayout->setContentsMargins(0, 0, 0, 0);
+  if (content_) surfaceLayout->addWidget(content_);
+
+  auto* layout = new QHBoxLayout(widget_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (settings.surfaceFills) {
+    layout->addWidget(surface_);
+  } else {
+    // The surface keeps the content's own size inside the window.
+    surface_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(surface_, 0, Qt::AlignCenter);
+  }
+
+  widget_->winId();
+  x11::makeSticky(*widget_);
+  if (excluded_) CaptureExclusion::shared().add(static_cast<std::uint32_t>(widget_->winId()));
+  stack().levels.add(registryId(this), settings.level);
+  stack().windows[registryId(this)] = widget_;
+  showGeometry(frame_);
+}
+
+QtPanelWindow::~QtPanelWindow() {
+  stopAnimation();
+  stack().levels.remove(registryId(this));
+  stack().windows.erase(registryId(this));
+  if (widget_) {
+    if (excluded_) CaptureExclusion::shared().remove(static_cast<std::uint32_t>(widget_->winId()));
+    delete widget_.data();
+  }
+}
+
+double QtPanelWindow::firstScreenHeight() {
+  const auto screens = QGuiApplication::screens();
+  return screens.isEmpty() ? 0 : screens.front()->geometry().height();
+}
+
+void QtPanelWindow::setFrame(const BottomLeftOriginRect& frame) {
+  stopAnimation();
+  frame_ = frame;
+  showGeometry(frame);
+}
+
+void QtPanelWindow::setAlpha(double alpha) {
+  stopAnimation();
+  alpha_ = alpha;
+  if (widget_) widget_->setWindowOpacity(alpha);
+  updateInputTransparency();
+}
+
+void QtPanelWindow::animate(const Animation& animation) {
+  stopAnimation();
+  if (!widget_) return;
+  const double fromAlpha = widget_->windowOpacity();
+  const BottomLeftOriginRect fromFrame = frame_;
+  if (animation.alpha) alpha_ = *animation.alpha;
+  if (animation.frame) frame_ = *animation.frame;
+  updateInputTransparency();
+  const double toAlpha = alpha_;
+  const BottomLeftOriginRect toFrame = frame_;
+
+  auto* a = new QVariantAnimation(widget_);
+  a->setStartValue(0.0);
+  a->setEndValue(1.0);
+  a->setDuration(static_cast<int>(std::lround(animation.duration * 1000)));
+  a->setEasingCurve(easeOut());
+  const bool moves = animation.frame.has_value();
+  QObject::connect(a, &QVariantAnimation::valueChanged, widget_,
+                   [this, fromAlpha, toAlpha, fromFrame, toFrame, moves](const QVariant& v) {
+                     const double t = v.toDouble();
+                     widget_->setWindowOpacity(fromAlpha + (toAlpha - fromAlpha) * t);
+                     if (moves) {
+                       const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+                       showGeometry({mix(fromFrame.x, toFrame.x), mix(fromFrame.y, toFrame.y),
+                                     toFrame.width, toFrame.height});
+                     }
+                   });
+  animation_ = a;
+  a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void QtPanelWindow::stopAnimation() {
+  if (!animation_) return;
+  QVariantAnimation* a = animation_;
+  animation_ = nullptr;
+  a->stop();
+  if (widget_) {
+    widget_->setWindowOpacity(alpha_);
+    showGeometry(frame_);
+  }
+}
+
+void QtPanelWindow::orderFront(bool makeKey) {
+  if (!widget_) return;
+  const bool wasHidden = !widget_->isVisible();
+  widget_->show();
+  if (wasHidden) x11::makeSticky(*widget_);
+  stack().levels.orderedFront(registryId(this));
+  restack();
+  if (makeKey && allowsKey_) widget_->activateWindow();
+}
+
+void QtPanelWindow::orderOut() {
+  stopAnimation();
+  if (widget_) widget_->hide();
+}
+
+QWidget* QtPanelWindow::widget() const {
+  return widget_.data();
+}
+
+bool QtPanelWindow::isVisible() const {
+  return widget_ && widget_->isVisible();
+}
+
+std::optional<Size> QtPanelWindow::fittingSize() const {
+  if (!content_ || !surface_) return std::nullopt;
+  const QSize hint = surface_->sizeHint();
+  return Size{double(hint.width()), double(hint.height())};
+}
+
+void QtPanelWindow::setContentLayoutHandler(std::function<void()> handler) {
+  layoutHandler_ = std::move(handler);
+}
+
+void QtPanelWindow::setAllowsKey(bool allows) {
+  allowsKey_ = allows;
+  if (widget_) setLiveFlag(*widget_, Qt::WindowDoesNotAcceptFocus, !allows);
+}
+
+void QtPanelWindow::showGeometry(const BottomLeftOriginRect& frame) {
+  if (!widget_) return;
+  applyingGeometry_ = true;
+  widget_->setGeometry(toQt(frame));
+  applyingGeometry_ = false;
+}
+
+void QtPanelWindow::followWidgetGeometry() {
+  // A move by the window manager (a system drag) becomes the logical frame.
+  if (applyingGeometry_ || animation_ || !widget_ || !widget_->isVisible()) return;
+  const BottomLeftOriginRect now = fromQt(widget_->geometry());
+  if (toQt(frame_) != widget_->geometry()) frame_ = now;
+}
+
+void QtPanelWindow::updateInputTransparency() {
+  if (widget_) setLiveFlag(*widget_, Qt::WindowTransparentForInput, alpha_ <= 0);
+}
+
+void QtPanelWindow::restack() {
+  for (PanelLevels::WindowId id : stack().levels.stackingOrder()) {
+    auto it = stack().windows.find(id);
+    if (it != stack().windows.end() && it->second && it->second->isVisible()) it->second->raise();
+  }
+}
+
+void QtPanelWindow::setLiveFlag(QWidget& window, Qt::WindowType flag, bool on) {
+  Qt::WindowFlags flags = window.windowFlags();
+  if (flags.testFlag(flag) == on) return;
+  flags.setFlag(flag, on);
+  // Tells the widget without re-creating (and so hiding) its window, then
+  // the window system through the live QWindow.
+  window.overrideWindowFlags(flags);
+  if (QWindow* handle = window.windowHandle()) handle->setFlags(flags);
+}
+
+std::shared_ptr<DSHUDPanel> makeHUDPanel(const DSHUDPanel::Options& options,
+                                         const std::function<QWidget*()>& content,
+                                         HUDTheme* theme) {
+  HUDTheme& surfaceTheme = theme ? *theme : programPanelTheme();
+  return DSHUDPanel::make(options, [&](const DSHUDPanel::WindowSettings& settings) {
+    return QtPanelWindow::create(settings, content ? content() : nullptr, surfaceTheme);
+  });
+}
+
+QtPanelWindow& qtWindow(DSHUDPanel& panel) {
+  return static_cast<QtPanelWindow&>(panel.window());
+}
+
+}  // namespace quendix::design

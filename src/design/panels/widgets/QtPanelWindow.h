@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "design/panels/DSHUDPanel.h"
+#include "design/panels/DSWindowBox.h"
+#include "design/panels/PanelWindow.h"
+
+class QVariantAnimation;
+
+namespace quendix::design {
+
+class HUDSurface;
+class HUDTheme;
+
+// A floating panel's window on Qt: a frameless tool window that stays on
+// top and on every desktop, shows without taking the focus, and paints a
+// HUD surface around the content. Levels are kept in one registry and the
+// shown panels restacked after each ordering in. Alpha is logical: at 0 the
+// window lets every click through (a mapped window takes clicks at any
+// opacity), and what is drawn eases towards it where a compositor shows
+// opacity. Window flags change on the live window, never through
+// QWidget::setWindowFlags, which hides a shown window.
+//
+// Owns its widget. Main thread only.
+class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_this<QtPanelWindow> {
+ public:
+  // `content` becomes a child of the surface; `theme` colours the surface.
+  static std::shared_ptr<QtPanelWindow> create(const DSHUDPanel::WindowSettings& settings,
+                                               QWidget* content, HUDTheme& theme);
+  ~QtPanelWindow() override;
+
+  BottomLeftOriginRect frame() const override { return frame_; }
+  void setFrame(const BottomLeftOriginRect& frame) override;
+  double alpha() const override { return alpha_; }
+  void setAlpha(double alpha) override;
+  void animate(const Animation& animation) override;
+  void orderFront(bool makeKey) override;
+  void orderOut() override;
+  bool isVisible() const override;
+  std::optional<Size> fittingSize() const override;
+  void invalidateShadow() override {}
+  void setContentLayoutHandler(std::function<void()> handler) override;
+  void setAllowsKey(bool allows) override;
+
+  QWidget* widget() const;
+  HUDSurface* surface() const { return surface_; }
+  // The height the placement flip measures from.
+  static double firstScreenHeight();
+
+  QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget* content, HUDTheme& theme);
+
+ private:
+  class Widget;
+  friend class Widget;
+
+  void stopAnimation();
+  void showGeometry(const BottomLeftOriginRect& frame);
+  void followWidgetGeometry();
+  void updateInputTransparency();
+  void restack();
+  static void setLiveFlag(QWidget& window, Qt::WindowType flag, bool on);
+
+  QPointer<Widget> widget_;
+  HUDSurface* surface_ = nullptr;
+  QWidget* content_ = nullptr;
+  BottomLeftOriginRect frame_;
+  double alpha_ = 1;
+  bool allowsKey_;
+  bool excluded_;
+  bool movable_;
+  bool applyingGeometry_ = false;
+  QPointer<QVariantAnimation> animation_;
+  std::function<void()> layoutHandler_;
+  DSWindowBox dragBox_;
+};
+
+// Builds a HUD panel whose window is a QtPanelWindow: `content` is called
+// once. `theme` (default: the program's panel theme) colours its surface.
+std::shared_ptr<DSHUDPanel> makeHUDPanel(const DSHUDPanel::Options& options,
+                                         const std::function<QWidget*()>& content,
+                                         HUDTheme* theme = nullptr);
+// The Qt window of a panel made by makeHUDPanel.
+QtPanelWindow& qtWindow(DSHUDPanel& panel);
+
+}  // namespace quendix::design

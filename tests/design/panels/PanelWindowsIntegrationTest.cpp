@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QThread>
+#include <QWindow>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "design/HUDContrast.h"
+#include "design/panels/DSHUDPanel.h"
+#include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "design/panels/widgets/QtStandardWindow.h"
+#include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
+
+// Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
+// xdotool and read with xprop and xwininfo.
+
+namespace quendix::design {
+namespace {
+
+using namespace std::chrono_literals;
+
+class XEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "design_panels_integration_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::array<char, 512> buffer{};
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    pclose(pipe);
+  }
+  return out;
+}
+
+unsigned long activeWindow() {
+  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
+}
+
+std::string xprop(WId id, const char* property) {
+  return run("xprop -id " + std::to_string(id) + " " + property);
+}
+
+bool isViewable(WId id) {
+  return run("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+}
+
+// A widget that counts the presses it receives.
+class PressCounter final : public QLabel {
+ public:
+  explicit PressCounter(const QString& text) : QLabel(text) {
+    setMinimumSize(160, 80);
+    setAlignment(Qt::AlignCenter);
+  }
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    ++presses;
+    e->accept();
+  }
+};
+
+class PanelWindowsIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+  }
+
+  // Runs Qt events and the main queue until `condition` holds.
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      loop.runPending();
+      if (condition()) return true;
+      QThread::msleep(10);
+    }
+    return condition();
+  }
+  void pumpFor(std::chrono::milliseconds time) {
+    pumpUntil([] { return false; }, time);
+  }
+
+  // A normal window that holds the focus, as the user's own window would.
+  std::unique_ptr<PressCounter> makeActiveWindow() {
+    auto window = std::make_unique<PressCounter>(QStringLiteral("Active"));
+    window->setWindowTitle(QStringLiteral("Active window"));
+    window->setGeometry(100, 100, 800, 600);
+    window->show();
+    window->activateWindow();
+    const WId id = window->winId();
+    // A window manager may leave a new window of a program without user
+    // input unfocused: ask it to activate the window.
+    if (!pumpUntil([&] { return activeWindow() == id; }, 1s))
+      run("xdotool windowactivate " + std::to_string(id));
+    EXPECT_TRUE(pumpUntil([&] { return activeWindow() == id; }));
+    return window;
+  }
+
+  std::shared_ptr<DSHUDPanel> makePanel(DSHUDPanel::Kind kind, PressCounter** content) {
+    return makeHUDPanel(
+        DSHUDPanel::options(kind),
+        [&] {
+          *content = new PressCounter(QStringLiteral("Panel"));
+          return *content;
+        },
+        &theme);
+  }
+
+  // The panel's centre on screen, top-left origin.
+  static QPoint centreOf(DSHUDPanel& panel) {
+    return qtWindow(panel).widget()->geometry().center();
+  }
+  static void clickAt(QPoint p) {
+    run("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1");
+  }
+
+  MainLoop loop;
+  std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
+  std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
+  HUDContrast contrast{options};
+  HUDTheme theme{appearance, contrast};
+  HUDPanelSupport support{options};
+};
+
+TEST_F(PanelWindowsIntegrationTest, APanelWithoutKeyKeepsTheActiveWindowAndFloatsOnEveryDesktop) {
+  auto active = makeActiveWindow();
+  const WId activeId = active->winId();
+
+  PressCounter* content = nullptr;
+  auto panel = makePanel(DSHUDPanel::Kind::recordingBar, &content);
+  HUDPanelSupport::applyFrame(*panel, {300, 300, 200, 90});
+  support.present(panel, true, 4);
+  const WId id = qtWindow(*panel).widget()->winId();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(id); }));
+  pumpFor(400ms);
+
+  EXPECT_EQ(activeWindow(), activeId);
+  // On every desktop: _NET_WM_DESKTOP 0xFFFFFFFF, and the sticky state
+  // where the window manager has one (openbox has none and drops it).
+  const bool wmHasSticky =
+      run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_STICKY") != std::string::npos;
+  const auto isSticky = [&] {
+    return xprop(id, "_NET_WM_DESKTOP").find("4294967295") != std::string::npos &&
+           (!wmHasSticky ||
+            xprop(id, "_NET_WM_STATE").find("_NET_WM_STATE_STICKY") != std::string::npos);
+  };
+  const std::string state = xprop(id, "_NET_WM_STATE");
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  EXPECT_TRUE(isSticky()) << state << xprop(id, "_NET_WM_DESKTOP");
+  EXPECT_NE(xprop(id, "WM_HINTS").find("input focus: False"), std::string::npos);
+
+  // Switching the keyboard on and off changes the live window: it stays
+  // mapped, on top and sticky.
+  panel->setAllowsKey(true);
+  pumpFor(200ms);
+  EXPECT_TRUE(isViewable(id));
+  EXPECT_NE(xprop(id, "WM_HINTS").find("input focus: True"), std::string::npos);
+  panel->setAllowsKey(false);
+  pumpFor(200ms);
+  EXPECT_TRUE(isViewable(id));
+  EXPECT_NE(xprop(id, "WM_HINTS").find("input focus: False"), std::string::npos);
+  EXPECT_TRUE(isSticky());
+  EXPECT_NE(xprop(id, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
+
+  // Clicking it leaves the focus where it was.
+  clickAt(centreOf(*panel));
+  pumpFor(300ms);
+  EXPECT_EQ(activeWindow(), activeId);
+}
+
+TEST_F(PanelWindowsIntegrationTest, APanelThatAllowsKeyTakesTheKeyboardWhenPresentedAsKey) {
+  auto active = makeActiveWindow();
+  PressCounter* content = nullptr;
+  auto panel = makePanel(DSHUDPanel::Kind::launcher, &content);
+  HUDPanelSupport::applyFrame(*panel, {300, 300, 200, 90});
+  support.present(panel, true, 4);
+  const WId id = qtWindow(*panel).widget()->winId();
+  EXPECT_TRUE(pumpUntil([&] { return activeWindow() == id; }));
+  EXPECT_NE(xprop(id, "WM_HINTS").find("input focus: True"), std::string::npos);
+}
+
+TEST_F(PanelWindowsIntegrationTest, APanelAtAlphaZeroLetsClicksThroughWhileMapped) {
+  auto below = makeActiveWindow();
+  PressCounter* content = nullptr;
+  auto panel = makePanel(DSHUDPanel::Kind::uploadNotice, &content);
+  HUDPanelSupport::applyFrame(*panel, {400, 500, 200, 100});
+  support.present(panel, false, 0);
+  const WId id = qtWindow(*panel).widget()->winId();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(id); }));
+  pumpFor(300ms);
+
+  clickAt(centreOf(*panel));
+  ASSERT_TRUE(pumpUntil([&] { return content->presses == 1; }));
+  const int belowBefore = below->presses;
+
+  panel->window().setAlpha(0);
+  pumpFor(200ms);
+  clickAt(centreOf(*panel));
+  EXPECT_TRUE(pumpUntil([&] { return below->presses == belowBefore + 1; }));
+  EXPECT_EQ(content->presses, 1);
+  EXPECT_TRUE(isViewable(id));
+
+  panel->window().setAlpha(1);
+  pumpFor(200ms);
+  clickAt(centreOf(*panel));
+  EXPECT_TRUE(pumpUntil([&] { return content->presses == 2; }));
+}
+
+TEST_F(PanelWindowsIntegrationTest, PanelsStackByLevel) {
+  PressCounter* lowContent = nullptr;
+  PressCounter* highContent = nullptr;
+  auto high = makePanel(DSHUDPanel::Kind::areaHint, &highContent);
+  auto low = makePanel(DSHUDPanel::Kind::windowLabel, &lowContent);
+  HUDPanelSupport::applyFrame(*high, {600, 600, 200, 100});
+  HUDPanelSupport::applyFrame(*low, {600, 600, 200, 100});
+  options->setReduceMotion(true);
+  support.present(high, false, 0);
+  support.present(low, false, 0);
+  const WId lowId = qtWindow(*low).widget()->winId();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(lowId); }));
+  pumpFor(300ms);
+  // The level-27 panel stays above the level-3 one shown after it.
+  clickAt(centreOf(*high));
+  EXPECT_TRUE(pumpUntil([&] { return highContent->presses == 1; }));
+  EXPECT_EQ(lowContent->presses, 0);
+}
+
+TEST_F(PanelWindowsIntegrationTest, CtrlWClosesAStandardWindowAndCtrlShiftWDoesNot) {
+  auto defaults = UserDefaults::inMemory();
+  DSStandardWindow::Options o{"Probe window", {420, 260}, std::nullopt, std::nullopt, false, false};
+  QLineEdit* field = nullptr;
+  auto window = makeStandardWindow(
+      o,
+      [&] {
+        field = new QLineEdit;
+        return field;
+      },
+      defaults.get());
+  // A field that would take the focus when its window becomes active.
+  field->setFocus();
+  window->show(true, o.size, {320, 200});
+  QWidget* widget = standardWindowWidget(*window);
+  const WId id = widget->winId();
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id && widget->isActiveWindow(); }));
+  pumpFor(200ms);
+  EXPECT_FALSE(field->hasFocus()) << "no text field starts focused";
+
+  // The keys reach the window with a field focused too.
+  field->setFocus();
+
+  for (const char* keys : {"ctrl+shift+w", "ctrl+alt+w", "w"}) {
+    SCOPED_TRACE(keys);
+    run(std::string("xdotool key ") + keys);
+    pumpFor(300ms);
+    EXPECT_TRUE(widget->isVisible());
+  }
+  run("xdotool key ctrl+w");
+  EXPECT_TRUE(pumpUntil([&] { return !widget->isVisible(); }));
+  EXPECT_TRUE(pumpUntil([&] { return !isViewable(id); }));
+
+  // Closing released the X window; showing again makes a new one.
+  window->show(false, o.size, {320, 200});
+  const WId reopened = widget->winId();
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == reopened; }));
+  run("xdotool key ctrl+m");
+  EXPECT_TRUE(pumpUntil([&] { return widget->isMinimized() && !isViewable(reopened); }));
+}
+
+TEST_F(PanelWindowsIntegrationTest, AStandardWindowRemembersItsFrame) {
+  auto defaults = UserDefaults::inMemory();
+  DSStandardWindow::Options o{"Remembered window", {420, 260}, "ProbeWindow",
+                              std::nullopt,        false,      false};
+  BottomLeftOriginRect moved;
+  {
+    auto window = makeStandardWindow(o, nullptr, defaults.get());
+    window->show(false, o.size, {320, 200});
+    QWidget* widget = standardWindowWidget(*window);
+    ASSERT_TRUE(pumpUntil([&] { return isViewable(widget->winId()); }));
+    pumpFor(300ms);
+    const QRect before = widget->frameGeometry();
+    // Where the user drags it: the window manager moves it.
+    run("xdotool windowmove " + std::to_string(widget->winId()) + " 150 120");
+    ASSERT_TRUE(pumpUntil([&] { return widget->frameGeometry() != before; }));
+    pumpFor(300ms);
+    moved = window->host().frame();
+    widget->hide();
+  }
+  auto again = makeStandardWindow(o, nullptr, defaults.get());
+  QWidget* widget = standardWindowWidget(*again);
+  again->host().makeKeyAndOrderFront();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(widget->winId()); }));
+  pumpFor(300ms);
+  const BottomLeftOriginRect restored = again->host().frame();
+  EXPECT_EQ(restored.x, moved.x);
+  EXPECT_EQ(restored.y, moved.y);
+  EXPECT_EQ(restored.size(), moved.size());
+}
+
+}  // namespace
+}  // namespace quendix::design
