@@ -12,15 +12,11 @@
 #include "design/widgets/Switch.h"
 #include "design/widgets/Wells.h"
 #include "foundation/MainLoop.h"
-#include "settings/widgets/QtTestMain.h"
 #include "settings/widgets/ReportProblemSection.h"
 #include "settings/widgets/ShellTextArea.h"
 
 namespace quendix::settings {
 namespace {
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::QtProgramEnvironment("offscreen"));
 
 class ReportProblemSectionTest : public ::testing::Test {
  protected:

@@ -14,14 +14,10 @@
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 #include "foundation/MainLoop.h"
-#include "settings/widgets/QtTestMain.h"
 #include "settings/widgets/ShellTextArea.h"
 
 namespace quendix::settings {
 namespace {
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::QtProgramEnvironment("offscreen"));
 
 class ShellTextAreaTest : public ::testing::Test {
  protected:
@@ -64,10 +60,10 @@ TEST_F(ShellTextAreaTest, PromptShowsOnlyWhileEmptyAndOutsideChangesReachTheFiel
   EXPECT_EQ(typed, (std::vector<QString>{" "}));
 
   // Styled text pastes as plain text in the field's colour.
-  QMimeData mime;
-  mime.setHtml("<b style='color:red'>bold</b>");
-  mime.setText("bold");
-  QApplication::clipboard()->setMimeData(&mime);
+  auto* mime = new QMimeData;  // the clipboard takes it over
+  mime->setHtml("<b style='color:red'>bold</b>");
+  mime->setText("bold");
+  QApplication::clipboard()->setMimeData(mime);
   area->editor()->paste();
   EXPECT_EQ(area->text(), " bold");
   EXPECT_EQ(typed.back(), " bold");

@@ -13,13 +13,9 @@
 #include "settings/fake/FakeMediaPlayer.h"
 #include "settings/widgets/TourPlayerView.h"
 #include "settings/widgets/TourView.h"
-#include "settings/widgets/QtTestMain.h"
 
 namespace quendix::settings {
 namespace {
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::QtProgramEnvironment("offscreen"));
 
 class TourViewTest : public ::testing::Test {
  protected:
