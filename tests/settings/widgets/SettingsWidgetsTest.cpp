@@ -31,26 +31,10 @@
 #include "shell/StartAtLoginManager.h"
 #include "support/LogCapture.h"
 
-// Offscreen probes of the settings window and its panes.
+// Offscreen probes of the settings window and its panes (the program's
+// offscreen application is in OffscreenApplication.cpp).
 namespace quendix::settings {
 namespace {
-
-class OffscreenEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "settings_widgets_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new OffscreenEnvironment);
 
 void settle(MainLoop& loop) {
   for (int i = 0; i < 3; ++i) {
