@@ -1,5 +1,8 @@
 #include "settings/widgets/SettingsPaneFactory.h"
 
+// The section keeps its captions in QPointers, which need the whole type.
+#include "design/widgets/Wells.h"
+#include "settings/widgets/ReportProblemSection.h"
 #include "settings/widgets/SettingsPanes.h"
 
 namespace quendix::settings {
@@ -21,11 +24,21 @@ QWidget* makeSettingsPane(SettingsSection section, SettingsServices& s) {
           s.observeAccount);
     case SettingsSection::updates:
       return new UpdatesPaneView(s.updates, s.isOnline, s.clock);
-    case SettingsSection::advanced:
-      return new AdvancedPaneView(std::make_unique<AdvancedPaneModel>(s.reveal, s.advancedActions),
-                                  s.makeReportSection ? s.makeReportSection() : nullptr,
+    case SettingsSection::advanced: {
+      auto actions = s.advancedActions;
+      if (!actions.watchTour && s.tour) {
+        actions.watchTour = [tour = s.tour] { tour->show(true); };
+      }
+      QWidget* report = nullptr;
+      if (s.reportServices && s.isSignedIn) {
+        report = new ReportProblemSection(*s.reportServices, *s.isSignedIn, s.isOnline);
+      } else if (s.makeReportSection) {
+        report = s.makeReportSection();
+      }
+      return new AdvancedPaneView(std::make_unique<AdvancedPaneModel>(s.reveal, actions), report,
                                   s.makeEnvironmentSection ? s.makeEnvironmentSection() : nullptr,
                                   s.observeAdvanced);
+    }
   }
   return new QWidget;
 }

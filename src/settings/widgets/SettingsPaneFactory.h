@@ -12,8 +12,10 @@
 #include "settings/AdvancedPaneModel.h"
 #include "settings/GeneralPaneModel.h"
 #include "settings/RecordingPaneModel.h"
+#include "settings/ReportProblemModel.h"
 #include "settings/SettingsSection.h"
 #include "settings/ShortcutsPaneModel.h"
+#include "settings/TourWindowController.h"
 #include "settings/UpdatesPaneModel.h"
 
 namespace quendix {
@@ -56,9 +58,15 @@ struct SettingsServices {
   // Subscribes the callback to the waiting recordings, the sign-in and the
   // network.
   std::function<std::vector<Subscription>(std::function<void()>)> observeAdvanced;
-  // The "Report a problem" form over the sign-in and the network; none:
-  // left out.
+  // The "Report a problem" form: built from the report's services over
+  // `isSignedIn` and `isOnline` when both are set, else by
+  // `makeReportSection`, else left out.
+  std::optional<ReportProblemModel::Services> reportServices;
+  Published<bool>* isSignedIn = nullptr;
   std::function<QWidget*()> makeReportSection;
+  // "Watch the tour" plays this tour when `advancedActions.watchTour` is
+  // not set.
+  TourWindowController* tour = nullptr;
   // The service-environment switch; set by development builds only.
   std::function<QWidget*()> makeEnvironmentSection;
 };

@@ -24,6 +24,8 @@
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
 #include "platform/login_item/fake/FakeLoginItem.h"
 #include "settings/widgets/QtShortcutKeyTap.h"
+#include "settings/widgets/ReportProblemSection.h"
+#include "settings/widgets/SettingsPaneFactory.h"
 #include "settings/widgets/SettingsPanes.h"
 #include "settings/widgets/SettingsWindow.h"
 #include "shell/ShortcutBindings.h"
@@ -334,6 +336,65 @@ TEST(PaneViews, AdvancedDisablesShowInFinderWithNothingWaiting) {
   changed();
   EXPECT_TRUE(pane.revealRecordingsButton()->isEnabled());
   EXPECT_EQ(pane.recordingsRow()->subtitleText()->text(), "1 recording · Zero KB");
+}
+
+TEST(PaneFactory, EverySectionBuildsItsPaneAndTheAdvancedOneHoldsTheReportFormAndTheTour) {
+  test::LogCapture log;
+  MainLoop loop;
+  VirtualClock clock;
+  auto defaults = UserDefaults::inMemory();
+  struct NoPermissions final : PermissionObserving {
+    void startObserving() override {}
+    void stopObserving() override {}
+  } permissions;
+  struct NoReveal final : FileReveal {
+    void reveal(const std::vector<std::filesystem::path>&) override {}
+  } reveal;
+  FakeUpdates updates;
+  Published<bool> online{true};
+  Published<bool> signedIn{true};
+  FakeHotKeyCenter center;
+  ShortcutManager manager{*defaults, center, {}};
+  struct NoTap final : ShortcutKeyTap {
+    void install(Handler) override {}
+    void remove() override {}
+  } tap;
+  ShortcutRecorderMonitor recorder{manager, tap};
+  design::RecordingAnnouncer announcer;
+  int tourLookups = 0;
+  TourWindowController tour({defaults.get(),
+                             [&] {
+                               ++tourLookups;
+                               return std::optional<std::filesystem::path>();
+                             },
+                             {},
+                             {},
+                             {},
+                             nullptr,
+                             "en"});
+  SettingsServices services{
+      *defaults, {},      permissions, {},        updates, online,
+      clock,     manager, recorder,    announcer, {},      [] { return AccountSnapshot{}; },
+      {},        {},      reveal,      {},        {},      ReportProblemModel::Services{},
+      &signedIn, {},      &tour,       {}};
+
+  const struct {
+    SettingsSection section;
+    const char* name;
+  } panes[] = {
+      {SettingsSection::general, "GeneralPane"},     {SettingsSection::recording, "RecordingPane"},
+      {SettingsSection::shortcuts, "ShortcutsPane"}, {SettingsSection::account, "AccountPane"},
+      {SettingsSection::updates, "UpdatesPane"},     {SettingsSection::advanced, "AdvancedPane"}};
+  for (const auto& p : panes) {
+    std::unique_ptr<QWidget> pane(makeSettingsPane(p.section, services));
+    EXPECT_EQ(pane->objectName(), p.name);
+    if (p.section != SettingsSection::advanced) continue;
+    EXPECT_NE(pane->findChild<ReportProblemSection*>(), nullptr);
+    for (auto* button : pane->findChildren<design::HUDButton*>()) {
+      if (button->text() == "Watch the tour") button->click();
+    }
+    EXPECT_EQ(tourLookups, 1);
+  }
 }
 
 }  // namespace
