@@ -1,9 +1,11 @@
 #include "settings/widgets/SettingsPanes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -425,9 +427,29 @@ AccountPaneView::AccountPaneView(
   if (observe) {
     observations_ = observe([this] {
       model_->update();
-      rebuild();
+      requestRebuild();
     });
   }
+}
+
+void AccountPaneView::requestRebuild() {
+  // A menu runs a nested loop inside its owner; other popups do not.
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) {
+    rebuild();
+    return;
+  }
+  if (waitingForMenu_) return;
+  waitingForMenu_ = true;
+  QObject::connect(menu, &QObject::destroyed, this, [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          waitingForMenu_ = false;
+          requestRebuild();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void AccountPaneView::rebuild() {

@@ -126,8 +126,12 @@ class AccountPaneView final : public QWidget {
   AccountPaneModel& model() { return *model_; }
 
  private:
+  // Rebuilds now, or once the open menu has closed: the workspace picker's
+  // menu runs inside the picker, which a rebuild would delete under it.
+  void requestRebuild();
   void rebuild();
   std::unique_ptr<AccountPaneModel> model_;
+  bool waitingForMenu_ = false;
   QVBoxLayout* layout_ = nullptr;
   QWidget* content_ = nullptr;
   std::vector<Subscription> observations_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -395,6 +396,45 @@ TEST(PaneFactory, EverySectionBuildsItsPaneAndTheAdvancedOneHoldsTheReportFormAn
     }
     EXPECT_EQ(tourLookups, 1);
   }
+}
+
+TEST(PaneViews, AChangeWhileTheWorkspaceMenuIsOpenRebuildsTheAccountPaneAfterIt) {
+  MainLoop loop;
+  AccountSnapshot snapshot;
+  snapshot.isSignedIn = true;
+  snapshot.email = "ada@example.com";
+  snapshot.workspaces = {{"t1", "One", true, true}, {"t2", "Two", false, true}};
+  std::function<void()> changed;
+  QWidget window;
+  auto* pane = new AccountPaneView(
+      std::make_unique<AccountPaneModel>([&] { return snapshot; }, AccountPaneModel::Actions{}),
+      [&](std::function<void()> onChange) {
+        changed = std::move(onChange);
+        return std::vector<Subscription>{};
+      },
+      &window);
+  window.show();
+  settle(loop);
+  auto* picker = pane->findChild<design::HUDSelect*>();
+  ASSERT_NE(picker, nullptr);
+  bool changedInsideMenu = false;
+  picker->setMenuObserver([&](QMenu& menu) {
+    QMetaObject::invokeMethod(
+        &menu,
+        [&] {
+          snapshot.isOnline = false;
+          changed();
+          changedInsideMenu = pane->findChild<design::HUDSelect*>() == picker;
+          menu.close();
+        },
+        Qt::QueuedConnection);
+  });
+  picker->click();
+  EXPECT_TRUE(changedInsideMenu) << "the picker stays while its menu runs";
+  settle(loop);
+  auto* rebuilt = pane->findChild<design::HUDSelect*>();
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_FALSE(rebuilt->isEnabled()) << "offline, rebuilt once the menu closed";
 }
 
 }  // namespace
