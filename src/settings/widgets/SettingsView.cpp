@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "design/widgets/Accessibility.h"
 #include "design/widgets/Glyphs.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/ListItems.h"
@@ -58,6 +59,9 @@ SettingsView::SettingsView(SettingsNavigation& navigation, PaneFactory makePane,
   for (SettingsSection section : kAllSettingsSections) {
     auto* row = new design::HUDListItem(
         false, 9, [this, section] { navigation_.section.set(section); }, sidebar);
+    // Spoken with its selected state; set before anything asks for the
+    // row's accessible interface.
+    design::setSpokenSelected(row, false);
     row->setAccessibleName(qs(title(section)));
     row->setFixedHeight(34);
     auto* content = new QHBoxLayout(row);
@@ -110,6 +114,7 @@ void SettingsView::showSection(SettingsSection section) {
   header_->setAccessibleName(qs(title(section)));
   for (const auto& [s, row] : rows_) {
     row->setSelected(s == section);
+    design::setSpokenSelected(row, s == section);
     auto* text = row->findChild<QLabel*>(QStringLiteral("title"));
     text->setFont(design::designFont(13, s == section ? design::Theme::FontWeight::semibold
                                                       : design::Theme::FontWeight::medium));

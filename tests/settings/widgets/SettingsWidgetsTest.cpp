@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -89,6 +90,13 @@ TEST_F(WindowFixture, CtrlDigitsAndArrowsChooseSectionsAndEachChangeStartsAtTheT
   EXPECT_EQ(view().header()->text(), "Account");
   EXPECT_TRUE(view().sidebarRow(SettingsSection::account)->isSelected());
   EXPECT_FALSE(view().sidebarRow(SettingsSection::general)->isSelected());
+  auto* spoken = QAccessible::queryAccessibleInterface(view().sidebarRow(SettingsSection::account));
+  ASSERT_NE(spoken, nullptr);
+  EXPECT_TRUE(spoken->state().selected);
+  EXPECT_EQ(spoken->text(QAccessible::Name), "Account");
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(view().sidebarRow(SettingsSection::general))
+                   ->state()
+                   .selected);
 
   controller.navigation().section.set(SettingsSection::recording);
   settle(loop);
