@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "design/Announcer.h"
+#include "design/ToastCenter.h"
+#include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/hotkeys/XTestClient.h"
@@ -16,10 +18,11 @@
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "settings/widgets/QtShortcutKeyTap.h"
 #include "settings/widgets/SettingsPanes.h"
+#include "settings/widgets/SettingsWindow.h"
 #include "shell/ShortcutManager.h"
 #include "support/LogCapture.h"
 
-// A shortcut field on a real X display, typed into through xdotool, with
+// The settings window and a shortcut field on a real X display, typed into through xdotool, with
 // the program's real hot keys (the launcher stands for a recorded call).
 namespace quendix::settings {
 namespace {
@@ -50,7 +53,7 @@ class XcbEnvironment final : public ::testing::Environment {
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XcbEnvironment);
 
-class ShortcutFieldOnX11 : public ::testing::Test {
+class SettingsOnX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gDisplay && gDisplay->isRunning() && QApplication::instance())
@@ -88,7 +91,7 @@ class ShortcutFieldOnX11 : public ::testing::Test {
   int launcherOpened = 0;
 };
 
-TEST_F(ShortcutFieldOnX11, TheRecorderHotKeyTypedIntoAListeningFieldDoesNotOpenTheLauncher) {
+TEST_F(SettingsOnX11, TheRecorderHotKeyTypedIntoAListeningFieldDoesNotOpenTheLauncher) {
   QWidget window;
   window.setWindowTitle(QStringLiteral("Settings"));
   auto* pane =
@@ -116,6 +119,40 @@ TEST_F(ShortcutFieldOnX11, TheRecorderHotKeyTypedIntoAListeningFieldDoesNotOpenT
 
   ASSERT_TRUE(other->xdotool("key alt+shift+r"));
   EXPECT_TRUE(pumpUntil([&] { return launcherOpened == 2; })) << "registered again after";
+}
+
+TEST_F(SettingsOnX11, TheSettingsWindowTakesCtrlDigitsAndReopensAt900By800) {
+  design::RecordingAnnouncer toastVoice;
+  design::ToastCenter toasts{toastVoice};
+  SettingsWindowController controller({
+      [&](SettingsNavigation& navigation) {
+        return makeSettingsWindow(
+            navigation, [](SettingsSection) { return new QWidget; }, toasts, defaults.get());
+      },
+      [] {},
+  });
+  controller.show();
+  QWidget* window = design::standardWindowWidget(*controller.window());
+  ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == window; }));
+  EXPECT_EQ(window->size(), QSize(900, 800));
+
+  ASSERT_TRUE(other->xdotool("key ctrl+4"));
+  EXPECT_TRUE(pumpUntil(
+      [&] { return controller.navigation().section.value() == SettingsSection::account; }));
+  ASSERT_TRUE(other->xdotool("key ctrl+6"));
+  EXPECT_TRUE(pumpUntil(
+      [&] { return controller.navigation().section.value() == SettingsSection::advanced; }));
+
+  window->resize(1200, 900);
+  ASSERT_TRUE(pumpUntil([&] { return window->size() == QSize(1200, 900); }));
+  controller.window()->host().close();
+  ASSERT_TRUE(pumpUntil([&] { return !window->isVisible(); }));
+  controller.show();
+  ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
+  EXPECT_TRUE(pumpUntil([&] { return window->size() == QSize(900, 800); }))
+      << window->width() << "x" << window->height();
+  EXPECT_EQ(controller.navigation().section.value(), SettingsSection::general);
+  controller.window()->host().close();
 }
 
 }  // namespace
