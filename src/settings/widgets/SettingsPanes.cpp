@@ -58,6 +58,25 @@ QWidget* hstack(std::initializer_list<QWidget*> items, int spacing) {
   return holder;
 }
 
+// The product mark on a 28 × 28 tile in the palette's `seg`.
+class LogoTile final : public QWidget {
+ public:
+  LogoTile() {
+    setFixedSize(28, 28);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(new design::QuendixMark(20));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(design::roundedRectPath(QRectF(rect()), 7),
+                     design::toQColor(design::hudPaletteOf(this).seg));
+  }
+};
+
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
@@ -235,11 +254,7 @@ void UpdatesPaneView::refresh() {
   section_ = new design::HUDSettingsSection(
       std::nullopt, shown_.footer ? std::optional<QString>(qs(*shown_.footer)) : std::nullopt);
 
-  auto* mark = new QWidget;
-  mark->setFixedSize(28, 28);
-  auto* markLayout = new QHBoxLayout(mark);
-  markLayout->setContentsMargins(4, 4, 4, 4);
-  markLayout->addWidget(new design::QuendixMark(20));
+  auto* mark = new LogoTile;
   auto* whatsNew =
       new design::HUDLinkButton(QStringLiteral("What’s new"), design::HUDIcon::external,
                                 [this] { updates_.openChangelog(); });
