@@ -58,6 +58,9 @@ class UpdatesService {
   virtual void checkNow() = 0;
   // The changelog page in the browser.
   virtual void openChangelog() = 0;
+  // The first of the program's own localizations: the language of the
+  // relative time.
+  virtual std::string appLocale() const { return "en"; }
 };
 
 // What the pane shows, worked out each time it is drawn; nothing is kept.

@@ -247,7 +247,8 @@ UpdatesPaneView::UpdatesPaneView(UpdatesService& updates, Published<bool>& isOnl
 
 void UpdatesPaneView::refresh() {
   shown_ = presentUpdates(updates_.status().value(), isOnline_.value(), updates_.isBusy(),
-                          updates_.shortVersion(), updates_.buildNumber(), clock_.wallNow());
+                          updates_.shortVersion(), updates_.buildNumber(), clock_.wallNow(),
+                          updates_.appLocale());
   clearLayout(layout());
   restart_ = nullptr;
   check_ = nullptr;
