@@ -14,7 +14,7 @@ packages=(
   libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-randr0-dev libxcb-composite0-dev
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-screensaver0-dev libjpeg62-turbo-dev libarchive-dev
-  qt6-base-dev gsettings-desktop-schemas fonts-dejavu-core
+  qt6-base-dev qt6-multimedia-dev gsettings-desktop-schemas fonts-dejavu-core
   # integration tests: display, window manager, audio, keyring, media checks
   xvfb openbox xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-x11
   gnome-keyring libsecret-tools ffmpeg
