@@ -65,7 +65,7 @@ QColor statusRecordingColor(ColorScheme scheme) {
 }
 
 void paintStatusIcon(QPainter& painter, const QRectF& box, const P& p, const QColor& label,
-                     ColorScheme scheme) {
+                     ColorScheme scheme, double dotOpacity) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const double side = std::min(box.width(), box.height());
@@ -104,6 +104,7 @@ void paintStatusIcon(QPainter& painter, const QRectF& box, const P& p, const QCo
              statusWarningColor(scheme));
   } else if (p.dot == P::Dot::live) {
     const double d = 10 * unit;
+    painter.setOpacity(dotOpacity);
     paintDot(painter, QRectF(square.center().x() - d / 2, square.center().y() - d / 2, d, d),
              statusRecordingColor(scheme));
   }

@@ -16,8 +16,9 @@ namespace quendix {
 // it fits: the countdown's digit, the pause glyph, the upload ring, and the
 // dot (a corner dot for attention, a centred recording-coloured dot while
 // live). `label` is the colour of the panel's text.
+// `dotOpacity` is the live dot's pulse.
 void paintStatusIcon(QPainter& painter, const QRectF& box, const StatusItemPresentation& p,
-                     const QColor& label, ColorScheme scheme);
+                     const QColor& label, ColorScheme scheme, double dotOpacity = 1);
 
 // The icon at `side` × `side` device-independent pixels.
 QPixmap statusIconPixmap(const StatusItemPresentation& p, int side, const QColor& label,

@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QVariantAnimation>
 #include <QWidget>
 
+#include "design/HUDContrast.h"
 #include "design/Theme.h"
 #include "design/widgets/Painting.h"
 #include "shell/StatusBarMenuController.h"
@@ -65,7 +67,10 @@ class StatusItem::Window final : public QWidget {
     setWindowClass(*this, kWindowTitle);
   }
 
-  void show(const P& p, const QString& spoken, ColorScheme scheme) {
+  void show(const P& p, const QString& spoken, ColorScheme scheme, bool reduceMotion) {
+    // The pulse starts again only when the dot changes, not every second.
+    const bool pulse = p.dot == P::Dot::live && !reduceMotion;
+    if (pulse != (pulse_ != nullptr)) setPulsing(pulse);
     presentation_ = p;
     scheme_ = scheme;
     setToolTip(tooltip(p));
@@ -76,6 +81,8 @@ class StatusItem::Window final : public QWidget {
     place();
     update();
   }
+
+  bool isPulsing() const { return pulse_ != nullptr; }
 
   // Keeps the top-right corner where it belongs as the width changes.
   void place() {
@@ -92,7 +99,7 @@ class StatusItem::Window final : public QWidget {
                                                           : QColor(0xf4, 0xf4, 0xf5));
     const QColor label = labelColor(scheme_);
     paintStatusIcon(painter, QRectF(kPadding, kPadding, kIconSide, kIconSide), presentation_,
-                    label, scheme_);
+                    label, scheme_, pulse_ ? pulse_->currentValue().toDouble() : 1.0);
     if (!presentation_.title.empty()) {
       painter.setPen(presentation_.titleColor == P::TitleColor::warning
                          ? statusWarningColor(scheme_)
@@ -110,7 +117,23 @@ class StatusItem::Window final : public QWidget {
   }
 
  private:
+  // Opacity 1 to 0.35 and back, a second each way, for as long as it runs.
+  void setPulsing(bool on) {
+    delete pulse_.data();
+    if (!on) return;
+    pulse_ = new QVariantAnimation(this);
+    pulse_->setDuration(2000);
+    pulse_->setKeyValueAt(0, 1.0);
+    pulse_->setKeyValueAt(0.5, 0.35);
+    pulse_->setKeyValueAt(1, 1.0);
+    pulse_->setEasingCurve(QEasingCurve::InOutSine);
+    pulse_->setLoopCount(-1);
+    connect(pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    pulse_->start();
+  }
+
   StatusItem& item_;
+  QPointer<QVariantAnimation> pulse_;
   P presentation_;
   ColorScheme scheme_ = ColorScheme::dark;
 };
@@ -122,6 +145,7 @@ StatusItem::StatusItem(StatusBarMenuController& controller, Host host, QObject* 
 
 StatusItem::~StatusItem() {
   subscriptions_.clear();
+  reduceMotionSubscription_ = {};
   delete tray_.data();
   delete window_.data();
 }
@@ -161,6 +185,7 @@ void StatusItem::install() {
 
 void StatusItem::remove() {
   subscriptions_.clear();
+  reduceMotionSubscription_ = {};
   menu_->hide();
   if (tray_) tray_->hide();
   delete tray_.data();
@@ -177,13 +202,23 @@ void StatusItem::apply() {
     tray_->setIcon(icon);
     tray_->setToolTip(tooltip(p));
   }
-  if (window_) window_->show(p, spoken, scheme_);
+  if (window_) window_->show(p, spoken, scheme_, reduceMotion_ && reduceMotion_->isOn());
 }
 
 void StatusItem::setColorScheme(ColorScheme scheme) {
   scheme_ = scheme;
   if (installed_) apply();
 }
+
+void StatusItem::setReduceMotion(design::ReduceMotion& reduceMotion) {
+  reduceMotion_ = &reduceMotion;
+  reduceMotionSubscription_ = reduceMotion.subscribe([this](bool) {
+    if (installed_) apply();
+  });
+  if (installed_) apply();
+}
+
+bool StatusItem::isPulsing() const { return window_ && window_->isPulsing(); }
 
 std::optional<Rect> StatusItem::anchor() const {
   if (window_) {

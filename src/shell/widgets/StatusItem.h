@@ -15,6 +15,10 @@ class QWidget;
 
 namespace quendix {
 
+namespace design {
+class ReduceMotion;
+}
+
 class StatusBarMenuController;
 class StatusMenu;
 
@@ -58,6 +62,11 @@ class StatusItem final : public QObject {
   QSystemTrayIcon* trayIcon() const;
   // The colour scheme of the panel the item sits on (its text colour).
   void setColorScheme(ColorScheme scheme);
+  // The window's live dot pulses unless Reduce Motion is on; without this
+  // it pulses always. `reduceMotion` must outlive the item. (A tray icon is
+  // an image the tray host draws: its dot does not pulse.)
+  void setReduceMotion(design::ReduceMotion& reduceMotion);
+  bool isPulsing() const;
 
  private:
   class Window;
@@ -67,6 +76,8 @@ class StatusItem final : public QObject {
   Host host_;
   bool installed_ = false;
   ColorScheme scheme_ = ColorScheme::dark;
+  design::ReduceMotion* reduceMotion_ = nullptr;
+  Subscription reduceMotionSubscription_;
   std::unique_ptr<StatusMenu> menu_;
   QPointer<QSystemTrayIcon> tray_;
   QPointer<Window> window_;

@@ -124,6 +124,13 @@ StatusMenu::StatusMenu(StatusBarMenuController& controller, QWidget* parent)
   });
 }
 
+QMenu* StatusMenu::makeLauncherMenu(StatusBarMenuController& controller, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setAccessibleName(QStringLiteral("More"));
+  fill(*menu, controller.makeLauncherMenu().items, controller);
+  return menu;
+}
+
 void StatusMenu::rebuild() {
   headerSubscription_ = {};
   clear();  // deletes the actions and the header's widget with them

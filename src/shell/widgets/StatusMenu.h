@@ -25,6 +25,10 @@ class StatusMenu final : public QMenu {
   // The header label of the menu now shown, if it has one.
   QLabel* headerLabel() const { return header_; }
 
+  // A new menu for the launcher's overflow button, built now; the caller
+  // owns it. No header ticks in it.
+  static QMenu* makeLauncherMenu(StatusBarMenuController& controller, QWidget* parent = nullptr);
+
   // The text a key equivalent shows with ("Alt+Shift+P", "Ctrl+Q").
   static QString keyText(const MenuKeyEquivalent& key);
   // Fills `menu` from `items`, with actions that run through `controller`.

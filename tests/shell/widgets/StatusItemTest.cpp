@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "design/Announcer.h"
+#include "design/HUDContrast.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "shell/AppStateModel.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusIconPainter.h"
@@ -178,6 +180,37 @@ TEST_F(StatusItemTest, MenuDuringARecordingTicksAndActs) {
   EXPECT_FALSE(menuAction(QStringLiteral("Stop and upload"))->isEnabled());
   EXPECT_TRUE(menuAction(QStringLiteral("Focus recording bar"))->isEnabled());
   item.menu()->close();
+}
+
+TEST_F(StatusItemTest, LauncherMenuActsThroughTheController) {
+  std::unique_ptr<QMenu> menu(StatusMenu::makeLauncherMenu(controller));
+  std::vector<QString> texts;
+  for (QAction* a : menu->actions()) texts.push_back(a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(texts, (std::vector<QString>{"Notes\tAlt+Shift+N", "-", "Quit Quendix\tCtrl+Q"}));
+}
+
+TEST_F(StatusItemTest, LiveDotPulsesUnlessReduceMotionIsOn) {
+  auto options = std::make_shared<FakeDisplayOptions>();
+  design::ReduceMotion reduceMotion(options);
+  item.setReduceMotion(reduceMotion);
+  item.install();
+  pump();
+  EXPECT_FALSE(item.isPulsing());
+  model.activity.set(Activity::of(Kind::recording));
+  pump();
+  EXPECT_TRUE(item.isPulsing());
+  // Turning Reduce Motion on stops the pulse at once; the dot stays.
+  options->setReduceMotion(true);
+  pump();
+  EXPECT_FALSE(item.isPulsing());
+  EXPECT_EQ(controller.presentation.value().dot, StatusItemPresentation::Dot::live);
+  options->setReduceMotion(false);
+  pump();
+  EXPECT_TRUE(item.isPulsing());
+  // Paused: no dot, no pulse.
+  model.activity.set(Activity::of(Kind::paused));
+  pump();
+  EXPECT_FALSE(item.isPulsing());
 }
 
 TEST_F(StatusItemTest, IconCarriesTheDotAndTheRing) {
