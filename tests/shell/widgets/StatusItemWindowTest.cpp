@@ -77,9 +77,15 @@ class StatusItemWindowTest : public ::testing::Test {
     return condition();
   }
 
+  static StatusBarMenuController::Sources sources() {
+    StatusBarMenuController::Sources s;
+    s.bindings = [] { return ShortcutBinding::defaultBindings(); };
+    return s;
+  }
   StatusBarMenuController::Actions actions() {
     StatusBarMenuController::Actions a;
     a.showLauncher = [this] { calls.push_back("showLauncher"); };
+    a.stopAndUpload = [this] { calls.push_back("stopAndUpload"); };
     return a;
   }
 
@@ -87,7 +93,7 @@ class StatusItemWindowTest : public ::testing::Test {
   design::RecordingAnnouncer announcer;
   AppStateModel model{{}, announcer};
   std::vector<std::string> calls;
-  StatusBarMenuController controller{model, {}, actions()};
+  StatusBarMenuController controller{model, sources(), actions()};
   StatusItem item{controller};
 };
 
@@ -123,6 +129,33 @@ TEST_F(StatusItemWindowTest, XdotoolFindsItAndItsClicksReachTheLauncherAndTheMen
   EXPECT_TRUE(pumpUntil([&] { return !item.menu()->isVisible(); }));
   if (item.menu()->isVisible()) item.menu()->close();
   EXPECT_EQ(calls.size(), 1u);
+}
+
+// How a person (or the program's own end-to-end test) stops a recording
+// from the menu with the keyboard alone: the header is skipped, Pause comes
+// first, then "Stop and upload".
+TEST_F(StatusItemWindowTest, StopAndUploadIsReachedFromTheKeyboard) {
+  item.install();
+  model.activity.set(AppStateModel::Activity::of(AppStateModel::Activity::Kind::recording));
+  model.elapsedSeconds.set(12);
+  QWidget* window = item.fallbackWindow();
+  ASSERT_NE(window, nullptr);
+  const std::string id = std::to_string(window->winId());
+  ASSERT_TRUE(pumpUntil([&] {
+    return run("xwininfo -id " + id).find("IsViewable") != std::string::npos;
+  }));
+
+  run("xdotool mousemove --window " + id + " 8 8 click 1");
+  ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
+  // The menu takes the keyboard once it is mapped.
+  const std::string menuId = std::to_string(item.menu()->winId());
+  ASSERT_TRUE(pumpUntil([&] {
+    return run("xwininfo -id " + menuId).find("IsViewable") != std::string::npos;
+  }));
+  run("xdotool key Down Down Return");
+  EXPECT_TRUE(pumpUntil([&] { return !calls.empty(); }));
+  EXPECT_EQ(calls, std::vector<std::string>{"stopAndUpload"});
+  if (item.menu()->isVisible()) item.menu()->close();
 }
 
 }  // namespace
