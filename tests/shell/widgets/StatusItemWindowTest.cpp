@@ -127,6 +127,18 @@ TEST_F(StatusItemWindowTest, XdotoolFindsItAndItsClicksReachTheLauncherAndTheMen
   EXPECT_FALSE(item.menu()->actions().isEmpty());
   run("xdotool key Escape");
   EXPECT_TRUE(pumpUntil([&] { return !item.menu()->isVisible(); }));
+
+  // A click on the item while its menu is open only closes the menu.
+  run("xdotool mousemove --window " + id + " 8 8 click 3");
+  ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
+  const std::string menuId = std::to_string(item.menu()->winId());
+  ASSERT_TRUE(pumpUntil([&] {
+    return run("xwininfo -id " + menuId).find("IsViewable") != std::string::npos;
+  }));
+  run("xdotool mousemove --window " + id + " 8 8 click 1");
+  EXPECT_TRUE(pumpUntil([&] { return !item.menu()->isVisible(); }));
+  pumpUntil([] { return false; }, 300ms);
+  EXPECT_FALSE(item.menu()->isVisible());
   if (item.menu()->isVisible()) item.menu()->close();
   EXPECT_EQ(calls.size(), 1u);
 }
