@@ -61,16 +61,20 @@ QString StatusMenu::keyText(const MenuKeyEquivalent& key) {
   if (key.modifiers & MenuKeyEquivalent::alt) combination |= Qt::ALT;
   if (key.modifiers & MenuKeyEquivalent::shift) combination |= Qt::SHIFT;
   if (key.modifiers & MenuKeyEquivalent::super) combination |= Qt::META;
-  if (key.key == " ") {
-    combination |= Qt::Key_Space;
-  } else if (key.key == "\r") {
-    combination |= Qt::Key_Return;
-  } else {
-    const QString k = QString::fromStdString(key.key).toUpper();
-    const QKeySequence one(k);
-    if (one.isEmpty()) return k;
-    combination |= one[0].key();
+  // The key-character table writes these keys as symbols.
+  static const std::pair<const char*, Qt::Key> kSymbols[] = {
+      {" ", Qt::Key_Space}, {"\r", Qt::Key_Return}, {"←", Qt::Key_Left}, {"→", Qt::Key_Right},
+      {"↓", Qt::Key_Down},  {"↑", Qt::Key_Up},     {"⎋", Qt::Key_Escape},
+  };
+  int keyCode = 0;
+  for (const auto& [symbol, code] : kSymbols)
+    if (key.key == symbol) keyCode = code;
+  if (keyCode == 0) {
+    const QKeySequence one(QString::fromStdString(key.key).toUpper());
+    if (one.isEmpty()) return QString::fromStdString(key.key);
+    keyCode = one[0].key();
   }
+  combination |= keyCode;
   return QKeySequence(combination).toString(QKeySequence::NativeText);
 }
 

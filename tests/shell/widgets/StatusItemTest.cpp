@@ -182,6 +182,20 @@ TEST_F(StatusItemTest, MenuDuringARecordingTicksAndActs) {
   item.menu()->close();
 }
 
+TEST(StatusMenuKeyTextTest, KeysReadAsThisDesktopWritesThem) {
+  using M = MenuKeyEquivalent;
+  const std::pair<M, QString> cases[] = {
+      {{"p", M::alt | M::shift}, "Alt+Shift+P"},
+      {{"q", M::control}, "Ctrl+Q"},
+      {{",", M::control}, "Ctrl+,"},
+      {{" ", M::control}, "Ctrl+Space"},
+      {{"\r", M::super}, "Meta+Return"},
+      {{"↑", M::alt | M::shift}, "Alt+Shift+Up"},
+      {{"⎋", M::alt}, "Alt+Esc"},
+  };
+  for (const auto& [key, text] : cases) EXPECT_EQ(StatusMenu::keyText(key), text);
+}
+
 TEST_F(StatusItemTest, LauncherMenuActsThroughTheController) {
   std::unique_ptr<QMenu> menu(StatusMenu::makeLauncherMenu(controller));
   std::vector<QString> texts;
