@@ -159,7 +159,8 @@ void StatusItem::install() {
             [this](QSystemTrayIcon::ActivationReason reason) {
               switch (reason) {
                 case QSystemTrayIcon::Trigger:
-                  click(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
+                  // The modifiers of the click itself, not of the keyboard now.
+                  click(QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
                   break;
                 case QSystemTrayIcon::Context:
                 case QSystemTrayIcon::MiddleClick:
