@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,9 +23,9 @@
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
 
-// The status item as a real tray icon: the program starts its own tray host
-// (trayer, an XEmbed tray) on the test display, and clicks the icon there
-// with xdotool. Skipped where trayer is not installed.
+// The status item as a real tray icon: the program starts its own display
+// and tray host (trayer, an XEmbed tray) and clicks the icon there with
+// xdotool. Skipped where trayer is not installed.
 
 namespace quendix {
 namespace {
@@ -45,28 +46,46 @@ bool trayHostRuns() {
   return run("xwininfo -root -tree").find("panel") != std::string::npos;
 }
 
+// A display of its own, so that no other program on the shared test display
+// finds a tray host while this one runs.
 class TrayEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") || run("command -v trayer").empty()) return;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (run("command -v trayer").empty() || run("command -v Xvfb").empty()) return;
+    int display = 90;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
+      ++display;
+    const std::string name = ":" + std::to_string(display);
+    xvfb_ = std::atoi(run("Xvfb " + name +
+                          " -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & echo $!")
+                          .c_str());
+    setenv("DISPLAY", name.c_str(), 1);
+    if (!waitFor([] { return !run("xdpyinfo | head -1").empty(); })) return;
     trayer_ = std::atoi(run("trayer --edge top --align right --widthtype request --height 24 "
-                            "--SetDockType true >/dev/null 2>&1 & echo $!")
+                            ">/dev/null 2>&1 & echo $!")
                             .c_str());
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!trayHostRuns() && std::chrono::steady_clock::now() < deadline)
-      QThread::msleep(50);
+    waitFor(trayHostRuns);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;
-    static char name[] = "shell_tray_icon_tests";
-    static char* argv[] = {name, nullptr};
+    static char program[] = "shell_tray_icon_tests";
+    static char* argv[] = {program, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
   }
   void TearDown() override {
     app_.reset();
     if (trayer_ > 0) kill(trayer_, SIGTERM);
+    if (xvfb_ > 0) kill(xvfb_, SIGTERM);
   }
 
  private:
+  static bool waitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!condition() && std::chrono::steady_clock::now() < deadline) QThread::msleep(50);
+    return condition();
+  }
+
+  pid_t xvfb_ = 0;
   pid_t trayer_ = 0;
   std::unique_ptr<QApplication> app_;
 };
@@ -122,7 +141,7 @@ TEST_F(TrayIconTest, IconInTheTrayAnchorsAndTakesItsClicks) {
   ASSERT_NE(item.trayIcon(), nullptr);
   EXPECT_EQ(item.fallbackWindow(), nullptr);
   // Embedded in the tray at the top right of the screen.
-  ASSERT_TRUE(pumpUntil([&] { return item.anchor() && item.anchor()->x > 960; }));
+  ASSERT_TRUE(pumpUntil([&] { return item.anchor() && item.anchor()->x > 640; }));
   const QRect geometry = item.trayIcon()->geometry();
   EXPECT_EQ(item.anchor(), (Rect{double(geometry.x()), double(geometry.y()),
                                  double(geometry.width()), double(geometry.height())}));
