@@ -14,6 +14,7 @@
 
 #include "design/HUDContrast.h"
 #include "design/Theme.h"
+#include "design/panels/widgets/X11Window.h"
 #include "design/widgets/Painting.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusIconPainter.h"
@@ -65,6 +66,8 @@ class StatusItem::Window final : public QWidget {
     setAccessibleName(QStringLiteral("Quendix"));
     setFont(design::designFont(13, design::Theme::FontWeight::medium));
     setWindowClass(*this, kWindowTitle);
+    // On every desktop, as the menu bar it stands in for.
+    design::x11::makeSticky(*this);
   }
 
   void show(const P& p, const QString& spoken, ColorScheme scheme, bool reduceMotion) {

@@ -111,6 +111,7 @@ TEST_F(StatusItemWindowTest, XdotoolFindsItAndItsClicksReachTheLauncherAndTheMen
     return found.find(id) != std::string::npos;
   })) << found;
   EXPECT_NE(run("xdotool search --name quendix-status-item").find(id), std::string::npos);
+  EXPECT_NE(run("xprop -id " + id + " _NET_WM_DESKTOP").find("4294967295"), std::string::npos);
   ASSERT_TRUE(pumpUntil([&] {
     return run("xwininfo -id " + id).find("IsViewable") != std::string::npos;
   }));
