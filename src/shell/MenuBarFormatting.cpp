@@ -52,6 +52,8 @@ std::string formatMeasures(const std::vector<std::pair<icu::MeasureUnit, std::in
 
 }  // namespace
 
+std::string userLocale() { return icu::Locale::getDefault().getName(); }
+
 std::string spokenDuration(std::int64_t seconds, const std::string& locale) {
   const std::int64_t value = std::max<std::int64_t>(seconds, 0);
   std::vector<std::pair<icu::MeasureUnit, std::int64_t>> parts;

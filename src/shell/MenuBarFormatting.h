@@ -10,6 +10,10 @@ namespace quendix {
 // is an ICU or POSIX locale name ("en_GB", "de_DE.UTF-8"); an empty one is
 // the process default. Any thread.
 
+// The user's locale as ICU reads it from the environment ("en_GB"); what
+// the status item's `currentLocale` and ShellConfirm::appLocale take.
+std::string userLocale();
+
 // A duration spoken in full words, minutes and seconds below an hour and
 // hours, minutes and seconds from an hour, leading zero units dropped:
 // "1 minute, 5 seconds". A negative value counts as 0.

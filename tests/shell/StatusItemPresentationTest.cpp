@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/MenuBarFormatting.h"
 #include "shell/StatusItemPresentation.h"
 
 namespace quendix {
@@ -81,6 +82,9 @@ TEST(StatusItemPresentationTest, PercentagesFollowTheUsersLocaleAndTimesTheAppLo
   const P paused =
       statusItemPresentation(Activity::of(Kind::paused), 65, false, {"de_DE.UTF-8", "en_GB"});
   EXPECT_EQ(paused.spokenValue, "Paused at 1 Minute, 5 Sekunden");
+  // An empty locale is the user's own.
+  EXPECT_EQ(percentText(0.42, ""), percentText(0.42, userLocale()));
+  EXPECT_FALSE(userLocale().empty());
 }
 
 TEST(StatusItemPresentationTest, SpokenValueChangesOncePerThirtySecondsOfRecording) {
