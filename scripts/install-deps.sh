@@ -16,7 +16,7 @@ packages=(
   libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-screensaver0-dev libjpeg62-turbo-dev libarchive-dev
   qt6-base-dev qt6-multimedia-dev gsettings-desktop-schemas fonts-dejavu-core
   # integration tests: display, window manager, audio, keyring, media checks
-  xvfb openbox xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-x11
+  xvfb openbox trayer xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-x11
   gnome-keyring libsecret-tools ffmpeg
 )
 
