@@ -59,10 +59,21 @@ struct RecordingDevicesSnapshot {
   std::vector<RecordingDevice> cameras;
 };
 
-// The workspace the recordings go to, as the launcher shows and picks it.
-struct LauncherWorkspace {
+// The workspace store as the launcher's header and menu read it.
+struct WorkspaceTarget {
   std::string teamID;
-  std::string teamName;
+  std::optional<std::string> teamName;
+  std::optional<std::string> projectName;
+};
+struct WorkspaceChoice {
+  std::string id;
+  std::string name;
+  bool canRecord = true;
+};
+struct WorkspaceState {
+  std::optional<WorkspaceTarget> target;
+  std::vector<WorkspaceChoice> workspaces;
+  std::optional<std::string> lastError;
 };
 
 // The neighbours the launcher calls: account, permissions, updater, uploads,
@@ -118,8 +129,9 @@ class LauncherServices {
   virtual std::optional<BottomLeftOriginRect> statusItemAnchor() { return std::nullopt; }
 
   // Workspaces.
-  virtual std::optional<LauncherWorkspace> workspaceTarget() { return std::nullopt; }
+  virtual WorkspaceState workspaceState() { return {}; }
   virtual void refreshWorkspaces() {}
+  virtual void switchWorkspace(const std::string&) {}
 
   // Microphones and cameras.
   virtual std::optional<RecordingDevicesSnapshot> cachedDevices() { return std::nullopt; }
