@@ -60,9 +60,7 @@ LauncherController::LauncherController(Environment environment) : env_(std::move
   if (env_.ownPID == 0) env_.ownPID = ::getpid();
 }
 
-LauncherController::~LauncherController() {
-  *alive_ = false;
-}
+LauncherController::~LauncherController() = default;
 
 void LauncherController::nextTurn(std::function<void(LauncherController&)> body) {
   DispatchQueue::main().async([weak = weak(), body = std::move(body)] {

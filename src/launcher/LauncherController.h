@@ -218,7 +218,6 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   std::optional<LauncherStartTarget> lastStartTarget_;
   bool isStartingDeviceRecording_ = false;
   std::map<std::string, DeviceKind> deviceKindsByRecordingId_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quendix::launcher
