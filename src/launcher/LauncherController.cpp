@@ -224,6 +224,7 @@ void LauncherController::show(std::optional<BottomLeftOriginRect> anchor, bool k
   } else {
     env_.panel->present(kPanelSlideOffset);
   }
+  installEventMonitors();
   updateLivePreviews();
   measureFreeSpace();
   updateDeviceDiscovery();
@@ -283,6 +284,7 @@ void LauncherController::hide(bool keepingCamera) {
   if (!isShown_) return;
   isShown_ = false;
   env_.services->setStatusItemHighlighted(false);
+  if (env_.monitors) env_.monitors->remove();
   env_.services->stopMicrophoneLevel();
   model_.micLevel.setLevel(0);
   model_.cameraSession.set(nullptr);
@@ -301,6 +303,23 @@ void LauncherController::hide(bool keepingCamera) {
     const auto self = weak.lock();
     return self && !self->isShown_;
   });
+}
+
+void LauncherController::installEventMonitors() {
+  if (!env_.monitors) return;
+  env_.monitors->remove();
+  const auto weak = this->weak();
+  env_.monitors->install(
+      LauncherEventHandlers{[weak] {
+                              if (const auto self = weak.lock()) self->handleOutsideClick();
+                            },
+                            [weak](const std::optional<LauncherClickedWindow>& window) {
+                              if (const auto self = weak.lock()) self->handleLocalClick(window);
+                            },
+                            [weak](LauncherKey key) {
+                              const auto self = weak.lock();
+                              return self && self->handleKeyDown(key);
+                            }});
 }
 
 void LauncherController::handleOutsideClick() {

@@ -64,6 +64,8 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
     LauncherPanelHost* panel = nullptr;
     LauncherServices* services = nullptr;
     RecordingStarter* recorder = nullptr;
+    // The presses and keys watched while open; none: not watched.
+    LauncherEventMonitors* monitors = nullptr;
     // Runs a block off the main thread (window listings, the free-space
     // query); default: the launcher's own serial queue.
     std::function<void(std::function<void()>)> background;
@@ -121,15 +123,9 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   // A press in another program.
   void handleOutsideClick();
   // A press in one of our windows.
-  struct ClickedWindow {
-    bool isLauncherPanel = false;
-    int level = 0;
-    std::string className;
-    // The window highlight's label or scrims.
-    bool isWindowHighlight = false;
-  };
+  using ClickedWindow = LauncherClickedWindow;
   void handleLocalClick(const std::optional<ClickedWindow>& window);
-  enum class Key { up, down, other };
+  using Key = LauncherKey;
   // Whether the key was used (the arrow keys of the picker).
   bool handleKeyDown(Key key);
   void moveWindowHighlight(int step);
@@ -152,6 +148,7 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   // Runs `body` on the next main-queue turn if the controller still lives.
   void nextTurn(std::function<void(LauncherController&)> body);
 
+  void installEventMonitors();
   void place(std::optional<BottomLeftOriginRect> anchor);
   void refitPanel();
   void captureModeChanged(CaptureMode mode);
