@@ -498,5 +498,38 @@ TEST_F(LauncherControllerTest, ClicksElsewhereClose) {
   EXPECT_FALSE(controller->isShown());
 }
 
+TEST_F(LauncherControllerTest, ReopeningAnOpenLauncherKeepsItsPageAndMeasuresOnce) {
+  controller->show(std::nullopt, false);
+  model().mode.set(CaptureMode::window);
+  settle();
+  model().actions.openPicker();
+  controller->show(std::nullopt, false);
+  EXPECT_EQ(model().page.value(), LauncherPage::picker);
+  EXPECT_EQ(panel.presents, 1) << "no second fade-in";
+  // The first measurement has not come back: no second one is started.
+  const auto pending = jobs.size();
+  controller->show(std::nullopt, false);
+  EXPECT_EQ(jobs.size(), pending + 1) << "only the window listing";
+  settle();
+  controller->hide(false);
+  controller->show(std::nullopt, false);
+  EXPECT_EQ(model().page.value(), LauncherPage::main);
+  EXPECT_EQ(panel.presents, 2);
+}
+
+TEST_F(LauncherControllerTest, AskingForTheMicrophoneRereadsAccessASecondLater) {
+  services.microphoneGranted = false;
+  controller->show(std::nullopt, false);
+  EXPECT_EQ(model().microphoneAccess.value(), DeviceAccess::denied);
+  model().actions.allowMicrophone();
+  services.microphoneGranted = true;
+  clock.advance(std::chrono::milliseconds(900));
+  loop.runPending();
+  EXPECT_EQ(model().microphoneAccess.value(), DeviceAccess::denied);
+  clock.advance(std::chrono::milliseconds(100));
+  loop.runPending();
+  EXPECT_EQ(model().microphoneAccess.value(), DeviceAccess::granted);
+}
+
 }  // namespace
 }  // namespace quendix::launcher
