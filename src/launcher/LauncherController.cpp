@@ -381,7 +381,7 @@ void LauncherController::chooseWindow(std::uint32_t id) {
   const OnScreenWindow window = *found;
   chosenWindowID_ = id;
   rememberWindow(*env_.defaults, {window.bundleID.value_or(""), window.appName, window.title,
-                                  Size{window.quartzFrame.width, window.quartzFrame.height}});
+                                  Size{window.frame.width, window.frame.height}});
   setWindowCard(window, true, kChosenCaption);
   model_.page.set(LauncherPage::main);
   model_.pickerQuery.set("");

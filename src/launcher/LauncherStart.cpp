@@ -98,7 +98,7 @@ void LauncherController::start() {
                                            (window.title.empty() ? window.appName : window.title),
                                        kWindowOutlineRadius);
       rememberWindow(*env_.defaults, {window.bundleID.value_or(""), window.appName, window.title,
-                                      Size{window.quartzFrame.width, window.quartzFrame.height}});
+                                      Size{window.frame.width, window.frame.height}});
       nextTurn([window](LauncherController& c) { c.runWindowStart(window); });
       return;
     }
@@ -137,7 +137,7 @@ void LauncherController::runWindowStart(OnScreenWindow window) {
     return;
   }
   const auto current = services->readOnScreenWindow(window.id);
-  const Rect frame = current ? current->quartzFrame : window.quartzFrame;
+  const Rect frame = current ? current->frame : window.frame;
   startRecording(WindowStartTarget{window, frame});
 }
 
