@@ -78,6 +78,8 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   };
 
   // Makes the controller and fills the model's actions.
+  // Precondition: defaults, screens, panel, services and recorder are set and
+  // outlive the controller.
   static std::shared_ptr<LauncherController> make(Environment environment);
   ~LauncherController();
   LauncherController(const LauncherController&) = delete;
@@ -91,6 +93,10 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   void show(std::optional<BottomLeftOriginRect> anchor, bool keepsChosenWindow);
   // `keepingCamera`: a screen recording is about to start with the camera.
   void hide(bool keepingCamera);
+
+  // The open-launcher hot key: opens a closed launcher, presses Start in an
+  // open one.
+  void openOrStart();
 
   // Start.
   void start();

@@ -66,6 +66,14 @@ bool LauncherController::passesStartGate() {
   return false;
 }
 
+void LauncherController::openOrStart() {
+  if (isShown_) {
+    start();
+  } else {
+    show(std::nullopt, false);
+  }
+}
+
 void LauncherController::start() {
   if (!passesStartGate()) return;
   if (externalBanners_.erase("startError") > 0) {

@@ -113,6 +113,16 @@ TEST_F(LauncherControllerTest, ADisplayStartsWithAnEvenFrameAndTheLauncherHidden
   EXPECT_EQ(recorder.requests[1].screenFrame->height, 900);
 }
 
+TEST_F(LauncherControllerTest, TheHotKeyOpensThenStarts) {
+  controller->openOrStart();
+  EXPECT_TRUE(controller->isShown());
+  settle();
+  EXPECT_TRUE(recorder.requests.empty());
+  controller->openOrStart();
+  settle();
+  EXPECT_EQ(recorder.requests.size(), 1u);
+}
+
 TEST_F(LauncherControllerTest, AnAreaGoesToItsDisplaysCaptureSpace) {
   rememberArea(*defaults, {BottomLeftOriginRect{100, 200, 800.5, 600.4}, "uuid-1"});
   services.captureDisplays[1] = Rect{0, 0, 1441.5, 900};
