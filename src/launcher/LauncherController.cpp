@@ -218,6 +218,9 @@ void LauncherController::show(std::optional<BottomLeftOriginRect> anchor, bool k
   place(anchor);
   const bool wasShown = isShown_;
   isShown_ = true;
+  // The sources were refreshed while still closed, when the setup checklist
+  // is not watched; watch it now that it shows.
+  if (!wasShown && model_.gate.value() == LauncherGate::setupIncomplete) applyGate();
   env_.services->setStatusItemHighlighted(true);
   if (wasShown && env_.panel->isVisible()) {
     env_.panel->makeKeyAndOrderFront();

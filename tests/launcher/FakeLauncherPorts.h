@@ -33,7 +33,10 @@ class FakeLauncherPanel final : public launcher::LauncherPanelHost {
     stillHidden = std::move(check);
     if (stillHidden()) visible = false;
   }
-  void setContentSizeChanged(std::function<void()>) override {}
+  std::function<void()> contentSizeChanged;
+  void setContentSizeChanged(std::function<void()> handler) override {
+    contentSizeChanged = std::move(handler);
+  }
 };
 
 class TableScreens final : public launcher::ScreenSource {
@@ -80,6 +83,12 @@ class FakeLauncherServices : public launcher::LauncherServices {
   std::vector<bool> bubbleClosedKeepingCamera;
   std::optional<bool> headphones;
   bool microphoneGranted = true;
+  bool agreed = true;
+  int setupObservers = 0;
+
+  bool hasAgreedToRecording() override { return agreed; }
+  void startObservingSetup() override { ++setupObservers; }
+  void stopObservingSetup() override { --setupObservers; }
 
   void setCountdownNextTarget(const std::string& text, double) override {
     nextTargets.push_back(text);

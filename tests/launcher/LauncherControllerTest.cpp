@@ -541,5 +541,34 @@ TEST_F(LauncherControllerTest, AskingForTheMicrophoneRereadsAccessASecondLater) 
   EXPECT_EQ(model().microphoneAccess.value(), DeviceAccess::granted);
 }
 
+TEST_F(LauncherControllerTest, AGrownPanelIsPushedUpAboveTheBottom) {
+  controller->show(std::nullopt, false);
+  panel.current.height = 880;
+  panel.current.y = -20;
+  panel.contentSizeChanged();
+  EXPECT_EQ(panel.current.y, 6);
+  controller->hide(false);
+  panel.current.y = -20;
+  panel.contentSizeChanged();
+  EXPECT_EQ(panel.current.y, -20) << "a closed launcher is left alone";
+}
+
+TEST_F(LauncherControllerTest, SetupIsWatchedOnlyWhileTheOpenLauncherShowsIt) {
+  services.agreed = false;
+  controller->show(std::nullopt, false);
+  EXPECT_EQ(model().gate.value(), LauncherGate::setupIncomplete);
+  EXPECT_EQ(model().setupSteps.value().size(), 6u);
+  EXPECT_EQ(services.setupObservers, 1);
+  controller->setupStatusesChanged();
+  loop.runPending();
+  EXPECT_EQ(services.setupObservers, 1);
+  controller->hide(false);
+  EXPECT_EQ(services.setupObservers, 0);
+  services.agreed = true;
+  controller->show(std::nullopt, false);
+  EXPECT_EQ(model().gate.value(), LauncherGate::ready);
+  EXPECT_EQ(services.setupObservers, 0);
+}
+
 }  // namespace
 }  // namespace quendix::launcher
