@@ -12,7 +12,7 @@
 #include "settings/TourCaptions.h"
 #include "settings/TourWindowController.h"
 #include "settings/widgets/QtMediaPlayer.h"
-#include "settings/widgets/QtTestMain.h"
+#include "support/qt/QtProgramEnvironment.h"
 #include "settings/widgets/TourPlayerView.h"
 #include "settings/widgets/TourView.h"
 #include "settings/widgets/TourWindow.h"

@@ -1,33 +1,14 @@
 #include "support/qt/QtProbes.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QFont>
 #include <cstdlib>
-#include <memory>
+
+#include "support/qt/QtProgramEnvironment.h"
 
 namespace quendix::test {
 namespace {
 
-// One QApplication for the whole program, offscreen, with the pinned font.
-class OffscreenQtEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "quendix_qt_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new OffscreenQtEnvironment);
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtProgramEnvironment("offscreen"));
 
 }  // namespace
 

@@ -17,7 +17,7 @@ class QtProgramEnvironment final : public ::testing::Environment {
   void SetUp() override {
     if (*platform_) setenv("QT_QPA_PLATFORM", platform_, 1);
     static int argc = 1;
-    static char name[] = "settings_tests";
+    static char name[] = "quendix_qt_tests";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
