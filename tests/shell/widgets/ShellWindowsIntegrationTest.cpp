@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "design/Announcer.h"
+#include "design/widgets/Toasts.h"
+#include "foundation/MainLoop.h"
+#include "shell/widgets/MenuBarToastPanel.h"
+#include "shell/widgets/ShellHiddenShortcut.h"
+#include "support/WaitUntil.h"
+
+// Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
+// xdotool and read with xwininfo.
+
+namespace quendix {
+namespace {
+
+using namespace std::chrono_literals;
+
+class XEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "shell_windows_integration_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::array<char, 512> buffer{};
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    pclose(pipe);
+  }
+  return out;
+}
+
+unsigned long activeWindow() {
+  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
+}
+
+bool isViewable(WId id) {
+  return run("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+}
+
+class ShellWindowsIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+  }
+
+  // Runs Qt events and the main queue until `condition` holds.
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    return test::waitUntil(
+        [&] {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+          loop.runPending();
+          return condition();
+        },
+        timeout);
+  }
+  void pumpFor(std::chrono::milliseconds time) {
+    pumpUntil([] { return false; }, time);
+  }
+
+  // A normal window that holds the focus, as the user's own window would.
+  std::unique_ptr<QLabel> makeActiveWindow(const QString& title, QRect geometry) {
+    auto window = std::make_unique<QLabel>(title);
+    window->setWindowTitle(title);
+    window->setGeometry(geometry);
+    window->show();
+    activate(*window);
+    return window;
+  }
+  void activate(QWidget& window) {
+    window.activateWindow();
+    const WId id = window.winId();
+    // A window manager may leave a new window of a program without user
+    // input unfocused: ask it to activate the window.
+    if (!pumpUntil([&] { return activeWindow() == id; }, 1s))
+      run("xdotool windowactivate " + std::to_string(id));
+    ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id && window.isActiveWindow(); }));
+  }
+
+  MainLoop loop;
+};
+
+TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
+  auto user = makeActiveWindow(QStringLiteral("User window"), {100, 200, 600, 400});
+  const unsigned long before = activeWindow();
+
+  design::RecordingAnnouncer announcer;
+  QtShellToasts toasts(announcer);
+  for (const char* title : {"Link copied", "Report sent", "Shortcuts restored to defaults"})
+    toasts.show(title, std::nullopt, design::ToastKind::info);
+  ASSERT_NE(toasts.panel(), nullptr);
+  QWidget* panel = toasts.panel()->widget();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(panel->winId()); }));
+  pumpFor(300ms);
+  EXPECT_EQ(activeWindow(), before) << "showing the panel";
+  EXPECT_TRUE(user->isActiveWindow());
+
+  // A click on a card (away from its buttons) leaves the focus where it was.
+  auto views = toasts.panel()->stack()->views();
+  ASSERT_FALSE(views.empty());
+  const QPoint onCard = views.front()->mapToGlobal(QPoint(60, 14));
+  run("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
+      " click 1");
+  pumpFor(300ms);
+  EXPECT_EQ(activeWindow(), before) << "clicking the panel";
+
+  toasts.show("Another", std::nullopt, design::ToastKind::success);
+  pumpFor(200ms);
+  EXPECT_EQ(activeWindow(), before) << "a toast to a shown panel";
+  run("xdotool mousemove 5 5");
+}
+
+TEST_F(ShellWindowsIntegrationTest, AHiddenShortcutFiresOnlyWhileItsWindowIsKey) {
+  int settingsKeys = 0;
+  int otherKeys = 0;
+  auto settings = makeActiveWindow(QStringLiteral("Settings"), {100, 100, 400, 300});
+  new ShellHiddenShortcut(
+      QKeySequence(Qt::CTRL | Qt::Key_1), [&] { ++settingsKeys; }, settings.get());
+  auto other = makeActiveWindow(QStringLiteral("Other"), {600, 100, 400, 300});
+  new ShellHiddenShortcut(
+      QKeySequence(Qt::CTRL | Qt::Key_2), [&] { ++otherKeys; }, other.get());
+
+  activate(*settings);
+  run("xdotool key ctrl+1");
+  ASSERT_TRUE(pumpUntil([&] { return settingsKeys == 1; }));
+  run("xdotool key ctrl+2");
+  pumpFor(300ms);
+  EXPECT_EQ(otherKeys, 0) << "the other window's shortcut while Settings is key";
+
+  activate(*other);
+  run("xdotool key ctrl+1");
+  pumpFor(300ms);
+  EXPECT_EQ(settingsKeys, 1) << "Settings is not key";
+  run("xdotool key ctrl+2");
+  EXPECT_TRUE(pumpUntil([&] { return otherKeys == 1; }));
+
+  activate(*settings);
+  run("xdotool key ctrl+1");
+  EXPECT_TRUE(pumpUntil([&] { return settingsKeys == 2; }));
+}
+
+}  // namespace
+}  // namespace quendix
