@@ -82,10 +82,15 @@ bool MenuBarToastPanel::isVisible() const {
   return widget_ && widget_->isVisible();
 }
 
-QtShellToasts::QtShellToasts(design::Announcer& announcer, const design::Screens* screens)
-    : host_(
-          screens ? *screens : design::QtScreens::shared(), announcer,
-          [](design::ToastCenter& center) { return std::make_shared<MenuBarToastPanel>(center); }),
+QtShellToasts::QtShellToasts(design::Announcer& announcer, const design::Screens* screens,
+                             std::shared_ptr<DisplayOptions> displayOptions)
+    : displayOptions_(displayOptions ? std::move(displayOptions) : DisplayOptions::system()),
+      host_(screens ? *screens : design::QtScreens::shared(), announcer,
+            [this](design::ToastCenter& center) {
+              auto made = std::make_shared<MenuBarToastPanel>(center);
+              made->stack()->setReduceMotion(displayOptions_->reduceMotion());
+              return made;
+            }),
       router_(host_,
               [] { return static_cast<ShellToasts::WindowKey>(QApplication::activeWindow()); }),
       context_(std::make_unique<QObject>()) {}
@@ -95,6 +100,7 @@ QtShellToasts::~QtShellToasts() = default;
 void QtShellToasts::show(std::string title, std::optional<std::string> message,
                          design::ToastKind style, std::optional<std::string> actionTitle,
                          std::function<void()> action) {
+  followReduceMotion();
   router_.show(std::move(title), std::move(message), style, std::move(actionTitle),
                std::move(action));
 }
@@ -102,11 +108,18 @@ void QtShellToasts::show(std::string title, std::optional<std::string> message,
 void QtShellToasts::present(std::string title, std::optional<std::string> message,
                             design::ToastKind style, std::optional<std::string> actionTitle,
                             std::function<void()> action) {
+  followReduceMotion();
   host_.present(std::move(title), std::move(message), style, std::move(actionTitle),
                 std::move(action));
 }
 
+void QtShellToasts::followReduceMotion() {
+  if (MenuBarToastPanel* shown = panel())
+    shown->stack()->setReduceMotion(displayOptions_->reduceMotion());
+}
+
 void QtShellToasts::showUpdateToast(UpdateToast toast) {
+  followReduceMotion();
   router_.showUpdateToast(std::move(toast));
 }
 

@@ -12,6 +12,7 @@
 #include "design/ToastCenter.h"
 #include "design/panels/PanelWindow.h"
 #include "design/panels/Screens.h"
+#include "platform/appearance/AppearanceSource.h"
 #include "shell/AppUpdater.h"
 #include "shell/MenuBarToasts.h"
 
@@ -63,8 +64,10 @@ class MenuBarToastPanel final : public design::PanelWindow {
 // The updater's port: `ports.showToast = [&](UpdateToast t) { toasts.showUpdateToast(t); }`.
 class QtShellToasts {
  public:
-  // `screens` defaults to the desktop's.
-  explicit QtShellToasts(design::Announcer& announcer, const design::Screens* screens = nullptr);
+  // `screens` and `displayOptions` (read for Reduce Motion as each toast
+  // comes) default to the desktop's.
+  explicit QtShellToasts(design::Announcer& announcer, const design::Screens* screens = nullptr,
+                         std::shared_ptr<DisplayOptions> displayOptions = nullptr);
   ~QtShellToasts();
   QtShellToasts(const QtShellToasts&) = delete;
   QtShellToasts& operator=(const QtShellToasts&) = delete;
@@ -89,6 +92,9 @@ class QtShellToasts {
   MenuBarToastPanel* panel() const;
 
  private:
+  void followReduceMotion();
+
+  std::shared_ptr<DisplayOptions> displayOptions_;
   MenuBarToastHost host_;
   ShellToasts router_;
   // Ends the windows' watches with this object.

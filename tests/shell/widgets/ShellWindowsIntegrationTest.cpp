@@ -14,6 +14,7 @@
 #include "design/Announcer.h"
 #include "design/widgets/Toasts.h"
 #include "foundation/MainLoop.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/ShellHiddenShortcut.h"
 #include "support/WaitUntil.h"
@@ -108,7 +109,7 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   const unsigned long before = activeWindow();
 
   design::RecordingAnnouncer announcer;
-  QtShellToasts toasts(announcer);
+  QtShellToasts toasts(announcer, nullptr, std::make_shared<FakeDisplayOptions>());
   for (const char* title : {"Link copied", "Report sent", "Shortcuts restored to defaults"})
     toasts.show(title, std::nullopt, design::ToastKind::info);
   ASSERT_NE(toasts.panel(), nullptr);

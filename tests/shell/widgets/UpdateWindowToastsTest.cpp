@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "design/widgets/Toasts.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/updates/fake/FakeUpdater.h"
 #include "shell/AppUpdater.h"
 #include "shell/widgets/MenuBarToastPanel.h"
@@ -139,7 +141,8 @@ class ShellToastsWidgetsTest : public ::testing::Test {
   MainLoop loop;
   design::RecordingAnnouncer announcer;
   design::FixedScreens screens;
-  QtShellToasts toasts{announcer, &screens};
+  std::shared_ptr<FakeDisplayOptions> displayOptions = std::make_shared<FakeDisplayOptions>();
+  QtShellToasts toasts{announcer, &screens, displayOptions};
 };
 
 TEST_F(ShellToastsWidgetsTest, ThePanelIsANonActivatingExcludedWindowWithTheToastsAtItsTop) {
@@ -162,6 +165,23 @@ TEST_F(ShellToastsWidgetsTest, ThePanelIsANonActivatingExcludedWindowWithTheToas
   ASSERT_EQ(panel->stack()->views().size(), 1u);
   panel->stack()->layout()->activate();
   EXPECT_EQ(panel->stack()->views()[0]->y(), 16);
+}
+
+TEST_F(ShellToastsWidgetsTest, UnderReduceMotionAClosedToastLeavesAtOnce) {
+  screens.all = {{{0, 0, 1440, 900}, {0, 0, 1440, 876}}};
+  displayOptions->setReduceMotion(true);
+  toasts.present("Link copied", std::nullopt, design::ToastKind::success);
+  ASSERT_NE(toasts.panel(), nullptr);
+  auto* view = toasts.panel()->stack()->views().front();
+  EXPECT_EQ(view->graphicsEffect(), nullptr) << "no fade in";
+  QPointer<design::ToastView> card(view);
+  toasts.host().center().dismiss(view->id());
+  EXPECT_TRUE(card.isNull() || card->isHidden()) << "no fade out";
+
+  displayOptions->setReduceMotion(false);
+  toasts.present("Report sent", std::nullopt, design::ToastKind::success);
+  EXPECT_NE(toasts.panel()->stack()->views().back()->graphicsEffect(), nullptr)
+      << "read again with each toast";
 }
 
 TEST_F(ShellToastsWidgetsTest, TheActiveRegisteredWindowTakesTheToastWhileItExists) {
