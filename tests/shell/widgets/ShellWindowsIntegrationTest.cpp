@@ -118,6 +118,18 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   pumpFor(300ms);
   EXPECT_EQ(activeWindow(), before) << "showing the panel";
   EXPECT_TRUE(user->isActiveWindow());
+  // Above, asks for no input focus, and on every desktop (with the sticky
+  // state where the window manager has one; openbox has none and drops it).
+  const std::string state = run("xprop -id " + std::to_string(panel->winId()) +
+                                " _NET_WM_STATE _NET_WM_DESKTOP WM_HINTS");
+  const bool wmHasSticky =
+      run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_STICKY") != std::string::npos;
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  EXPECT_NE(state.find("input focus: False"), std::string::npos) << state;
+  EXPECT_NE(state.find("4294967295"), std::string::npos) << state;
+  if (wmHasSticky) {
+    EXPECT_NE(state.find("_NET_WM_STATE_STICKY"), std::string::npos) << state;
+  }
 
   // A click on a card (away from its buttons) leaves the focus where it was.
   auto views = toasts.panel()->stack()->views();
