@@ -205,6 +205,11 @@ void ToastStack::updateMask() {
   setVisible(!region.isEmpty());
   if (!region.isEmpty()) setMask(region);
   update();
+  if (onPointerRegionChange) onPointerRegionChange();
+}
+
+QRegion ToastStack::pointerRegion() const {
+  return isVisibleTo(parentWidget()) ? mask().translated(pos()) : QRegion();
 }
 
 void ToastStack::paintEvent(QPaintEvent*) {

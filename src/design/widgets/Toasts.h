@@ -57,6 +57,11 @@ class ToastStack final : public QWidget {
 
   void setReduceMotion(bool on) { reduceMotion_ = on; }
   std::vector<ToastView*> views() const;
+  // The part that takes the pointer (cards and shadows); empty with no card.
+  QRegion pointerRegion() const;
+  // Runs after each change of `pointerRegion`, for a window made of the
+  // stack alone to pass the pointer through elsewhere.
+  std::function<void()> onPointerRegionChange;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -39,6 +39,14 @@ MenuBarToastPanel::MenuBarToastPanel(design::ToastCenter& center) {
   widget_->setFixedSize(static_cast<int>(MenuBarToastHost::kPanelSize.width),
                         static_cast<int>(MenuBarToastHost::kPanelSize.height));
   stack_ = new design::ToastStack(center, widget_, design::ToastStack::Edge::top);
+  // Clear around the cards, for the pointer too: clicks there reach the
+  // windows below. An empty mask would mean none, so a closing panel keeps
+  // one point.
+  stack_->onPointerRegionChange = [this] {
+    const QRegion cards = stack_->pointerRegion();
+    if (widget_) widget_->setMask(cards.isEmpty() ? QRegion(0, 0, 1, 1) : cards);
+  };
+  stack_->onPointerRegionChange();
   widget_->winId();
   design::x11::makeSticky(*widget_);
   design::CaptureExclusion::shared().add(windowId(*widget_));

@@ -25,7 +25,8 @@ class ToastStack;
 // The toast panel under the status item on Qt: a frameless, transparent
 // tool window that stays on top and on every desktop, never takes the
 // focus (not even when clicked), is left out of our own captures, and shows
-// the host centre's toasts from its top edge. Owns its widget. Main thread
+// the host centre's toasts from its top edge. Only the cards take the
+// pointer; the rest of the panel lets clicks through. Owns its widget. Main thread
 // only.
 class MenuBarToastPanel final : public design::PanelWindow {
  public:

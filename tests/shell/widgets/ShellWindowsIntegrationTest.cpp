@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QWidget>
 #include <array>
 #include <chrono>
@@ -143,6 +144,51 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   toasts.show("Another", std::nullopt, design::ToastKind::success);
   pumpFor(200ms);
   EXPECT_EQ(activeWindow(), before) << "a toast to a shown panel";
+  run("xdotool mousemove 5 5");
+}
+
+// A window that counts the presses it receives.
+class PressCounter final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    ++presses;
+    e->accept();
+  }
+};
+
+TEST_F(ShellWindowsIntegrationTest, ClicksBesideTheToastsReachTheWindowBelow) {
+  design::RecordingAnnouncer announcer;
+  QtShellToasts toasts(announcer, nullptr, std::make_shared<FakeDisplayOptions>());
+  toasts.present("Link copied", std::nullopt, design::ToastKind::success);
+  QWidget* panel = toasts.panel()->widget();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(panel->winId()); }));
+  const QRect area = panel->geometry();
+
+  // A window of the user's under the whole panel, raised below it.
+  PressCounter below(QStringLiteral("Below"));
+  below.setWindowTitle(QStringLiteral("Below"));
+  below.setGeometry(area.adjusted(-50, -50, 50, 50));
+  below.show();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(below.winId()); }));
+  toasts.present("Report sent", std::nullopt, design::ToastKind::success);  // back on top
+  pumpFor(300ms);
+
+  const QPoint beside(area.center().x(), area.bottom() - 10);  // under the two cards
+  run("xdotool mousemove " + std::to_string(beside.x()) + " " + std::to_string(beside.y()) +
+      " click 1");
+  EXPECT_TRUE(pumpUntil([&] { return below.presses == 1; }));
+
+  auto views = toasts.panel()->stack()->views();
+  ASSERT_EQ(views.size(), 2u);
+  const QPoint onCard = views.front()->mapToGlobal(QPoint(60, 14));
+  run("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
+      " click 1");
+  pumpFor(300ms);
+  EXPECT_EQ(below.presses, 1) << "a card takes its own clicks";
   run("xdotool mousemove 5 5");
 }
 
