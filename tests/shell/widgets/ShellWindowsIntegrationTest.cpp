@@ -13,11 +13,15 @@
 #include <string>
 
 #include "design/Announcer.h"
+#include "design/widgets/Buttons.h"
 #include "design/widgets/Toasts.h"
 #include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
+#include "shell/AppUpdater.h"
 #include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/ShellHiddenShortcut.h"
+#include "shell/widgets/UpdateWindow.h"
 #include "support/WaitUntil.h"
 
 // Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
@@ -190,6 +194,34 @@ TEST_F(ShellWindowsIntegrationTest, ClicksBesideTheToastsReachTheWindowBelow) {
   pumpFor(300ms);
   EXPECT_EQ(below.presses, 1) << "a card takes its own clicks";
   run("xdotool mousemove 5 5");
+}
+
+TEST_F(ShellWindowsIntegrationTest, ShowingTheUpdateWindowAgainBringsTheSameWindowForward) {
+  auto defaults = UserDefaults::inMemory();
+  AppUpdaterPorts ports;
+  ports.defaults = defaults.get();
+  ports.shortVersion = "2.9";
+  ports.buildNumber = "42";
+  AppUpdater updater(std::move(ports));
+  UpdateWindow window(updater, defaults.get());
+  window.show();
+  QWidget* widget = window.widget();
+  ASSERT_NE(widget, nullptr);
+  const WId id = widget->winId();
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id; }));
+
+  auto user = makeActiveWindow(QStringLiteral("User window"), {100, 200, 600, 400});
+  window.show();
+  EXPECT_TRUE(pumpUntil([&] { return activeWindow() == id; })) << "brought forward";
+
+  window.view()->closeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !isViewable(id); }));
+  activate(*user);
+  window.show();
+  EXPECT_EQ(window.widget(), widget);
+  // Closing released the X window; showing again makes a new one.
+  const WId reopened = widget->winId();
+  EXPECT_TRUE(pumpUntil([&] { return activeWindow() == reopened; })) << "the closed window again";
 }
 
 TEST_F(ShellWindowsIntegrationTest, AHiddenShortcutFiresOnlyWhileItsWindowIsKey) {
