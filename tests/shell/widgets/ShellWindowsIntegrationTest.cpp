@@ -13,6 +13,7 @@
 #include <string>
 
 #include "design/Announcer.h"
+#include "design/panels/CaptureExclusion.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Toasts.h"
 #include "foundation/MainLoop.h"
@@ -148,6 +149,17 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   toasts.show("Another", std::nullopt, design::ToastKind::success);
   pumpFor(200ms);
   EXPECT_EQ(activeWindow(), before) << "a toast to a shown panel";
+
+  // Ordered out and in again: the same X window, still left out of captures.
+  const WId id = panel->winId();
+  toasts.panel()->orderOut();
+  ASSERT_TRUE(pumpUntil([&] { return !isViewable(id); }));
+  toasts.show("Once more", std::nullopt, design::ToastKind::info);
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(panel->winId()); }));
+  EXPECT_EQ(panel->winId(), id);
+  EXPECT_TRUE(design::CaptureExclusion::shared().contains(static_cast<std::uint32_t>(id)));
+  pumpFor(200ms);
+  EXPECT_EQ(activeWindow(), before) << "ordering in again";
   run("xdotool mousemove 5 5");
 }
 
