@@ -151,13 +151,16 @@ void ToastView::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
-ToastStack::ToastStack(ToastCenter& center, QWidget* parent) : QWidget(parent), center_(center) {
+ToastStack::ToastStack(ToastCenter& center, QWidget* parent, Edge edge)
+    : QWidget(parent), center_(center), edge_(edge) {
   setAttribute(Qt::WA_NoSystemBackground);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(kEdgeInset, kEdgeInset, kEdgeInset, kEdgeInset);
   column_->setSpacing(kGap);
-  column_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  column_->addStretch(1);
+  column_->setAlignment(Qt::AlignHCenter | (edge == Edge::top ? Qt::AlignTop : Qt::AlignBottom));
+  // The stretch stands on the far side of the cards from their edge.
+  stretch_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+  column_->addItem(stretch_);
   parent->installEventFilter(this);
   subscription_ = center_.subscribe([this] { sync(); });
   sync();
@@ -202,6 +205,11 @@ void ToastStack::updateMask() {
   setVisible(!region.isEmpty());
   if (!region.isEmpty()) setMask(region);
   update();
+  if (onPointerRegionChange) onPointerRegionChange();
+}
+
+QRegion ToastStack::pointerRegion() const {
+  return isVisibleTo(parentWidget()) ? mask().translated(pos()) : QRegion();
 }
 
 void ToastStack::paintEvent(QPaintEvent*) {
@@ -298,6 +306,10 @@ void ToastStack::sync() {
     column_->removeWidget(view);
     column_->addWidget(view, 0, Qt::AlignHCenter);
     view->show();
+  }
+  if (edge_ == Edge::top) {
+    column_->removeItem(stretch_);
+    column_->addItem(stretch_);
   }
   updateMask();
 }

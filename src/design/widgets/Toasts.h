@@ -46,16 +46,22 @@ class ToastView final : public QWidget {
   QSpacerItem* closePlace_ = nullptr;
 };
 
-// The toasts of a centre as a column at the bottom of its parent, oldest on
-// top, 8 px apart, 16 px from the edges. A card under the pointer keeps its
+// The toasts of a centre as a column at the bottom (or the top) of its
+// parent, oldest on top, 8 px apart, 16 px from the edges. A card under the pointer keeps its
 // toast open; leaving it gives the default time again. Cards fade in and out
 // over 0.2 s, at once under Reduce Motion.
 class ToastStack final : public QWidget {
  public:
-  ToastStack(ToastCenter& center, QWidget* parent);
+  enum class Edge { bottom, top };
+  ToastStack(ToastCenter& center, QWidget* parent, Edge edge = Edge::bottom);
 
   void setReduceMotion(bool on) { reduceMotion_ = on; }
   std::vector<ToastView*> views() const;
+  // The part that takes the pointer (cards and shadows); empty with no card.
+  QRegion pointerRegion() const;
+  // Runs after each change of `pointerRegion`, for a window made of the
+  // stack alone to pass the pointer through elsewhere.
+  std::function<void()> onPointerRegionChange;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +76,8 @@ class ToastStack final : public QWidget {
 
   ToastCenter& center_;
   QVBoxLayout* column_;
+  Edge edge_;
+  QSpacerItem* stretch_;
   std::map<ToastId, ToastView*> views_;
   std::vector<QPointer<ToastView>> leaving_;  // fading out, out of the layout
   bool reduceMotion_ = false;

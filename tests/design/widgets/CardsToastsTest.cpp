@@ -163,6 +163,42 @@ TEST_F(ToastStackTest, CardsFollowTheCentreOldestOnTop) {
   EXPECT_EQ(stack.views()[0]->id(), center.toasts()[0].id);
 }
 
+TEST_F(ToastStackTest, AtTheTopEdgeTheOldestCardTouchesTheInsetAndNewOnesGoBelow) {
+  window.resize(392, 320);
+  ToastStack stack(center, &window, ToastStack::Edge::top);
+  stack.setReduceMotion(true);
+  window.show();
+  center.show(ToastKind::success, "Copied");
+  stack.layout()->activate();
+  ASSERT_EQ(stack.views().size(), 1u);
+  EXPECT_EQ(stack.views()[0]->y(), 16);
+  EXPECT_EQ(stack.views()[0]->x(), (392 - ToastView::kCardWidth) / 2);
+  center.show(ToastKind::info, "Saved");
+  stack.layout()->activate();
+  ASSERT_EQ(stack.views().size(), 2u);
+  EXPECT_EQ(stack.views()[0]->y(), 16) << "the first card stays put";
+  EXPECT_EQ(stack.views()[1]->y(), stack.views()[0]->geometry().bottom() + 1 + 8);
+}
+
+TEST_F(ToastStackTest, ThePointerRegionIsTheCardsAndIsToldOfEachChange) {
+  window.resize(392, 320);
+  ToastStack stack(center, &window, ToastStack::Edge::top);
+  stack.setReduceMotion(true);
+  int changes = 0;
+  stack.onPointerRegionChange = [&] { ++changes; };
+  window.show();
+  EXPECT_TRUE(stack.pointerRegion().isEmpty());
+  const ToastId id = center.show(ToastKind::success, "Copied");
+  stack.layout()->activate();
+  EXPECT_GT(changes, 0);
+  EXPECT_TRUE(stack.pointerRegion().contains(stack.views()[0]->geometry().center()));
+  EXPECT_FALSE(stack.pointerRegion().contains(QPoint(196, 300)));
+  changes = 0;
+  center.dismiss(id);
+  EXPECT_GT(changes, 0);
+  EXPECT_TRUE(stack.pointerRegion().isEmpty());
+}
+
 TEST_F(ToastStackTest, ButtonsCloseTheToastAndTheActionRunsOnce) {
   window.resize(600, 500);
   ToastStack stack(center, &window);

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "design/Announcer.h"
+#include "design/panels/CaptureExclusion.h"
+#include "design/widgets/Buttons.h"
+#include "design/widgets/Toasts.h"
+#include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
+#include "shell/AppUpdater.h"
+#include "shell/widgets/MenuBarToastPanel.h"
+#include "shell/widgets/ShellHiddenShortcut.h"
+#include "shell/widgets/UpdateWindow.h"
+#include "support/WaitUntil.h"
+
+// Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
+// xdotool and read with xwininfo.
+
+namespace quendix {
+namespace {
+
+using namespace std::chrono_literals;
+
+class XEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "shell_windows_integration_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::array<char, 512> buffer{};
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    pclose(pipe);
+  }
+  return out;
+}
+
+unsigned long activeWindow() {
+  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
+}
+
+bool isViewable(WId id) {
+  return run("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+}
+
+class ShellWindowsIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+  }
+
+  // Runs Qt events and the main queue until `condition` holds.
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    return test::waitUntil(
+        [&] {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+          loop.runPending();
+          return condition();
+        },
+        timeout);
+  }
+  void pumpFor(std::chrono::milliseconds time) {
+    pumpUntil([] { return false; }, time);
+  }
+
+  // A normal window that holds the focus, as the user's own window would.
+  std::unique_ptr<QLabel> makeActiveWindow(const QString& title, QRect geometry) {
+    auto window = std::make_unique<QLabel>(title);
+    window->setWindowTitle(title);
+    window->setGeometry(geometry);
+    window->show();
+    activate(*window);
+    return window;
+  }
+  void activate(QWidget& window) {
+    window.activateWindow();
+    const WId id = window.winId();
+    // A window manager may leave a new window of a program without user
+    // input unfocused: ask it to activate the window.
+    if (!pumpUntil([&] { return activeWindow() == id; }, 1s))
+      run("xdotool windowactivate " + std::to_string(id));
+    ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id && window.isActiveWindow(); }));
+  }
+
+  MainLoop loop;
+};
+
+TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
+  auto user = makeActiveWindow(QStringLiteral("User window"), {100, 200, 600, 400});
+  const unsigned long before = activeWindow();
+
+  design::RecordingAnnouncer announcer;
+  QtShellToasts toasts(announcer, nullptr, std::make_shared<FakeDisplayOptions>());
+  for (const char* title : {"Link copied", "Report sent", "Shortcuts restored to defaults"})
+    toasts.show(title, std::nullopt, design::ToastKind::info);
+  ASSERT_NE(toasts.panel(), nullptr);
+  QWidget* panel = toasts.panel()->widget();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(panel->winId()); }));
+  pumpFor(300ms);
+  EXPECT_EQ(activeWindow(), before) << "showing the panel";
+  EXPECT_TRUE(user->isActiveWindow());
+  // Above, asks for no input focus, and on every desktop (with the sticky
+  // state where the window manager has one; openbox has none and drops it).
+  const std::string state = run("xprop -id " + std::to_string(panel->winId()) +
+                                " _NET_WM_STATE _NET_WM_DESKTOP WM_HINTS");
+  const bool wmHasSticky =
+      run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_STICKY") != std::string::npos;
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  EXPECT_NE(state.find("input focus: False"), std::string::npos) << state;
+  EXPECT_NE(state.find("4294967295"), std::string::npos) << state;
+  if (wmHasSticky) {
+    EXPECT_NE(state.find("_NET_WM_STATE_STICKY"), std::string::npos) << state;
+  }
+
+  // A click on a card (away from its buttons) leaves the focus where it was.
+  auto views = toasts.panel()->stack()->views();
+  ASSERT_FALSE(views.empty());
+  const QPoint onCard = views.front()->mapToGlobal(QPoint(60, 14));
+  run("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
+      " click 1");
+  pumpFor(300ms);
+  EXPECT_EQ(activeWindow(), before) << "clicking the panel";
+
+  toasts.show("Another", std::nullopt, design::ToastKind::success);
+  pumpFor(200ms);
+  EXPECT_EQ(activeWindow(), before) << "a toast to a shown panel";
+
+  // Ordered out and in again: the same X window, still left out of captures.
+  const WId id = panel->winId();
+  toasts.panel()->orderOut();
+  ASSERT_TRUE(pumpUntil([&] { return !isViewable(id); }));
+  toasts.show("Once more", std::nullopt, design::ToastKind::info);
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(panel->winId()); }));
+  EXPECT_EQ(panel->winId(), id);
+  EXPECT_TRUE(design::CaptureExclusion::shared().contains(static_cast<std::uint32_t>(id)));
+  pumpFor(200ms);
+  EXPECT_EQ(activeWindow(), before) << "ordering in again";
+  run("xdotool mousemove 5 5");
+}
+
+// A window that counts the presses it receives.
+class PressCounter final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    ++presses;
+    e->accept();
+  }
+};
+
+TEST_F(ShellWindowsIntegrationTest, ClicksBesideTheToastsReachTheWindowBelow) {
+  design::RecordingAnnouncer announcer;
+  QtShellToasts toasts(announcer, nullptr, std::make_shared<FakeDisplayOptions>());
+  toasts.present("Link copied", std::nullopt, design::ToastKind::success);
+  QWidget* panel = toasts.panel()->widget();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(panel->winId()); }));
+  const QRect area = panel->geometry();
+
+  // A window of the user's under the whole panel, raised below it.
+  PressCounter below(QStringLiteral("Below"));
+  below.setWindowTitle(QStringLiteral("Below"));
+  below.setGeometry(area.adjusted(-50, -50, 50, 50));
+  below.show();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(below.winId()); }));
+  toasts.present("Report sent", std::nullopt, design::ToastKind::success);  // back on top
+  pumpFor(300ms);
+
+  const QPoint beside(area.center().x(), area.bottom() - 10);  // under the two cards
+  run("xdotool mousemove " + std::to_string(beside.x()) + " " + std::to_string(beside.y()) +
+      " click 1");
+  EXPECT_TRUE(pumpUntil([&] { return below.presses == 1; }));
+
+  auto views = toasts.panel()->stack()->views();
+  ASSERT_EQ(views.size(), 2u);
+  const QPoint onCard = views.front()->mapToGlobal(QPoint(60, 14));
+  run("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
+      " click 1");
+  pumpFor(300ms);
+  EXPECT_EQ(below.presses, 1) << "a card takes its own clicks";
+  run("xdotool mousemove 5 5");
+}
+
+TEST_F(ShellWindowsIntegrationTest, ShowingTheUpdateWindowAgainBringsTheSameWindowForward) {
+  auto defaults = UserDefaults::inMemory();
+  AppUpdaterPorts ports;
+  ports.defaults = defaults.get();
+  ports.shortVersion = "2.9";
+  ports.buildNumber = "42";
+  AppUpdater updater(std::move(ports));
+  UpdateWindow window(updater, defaults.get());
+  window.show();
+  QWidget* widget = window.widget();
+  ASSERT_NE(widget, nullptr);
+  const WId id = widget->winId();
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id; }));
+
+  auto user = makeActiveWindow(QStringLiteral("User window"), {100, 200, 600, 400});
+  window.show();
+  EXPECT_TRUE(pumpUntil([&] { return activeWindow() == id; })) << "brought forward";
+
+  window.view()->closeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !isViewable(id); }));
+  activate(*user);
+  window.show();
+  EXPECT_EQ(window.widget(), widget);
+  // Closing released the X window; showing again makes a new one.
+  const WId reopened = widget->winId();
+  EXPECT_TRUE(pumpUntil([&] { return activeWindow() == reopened; })) << "the closed window again";
+}
+
+TEST_F(ShellWindowsIntegrationTest, AHiddenShortcutFiresOnlyWhileItsWindowIsKey) {
+  int settingsKeys = 0;
+  int otherKeys = 0;
+  auto settings = makeActiveWindow(QStringLiteral("Settings"), {100, 100, 400, 300});
+  new ShellHiddenShortcut(
+      QKeySequence(Qt::CTRL | Qt::Key_1), [&] { ++settingsKeys; }, settings.get());
+  auto other = makeActiveWindow(QStringLiteral("Other"), {600, 100, 400, 300});
+  new ShellHiddenShortcut(
+      QKeySequence(Qt::CTRL | Qt::Key_2), [&] { ++otherKeys; }, other.get());
+
+  activate(*settings);
+  run("xdotool key ctrl+1");
+  ASSERT_TRUE(pumpUntil([&] { return settingsKeys == 1; }));
+  run("xdotool key ctrl+2");
+  pumpFor(300ms);
+  EXPECT_EQ(otherKeys, 0) << "the other window's shortcut while Settings is key";
+
+  activate(*other);
+  run("xdotool key ctrl+1");
+  pumpFor(300ms);
+  EXPECT_EQ(settingsKeys, 1) << "Settings is not key";
+  run("xdotool key ctrl+2");
+  EXPECT_TRUE(pumpUntil([&] { return otherKeys == 1; }));
+
+  activate(*settings);
+  run("xdotool key ctrl+1");
+  EXPECT_TRUE(pumpUntil([&] { return settingsKeys == 2; }));
+}
+
+}  // namespace
+}  // namespace quendix
