@@ -547,6 +547,7 @@ void RecordingManager::discardLiveRecording(const std::shared_ptr<RecordingSessi
   env_.resources.hideLiveRecordingUI();
   env_.tracks.cancelEvents();
   env_.tracks.cancelAIInference();
+  env_.tracks.cancelDevice();
   env_.tracks.cancelCamera();
   env_.tracks.cancelSystemAudio();
   env_.services.clearHandOff();
@@ -575,6 +576,13 @@ void RecordingManager::pauseRecording() {
   const auto session = env_.sessions.current();
   if (!session || session->phase() != Phase::recording) return;
   Logger::info("Pausing recording session");
+  if (env_.tracks.hasDeviceRecording()) {
+    env_.tracks.pauseDevice();
+    env_.tracks.pauseMicrophone();
+    session->transition(RecordingSession::PhaseSet{Phase::recording}, Phase::paused);
+    setFlag(Flag::paused, true);
+    return;
+  }
   try {
     env_.tracks.pauseScreen();
   } catch (...) {
@@ -607,6 +615,20 @@ void RecordingManager::resumeRecording() {
 
 void RecordingManager::resumeTracks() {
   Logger::info("Resuming recording session");
+  if (env_.tracks.hasDeviceRecording()) {
+    env_.tracks.resumeDevice();
+    try {
+      env_.tracks.resumeMicrophone();
+    } catch (...) {
+      handleLiveRecordingError(std::current_exception());
+      return;
+    }
+    if (const auto live = env_.sessions.current()) {
+      live->transition(RecordingSession::PhaseSet{Phase::paused}, Phase::recording);
+    }
+    setFlag(Flag::paused, false);
+    return;
+  }
   try {
     env_.tracks.resumeScreen();
   } catch (...) {
@@ -660,6 +682,11 @@ void RecordingManager::handleLiveRecordingError(std::exception_ptr error) {
 // Restart
 
 void RecordingManager::restartRecording() {
+  if (env_.tracks.hasDeviceRecording()) {
+    Logger::warning(
+        "[RECORDING_MANAGER] Restart isn't supported for iPhone/iPad recordings — ignored");
+    return;
+  }
   const auto session = env_.sessions.current();
   if (!session || !session->beginOperation(RecordingSession::Operation::restart,
                                            {Phase::recording, Phase::paused})) {
@@ -733,8 +760,14 @@ void RecordingManager::restartRecording() {
 // Completion
 
 void RecordingManager::completeRecording() {
+  std::optional<double> recorded;
   if (env_.tracks.hasScreenRecorder()) {
-    const double duration = env_.tracks.recordedDuration();
+    recorded = env_.tracks.recordedDuration();
+  } else if (env_.tracks.hasDeviceRecording()) {
+    recorded = env_.tracks.deviceRecordedDuration();
+  }
+  if (recorded) {
+    const double duration = *recorded;
     if (duration < kMinimumDurationSeconds) {
       const auto session = env_.sessions.current();
       if (!session) return;
@@ -823,6 +856,14 @@ void RecordingManager::finishRecording(std::exception_ptr interruption) {
       Logger::error("[RECORDING_MANAGER] ❌ Recording completion failed with error: " +
                     localizedDescription(completionError));
       logCompletionDiagnostics(completionError);
+    }
+  } else if (env_.tracks.hasDeviceRecording()) {
+    try {
+      result = env_.tracks.completeDevice();
+    } catch (...) {
+      completionError = std::current_exception();
+      Logger::error("[RECORDING_MANAGER] Device recording completion failed: " +
+                    localizedDescription(completionError));
     }
   } else {
     Logger::error("[RECORDING_MANAGER] Screen recorder not initialized");

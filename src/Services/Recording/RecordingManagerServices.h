@@ -142,6 +142,19 @@ class RecordingTracks {
 
   virtual void cancelCamera() {}
 
+  // An iPhone/iPad recording, when one runs instead of the screen: its
+  // capture and the microphone that goes with it.
+  virtual bool hasDeviceRecording() { return false; }
+  virtual void pauseDevice() {}
+  virtual void resumeDevice() {}
+  // Removes its observers and aborts its capture.
+  virtual void cancelDevice() {}
+  virtual double deviceRecordedDuration() { return 0; }
+  virtual CompletedFiles completeDevice() { return {}; }
+  virtual void pauseMicrophone() {}
+  // Throws when the microphone is on and cannot resume.
+  virtual void resumeMicrophone() {}
+
   // Whether the display is still connected.
   virtual bool isDisplayOnline(std::uint32_t /*displayId*/) { return true; }
 

@@ -9,6 +9,8 @@
 #include "capture/audio/MicrophoneRecorder.h"
 #include "capture/audio/SystemAudioRecorder.h"
 #include "capture/camera/CameraRecordingOperation.h"
+#include "capture/camera/DeviceCaptureRecorder.h"
+#include "capture/camera/DeviceRecordingOperation.h"
 #include "capture/screen/AIInferenceVideoRecorder.h"
 #include "capture/screen/QuendixWindowExclusionHelper.h"
 #include "events/RecordingEventManager.h"
@@ -140,6 +142,46 @@ void ScreenRecordingTracks::cancelAIInference() {
 
 void ScreenRecordingTracks::cancelCamera() {
   if (env_.camera) env_.camera->cancelRecording();
+}
+
+bool ScreenRecordingTracks::hasDeviceRecording() {
+  return env_.state.deviceRecording != nullptr;
+}
+
+void ScreenRecordingTracks::pauseDevice() {
+  if (auto device = env_.state.deviceRecording) device->recorder()->pause();
+}
+
+void ScreenRecordingTracks::resumeDevice() {
+  if (auto device = env_.state.deviceRecording) device->recorder()->resume();
+}
+
+void ScreenRecordingTracks::cancelDevice() {
+  if (auto device = env_.state.deviceRecording) {
+    device->endObserving();
+    device->recorder()->cancel();
+  }
+}
+
+double ScreenRecordingTracks::deviceRecordedDuration() {
+  const auto device = env_.state.deviceRecording;
+  return device ? device->recorder()->recordedDuration() : 0;
+}
+
+RecordingTracks::CompletedFiles ScreenRecordingTracks::completeDevice() {
+  const auto device = env_.state.deviceRecording;
+  if (!device) throw RecordingManagerError::make(RecordingManagerError::Kind::recorderNotInitialized);
+  auto result = device->complete();
+  return CompletedFiles{std::move(result.videoURL), std::move(result.spokenAudioURL),
+                        std::move(result.microphoneAudioURL), std::move(result.problems)};
+}
+
+void ScreenRecordingTracks::pauseMicrophone() {
+  if (env_.microphone) env_.microphone->pauseRecording();
+}
+
+void ScreenRecordingTracks::resumeMicrophone() {
+  if (env_.microphone) env_.microphone->resumeRecording();
 }
 
 bool ScreenRecordingTracks::isDisplayOnline(std::uint32_t displayId) {

@@ -64,6 +64,14 @@ class ScreenRecordingTracks final : public RecordingTracks {
   std::optional<std::filesystem::path> finishAIInference() override;
   void cancelAIInference() override;
   void cancelCamera() override;
+  bool hasDeviceRecording() override;
+  void pauseDevice() override;
+  void resumeDevice() override;
+  void cancelDevice() override;
+  double deviceRecordedDuration() override;
+  CompletedFiles completeDevice() override;
+  void pauseMicrophone() override;
+  void resumeMicrophone() override;
   bool isDisplayOnline(std::uint32_t displayId) override;
   std::vector<std::shared_ptr<CaptureWindow>> resolveExcludedWindows(
       const std::vector<std::uint32_t>& windowNumbers) override;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Services/Recording/Model/AudioRecorder.h"
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
@@ -70,6 +71,7 @@ class InertTracks : public RecordingTracks {
   std::optional<double> firstFrame;
   CompletedFiles files;
   bool displayOnline = true;
+  bool device = false;
 
   void prepareMicrophone() override { call("prepareMicrophone"); }
   void armMicrophone() override { call("armMicrophone"); }
@@ -112,6 +114,17 @@ class InertTracks : public RecordingTracks {
   void cancelAIInference() override { call("cancelAIInference"); }
   void cancelCamera() override { call("cancelCamera"); }
   bool isDisplayOnline(std::uint32_t) override { return displayOnline; }
+  bool hasDeviceRecording() override { return device; }
+  void pauseDevice() override { call("pauseDevice"); }
+  void resumeDevice() override { call("resumeDevice"); }
+  void cancelDevice() override { call("cancelDevice"); }
+  double deviceRecordedDuration() override { return duration; }
+  CompletedFiles completeDevice() override {
+    call("completeDevice");
+    return files;
+  }
+  void pauseMicrophone() override { call("pauseMicrophone"); }
+  void resumeMicrophone() override { call("resumeMicrophone"); }
   std::vector<std::shared_ptr<CaptureWindow>> resolveExcludedWindows(
       const std::vector<std::uint32_t>& numbers) override {
     std::string text = "resolveExcludedWindows";
@@ -398,8 +411,6 @@ class RecordingManagerFixture : public UploadIntegrationFixture {
   bool inCountdown() {
     return sessions->currentPhase() == RecordingSession::Phase::countdown && state.countdownTask;
   }
-  // Puts the session into `phase` the way the manager would (tests of the
-  // other operations).
   std::shared_ptr<RecordingSession> liveSession() { return sessions->current(); }
 
   std::vector<std::string> errorsShown() {

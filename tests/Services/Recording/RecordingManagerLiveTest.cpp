@@ -6,6 +6,7 @@
 #include "foundation/Subscription.h"
 #include "platform/media/MediaError.h"
 #include "support/WaitUntil.h"
+#include "local_service/Fault.h"
 
 namespace quendix::test {
 namespace {
@@ -360,6 +361,114 @@ TEST_F(RecordingManagerLiveTest, AFailedResumeFinishesWithWhatWasCaptured) {
   settle();
   EXPECT_EQ(session->phase(), Phase::kept);
   EXPECT_EQ(neighbours.askedReasons.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quendix::test
+
+namespace quendix::test {
+namespace {
+
+TEST_F(RecordingManagerLiveTest, AnIPhoneRecordingPausesResumesAndIsNeverRestarted) {
+  enter(Phase::recording);
+  tracks.recorder = false;
+  tracks.device = true;
+  calls.clear();
+  log.clear();
+
+  ASSERT_TRUE(drive(&RecordingManager::restartRecording));
+  EXPECT_TRUE(log.contains(
+      "[RECORDING_MANAGER] Restart isn't supported for iPhone/iPad recordings — ignored"));
+  EXPECT_FALSE(calls.has("bar restartLoading=true"));
+
+  ASSERT_TRUE(drive(&RecordingManager::pauseRecording));
+  EXPECT_EQ(sessions->currentPhase(), Phase::paused);
+  ASSERT_TRUE(drive(&RecordingManager::resumeRecording));
+  EXPECT_EQ(sessions->currentPhase(), Phase::recording);
+  for (const char* call : {"pauseDevice", "pauseMicrophone", "resumeDevice", "resumeMicrophone"}) {
+    EXPECT_TRUE(calls.has(call)) << call;
+  }
+  for (const char* call : {"pauseEvents", "pauseAIInference", "resumeEvents", "resumeAIInference",
+                           "pauseScreen", "resumeScreen"}) {
+    EXPECT_FALSE(calls.has(call)) << call;
+  }
+  EXPECT_FALSE(log.contains("Recording successfully paused"));
+  EXPECT_FALSE(log.contains("Recording successfully resumed"));
+
+  // Too short: discarded like a screen recording, its capture cancelled.
+  tracks.duration = 1.0;
+  ASSERT_TRUE(drive(&RecordingManager::completeRecording));
+  EXPECT_TRUE(calls.has("cancelDevice"));
+  EXPECT_TRUE(calls.has("showTooShortNotice"));
+  EXPECT_EQ(sessions->current(), nullptr);
+}
+
+TEST_F(RecordingManagerLiveTest, AFailedRestartFinishesWhatWasCaptured) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool screenRestarted;
+  };
+  const Case cases[] = {
+      {"the service refuses",
+       [this] {
+         service.state().faults.add(
+             local_service::Fault::status("POST", ".*/recording/v2/[^/]+/restart", 422));
+       },
+       false},
+      {"the microphone does not come back",
+       [this] {
+         tracks.onCall["restartScreen"] = [this] {
+           state.microphoneCaptureDidFail = true;
+           state.microphoneWasEnabledForSession = true;
+         };
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tracks.files.video = videoFile();
+    neighbours.askedReasons.clear();
+    enter(Phase::recording);
+    const auto session = liveSession();
+    tracks.duration = 10;
+    tracks.onCall.clear();
+    c.arrange();
+    ASSERT_TRUE(drive(&RecordingManager::restartRecording));
+    settle();
+    EXPECT_EQ(calls.has("restartScreen"), c.screenRestarted);
+    EXPECT_EQ(session->operation(), std::nullopt);
+    EXPECT_TRUE(calls.has("bar restartLoading=false"));
+    EXPECT_EQ(session->phase(), Phase::kept) << "finished with what was captured";
+    EXPECT_EQ(neighbours.askedReasons.size(), 1u);
+    leave();
+  }
+}
+
+TEST_F(RecordingManagerLiveTest, ALostMicrophoneIsDroppedBeforeTheRestart) {
+  enter(Phase::recording);
+  const auto session = liveSession();
+  class Lost final : public AudioRecorder {
+   public:
+    bool isRecordingEnabled() const override { return true; }
+  };
+  state.audioRecorder = std::make_shared<Lost>();
+  state.microphoneLostDuringRecording = true;
+  state.microphoneCaptureDidFail = true;
+  ASSERT_TRUE(drive(&RecordingManager::restartRecording));
+  EXPECT_TRUE(calls.has("cancelMicrophoneRecorder"));
+  EXPECT_EQ(state.audioRecorder, nullptr);
+  EXPECT_TRUE(log.contains("Recording successfully restarted"));
+  EXPECT_EQ(session->phase(), Phase::recording);
+}
+
+TEST_F(RecordingManagerLiveTest, ALiveErrorOutsideTheLivePhasesIsOnlyLogged) {
+  enter(Phase::countdown);
+  manager->handleLiveRecordingError(
+      std::make_exception_ptr(RecordingManagerError::microphoneCaptureFailed("gone")));
+  EXPECT_EQ(log.count({"[RECORDING_MANAGER] Ignoring ", " while the recording is countdown"}), 1u);
+  EXPECT_EQ(sessions->currentPhase(), Phase::countdown);
+  EXPECT_TRUE(errorsShown().empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "Services/Recording/RecordingManagerFixture.h"
@@ -319,6 +320,51 @@ TEST_F(RecordingManagerStartTest, ASecondStartLeavesThePausedRecordingAlone) {
       "[RECORDING_MANAGER] startRecording ignored — a recording is already recording"));
   EXPECT_EQ(sessions->currentPhase(), Phase::paused);
   EXPECT_EQ(recordings->recordingIds().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quendix::test
+
+namespace quendix::test {
+namespace {
+
+TEST_F(RecordingManagerStartTest, AWindowThatCannotBeFocusedEndsTheStart) {
+  struct Case {
+    const char* name;
+    int failingFocus;  // 1: before the countdown, 2: after it
+    std::size_t opened;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"first focus", 1, 0, "window gone"},
+      {"second focus", 2, 1, "Failed to focus window: window gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    log.clear();
+    shownErrors.clear();
+    const auto openedBefore = recordings->recordingIds().size();
+    auto window = std::make_shared<CaptureWindow>();
+    window->frame = Rect{10, 20, 640, 360};
+    parameters.window = window;
+    int focuses = 0;
+    neighbours.focus = [&] {
+      if (++focuses == c.failingFocus) throw std::runtime_error("window gone");
+    };
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(calls.has("countdown rect 640x360"));
+    EXPECT_EQ(sessions->current(), nullptr);
+    ASSERT_EQ(errorsShown().size(), 1u);
+    EXPECT_TRUE(log.contains(c.detail)) << log.text();
+    const auto ids = recordings->recordingIds();
+    ASSERT_EQ(ids.size(), openedBefore + c.opened);
+    if (c.opened) {
+      EXPECT_TRUE(recordings->recording(ids.back())->cancelled);
+    }
+    EXPECT_FALSE(storedRecordingId());
+    expectNoCapture();
+  }
 }
 
 }  // namespace
