@@ -15,9 +15,11 @@ packages=(
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libxcb-keysyms1-dev libxcb-xtest0-dev libjpeg62-turbo-dev
   qt6-base-dev gsettings-desktop-schemas fonts-dejavu-core
+  # the desktop entry that opens quendix:// links
+  xdg-utils
   # integration tests: display, window manager, audio, keyring, media checks
   xvfb openbox xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-x11
-  gnome-keyring libsecret-tools ffmpeg
+  gnome-keyring libsecret-tools ffmpeg curl
 )
 
 missing=()

@@ -236,6 +236,22 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
   click(*statusItem);
   ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
 
+  // The same through the desktop: the entry run.sh installs makes the
+  // program the handler of quendix:// links.
+  std::string withEnv = "env";
+  for (const auto& e : env) withEnv += " '" + e + "'";
+  std::filesystem::create_directories(scratch / "data" / "applications");
+  std::filesystem::copy_file(QUENDIX_DESKTOP_ENTRY,
+                             scratch / "data" / "applications" / "com.quendix.recorder.desktop");
+  run(withEnv + " xdg-mime default com.quendix.recorder.desktop x-scheme-handler/quendix");
+  ASSERT_EQ(run(withEnv + " xdg-mime query default x-scheme-handler/quendix"),
+            "com.quendix.recorder.desktop");
+  run(withEnv + " timeout 20 xdg-open 'quendix://new-recording'");
+  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
+      << summary();
+  click(*statusItem);
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+
   // The open-recorder key opens the launcher, and again starts a display
   // recording.
   key("alt+shift+r");
