@@ -19,6 +19,8 @@
 #include "Services/Recording/RecordingResourceManager.h"
 #include "Services/Recording/RecordingUploadContextFactory.h"
 #include "capture/screen/NumberText.h"
+#include "capture/screen/ScreenCaptureRecorder.h"
+#include "platform/media/MediaError.h"
 #include "events/normalization/EventNormalizationService.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
@@ -106,6 +108,15 @@ RecordingManager::Neighbours& installedNeighbours() {
   return neighbours;
 }
 
+// Until the capture side is installed a start must fail, not go live with
+// nothing recording.
+class UnwiredTracks final : public RecordingTracks {
+ public:
+  void initializeScreenCapture() override {
+    throw RecordingManagerError::make(RecordingManagerError::Kind::recorderNotInitialized);
+  }
+};
+
 template <typename T, typename Default = T>
 T& orDefault(T* installed) {
   static Default fallback;
@@ -127,7 +138,7 @@ RecordingManager::Environment RecordingManager::Environment::program() {
                      RecordingResourceManager::shared(),
                      RecordingFailureReport(),
                      RecordingPreferences::standard(),
-                     orDefault(n.tracks),
+                     orDefault<RecordingTracks, UnwiredTracks>(n.tracks),
                      orDefault<RecordingServices, ProgramRecordingServices>(n.services),
                      orDefault(n.countdown),
                      orDefault(n.controls),
@@ -1049,14 +1060,21 @@ void RecordingManager::logFinalErrorState(std::exception_ptr error) {
 
 void RecordingManager::logCompletionDiagnostics(std::exception_ptr error) {
   Logger::error("[ERROR_ANALYSIS] === Recording Completion Error Details ===");
+  std::optional<std::pair<std::string, long>> domainAndCode;
   try {
     std::rethrow_exception(error);
+  } catch (const MediaError& e) {
+    Logger::error(std::string("[ERROR_ANALYSIS] Error type: ") + typeid(e).name());
+    domainAndCode.emplace(e.domain(), e.code());
   } catch (const std::exception& e) {
-    std::string type = typeid(e).name();
-    Logger::error("[ERROR_ANALYSIS] Error type: " + type);
+    Logger::error(std::string("[ERROR_ANALYSIS] Error type: ") + typeid(e).name());
   } catch (...) {
   }
   Logger::error("[ERROR_ANALYSIS] Error description: " + localizedDescription(error));
+  if (domainAndCode) {
+    Logger::error("[ERROR_ANALYSIS] Error domain: " + domainAndCode->first);
+    Logger::error("[ERROR_ANALYSIS] Error code: " + std::to_string(domainAndCode->second));
+  }
   if (const auto e = recordingError(error)) {
     Logger::error("[ERROR_ANALYSIS] RecordingManagerError type: " +
                   std::to_string(static_cast<int>(e->kind())));
@@ -1077,6 +1095,23 @@ void RecordingManager::logCompletionDiagnostics(std::exception_ptr error) {
                   std::strerror(errno));
   }
   Logger::error("[ERROR_DIAGNOSTICS] === End System State ===");
+
+  const auto recorder = env_.state.screenCaptureRecorder;
+  if (!recorder) return;
+  Logger::error("[RECORDER_DIAGNOSTICS] === Recorder State at Failure ===");
+  Logger::error(std::string("[RECORDER_DIAGNOSTICS] Recorder is paused: ") +
+                (recorder->isPaused() ? "true" : "false"));
+  Logger::error("[RECORDER_DIAGNOSTICS] Display scale factor: " +
+                std::to_string(recorder->displayScaleFactor()));
+  if (const auto rect = recorder->recordableSourceRect()) {
+    Logger::error(formatString("[RECORDER_DIAGNOSTICS] Recordable source rect: (%g, %g, %g, %g)",
+                               rect->x, rect->y, rect->width, rect->height));
+  }
+  if (const auto viewport = recorder->viewportDimensions()) {
+    Logger::error("[RECORDER_DIAGNOSTICS] Viewport dimensions: " +
+                  std::to_string(viewport->width) + "x" + std::to_string(viewport->height));
+  }
+  Logger::error("[RECORDER_DIAGNOSTICS] === End Recorder State ===");
 }
 
 }  // namespace quendix

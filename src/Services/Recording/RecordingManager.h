@@ -35,7 +35,7 @@ class RecordingUploadContext;
 //   cancelRecording                the recording bar's confirmed Delete
 //   discardLiveRecording           cancelRecording; completeRecording when too short
 //   pauseRecording                 the bar's pause button, the pause hot key
-//   resumeRecording                the same when paused; the bar's capture-issue row
+//   resumeRecording                the same when paused; the bar's capture row
 //   resumeAfterInterruption        resumeRecording after the system stopped capture
 //   handleLiveRecordingError       failures of pause, resume and restart
 //   restartRecording               the bar's confirmed Restart
@@ -75,8 +75,9 @@ class RecordingManager {
     StartServices& start;
 
     // The program's shared instances; the neighbours that the later
-    // subsystems provide are the ones given to `installNeighbours`, or
-    // do-nothing ones until then.
+    // subsystems provide are the ones given to `installNeighbours`; until
+    // then the program's stores and upload cards serve, the on-screen
+    // neighbours show nothing, and a start fails for want of a recorder.
     static Environment program();
   };
 

@@ -291,16 +291,37 @@ TEST_F(RecordingManagerLiveTest, AnInterruptionIsReportedOnceWithItsReason) {
 }
 
 TEST_F(RecordingManagerLiveTest, NothingToKeepIsReportedShownAndCleared) {
-  enter(Phase::recording);
-  const auto id = *storedRecordingId();
-  tracks.recorder = false;  // the recorder never came
-  ASSERT_TRUE(drive(&RecordingManager::completeRecording));
-  settle();
-  EXPECT_TRUE(log.contains("[RECORDING_MANAGER] Screen recorder not initialized"));
-  EXPECT_TRUE(calls.has("removeRecordingDirectory " + id));
-  EXPECT_EQ(errorsShown().size(), 1u);
-  EXPECT_EQ(sessions->current(), nullptr);
-  ASSERT_TRUE(waitUntil([&] { return recordings->recording(id)->failureReports.size() == 1; }));
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no recorder", [this] { tracks.recorder = false; },
+       "[RECORDING_MANAGER] Screen recorder not initialized"},
+      {"the completion fails", [this] { tracks.fail.insert("completeScreen"); },
+       "[ERROR_DIAGNOSTICS] === System State at Error ==="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shownErrors.clear();
+    enter(Phase::recording);
+    const auto id = *storedRecordingId();
+    tracks.duration = 10;
+    c.arrange();
+    ASSERT_TRUE(drive(&RecordingManager::completeRecording));
+    settle();
+    EXPECT_TRUE(log.contains(c.line));
+    EXPECT_TRUE(log.contains("[FINAL_ERROR] === Final Error State Summary ==="));
+    EXPECT_TRUE(calls.has("removeRecordingDirectory " + id));
+    EXPECT_TRUE(calls.has("tearDownRecordingBar"));
+    EXPECT_FALSE(calls.has("enqueueUpload"));
+    EXPECT_EQ(errorsShown().size(), 1u);
+    EXPECT_EQ(sessions->current(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return recordings->recording(id)->failureReports.size() == 1; }));
+    tracks.fail.clear();
+    leave();
+  }
 }
 
 TEST_F(RecordingManagerLiveTest, ASystemStopPausesWithANoticeAndResumeReportsItsOutcome) {
