@@ -278,5 +278,109 @@ TEST_F(AppStartupTest, NewRecordingOpensTheLauncherOnlyWhenIdleOrUploading) {
   EXPECT_EQ(trace, (std::vector<std::string>{"setup@0"}));
 }
 
+// The facade's other flows, each on the same fakes.
+class AppShellFlowsTest : public AppStartupTest {
+ protected:
+  AppShell::Surfaces flowSurfaces() {
+    AppShell::Surfaces s = surfaces();
+    s.isSetupVisible = [this] { return setupVisible; };
+    s.bringSetupForward = step("setupForward");
+    s.showSignInWindow = step("signInWindow");
+    s.closeSignInWindow = step("closeSignIn");
+    s.beginSwitchAccountSignIn = step("browserSwitch");
+    s.storedEmail = [] { return std::optional<std::string>("kept@example.com"); };
+    s.attachPendingAgreement = step("agreement");
+    s.refreshCurrentUserTeam = step("team");
+    s.showSuccessToast = [this](const std::string& title) { record("success:" + title); };
+    s.resumeStoredUploadsAfterSignIn = step("resumeAfterSignIn");
+    s.livePhase = [this] { return phase; };
+    s.pauseRecording = step("pause");
+    s.resumeRecording = step("resume");
+    s.recordingBarHasPanel = [this] { return barPanel; };
+    s.isRecordingBarHiddenByUser = [this] { return barHidden; };
+    s.setRecordingBarHiddenByUser = [this](bool hidden) { barHidden = hidden; };
+    s.orderRecordingBarFront = step("barFront");
+    s.orderRecordingBarOut = step("barOut");
+    s.confirmDeletePending = [this] {
+      record("askDelete");
+      return answerDelete;
+    };
+    s.removePending = [this](const std::string& id) { record("remove:" + id); };
+    return s;
+  }
+  std::vector<std::string> flow(const std::function<void(AppShell&)>& action) {
+    AppShell facade(model, *defaults, quit, flowSurfaces());
+    model.start();
+    model.refreshAuth();
+    model.refreshPermissions();
+    loop.runPending();
+    trace.clear();
+    action(facade);
+    std::vector<std::string> names;
+    for (const auto& t : trace) names.push_back(t.substr(0, t.rfind('@')));
+    return names;
+  }
+  using Names = std::vector<std::string>;
+
+  bool setupVisible = false;
+  std::optional<RecordingSession::Phase> phase;
+  bool barPanel = true;
+  bool barHidden = false;
+  bool answerDelete = false;
+};
+
+TEST_F(AppShellFlowsTest, SignInOpensTheRightWindows) {
+  permissionsGranted = true;
+  setupVisible = true;
+  EXPECT_EQ(flow([](AppShell& s) { s.signIn(false); }), Names{"setupForward"});
+  EXPECT_EQ(flow([](AppShell& s) { s.signIn(true); }), (Names{"signInWindow", "browserSwitch"}));
+  setupVisible = false;
+  EXPECT_EQ(flow([](AppShell& s) { s.signIn(false); }), Names{"signInWindow"});
+}
+
+TEST_F(AppShellFlowsTest, AfterSignInTheNextWindowAndTheUploadsFollowTheOrigin) {
+  using Origin = AppShell::SignInOrigin;
+  permissionsGranted = true;
+  const Names signedInSteps = {"agreement", "team", "success:Signed in as kept@example.com",
+                               "closeSignIn"};
+  auto with = [&](Names tail) {
+    Names all = signedInSteps;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  EXPECT_EQ(flow([](AppShell& s) { s.didSignIn(Origin::standalone); }),
+            with({"launcher", "resumeAfterSignIn"}));
+  EXPECT_EQ(flow([](AppShell& s) { s.didSignIn(Origin::settings); }), with({"resumeAfterSignIn"}));
+  permissionsGranted = false;
+  EXPECT_EQ(flow([](AppShell& s) { s.didSignIn(Origin::standalone); }), with({"setup"}));
+  EXPECT_EQ(flow([](AppShell& s) { s.didSignIn(Origin::setup); }), with({}));
+}
+
+TEST_F(AppShellFlowsTest, RecordingActionsFollowThePhaseAndTheBar) {
+  using Phase = RecordingSession::Phase;
+  phase = Phase::paused;
+  EXPECT_EQ(flow([](AppShell& s) { s.pauseOrResume(); }), Names{"resume"});
+  phase = Phase::recording;
+  EXPECT_EQ(flow([](AppShell& s) { s.pauseOrResume(); }), Names{"pause"});
+  phase.reset();
+  EXPECT_EQ(flow([](AppShell& s) { s.pauseOrResume(); }), Names{"pause"});
+
+  EXPECT_EQ(flow([](AppShell& s) { s.toggleRecordingBar(); }), Names{"barOut"});
+  EXPECT_TRUE(barHidden);
+  EXPECT_EQ(flow([](AppShell& s) { s.toggleRecordingBar(); }), Names{"barFront"});
+  EXPECT_FALSE(barHidden);
+  barPanel = false;
+  EXPECT_EQ(flow([](AppShell& s) { s.toggleRecordingBar(); }), Names{});
+}
+
+TEST_F(AppShellFlowsTest, AKeptRecordingIsDeletedOnlyOnDelete) {
+  AppStateModel::PendingRecording kept;
+  kept.id = "rec-9";
+  EXPECT_EQ(flow([&](AppShell& s) { s.confirmDeletePending(kept); }), Names{"askDelete"});
+  answerDelete = true;
+  EXPECT_EQ(flow([&](AppShell& s) { s.confirmDeletePending(kept); }),
+            (Names{"askDelete", "remove:rec-9"}));
+}
+
 }  // namespace
 }  // namespace quendix
