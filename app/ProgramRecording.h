@@ -13,7 +13,8 @@ namespace quendix::app {
 // start-up, before the manager's first use; main thread.
 void installProgramRecording(RecordingManager::Neighbours neighbours);
 
-// The first display of the X server, for the minimal launcher's Start.
+// The first display of the X server, for the minimal launcher's Start; any
+// thread (it opens a connection of its own).
 std::optional<std::uint32_t> firstDisplayId();
 
 }  // namespace quendix::app

@@ -144,11 +144,11 @@ class QuitKeyFilter final : public QObject {
 };
 
 void startDisplayRecording() {
-  const auto display = firstDisplayId();
-  if (!display) return;
-  offMain([id = *display] {
+  offMain([] {
+    const auto display = firstDisplayId();
+    if (!display) return;
     RecordingManager::StartParameters parameters;
-    parameters.displayId = id;
+    parameters.displayId = *display;
     parameters.recordingTypeString = "display";
     parameters.recordingTypeDetails = "Display";
     RecordingManager::shared().startRecording(parameters);
