@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWindow>
-#include <cstdlib>
 #include <memory>
 
 #include "design/HUDContrast.h"
@@ -22,23 +21,6 @@
 
 namespace quendix::design {
 namespace {
-
-class OffscreenEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "design_panels_widgets_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new OffscreenEnvironment);
 
 class PanelWidgetsTest : public ::testing::Test {
  protected:

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/ButtonRow.h"
 
 namespace quendix::design {

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <chrono>
 
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Cards.h"
 #include "design/widgets/Painting.h"

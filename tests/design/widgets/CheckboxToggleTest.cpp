@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "HUDProbes.h"
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/CheckboxToggle.h"
 #include "design/widgets/FocusRing.h"
 #include "design/widgets/HUDEnvironment.h"

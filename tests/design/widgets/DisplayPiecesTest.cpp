@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "HUDProbes.h"
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/AppIcon.h"
 #include "design/widgets/AppIcon.h"
 #include "design/widgets/HUDEnvironment.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "HUDProbes.h"
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/FieldChrome.h"
 #include "design/widgets/HUDBanner.h"
 #include "design/widgets/HUDButton.h"

@@ -5,7 +5,7 @@
 #include <QVariantAnimation>
 
 #include "HUDProbes.h"
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/HUDButton.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"

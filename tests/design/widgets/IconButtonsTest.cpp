@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "HUDProbes.h"
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/FocusRing.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/IconButtons.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/InfoButton.h"
 #include "design/widgets/Loading.h"

@@ -7,7 +7,7 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/FocusRing.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/ListItems.h"

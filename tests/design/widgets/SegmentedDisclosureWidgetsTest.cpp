@@ -7,7 +7,7 @@
 #include <QVariantAnimation>
 #include <numbers>
 
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/Disclosure.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"

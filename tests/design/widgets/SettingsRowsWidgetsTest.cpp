@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/InfoButton.h"
 #include "design/widgets/Painting.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/LevelBars.h"

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QWidget>
 
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Wells.h"

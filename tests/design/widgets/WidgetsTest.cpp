@@ -9,7 +9,7 @@
 #include <QVariantAnimation>
 #include <chrono>
 
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/Components.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/FocusRing.h"

@@ -1,4 +1,4 @@
-#include "QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@ namespace quendix::test {
 namespace {
 
 // One QApplication for the whole program, offscreen, with the pinned font.
-class QtEnvironment final : public ::testing::Environment {
+class OffscreenQtEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
-    static char name[] = "design_widgets_tests";
+    static char name[] = "quendix_qt_tests";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
@@ -27,7 +27,7 @@ class QtEnvironment final : public ::testing::Environment {
   std::unique_ptr<QApplication> app_;
 };
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new OffscreenQtEnvironment);
 
 }  // namespace
 

@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QWidget>
 
+// Linking `quendix_test_qt` gives a test program one offscreen QApplication
+// for all its cases, with the pinned font, and these pixel probes.
+
 namespace quendix::test {
 
 // The widget drawn with its children into a transparent image, so what it

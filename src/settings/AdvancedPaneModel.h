@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quendix::settings {
+
+// Shows files in the desktop's file manager, selected. The Linux backend
+// asks org.freedesktop.FileManager1.ShowItems and opens the folder when no
+// file manager answers. Main thread only.
+class FileReveal {
+ public:
+  virtual ~FileReveal() = default;
+  virtual void reveal(const std::vector<std::filesystem::path>& items) = 0;
+};
+
+// The disk space a folder takes: the allocated size of every file under it,
+// hidden ones and those in subfolders included, links not followed. A
+// missing folder and files that cannot be read count 0.
+std::int64_t allocatedSize(const std::filesystem::path& folder);
+// A byte count in the file style: "Zero KB", "512 bytes", "3 KB", "1.2 GB"
+// (powers of 1000).
+std::string fileByteCountText(std::int64_t bytes);
+// The "Recordings on this Mac" subtitle over the folders of the recordings
+// waiting to upload; walks every file each time.
+std::string recordingsSummary(const std::vector<std::filesystem::path>& pendingFolders);
+
+// The Advanced pane's rows: logs, waiting recordings, setup and tour. The
+// report form and the development switch above and below them are their
+// own sections. Main thread only.
+class AdvancedPaneModel {
+ public:
+  struct Actions {
+    // The log file the logger writes; none when it cannot be placed.
+    std::function<std::optional<std::filesystem::path>()> logFileLocation;
+    // The folders of the recordings waiting to upload, in the state model's
+    // order.
+    std::function<std::vector<std::filesystem::path>()> pendingFolders;
+    std::function<void()> runSetupAgain;
+    // Opens the tour and plays it.
+    std::function<void()> watchTour;
+  };
+
+  AdvancedPaneModel(FileReveal& reveal, Actions actions);
+
+  std::string recordingsSubtitle() const;
+  bool revealRecordingsEnabled() const;
+
+  void revealLogFile();
+  void revealPendingRecordings();
+  void runSetupAgain();
+  void watchTour();
+
+ private:
+  std::vector<std::filesystem::path> pending() const;
+
+  FileReveal& reveal_;
+  Actions actions_;
+};
+
+}  // namespace quendix::settings

@@ -1,0 +1,87 @@
+#include "settings/GeneralPaneModel.h"
+
+#include "foundation/UserDefaults.h"
+
+namespace quendix::settings {
+
+namespace {
+bool boolOr(const UserDefaults& defaults, const char* key, bool fallback) {
+  if (auto value = defaults.object(key)) {
+    if (auto b = value->asBool()) return *b;
+  }
+  return fallback;
+}
+}  // namespace
+
+GeneralPaneModel::GeneralPaneModel(UserDefaults& defaults, LoginItem login)
+    : defaults_(defaults), login_(std::move(login)) {
+  defaultsObservation_ = defaults_.changed.connect([this](const std::string& key) {
+    if (key == kOpenWhenUploadedKey || key == kStartBeepKey || key == kShowInDockKey)
+      changed.emit();
+  });
+}
+
+void GeneralPaneModel::appear() {
+  openAtLogin_ = login_.isEnabled ? login_.isEnabled() : false;
+  changed.emit();
+}
+
+bool GeneralPaneModel::openWhenUploaded() const {
+  return boolOr(defaults_, kOpenWhenUploadedKey, true);
+}
+bool GeneralPaneModel::playSounds() const {
+  return boolOr(defaults_, kStartBeepKey, false);
+}
+bool GeneralPaneModel::showInDock() const {
+  return boolOr(defaults_, kShowInDockKey, false);
+}
+
+void GeneralPaneModel::setOpenAtLogin(bool on) {
+  openAtLogin_ = on;
+  if (login_.setEnabled) login_.setEnabled(on);
+  changed.emit();
+}
+void GeneralPaneModel::setOpenWhenUploaded(bool on) {
+  defaults_.set(kOpenWhenUploadedKey, on);
+}
+void GeneralPaneModel::setPlaySounds(bool on) {
+  defaults_.set(kStartBeepKey, on);
+}
+void GeneralPaneModel::setShowInDock(bool on) {
+  defaults_.set(kShowInDockKey, on);
+}
+
+void GeneralPaneModel::set(Row row, bool on) {
+  switch (row) {
+    case Row::openAtLogin:
+      setOpenAtLogin(on);
+      break;
+    case Row::openWhenUploaded:
+      setOpenWhenUploaded(on);
+      break;
+    case Row::playSounds:
+      setPlaySounds(on);
+      break;
+    case Row::showInDock:
+      setShowInDock(on);
+      break;
+  }
+}
+
+std::vector<GeneralPaneModel::RowPresentation> GeneralPaneModel::rows() const {
+  return {
+      {Row::openAtLogin, "Open Quendix at login", "", design::HUDIcon::power, openAtLogin_},
+      {Row::openWhenUploaded, "Open recordings in Quendix when uploaded",
+       "When an upload finishes, the recording opens in Quendix in your browser, ready to edit "
+       "and share. Turn this off to stay where you are. Your latest recordings are always under "
+       "Recent in the Quendix menu.",
+       design::HUDIcon::external, openWhenUploaded()},
+      {Row::playSounds, "Play sounds when recording starts and stops", "", design::HUDIcon::bell,
+       playSounds()},
+      {Row::showInDock, "Show Quendix in the Dock",
+       "Quendix is always in the menu bar. Turn this on to also keep it in the Dock.",
+       design::HUDIcon::dock, showInDock()},
+  };
+}
+
+}  // namespace quendix::settings

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "settings/TourWindowController.h"
+
+namespace quendix::settings {
+
+// The tour video as the program ships it: "OnboardingTour.mp4" in the
+// "resources" folder beside the program; none when it is not there.
+std::optional<std::filesystem::path> bundledTourVideo();
+
+// The tour on Qt: a standard window with the HUD chrome holding the tour
+// view, a Qt Multimedia player, the standard defaults and the program's
+// first preferred localization. `activity` is the recorder's (may be null).
+TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>* activity);
+
+}  // namespace quendix::settings

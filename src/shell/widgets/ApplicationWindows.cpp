@@ -1,0 +1,128 @@
+#include "shell/widgets/ApplicationWindows.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace quendix {
+
+namespace {
+
+bool isPanelType(Qt::WindowType type) {
+  switch (type) {
+    case Qt::Tool:
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Drawer:
+    case Qt::Sheet:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The typed character in lower case, as the menu's keys are written.
+std::string keyCharacter(const QKeyEvent& event) {
+  const int key = event.key();
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return std::string(1, char('a' + (key - Qt::Key_A)));
+  if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) return std::string(1, char(key));
+  return {};
+}
+
+unsigned menuModifiers(Qt::KeyboardModifiers modifiers) {
+  unsigned m = 0;
+  if (modifiers & Qt::ShiftModifier) m |= MenuKeyEquivalent::shift;
+  if (modifiers & Qt::ControlModifier) m |= MenuKeyEquivalent::control;
+  if (modifiers & Qt::AltModifier) m |= MenuKeyEquivalent::alt;
+  if (modifiers & Qt::MetaModifier) m |= MenuKeyEquivalent::super;
+  return m;
+}
+
+}  // namespace
+
+DockIconPolicy::Window dockIconWindow(const QWidget& window) {
+  DockIconPolicy::Window w;
+  w.isVisible = window.isVisible() && !window.isMinimized();
+  // A minimised window stays visible to Qt; a closed one keeps its minimised state.
+  w.isMiniaturized = window.isVisible() && window.isMinimized();
+  w.identifier = window.property(kIdentifierProperty).toString().toStdString();
+  const Qt::WindowType type = window.windowType();
+  w.isPanel = isPanelType(type);
+  w.hasTitleBar = (type == Qt::Window || type == Qt::Dialog) &&
+                  !window.windowFlags().testFlag(Qt::FramelessWindowHint);
+  return w;
+}
+
+std::vector<DockIconPolicy::Window> dockIconWindows() {
+  std::vector<DockIconPolicy::Window> windows;
+  for (QWidget* widget : QApplication::topLevelWidgets()) windows.push_back(dockIconWindow(*widget));
+  return windows;
+}
+
+DockIconWindowWatcher::DockIconWindowWatcher(DockIconPolicy& policy, QObject* parent)
+    : QObject(parent), policy_(policy) {
+  qApp->installEventFilter(this);
+}
+
+DockIconWindowWatcher::~DockIconWindowWatcher() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+bool DockIconWindowWatcher::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Close:
+    case QEvent::WindowStateChange:
+    case QEvent::WindowActivate:
+    case QEvent::ApplicationActivate:
+      if (auto* widget = qobject_cast<QWidget*>(watched); !widget || widget->isWindow())
+        policy_.scheduleCheck();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+MainMenuKeys::MainMenuKeys(Actions actions, QObject* parent)
+    : QObject(parent), actions_(std::move(actions)) {
+  qApp->installEventFilter(this);
+}
+
+MainMenuKeys::~MainMenuKeys() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+bool MainMenuKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || !DockIconPolicy::countsForDockIcon(dockIconWindow(*widget->window())))
+    return false;
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  const auto action = mainMenuProgramAction(keyCharacter(key), menuModifiers(key.modifiers()));
+  if (!action) return false;
+  const std::function<void()>* handler = nullptr;
+  switch (*action) {
+    case MainMenuAction::about:
+      handler = &actions_.about;
+      break;
+    case MainMenuAction::settings:
+      handler = &actions_.settings;
+      break;
+    case MainMenuAction::terminate:
+      handler = &actions_.terminate;
+      break;
+    case MainMenuAction::help:
+      handler = &actions_.help;
+      break;
+    default:
+      return false;
+  }
+  if (*handler) (*handler)();
+  // Taken, so the key does not travel on to the window's parents.
+  return true;
+}
+
+}  // namespace quendix

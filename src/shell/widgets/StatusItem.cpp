@@ -1,0 +1,255 @@
+#include "shell/widgets/StatusItem.h"
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include "design/HUDContrast.h"
+#include "design/Theme.h"
+#include "design/panels/widgets/X11Window.h"
+#include "design/widgets/Painting.h"
+#include "shell/StatusBarMenuController.h"
+#include "shell/widgets/StatusIconPainter.h"
+#include "shell/widgets/StatusMenu.h"
+
+namespace quendix {
+
+namespace {
+
+using P = StatusItemPresentation;
+
+constexpr int kIconSide = 22;
+constexpr int kPadding = 4;
+constexpr int kScreenMargin = 4;
+
+QColor labelColor(ColorScheme scheme) {
+  return scheme == ColorScheme::dark ? QColor(Qt::white) : QColor(0x1f, 0x1f, 0x1f);
+}
+
+// Qt names every window of the program after the program; the tests and
+// tools find this one by its own instance name.
+void setWindowClass(QWidget& window, const char* instance) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return;
+  const QByteArray value = QByteArray(instance) + '\0' + QByteArray("Quendix") + '\0';
+  xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
+                      static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_CLASS,
+                      XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()),
+                      value.constData());
+  xcb_flush(x11->connection());
+}
+
+QString tooltip(const P& p) {
+  return p.title.empty() ? QStringLiteral("Quendix") : QString::fromStdString(p.title);
+}
+
+}  // namespace
+
+// The item's own window where no tray host runs.
+class StatusItem::Window final : public QWidget {
+ public:
+  explicit Window(StatusItem& item)
+      : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                             Qt::WindowDoesNotAcceptFocus),
+        item_(item) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    setAccessibleName(QStringLiteral("Quendix"));
+    setFont(design::designFont(13, design::Theme::FontWeight::medium));
+    setWindowClass(*this, kWindowTitle);
+    // On every desktop, as the menu bar it stands in for.
+    design::x11::makeSticky(*this);
+  }
+
+  void show(const P& p, const QString& spoken, ColorScheme scheme, bool reduceMotion) {
+    // The pulse starts again only when the dot changes, not every second.
+    const bool pulse = p.dot == P::Dot::live && !reduceMotion;
+    if (pulse != (pulse_ != nullptr)) setPulsing(pulse);
+    presentation_ = p;
+    scheme_ = scheme;
+    setToolTip(tooltip(p));
+    setAccessibleDescription(spoken);
+    const QString title = QString::fromStdString(p.title);
+    const int textWidth = title.isEmpty() ? 0 : fontMetrics().horizontalAdvance(title) + kPadding;
+    setFixedSize(kPadding + kIconSide + textWidth + kPadding, kIconSide + 2 * kPadding);
+    place();
+    update();
+  }
+
+  bool isPulsing() const { return pulse_ != nullptr; }
+
+  // Keeps the top-right corner where it belongs as the width changes.
+  void place() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    move(area.right() + 1 - kScreenMargin - width(), area.top() + kScreenMargin);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), scheme_ == ColorScheme::dark ? QColor(0x26, 0x26, 0x26)
+                                                          : QColor(0xf4, 0xf4, 0xf5));
+    const QColor label = labelColor(scheme_);
+    paintStatusIcon(painter, QRectF(kPadding, kPadding, kIconSide, kIconSide), presentation_,
+                    label, scheme_, pulse_ ? pulse_->currentValue().toDouble() : 1.0);
+    if (!presentation_.title.empty()) {
+      painter.setPen(presentation_.titleColor == P::TitleColor::warning
+                         ? statusWarningColor(scheme_)
+                         : label);
+      painter.drawText(QRect(kPadding + kIconSide + kPadding, 0, width(), height()),
+                       Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(presentation_.title));
+    }
+  }
+  // The item acts when the button comes up, as a menu-bar button does.
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (!rect().contains(event->position().toPoint())) return;
+    const bool secondary = event->button() != Qt::LeftButton ||
+                           event->modifiers().testFlag(Qt::ControlModifier);
+    item_.click(secondary);
+  }
+
+ private:
+  // Opacity 1 to 0.35 and back, a second each way, for as long as it runs.
+  void setPulsing(bool on) {
+    delete pulse_.data();
+    if (!on) return;
+    pulse_ = new QVariantAnimation(this);
+    pulse_->setDuration(2000);
+    pulse_->setKeyValueAt(0, 1.0);
+    pulse_->setKeyValueAt(0.5, 0.35);
+    pulse_->setKeyValueAt(1, 1.0);
+    pulse_->setEasingCurve(QEasingCurve::InOutSine);
+    pulse_->setLoopCount(-1);
+    connect(pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    pulse_->start();
+  }
+
+  StatusItem& item_;
+  QPointer<QVariantAnimation> pulse_;
+  P presentation_;
+  ColorScheme scheme_ = ColorScheme::dark;
+};
+
+StatusItem::StatusItem(StatusBarMenuController& controller, Host host, QObject* parent)
+    : QObject(parent), controller_(controller), host_(host) {
+  menu_ = std::make_unique<StatusMenu>(controller_);
+}
+
+StatusItem::~StatusItem() {
+  subscriptions_.clear();
+  reduceMotionSubscription_ = {};
+  delete tray_.data();
+  delete window_.data();
+}
+
+void StatusItem::install() {
+  if (installed_) return;
+  installed_ = true;
+  if (host_ == Host::automatic && QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray_ = new QSystemTrayIcon(this);
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+              switch (reason) {
+                case QSystemTrayIcon::Trigger:
+                  // The modifiers of the click itself, not of the keyboard now.
+                  click(QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+                  break;
+                case QSystemTrayIcon::Context:
+                case QSystemTrayIcon::MiddleClick:
+                  click(true);
+                  break;
+                default:
+                  break;  // a double click already came as a click
+              }
+            });
+  } else {
+    window_ = new Window(*this);
+  }
+  controller_.resetSpokenValue();
+  controller_.install();
+  subscriptions_.push_back(controller_.presentation.subscribeToChanges([this](const P&) { apply(); }));
+  subscriptions_.push_back(
+      controller_.spokenValue.subscribeToChanges([this](const std::string&) { apply(); }));
+  controller_.refresh();
+  apply();
+  if (tray_) tray_->show();
+  if (window_) window_->QWidget::show();
+}
+
+void StatusItem::remove() {
+  subscriptions_.clear();
+  reduceMotionSubscription_ = {};
+  menu_->hide();
+  if (tray_) tray_->hide();
+  delete tray_.data();
+  delete window_.data();
+}
+
+void StatusItem::apply() {
+  const P p = controller_.presentation.value();
+  const QString spoken = QString::fromStdString(controller_.spokenValue.value());
+  if (tray_) {
+    QIcon icon;
+    for (int side : {kIconSide, 2 * kIconSide})
+      icon.addPixmap(statusIconPixmap(p, side, labelColor(scheme_), scheme_));
+    tray_->setIcon(icon);
+    tray_->setToolTip(tooltip(p));
+  }
+  if (window_) window_->show(p, spoken, scheme_, reduceMotion_ && reduceMotion_->isOn());
+}
+
+void StatusItem::setColorScheme(ColorScheme scheme) {
+  scheme_ = scheme;
+  if (installed_) apply();
+}
+
+void StatusItem::setReduceMotion(design::ReduceMotion& reduceMotion) {
+  reduceMotion_ = &reduceMotion;
+  reduceMotionSubscription_ = reduceMotion.subscribe([this](bool) {
+    if (installed_) apply();
+  });
+  if (installed_) apply();
+}
+
+bool StatusItem::isPulsing() const { return window_ && window_->isPulsing(); }
+
+std::optional<Rect> StatusItem::anchor() const {
+  if (window_) {
+    const QRect frame = window_->frameGeometry();
+    return Rect{double(frame.x()), double(frame.y()), double(frame.width()),
+                double(frame.height())};
+  }
+  if (tray_) {
+    const QRect g = tray_->geometry();
+    if (!g.isEmpty()) return Rect{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+  }
+  return std::nullopt;
+}
+
+void StatusItem::click(bool secondary) {
+  if (controller_.click(secondary)) showMenu();
+}
+
+void StatusItem::showMenu() {
+  if (!installed_ || (!tray_ && !window_)) return;
+  const auto where = anchor();
+  menu_->popup(where ? QPoint(static_cast<int>(where->x), static_cast<int>(where->maxY()))
+                     : QCursor::pos());
+}
+
+StatusMenu* StatusItem::menu() const { return menu_.get(); }
+QWidget* StatusItem::fallbackWindow() const { return window_.data(); }
+QSystemTrayIcon* StatusItem::trayIcon() const { return tray_.data(); }
+
+}  // namespace quendix

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+#include "foundation/Geometry.h"
+#include "foundation/Subscription.h"
+#include "platform/appearance/AppearanceSource.h"
+#include "shell/StatusItemPresentation.h"
+
+class QSystemTrayIcon;
+class QWidget;
+
+namespace quendix {
+
+namespace design {
+class ReduceMotion;
+}
+
+class StatusBarMenuController;
+class StatusMenu;
+
+// The status item on this desktop: a tray icon where a tray host runs,
+// otherwise a small window of its own at the top right of the primary
+// screen (frameless, on top, never taking the focus, titled
+// "quendix-status-item"), with the same look and the same clicks. A left
+// click is the item's click; a right click, or a left click with Control,
+// asks for the menu. The tray shows no title, so the icon carries the digit,
+// ring or dot and the title goes into the tooltip; the window shows both.
+//
+// Main thread only. The controller must outlive the item.
+class StatusItem final : public QObject {
+ public:
+  enum class Host {
+    automatic,       // the tray when a tray host runs, else the window
+    fallbackWindow,  // always the window
+  };
+  static constexpr const char* kWindowTitle = "quendix-status-item";
+
+  StatusItem(StatusBarMenuController& controller, Host host = Host::automatic,
+             QObject* parent = nullptr);
+  ~StatusItem() override;
+
+  // Shows the item and starts following the controller; once.
+  void install();
+  // At termination: the item goes away and anchors nothing any more.
+  void remove();
+  bool isInstalled() const { return installed_; }
+
+  // Where panels are placed under the item, in global coordinates (y down):
+  // the window's frame, else the tray icon's geometry when it has one.
+  std::optional<Rect> anchor() const;
+  // Opens the status menu under the item (at the pointer without an anchor).
+  void showMenu();
+  // A click as the host reports it.
+  void click(bool secondary);
+
+  StatusMenu* menu() const;
+  QWidget* fallbackWindow() const;
+  QSystemTrayIcon* trayIcon() const;
+  // The colour scheme of the panel the item sits on (its text colour).
+  void setColorScheme(ColorScheme scheme);
+  // The window's live dot pulses unless Reduce Motion is on; without this
+  // it pulses always. `reduceMotion` must outlive the item. (A tray icon is
+  // an image the tray host draws: its dot does not pulse.)
+  void setReduceMotion(design::ReduceMotion& reduceMotion);
+  bool isPulsing() const;
+
+ private:
+  class Window;
+  void apply();
+
+  StatusBarMenuController& controller_;
+  Host host_;
+  bool installed_ = false;
+  ColorScheme scheme_ = ColorScheme::dark;
+  design::ReduceMotion* reduceMotion_ = nullptr;
+  Subscription reduceMotionSubscription_;
+  std::unique_ptr<StatusMenu> menu_;
+  QPointer<QSystemTrayIcon> tray_;
+  QPointer<Window> window_;
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace quendix

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "design/Announcer.h"
+#include "foundation/MainLoop.h"
+#include "shell/AppStateModel.h"
+#include "shell/StatusBarMenuController.h"
+#include "shell/widgets/StatusItem.h"
+#include "shell/widgets/StatusMenu.h"
+
+// The status item's own window on a real display (Xvfb and openbox, which
+// has no tray), clicked with xdotool as a person would.
+
+namespace quendix {
+namespace {
+
+using namespace std::chrono_literals;
+
+class XEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "shell_status_item_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::array<char, 512> buffer{};
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    pclose(pipe);
+  }
+  return out;
+}
+
+class StatusItemWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) GTEST_SKIP() << "needs a display";
+    if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray host runs";
+    model.isSignedIn.set(true);
+    model.requiredPermissionsGranted.set(true);
+    model.hasAgreedToRecording.set(true);
+  }
+
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      loop.runPending();
+      if (condition()) return true;
+      QThread::msleep(10);
+    }
+    return condition();
+  }
+
+  static StatusBarMenuController::Sources sources() {
+    StatusBarMenuController::Sources s;
+    s.bindings = [] { return ShortcutBinding::defaultBindings(); };
+    return s;
+  }
+  StatusBarMenuController::Actions actions() {
+    StatusBarMenuController::Actions a;
+    a.showLauncher = [this] { calls.push_back("showLauncher"); };
+    a.stopAndUpload = [this] { calls.push_back("stopAndUpload"); };
+    return a;
+  }
+
+  MainLoop loop;
+  design::RecordingAnnouncer announcer;
+  AppStateModel model{{}, announcer};
+  std::vector<std::string> calls;
+  StatusBarMenuController controller{model, sources(), actions()};
+  StatusItem item{controller};
+};
+
+TEST_F(StatusItemWindowTest, XdotoolFindsItAndItsClicksReachTheLauncherAndTheMenu) {
+  const std::string before = run("xdotool getactivewindow");
+  item.install();
+  QWidget* window = item.fallbackWindow();
+  ASSERT_NE(window, nullptr);
+  const std::string id = std::to_string(window->winId());
+
+  // Found by its class instance and by its title.
+  std::string found;
+  ASSERT_TRUE(pumpUntil([&] {
+    found = run("xdotool search --classname quendix-status-item");
+    return found.find(id) != std::string::npos;
+  })) << found;
+  EXPECT_NE(run("xdotool search --name quendix-status-item").find(id), std::string::npos);
+  EXPECT_NE(run("xprop -id " + id + " _NET_WM_DESKTOP").find("4294967295"), std::string::npos);
+  ASSERT_TRUE(pumpUntil([&] {
+    return run("xwininfo -id " + id).find("IsViewable") != std::string::npos;
+  }));
+
+  run("xdotool mousemove --window " + id + " 8 8 click 1");
+  ASSERT_TRUE(pumpUntil([&] { return !calls.empty(); }));
+  EXPECT_EQ(calls, std::vector<std::string>{"showLauncher"});
+  EXPECT_FALSE(item.menu()->isVisible());
+  // The item never takes the focus.
+  EXPECT_EQ(run("xdotool getactivewindow"), before);
+
+  run("xdotool mousemove --window " + id + " 8 8 click 3");
+  ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
+  EXPECT_FALSE(item.menu()->actions().isEmpty());
+  run("xdotool key Escape");
+  EXPECT_TRUE(pumpUntil([&] { return !item.menu()->isVisible(); }));
+
+  // A click on the item while its menu is open only closes the menu.
+  run("xdotool mousemove --window " + id + " 8 8 click 3");
+  ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
+  const std::string menuId = std::to_string(item.menu()->winId());
+  ASSERT_TRUE(pumpUntil([&] {
+    return run("xwininfo -id " + menuId).find("IsViewable") != std::string::npos;
+  }));
+  run("xdotool mousemove --window " + id + " 8 8 click 1");
+  EXPECT_TRUE(pumpUntil([&] { return !item.menu()->isVisible(); }));
+  pumpUntil([] { return false; }, 300ms);
+  EXPECT_FALSE(item.menu()->isVisible());
+  if (item.menu()->isVisible()) item.menu()->close();
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+// How a person (or the program's own end-to-end test) stops a recording
+// from the menu with the keyboard alone: the header is skipped, Pause comes
+// first, then "Stop and upload".
+TEST_F(StatusItemWindowTest, StopAndUploadIsReachedFromTheKeyboard) {
+  item.install();
+  model.activity.set(AppStateModel::Activity::of(AppStateModel::Activity::Kind::recording));
+  model.elapsedSeconds.set(12);
+  QWidget* window = item.fallbackWindow();
+  ASSERT_NE(window, nullptr);
+  const std::string id = std::to_string(window->winId());
+  ASSERT_TRUE(pumpUntil([&] {
+    return run("xwininfo -id " + id).find("IsViewable") != std::string::npos;
+  }));
+
+  run("xdotool mousemove --window " + id + " 8 8 click 1");
+  ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
+  // The menu takes the keyboard once it is mapped.
+  const std::string menuId = std::to_string(item.menu()->winId());
+  ASSERT_TRUE(pumpUntil([&] {
+    return run("xwininfo -id " + menuId).find("IsViewable") != std::string::npos;
+  }));
+  run("xdotool key Down Down Return");
+  EXPECT_TRUE(pumpUntil([&] { return !calls.empty(); }));
+  EXPECT_EQ(calls, std::vector<std::string>{"stopAndUpload"});
+  if (item.menu()->isVisible()) item.menu()->close();
+}
+
+}  // namespace
+}  // namespace quendix

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "design/Announcer.h"
+#include "foundation/MainLoop.h"
+#include "shell/AppStateModel.h"
+#include "shell/StatusBarMenuController.h"
+#include "shell/widgets/StatusItem.h"
+#include "shell/widgets/StatusMenu.h"
+
+// The status item as a real tray icon: the program starts its own display
+// and tray host (trayer, an XEmbed tray) and clicks the icon there with
+// xdotool. Skipped where trayer is not installed.
+
+namespace quendix {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::array<char, 512> buffer{};
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    pclose(pipe);
+  }
+  return out;
+}
+
+bool trayHostRuns() {
+  return run("xwininfo -root -tree").find("panel") != std::string::npos;
+}
+
+// A display of its own, so that no other program on the shared test display
+// finds a tray host while this one runs.
+class TrayEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (run("command -v trayer").empty() || run("command -v Xvfb").empty()) return;
+    int display = 90;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
+      ++display;
+    const std::string name = ":" + std::to_string(display);
+    xvfb_ = std::atoi(run("Xvfb " + name +
+                          " -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & echo $!")
+                          .c_str());
+    setenv("DISPLAY", name.c_str(), 1);
+    if (!waitFor([] { return !run("xdpyinfo | head -1").empty(); })) return;
+    trayer_ = std::atoi(run("trayer --edge top --align right --widthtype request --height 24 "
+                            ">/dev/null 2>&1 & echo $!")
+                            .c_str());
+    waitFor(trayHostRuns);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char program[] = "shell_tray_icon_tests";
+    static char* argv[] = {program, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override {
+    app_.reset();
+    if (trayer_ > 0) kill(trayer_, SIGTERM);
+    if (xvfb_ > 0) kill(xvfb_, SIGTERM);
+  }
+
+ private:
+  static bool waitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!condition() && std::chrono::steady_clock::now() < deadline) QThread::msleep(50);
+    return condition();
+  }
+
+  pid_t xvfb_ = 0;
+  pid_t trayer_ = 0;
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TrayEnvironment);
+
+class TrayIconTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) GTEST_SKIP() << "needs a display and trayer";
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "the tray host did not start";
+    model.isSignedIn.set(true);
+    model.requiredPermissionsGranted.set(true);
+    model.hasAgreedToRecording.set(true);
+  }
+  void TearDown() override {
+    if (qApp && item.menu()->isVisible()) item.menu()->close();
+  }
+
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      loop.runPending();
+      if (condition()) return true;
+      QThread::msleep(10);
+    }
+    return condition();
+  }
+  // Clicks the middle of the icon where the tray host put it.
+  void clickIcon(const std::string& clickArguments) {
+    const auto where = item.anchor();
+    ASSERT_TRUE(where);
+    run("xdotool mousemove " + std::to_string(int(where->x + where->width / 2)) + " " +
+        std::to_string(int(where->y + where->height / 2)) + " " + clickArguments);
+  }
+
+  StatusBarMenuController::Actions actions() {
+    StatusBarMenuController::Actions a;
+    a.showLauncher = [this] { calls.push_back("showLauncher"); };
+    return a;
+  }
+
+  MainLoop loop;
+  design::RecordingAnnouncer announcer;
+  AppStateModel model{{}, announcer};
+  std::vector<std::string> calls;
+  StatusBarMenuController controller{model, {}, actions()};
+  StatusItem item{controller};
+};
+
+TEST_F(TrayIconTest, IconInTheTrayAnchorsAndTakesItsClicks) {
+  item.install();
+  ASSERT_NE(item.trayIcon(), nullptr);
+  EXPECT_EQ(item.fallbackWindow(), nullptr);
+  // Embedded in the tray at the top right of the screen.
+  ASSERT_TRUE(pumpUntil([&] { return item.anchor() && item.anchor()->x > 640; }));
+  const QRect geometry = item.trayIcon()->geometry();
+  EXPECT_EQ(item.anchor(), (Rect{double(geometry.x()), double(geometry.y()),
+                                 double(geometry.width()), double(geometry.height())}));
+  EXPECT_EQ(item.trayIcon()->toolTip(), QStringLiteral("Quendix"));
+
+  clickIcon("click 1");
+  ASSERT_TRUE(pumpUntil([&] { return !calls.empty(); }));
+  EXPECT_EQ(calls, std::vector<std::string>{"showLauncher"});
+  EXPECT_FALSE(item.menu()->isVisible());
+
+  clickIcon("click 3");
+  ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
+  // Under the icon.
+  EXPECT_EQ(item.menu()->pos().y(), geometry.bottom() + 1);
+  item.menu()->close();
+  ASSERT_TRUE(pumpUntil([&] { return !item.menu()->isVisible(); }));
+
+  clickIcon("keydown ctrl click 1 keyup ctrl");
+  EXPECT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
+  EXPECT_EQ(calls.size(), 1u);
+
+  // A title shows as the tooltip.
+  item.menu()->close();
+  model.activity.set(AppStateModel::Activity::countdown(3));
+  ASSERT_TRUE(pumpUntil([&] { return item.trayIcon()->toolTip() == QStringLiteral("3"); }));
+}
+
+}  // namespace
+}  // namespace quendix
