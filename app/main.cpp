@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -19,7 +20,6 @@
 
 #include "MinimalLauncher.h"
 #include "ProgramRecording.h"
-#include "StatusItem.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/SystemProtectionManager.h"
@@ -46,6 +46,7 @@
 #include "shell/AppShell.h"
 #include "shell/AppStateModel.h"
 #include "shell/QuitDecision.h"
+#include "shell/StatusBarMenuController.h"
 #include "shell/ShellConfirm.h"
 #include "shell/ShellWiring.h"
 #include "shell/ShortcutBindings.h"
@@ -53,6 +54,7 @@
 #include "shell/UrlSchemeHandler.h"
 #include "shell/widgets/QtAlertPresenter.h"
 #include "shell/widgets/SingleInstance.h"
+#include "shell/widgets/StatusItem.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 #include "upload/pending/PendingUploadStore.h"
@@ -193,12 +195,6 @@ int run(int argc, char** argv) {
                         .signOut = [] { AuthService::shared().signOut(); }});
 
   MinimalLauncher launcher(startDisplayRecording);
-  StatusItem statusItem([&launcher] {
-    if (launcher.isShown())
-      launcher.hide();
-    else
-      launcher.show();
-  });
 
   RecordingControls controls;
   installProgramRecording({.controls = &controls});
@@ -249,7 +245,10 @@ int run(int argc, char** argv) {
   quitPorts.forceDisableProtections = [] {
     SystemProtectionManager::shared().forceDisableProtections();
   };
-  quitPorts.removeStatusItem = [&statusItem] { statusItem.remove(); };
+  StatusItem* installedItem = nullptr;
+  quitPorts.removeStatusItem = [&installedItem] {
+    if (installedItem != nullptr) installedItem->remove();
+  };
   quitPorts.startRelaunch = startRelaunch;
   QuitDecision quit(quitPorts);
 
@@ -282,6 +281,40 @@ int run(int argc, char** argv) {
   surfaces.programPath = [] { return QCoreApplication::applicationFilePath().toStdString(); };
   AppShell shell(model, defaults, quit, surfaces);
 
+  StatusBarMenuController::Sources menuSources;
+  menuSources.bindings = [&shortcuts] { return shortcuts.bindings(); };
+  menuSources.isLauncherShown = [&launcher] { return launcher.isShown(); };
+  menuSources.runningUploadTimeLeft = []() -> std::optional<std::string> {
+    for (const auto& job : UploadCardController::shared()->jobs())
+      if (job->isRunning()) return job->card().phase.value().detail();
+    return std::nullopt;
+  };
+  StatusBarMenuController::Actions menu;
+  menu.showLauncher = [&launcher] { launcher.show(); };
+  menu.hideLauncher = [&launcher] { launcher.hide(); };
+  menu.showSetup = surfaces.showSetup;
+  menu.showSignIn = [] { AuthService::shared().initiateSignIn(); };
+  menu.pauseOrResume = [&shell] { shell.pauseOrResume(); };
+  menu.stopAndUpload = keys.completeRecording;
+  menu.confirmRestart = [&shell] { shell.confirmRestart(); };
+  menu.confirmDelete = [&shell] { shell.confirmDelete(); };
+  menu.toggleRecordingBar = [&shell] { shell.toggleRecordingBar(); };
+  menu.cancelRecordingOnCountdown = [] {
+    offMain([] { RecordingManager::shared().preparation().cancelRecordingOnCountdown(); });
+  };
+  menu.showUploadCards = [] { UploadCardController::shared()->showAllCards(); };
+  menu.resumeStoredUploads = [&shell] { shell.resumeStoredUploads(); };
+  menu.requestQuit = [&quit] { quit.requestQuit(); };
+  menu.confirmDeletePending = [&shell](const AppStateModel::PendingRecording& recording) {
+    shell.confirmDeletePending(recording);
+  };
+  menu.openURL = [&confirm](const std::string& url) { confirm.openURL(url); };
+  menu.copyToClipboard = [](const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  };
+  StatusBarMenuController statusMenu(model, menuSources, menu);
+  StatusItem statusItem(statusMenu);
+
   std::optional<Task<>> screenProbe;
   AppDelegate::Steps steps;
   steps.recoverStaleRecordingState = [] {
@@ -299,7 +332,11 @@ int run(int argc, char** argv) {
   };
   steps.refreshCurrentUserTeam = surfaces.refreshCurrentUserTeam;
   steps.startStateModel = [&model] { model.start(); };
-  steps.installStatusItem = [&statusItem] { statusItem.install(); };
+  steps.installStatusItem = [&statusMenu, &statusItem, &installedItem] {
+    statusMenu.install();
+    statusItem.install();
+    installedItem = &statusItem;
+  };
   steps.reloadHotKeys = [&shortcuts] { shortcuts.reloadHotKeys(); };
   steps.notifications = &NotificationCenter::defaultCenter();
   steps.hasRequiredPermissions = [] { return PermissionsManager::shared().hasRequiredPermissions(); };
@@ -355,6 +392,7 @@ int run(int argc, char** argv) {
     DispatchQueue::main().async([&links, urls] { links.processURLs(urls); });
   const int status = QApplication::exec();
   stateModel = nullptr;
+  installedItem = nullptr;
   DispatchQueue::setMainQueueWakeHook(nullptr);
   return status;
 }

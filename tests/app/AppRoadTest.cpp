@@ -210,7 +210,7 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
 
   // Up and signed in: the status item is on screen and the log says so.
   std::optional<std::string> statusItem;
-  ASSERT_TRUE(test::waitUntil([&] { return (statusItem = visibleWindow("Quendix status item")).has_value(); }, 20s))
+  ASSERT_TRUE(test::waitUntil([&] { return (statusItem = visibleWindow("quendix-status-item")).has_value(); }, 20s))
       << summary();
   ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
       << "the first window after launch is the launcher\n" << summary();
@@ -277,9 +277,14 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
   ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("You’re still recording."); }, 5s));
   EXPECT_TRUE(program.running());
 
-  // The stop key completes the recording on the service.
+  // The status menu's "Stop and upload" completes the recording on the
+  // service: a click on the item opens the menu while recording, and the
+  // keyboard passes its header and Pause.
   std::this_thread::sleep_for(4s);
-  key("alt+shift+s");
+  click(*statusItem);
+  // The menu has no name to wait on; it takes the keyboard once mapped.
+  std::this_thread::sleep_for(1s);
+  key("Down Down Return");
   if (!test::waitUntil([] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; },
                        60s)) {
     screenshot("completion");
