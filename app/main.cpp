@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QProcess>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <atomic>
@@ -53,6 +52,7 @@
 #include "shell/ShortcutManager.h"
 #include "shell/UrlSchemeHandler.h"
 #include "shell/widgets/QtAlertPresenter.h"
+#include "shell/widgets/Relaunch.h"
 #include "shell/widgets/SingleInstance.h"
 #include "shell/widgets/StatusItem.h"
 #include "upload/jobs/UploadCardController.h"
@@ -157,16 +157,6 @@ void startDisplayRecording() {
   });
 }
 
-// Starts `program` once this process has gone: the shell only watches the
-// process id, and the program's path reaches it as an argument.
-bool startRelaunch(const std::string& program) {
-  const std::string script = "while /bin/kill -0 " + std::to_string(::getpid()) +
-                             " 2>/dev/null; do /bin/sleep 0.2; done; exec \"$0\"";
-  return QProcess::startDetached(QStringLiteral("/bin/sh"),
-                                 {QStringLiteral("-c"), QString::fromStdString(script),
-                                  QString::fromStdString(program)});
-}
-
 int run(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quendix-recorder"));
@@ -249,7 +239,9 @@ int run(int argc, char** argv) {
   quitPorts.removeStatusItem = [&installedItem] {
     if (installedItem != nullptr) installedItem->remove();
   };
-  quitPorts.startRelaunch = startRelaunch;
+  quitPorts.startRelaunch = [](const std::string& program) {
+    return startRelaunchHelper(program);
+  };
   QuitDecision quit(quitPorts);
 
   AppShell::Surfaces surfaces;
