@@ -44,6 +44,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppShell.h"
 #include "shell/AppStateModel.h"
+#include "shell/DockIconPolicy.h"
 #include "shell/QuitDecision.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/ShellConfirm.h"
@@ -51,6 +52,7 @@
 #include "shell/ShortcutBindings.h"
 #include "shell/ShortcutManager.h"
 #include "shell/UrlSchemeHandler.h"
+#include "shell/widgets/ApplicationWindows.h"
 #include "shell/widgets/QtAlertPresenter.h"
 #include "shell/widgets/Relaunch.h"
 #include "shell/widgets/SingleInstance.h"
@@ -307,6 +309,11 @@ int run(int argc, char** argv) {
   StatusBarMenuController statusMenu(model, menuSources, menu);
   StatusItem statusItem(statusMenu);
 
+  // This desktop has no Dock: the rule is followed and logged, nothing more.
+  DockIconPolicy dockPolicy(defaults, {.windows = dockIconWindows, .setPolicy = {}});
+  std::unique_ptr<DockIconWindowWatcher> dockWatcher;
+  std::unique_ptr<MainMenuKeys> mainMenuKeys;
+
   std::optional<Task<>> screenProbe;
   AppDelegate::Steps steps;
   steps.recoverStaleRecordingState = [] {
@@ -317,6 +324,17 @@ int run(int argc, char** argv) {
   };
   steps.purgeExpiredUploads = [] { PendingUploadStore::shared().purgeExpired(); };
   steps.createWorkspaceTargetStore = [] { WorkspaceTargetStore::shared(); };
+  steps.startDockPolicy = [&] {
+    dockPolicy.start();
+    dockWatcher = std::make_unique<DockIconWindowWatcher>(dockPolicy);
+    application.installEventFilter(dockWatcher.get());
+  };
+  steps.installMainMenu = [&] {
+    MainMenuKeys::Actions menuKeys;
+    menuKeys.terminate = [&quit] { quit.requestQuit(); };
+    mainMenuKeys = std::make_unique<MainMenuKeys>(std::move(menuKeys));
+    application.installEventFilter(mainMenuKeys.get());
+  };
   steps.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
   steps.userId = [] { return AuthService::shared().userId(); };
   steps.attachPendingAgreement = [](const std::optional<std::string>& id) {

@@ -214,6 +214,11 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
       << summary();
   ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
       << "the first window after launch is the launcher\n" << summary();
+  // Signed in from the keyring: the launch refreshes the user's team, which
+  // it does only for a signed-in user, with the stored session.
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return log().find("Successfully retrieved user team") != std::string::npos; }, 10s))
+      << summary();
 
   // A click on the status item closes the launcher, another opens it.
   click(*statusItem);
