@@ -112,6 +112,8 @@ ReportProblemSection::ReportProblemSection(ReportProblemModel::Services services
   column->addLayout(footerRow);
 
   section->addRow(block);
+  // Extra height offered by the pane stays below the section.
+  outer->addStretch(1);
 
   subscriptions_.push_back(model_->state.subscribe([this](const auto&) { render(); }));
   subscriptions_.push_back(
@@ -121,6 +123,8 @@ ReportProblemSection::ReportProblemSection(ReportProblemModel::Services services
 }
 
 ReportProblemSection::~ReportProblemSection() = default;
+
+design::HUDCaption* ReportProblemSection::includedCaption() const { return includedCaption_; }
 
 design::HUDButton* ReportProblemSection::sendButton() const {
   return sending_->isVisibleTo(this) ? sending_ : send_;

@@ -38,7 +38,7 @@ class ReportProblemSection final : public QWidget {
   ShellTextArea* textArea() const { return text_; }
   design::HUDSwitch* logsSwitch() const { return logs_; }
   design::HUDDisclosure* included() const { return included_; }
-  design::HUDCaption* includedCaption() const { return includedCaption_; }
+  design::HUDCaption* includedCaption() const;
   design::HUDCaption* errorCaption() const { return error_; }
   design::HUDCaption* footerCaption() const { return footer_; }
   design::HUDBanner* banner() const { return banner_; }

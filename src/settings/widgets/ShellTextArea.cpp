@@ -14,11 +14,12 @@
 
 namespace quendix::settings {
 
-// Reports focus changes and keeps a text inset of 2 px above and below.
+// Reports focus changes. The text sits 2 px below the top and 5 px in
+// from the sides, where the prompt starts too.
 class ShellTextArea::Editor final : public QPlainTextEdit {
  public:
   explicit Editor(QWidget* parent) : QPlainTextEdit(parent) {
-    setViewportMargins(0, 2, 0, 2);
+    setViewportMargins(5, 2, 5, 2);
   }
   std::function<void(bool)> onFocusChange;
 

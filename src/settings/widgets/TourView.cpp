@@ -1,5 +1,7 @@
 #include "settings/widgets/TourView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -27,6 +29,26 @@ namespace {
 
 // The shadow reaches beyond the circle: 16 blur and 6 down.
 constexpr int kShadowMargin = 24;
+
+// The title band, read as a heading.
+class TitleBand final : public QLabel {
+ public:
+  using QLabel::QLabel;
+};
+
+class SpokenHeading final : public QAccessibleWidget {
+ public:
+  explicit SpokenHeading(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* headingFactory(const QString&, QObject* object) {
+  if (auto* band = dynamic_cast<TitleBand*>(object)) return new SpokenHeading(band);
+  return nullptr;
+}
 
 std::optional<QString> toQString(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -124,11 +146,16 @@ TourView::TourView(std::shared_ptr<TourModel> model, std::function<void()> onClo
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  title_ = new QLabel(tr("Quendix tour"), this);
+  static const bool headingInstalled = (QAccessible::installFactory(headingFactory), true);
+  (void)headingInstalled;
+  title_ = new TitleBand(tr("Quendix tour"), this);
+  // An interface made while the label was being built does not know it is
+  // the band: drop it, so the next one comes from the heading factory.
+  if (auto* early = QAccessible::queryAccessibleInterface(title_))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
   title_->setAlignment(Qt::AlignCenter);
   title_->setFixedHeight(static_cast<int>(TourLayout::kTitleBandHeight));
   title_->setFont(design::designFont(13, design::Theme::FontWeight::semibold));
-  title_->setAccessibleName(tr("Quendix tour"));
   title_->setAutoFillBackground(true);
   {
     QPalette pal = title_->palette();

@@ -64,7 +64,9 @@ TEST_F(TourPlaybackIntegrationTest, OpensOnThePosterFrameThenPlaysWithTheCaption
   TourView* view = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return (view = openView()) != nullptr; }));
   EXPECT_EQ(view->window()->windowTitle(), "Quendix tour");
-  auto* qtPlayer = dynamic_cast<QtMediaPlayer*>(&controller.model()->player());
+  // Kept past the window, which lets its model and player go once closed.
+  const auto playerHandle = controller.model()->playerHandle();
+  auto* qtPlayer = dynamic_cast<QtMediaPlayer*>(playerHandle.get());
   ASSERT_NE(qtPlayer, nullptr);
   QMediaPlayer* media = qtPlayer->mediaPlayer();
 

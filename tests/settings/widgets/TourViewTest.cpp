@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -42,6 +43,10 @@ class TourViewTest : public ::testing::Test {
 
 TEST_F(TourViewTest, VideoKeepsSixteenByNineWithThePlayButtonOnItUntilReturnStartsIt) {
   EXPECT_EQ(view->titleBand()->height(), 52);
+  QAccessibleInterface* title = QAccessible::queryAccessibleInterface(view->titleBand());
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->role(), QAccessible::Heading);
+  EXPECT_EQ(title->text(QAccessible::Name), "Quendix tour");
   EXPECT_EQ(view->videoArea()->size(), QSize(1120, 630));
   EXPECT_EQ(view->playerView()->geometry(), QRect(0, 0, 1120, 630));
   ASSERT_TRUE(view->playButton()->isVisible());
