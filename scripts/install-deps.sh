@@ -15,9 +15,11 @@ packages=(
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-screensaver0-dev libjpeg62-turbo-dev libarchive-dev
   qt6-base-dev qt6-multimedia-dev gsettings-desktop-schemas fonts-dejavu-core
+  # the desktop entry that opens quendix:// links
+  xdg-utils
   # integration tests: display, window manager, audio, keyring, media checks
   xvfb openbox trayer xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-x11
-  gnome-keyring libsecret-tools ffmpeg
+  gnome-keyring libsecret-tools ffmpeg curl
 )
 
 missing=()

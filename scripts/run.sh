@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the recorder on a fresh Debian 12 machine and starts it, with the
 # local stand-in of the Quendix service that a developer build talks to.
+# quendix:// links open in the running program through the desktop entry
+# installed here for the current user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,15 +12,16 @@ cmake --build --preset dev
 
 service=build/dev/tools/local_service/quendix-local-service
 app=build/dev/app/quendix-recorder
+entry=build/dev/app/com.quendix.recorder.desktop
 data=build/dev/local-service-data
 
-if [ -x "$app" ]; then
-  "$service" --port 8787 --data-dir "$data" &
-  service_pid=$!
-  trap 'kill $service_pid 2>/dev/null' EXIT
-  "$app" "$@"
-else
-  echo "The recorder's windows are not part of this build yet; starting the local service."
-  echo "Stop it with Ctrl-C."
-  exec "$service" --port 8787 --data-dir "$data"
-fi
+applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+mkdir -p "$applications"
+install -m 0644 "$entry" "$applications/com.quendix.recorder.desktop"
+xdg-mime default com.quendix.recorder.desktop x-scheme-handler/quendix || \
+  echo "Could not make the recorder the handler of quendix:// links (xdg-mime failed)."
+
+"$service" --port 8787 --data-dir "$data" &
+service_pid=$!
+trap 'kill $service_pid 2>/dev/null' EXIT
+"$app" "$@"
