@@ -81,7 +81,13 @@ BarPresentation presentBar(const RecordingBarModel& model,
 
   p.layout = model.isCaptureStopped() ? BarPresentation::Layout::captureStopped
                                       : BarPresentation::Layout::normal;
-  for (const auto& issue : issues) p.rows.push_back(issueRow(issue));
+  for (const auto& issue : issues) {
+    p.rows.push_back(issueRow(issue));
+    if (p.rows.back().isCapture) {
+      p.rows.back().detail = "Everything up to " + ShellConfirm::formatDuration(seconds) +
+                             " is kept. Choose what to do next.";
+    }
+  }
   if (auto notice = model.limitNotice.value()) {
     BarPresentation::Row row;
     row.isNotice = true;

@@ -52,6 +52,7 @@ struct BarPresentation {
     BarTone iconTone = BarTone::warn;
     std::string title;
     bool titleSemibold = false;
+    // The capture row's is the kept-time sentence, never the issue's own.
     std::optional<std::string> detail;
     std::vector<RowButton> buttons;
   };

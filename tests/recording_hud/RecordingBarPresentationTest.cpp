@@ -92,6 +92,7 @@ TEST(RecordingBarPresentationTest, StatesOfTheBar) {
                         "Stop soon to keep this recording.", "Stop and upload", std::nullopt,
                         "never shown"},
                        captureRow(std::nullopt)});
+         m.seconds.set(7);
          m.limitNotice.set("5 minutes left. Recording stops and uploads at 60:00.");
        },
        [](const BarPresentation& p) {
@@ -102,7 +103,7 @@ TEST(RecordingBarPresentationTest, StatesOfTheBar) {
          EXPECT_TRUE(p.rows[0].titleSemibold);
          EXPECT_EQ(p.rows[0].buttons.size(), 1U) << "a generic row shows at most two buttons";
          EXPECT_TRUE(p.rows[1].isCapture);
-         EXPECT_FALSE(p.rows[1].detail);
+         EXPECT_EQ(p.rows[1].detail, "Everything up to 0:07 is kept. Choose what to do next.");
          ASSERT_EQ(p.rows[1].buttons.size(), 3U);
          EXPECT_EQ(p.rows[1].buttons[0].title, "");
          EXPECT_TRUE(p.rows[1].buttons[0].isDefault);
