@@ -98,13 +98,17 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
     std::function<void()> endDeviceDiscoveryForRecording;
   };
 
+  using WindowFactory = std::function<std::shared_ptr<design::PanelWindow>(
+      const design::DSHUDPanel::WindowSettings&, RecordingBarModel&)>;
+
   struct Environment {
     UserDefaults& defaults;
     design::Announcer& announcer;
     const BarScreens& screens;
-    // Builds the windows of the bar and of the confirmation popover.
-    design::DSHUDPanel::WindowFactory barWindows;
-    design::DSHUDPanel::WindowFactory confirmWindows;
+    // Build the windows of the bar and of the confirmation popover, whose
+    // content draws the given model.
+    WindowFactory barWindows;
+    WindowFactory confirmWindows;
     const design::HUDPanelSupport& panelSupport;
     // The engine's events (delivered on the main queue); may be null.
     Signal<const RecordingEvent&>* events = nullptr;

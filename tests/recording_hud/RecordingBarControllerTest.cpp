@@ -72,7 +72,8 @@ class RecordingBarControllerTest : public ::testing::Test {
     RecordingBarController::Neighbours neighbours;
     neighbours.orderCameraBubbleOut = [this] { calls.push_back("bubbleOut"); };
     auto factory = [](std::vector<FakePanelWindow*>& made, Size fitting) {
-      return [&made, fitting](const design::DSHUDPanel::WindowSettings& settings) {
+      return [&made, fitting](const design::DSHUDPanel::WindowSettings& settings,
+                              RecordingBarModel&) -> std::shared_ptr<design::PanelWindow> {
         auto window = std::make_shared<FakePanelWindow>(settings.initialFrame);
         window->fitting = fitting;
         made.push_back(window.get());

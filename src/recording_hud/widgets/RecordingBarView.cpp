@@ -16,6 +16,7 @@
 #include "design/widgets/LevelBars.h"
 #include "design/widgets/NoteBox.h"
 #include "design/widgets/Painting.h"
+#include "design/panels/widgets/QtPanelWindow.h"
 
 namespace quendix::hud {
 
@@ -506,6 +507,22 @@ void RecordingBarConfirmView::keyPressEvent(QKeyEvent* event) {
     default:
       QWidget::keyPressEvent(event);
   }
+}
+
+RecordingBarController::WindowFactory recordingBarWindows(RecordingBarView::Bindings bindings,
+                                                          design::HUDTheme& theme) {
+  return [bindings = std::move(bindings), &theme](
+             const design::DSHUDPanel::WindowSettings& settings,
+             RecordingBarModel& model) -> std::shared_ptr<design::PanelWindow> {
+    return design::QtPanelWindow::create(settings, new RecordingBarView(model, bindings), theme);
+  };
+}
+
+RecordingBarController::WindowFactory confirmationWindows(design::HUDTheme& theme) {
+  return [&theme](const design::DSHUDPanel::WindowSettings& settings,
+                  RecordingBarModel& model) -> std::shared_ptr<design::PanelWindow> {
+    return design::QtPanelWindow::create(settings, new RecordingBarConfirmView(model), theme);
+  };
 }
 
 }  // namespace quendix::hud

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Subscription.h"
+#include "recording_hud/RecordingBarController.h"
 #include "recording_hud/RecordingBarPresentation.h"
 
 class QHBoxLayout;
@@ -13,6 +14,7 @@ class QLabel;
 class QVBoxLayout;
 
 namespace quendix::design {
+class HUDTheme;
 class HUDIconButton;
 class HUDButton;
 class HUDLevelBars;
@@ -74,5 +76,10 @@ class RecordingBarConfirmView final : public QWidget {
   design::HUDButton* remove_ = nullptr;
   std::vector<Subscription> subscriptions_;
 };
+
+// The windows the controller builds its panels from, each hosting its view.
+RecordingBarController::WindowFactory recordingBarWindows(RecordingBarView::Bindings bindings,
+                                                          design::HUDTheme& theme);
+RecordingBarController::WindowFactory confirmationWindows(design::HUDTheme& theme);
 
 }  // namespace quendix::hud
