@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "design/HUDContrast.h"
+#include "design/Theme.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/widgets/RecordingBarView.h"
 
 // Offscreen probes of the bar's views: which keys fire what, and what the
@@ -96,6 +102,47 @@ TEST(RecordingBarViewTest, ConfirmationKeysKeepRecordingUnlessBusy) {
   EXPECT_EQ(kept, 2);
   model.confirmation.set(std::nullopt);
   EXPECT_TRUE(showsText(view, "Delete this recording?"));
+}
+
+TEST(RecordingBarViewTest, ControllerShowsTheBarInAQtWindowThatReportsItsMoves) {
+  MainLoop loop;
+  auto appearance = std::make_shared<FakeAppearanceSource>();
+  auto options = std::make_shared<FakeDisplayOptions>();
+  options->setReduceMotion(true);
+  design::HUDContrast contrast{options};
+  design::HUDTheme theme{appearance, contrast};
+  design::HUDPanelSupport support{options};
+  auto defaults = UserDefaults::inMemory();
+  design::RecordingAnnouncer announcer;
+  struct Screens final : BarScreens {
+    std::vector<BarScreen> screens() const override {
+      return {{{0, 0, 1440, 900}, {0, 0, 1440, 900}, 1, "UUID-A"}};
+    }
+    Point pointerLocation() const override { return {}; }
+    bool isLeftButtonDown() const override { return true; }
+  } screens;
+  int moves = 0;
+  std::shared_ptr<RecordingBarController> controller;
+  controller = RecordingBarController::make(
+      {*defaults, announcer, screens,
+       recordingBarWindows({}, theme, [&] {
+         ++moves;
+         controller->windowDidMove();
+       }, nullptr),
+       confirmationWindows(theme), support, nullptr, {}, {}, isKeyWindow});
+  controller->show();
+  QCoreApplication::processEvents();
+  auto& window = design::qtWindow(*controller->panel());
+  ASSERT_TRUE(window.isVisible());
+  EXPECT_EQ(window.frame().y, 24) << "above the bottom of the visible frame";
+
+  window.setFrame({100, 200, window.frame().width, window.frame().height});
+  QCoreApplication::processEvents();
+  EXPECT_GT(moves, 0);
+  const auto origins = defaults->dictionaryForKey(RecordingBarController::originsKey);
+  ASSERT_TRUE(origins);
+  EXPECT_EQ(*origins->at("UUID-A").asString(), "100,200");
+  controller->tearDown();
 }
 
 }  // namespace

@@ -509,13 +509,48 @@ void RecordingBarConfirmView::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+namespace {
+
+// Hands a window's moves and deactivation to the controller.
+class WindowEvents final : public QObject {
+ public:
+  WindowEvents(QObject* parent, std::function<void()> didMove, std::function<void()> didResignKey)
+      : QObject(parent), didMove_(std::move(didMove)), didResignKey_(std::move(didResignKey)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Move && didMove_) didMove_();
+    if (event->type() == QEvent::WindowDeactivate && didResignKey_) didResignKey_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> didMove_;
+  std::function<void()> didResignKey_;
+};
+
+}  // namespace
+
 RecordingBarController::WindowFactory recordingBarWindows(RecordingBarView::Bindings bindings,
-                                                          design::HUDTheme& theme) {
-  return [bindings = std::move(bindings), &theme](
+                                                          design::HUDTheme& theme,
+                                                          std::function<void()> didMove,
+                                                          std::function<void()> didResignKey) {
+  return [bindings = std::move(bindings), &theme, didMove = std::move(didMove),
+          didResignKey = std::move(didResignKey)](
              const design::DSHUDPanel::WindowSettings& settings,
              RecordingBarModel& model) -> std::shared_ptr<design::PanelWindow> {
-    return design::QtPanelWindow::create(settings, new RecordingBarView(model, bindings), theme);
+    auto window =
+        design::QtPanelWindow::create(settings, new RecordingBarView(model, bindings), theme);
+    if (auto* widget = window->widget()) {
+      widget->installEventFilter(new WindowEvents(widget, didMove, didResignKey));
+    }
+    return window;
   };
+}
+
+bool isKeyWindow(const design::PanelWindow& window) {
+  const auto* qt = dynamic_cast<const design::QtPanelWindow*>(&window);
+  return qt && qt->widget() && qt->widget()->isActiveWindow();
 }
 
 RecordingBarController::WindowFactory confirmationWindows(design::HUDTheme& theme) {

@@ -78,8 +78,14 @@ class RecordingBarConfirmView final : public QWidget {
 };
 
 // The windows the controller builds its panels from, each hosting its view.
+// The bar's window reports its moves and its loss of the keyboard (the
+// controller's `windowDidMove` and `windowDidResignKey`).
 RecordingBarController::WindowFactory recordingBarWindows(RecordingBarView::Bindings bindings,
-                                                          design::HUDTheme& theme);
+                                                          design::HUDTheme& theme,
+                                                          std::function<void()> didMove,
+                                                          std::function<void()> didResignKey);
 RecordingBarController::WindowFactory confirmationWindows(design::HUDTheme& theme);
+// Whether a window made by these factories has the keyboard.
+bool isKeyWindow(const design::PanelWindow& window);
 
 }  // namespace quendix::hud
