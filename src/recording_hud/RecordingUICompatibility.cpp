@@ -29,16 +29,40 @@ HUDRecordingControls::HUDRecordingControls(std::shared_ptr<RecordingBarControlle
                                            Overlays overlays)
     : bar_(std::move(bar)), overlays_(std::move(overlays)) {}
 
+bool ensureRecordingPermissions(const RecordingPermissionGate& gate) {
+  if (gate.refresh) gate.refresh();
+  auto granted = [](const std::function<bool()>& check) { return !check || check(); };
+  if (granted(gate.screenCaptureGranted) && granted(gate.accessibilityTrusted) &&
+      granted(gate.canCreateEventTap)) {
+    return true;
+  }
+  performOnMainSync([&] {
+    if (gate.hideLauncher) gate.hideLauncher(false);
+    std::optional<std::string> anchor;
+    if (gate.takePendingSetupAnchor) anchor = gate.takePendingSetupAnchor();
+    if (gate.showSetup) gate.showSetup(anchor);
+  });
+  return false;
+}
+
+void openLauncherOnMain(std::function<void()> showLauncher) {
+  DispatchQueue::main().async([show = std::move(showLauncher)] {
+    if (show) show();
+  });
+}
+
 bool HUDRecordingControls::ensureRecordingPermissions() {
-  return overlays_.ensureRecordingPermissions ? overlays_.ensureRecordingPermissions() : true;
+  return hud::ensureRecordingPermissions(overlays_.permissions);
 }
 
 void HUDRecordingControls::clearTargetSelection() {
-  if (overlays_.clearTargetSelection) overlays_.clearTargetSelection();
+  if (overlays_.clearWindowHighlight) overlays_.clearWindowHighlight();
+  if (overlays_.cancelAreaSelection) overlays_.cancelAreaSelection();
 }
 
 void HUDRecordingControls::hideAllRecordingOverlays() {
-  if (overlays_.hideAllRecordingOverlays) overlays_.hideAllRecordingOverlays();
+  if (overlays_.hideLauncher) overlays_.hideLauncher(true);
+  clearTargetSelection();
 }
 
 std::optional<std::uint32_t> HUDRecordingControls::warmUpCameraBubble() {

@@ -468,3 +468,92 @@ TEST_F(RecordingBarControllerTest, NoticeIsAnnouncedOnceAndTearDownResetsTheBar)
 
 }  // namespace
 }  // namespace quendix::hud
+
+namespace quendix::hud {
+namespace {
+
+TEST(RecordingUICompatibilityTest, MissingPermissionSendsTheUserToSetup) {
+  MainLoop loop;
+  struct Case {
+    const char* name;
+    bool screen, accessibility, eventTap;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"all granted", true, true, true, true},
+      {"input monitoring missing", true, true, false, false},
+      {"screen missing", false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> calls;
+    RecordingPermissionGate gate;
+    gate.refresh = [&] { calls.push_back("refresh"); };
+    gate.screenCaptureGranted = [&] { return c.screen; };
+    gate.accessibilityTrusted = [&] { return c.accessibility; };
+    gate.canCreateEventTap = [&] { return c.eventTap; };
+    gate.hideLauncher = [&](bool keepingCamera) {
+      calls.push_back(keepingCamera ? "hide keeping camera" : "hide");
+    };
+    gate.takePendingSetupAnchor = [] { return std::optional<std::string>("inputMonitoring"); };
+    gate.showSetup = [&](const std::optional<std::string>& anchor) {
+      calls.push_back("setup " + anchor.value_or("top"));
+    };
+    std::atomic<bool> done = false;
+    bool allowed = false;
+    std::thread task([&] {
+      allowed = ensureRecordingPermissions(gate);
+      done = true;
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return done.load(); }, 5s));
+    task.join();
+    EXPECT_EQ(allowed, c.allowed);
+    const std::vector<std::string> expected =
+        c.allowed ? std::vector<std::string>{"refresh"}
+                  : std::vector<std::string>{"refresh", "hide", "setup inputMonitoring"};
+    EXPECT_EQ(calls, expected);
+  }
+}
+
+TEST(RecordingUICompatibilityTest, ControlsReachTheirOverlaysAndTheBarsState) {
+  MainLoop loop;
+  RecordingBarState::shared() = RecordingBarState{};
+  auto defaults = UserDefaults::inMemory();
+  design::RecordingAnnouncer announcer;
+  FakeBarScreens screens;
+  auto options = std::make_shared<FakeDisplayOptions>();
+  design::HUDPanelSupport support{options};
+  auto factory = [](const design::DSHUDPanel::WindowSettings& settings,
+                    RecordingBarModel&) -> std::shared_ptr<design::PanelWindow> {
+    return std::make_shared<FakePanelWindow>(settings.initialFrame);
+  };
+  auto bar = RecordingBarController::make(
+      {*defaults, announcer, screens, factory, factory, support, nullptr, {}, {}, {}});
+  std::vector<std::string> calls;
+  HUDRecordingControls::Overlays overlays;
+  overlays.hideLauncher = [&](bool keeping) { calls.push_back(keeping ? "launcher kept" : "launcher"); };
+  overlays.clearWindowHighlight = [&] { calls.push_back("highlight"); };
+  overlays.cancelAreaSelection = [&] { calls.push_back("area"); };
+  overlays.windowNumber = [](const design::DSHUDPanel&) { return std::optional<std::uint32_t>(7); };
+  HUDRecordingControls controls(bar, overlays);
+
+  controls.hideAllRecordingOverlays();
+  controls.clearTargetSelection();
+  EXPECT_EQ(calls, (std::vector<std::string>{"launcher kept", "highlight", "area", "highlight",
+                                             "area"}));
+  EXPECT_EQ(controls.warmUpRecordingBar(), 7U);
+  EXPECT_TRUE(bar->panel());
+  EXPECT_FALSE(bar->panel()->window().isVisible()) << "warmed up, not shown";
+
+  controls.setFlag(RecordingControls::Flag::paused, true);
+  controls.setFlag(RecordingControls::Flag::completeLoading, true);
+  EXPECT_FALSE(bar->model().isPaused.value());
+  loop.runPending();
+  EXPECT_TRUE(bar->model().isPaused.value());
+  EXPECT_TRUE(bar->model().isSaving.value());
+  controls.tearDownRecordingBar();
+  EXPECT_FALSE(bar->panel());
+}
+
+}  // namespace
+}  // namespace quendix::hud
