@@ -472,6 +472,21 @@ TEST_F(RecordingBarControllerTest, NoticeIsAnnouncedOnceAndTearDownResetsTheBar)
 namespace quendix::hud {
 namespace {
 
+#ifndef NDEBUG
+TEST(RecordingUICompatibilityDeathTest, AQueueMainWaitsOnMayNotWaitForMain) {
+  EXPECT_DEATH(
+      {
+        MainLoop loop;
+        std::thread camera([] {
+          MainWaitsOnThisQueue guard;
+          performOnMainSync([] {});
+        });
+        camera.join();
+      },
+      "performOnMainSync called from a queue the main thread waits on");
+}
+#endif
+
 TEST(RecordingUICompatibilityTest, MissingPermissionSendsTheUserToSetup) {
   MainLoop loop;
   struct Case {
