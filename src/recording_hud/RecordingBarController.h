@@ -137,6 +137,8 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
   const std::shared_ptr<design::DSHUDPanel>& panel() const { return panel_; }
   const std::shared_ptr<design::DSHUDPanel>& confirmPanel() const { return confirmPanel_; }
   bool isHiddenByUser() const { return isHiddenByUser_; }
+  // For the hot keys, which order the panel in and out themselves.
+  void setHiddenByUser(bool hidden) { isHiddenByUser_ = hidden; }
   bool timersRunning() const { return clockTimer_ != nullptr; }
 
   void preparePanel();

@@ -106,6 +106,65 @@ void HUDRecordingControls::setFlag(Flag flag, bool value) {
   });
 }
 
+ScreenRecordingCompanions::RecordingBar barSnapshot(const RecordingBarController& bar) {
+  ScreenRecordingCompanions::RecordingBar snapshot;
+  snapshot.hiddenByUser = bar.isHiddenByUser();
+  if (const auto& panel = bar.panel()) {
+    snapshot.exists = true;
+    snapshot.visible = panel->window().isVisible();
+    snapshot.alpha = panel->window().alpha();
+  }
+  return snapshot;
+}
+
+bool isBarOperationInProgress() {
+  const auto& state = RecordingBarState::shared();
+  return state.isCompleteLoading || state.isCancelLoading || state.isRestartLoading;
+}
+
+void setBarNotice(RecordingBarController& bar, std::optional<std::string> title,
+                  std::string detail) {
+  std::optional<RecordingBarNotice> notice;
+  if (title) notice = RecordingBarNotice{std::move(*title), std::move(detail)};
+  bar.performOnMainWithState(RecordingBarState::shared(),
+                             [notice](RecordingBarState& state) { state.setNotice(notice); });
+}
+
+void bindShortcutBarActions(ShortcutManager::Actions& actions,
+                            std::weak_ptr<RecordingBarController> bar) {
+  actions.isCompleteLoading = [] { return RecordingBarState::shared().isCompleteLoading; };
+  actions.isCancelLoading = [] { return RecordingBarState::shared().isCancelLoading; };
+  actions.isPaused = [] { return RecordingBarState::shared().isPaused; };
+  actions.recordingBarHasPanel = [bar] {
+    auto b = bar.lock();
+    return b && b->panel() != nullptr;
+  };
+  actions.isRecordingBarHiddenByUser = [bar] {
+    auto b = bar.lock();
+    return b && b->isHiddenByUser();
+  };
+  actions.setRecordingBarHiddenByUser = [bar](bool hidden) {
+    if (auto b = bar.lock()) b->setHiddenByUser(hidden);
+  };
+  actions.orderRecordingBarFront = [bar] {
+    auto b = bar.lock();
+    if (b && b->panel()) b->panel()->window().orderFront(false);
+  };
+  actions.orderRecordingBarOut = [bar] {
+    auto b = bar.lock();
+    if (b && b->panel()) b->panel()->window().orderOut();
+  };
+  actions.showRecordingBar = [bar] {
+    if (auto b = bar.lock()) b->show();
+  };
+  actions.showConfirmation = [bar](RecordingBarConfirmation confirmation) {
+    if (auto b = bar.lock()) b->showConfirmation(confirmation);
+  };
+  actions.focusRecordingBar = [bar] {
+    if (auto b = bar.lock()) b->focus();
+  };
+}
+
 Subscription observeSessionEnds(RecordingSessionCenter& sessions,
                                 std::weak_ptr<RecordingBarController> bar) {
   auto watched = std::make_shared<std::shared_ptr<RecordingSession>>();

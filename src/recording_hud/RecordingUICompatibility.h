@@ -6,6 +6,8 @@
 
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/RecordingManagerServices.h"
+#include "Services/Recording/ScreenRecordingOperation.h"
+#include "shell/ShortcutManager.h"
 #include "foundation/Subscription.h"
 #include "recording_hud/RecordingBarController.h"
 
@@ -90,6 +92,19 @@ class HUDRecordingControls final : public RecordingControls {
   std::shared_ptr<RecordingBarController> bar_;
   Overlays overlays_;
 };
+
+// What the screen-recording operation reads of the bar.
+ScreenRecordingCompanions::RecordingBar barSnapshot(const RecordingBarController& bar);
+
+// The time-limit monitor's hooks into the bar (main thread): a stop,
+// restart or delete is in progress; the notice set or cleared.
+bool isBarOperationInProgress();
+void setBarNotice(RecordingBarController& bar, std::optional<std::string> title,
+                  std::string detail);
+
+// Binds the hot keys' recording-bar actions and state reads to `bar`.
+void bindShortcutBarActions(ShortcutManager::Actions& actions,
+                            std::weak_ptr<RecordingBarController> bar);
 
 // Tells the bar when the live session ends and whether its recording
 // reached the upload cards (uploading or kept), so a disk-stop note that

@@ -442,6 +442,39 @@ TEST_F(RecordingBarControllerTest, ConfirmationOpensAboveTheBarAndClosesAfterThe
   EXPECT_TRUE(m.isSaving.value());
 }
 
+TEST_F(RecordingBarControllerTest, HooksOfTheScreenSideTheTimeLimitAndTheHotKeys) {
+  EXPECT_FALSE(barSnapshot(*controller).exists);
+  ShortcutManager::Actions actions;
+  bindShortcutBarActions(actions, controller);
+  EXPECT_FALSE(actions.recordingBarHasPanel());
+  actions.showRecordingBar();
+  auto snapshot = barSnapshot(*controller);
+  EXPECT_TRUE(snapshot.exists && snapshot.visible);
+  EXPECT_EQ(snapshot.alpha, 1);
+
+  actions.setRecordingBarHiddenByUser(true);
+  actions.orderRecordingBarOut();
+  EXPECT_TRUE(barSnapshot(*controller).hiddenByUser);
+  EXPECT_FALSE(bar().isVisible());
+  actions.focusRecordingBar();
+  EXPECT_TRUE(bar().isKey);
+  EXPECT_FALSE(actions.isRecordingBarHiddenByUser());
+
+  setBarNotice(*controller, "5 minutes left. Recording stops and uploads at 60:00.", "");
+  controller->performOnMainWithState(RecordingBarState::shared(), [](RecordingBarState& s) {
+    s.isCancelLoading = true;
+  });
+  EXPECT_FALSE(isBarOperationInProgress());
+  loop.runPending();
+  EXPECT_TRUE(isBarOperationInProgress());
+  EXPECT_TRUE(actions.isCancelLoading());
+  EXPECT_EQ(controller->model().limitNotice.value(),
+            "5 minutes left. Recording stops and uploads at 60:00.");
+  setBarNotice(*controller, std::nullopt, "");
+  loop.runPending();
+  EXPECT_FALSE(controller->model().limitNotice.value());
+}
+
 TEST_F(RecordingBarControllerTest, NoticeIsAnnouncedOnceAndTearDownResetsTheBar) {
   controller->show();
   auto& state = RecordingBarState::shared();
