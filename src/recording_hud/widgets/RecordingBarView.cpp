@@ -198,7 +198,12 @@ void RecordingBarView::refresh() {
 
 void RecordingBarView::rebuild() {
   built_ = true;
-  if (body_) body_->deleteLater();
+  // The old rows go later: a rebuild may start inside one of their buttons.
+  if (body_) {
+    body_->hide();
+    root_->removeWidget(body_);
+    body_->deleteLater();
+  }
   body_ = new QWidget(this);
   root_->addWidget(body_);
   auto* column = new QVBoxLayout(body_);
