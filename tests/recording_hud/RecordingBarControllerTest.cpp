@@ -475,6 +475,22 @@ TEST_F(RecordingBarControllerTest, HooksOfTheScreenSideTheTimeLimitAndTheHotKeys
   EXPECT_FALSE(controller->model().limitNotice.value());
 }
 
+TEST_F(RecordingBarControllerTest, DeviceRecordingNamesTheDeviceAndOffersNoRestart) {
+  RecordingBarController::Environment env = environment();
+  env.engine.isDeviceRecording = [] { return true; };
+  env.engine.deviceName = [] { return std::optional<std::string>("Ann's iPad..."); };
+  env.engine.isCameraEnabled = [] { return true; };
+  controller = RecordingBarController::make(std::move(env));
+  controller->show();
+  auto& m = controller->model();
+  EXPECT_EQ(m.deviceName.value(), "Ann’s iPad…");
+  EXPECT_FALSE(m.isCameraOn.value());
+  m.onAskRestart();
+  EXPECT_FALSE(m.confirmation.value()) << "no restart during a device recording";
+  m.onAskDelete();
+  EXPECT_EQ(m.confirmation.value(), RecordingBarConfirmation::cancel);
+}
+
 TEST_F(RecordingBarControllerTest, NoticeIsAnnouncedOnceAndTearDownResetsTheBar) {
   controller->show();
   auto& state = RecordingBarState::shared();
