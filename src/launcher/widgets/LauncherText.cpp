@@ -1,0 +1,60 @@
+#include "launcher/widgets/LauncherText.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "design/widgets/HUDEnvironment.h"
+#include "design/widgets/Painting.h"
+
+namespace quendix {
+
+LauncherText::LauncherText(const QString& text, const QFont& font, Role color, QWidget* parent,
+                           Qt::TextElideMode elide)
+    : QWidget(parent), text_(text), color_(color), elide_(elide) {
+  setFont(font);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setAccessibleName(text);
+}
+
+void LauncherText::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  setAccessibleName(text);
+  updateGeometry();
+  update();
+}
+
+void LauncherText::setColorRole(Role color) {
+  color_ = color;
+  update();
+}
+
+QColor LauncherText::textColor() const { return design::toQColor(design::hudPaletteOf(this).*color_); }
+
+QString LauncherText::shownText() const {
+  return QFontMetricsF(font()).elidedText(text_, elide_, width());
+}
+
+QSize LauncherText::sizeHint() const {
+  const QFontMetricsF metrics(font());
+  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))),
+          static_cast<int>(std::ceil(metrics.height()))};
+}
+
+QSize LauncherText::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void LauncherText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setFont(font());
+  painter.setPen(textColor());
+  const Qt::Alignment align = Qt::AlignVCenter | Qt::AlignLeading;
+  painter.drawText(rect(), static_cast<int>(align | Qt::TextSingleLine), shownText());
+}
+
+void LauncherText::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::StyleChange) update();
+  QWidget::changeEvent(event);
+}
+
+}  // namespace quendix
