@@ -1,6 +1,6 @@
 #include "launcher/presentation/LauncherPresentation.h"
 
-namespace quendix {
+namespace quendix::launcher {
 
 using design::BannerKind;
 using design::HUDIcon;
@@ -43,4 +43,4 @@ std::string launcherRowSpokenLabel(std::string_view label, std::string_view valu
   return std::string(label) + ": " + std::string(value);
 }
 
-}  // namespace quendix
+}  // namespace quendix::launcher

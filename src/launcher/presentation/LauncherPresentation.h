@@ -9,7 +9,7 @@
 #include "design/HUDPalette.h"
 #include "design/NoteBox.h"
 
-namespace quendix {
+namespace quendix::launcher {
 
 // How one launcher notice looks. Tone and icon colour follow the kind alone
 // (a success notice looks like an information notice); the icon is the lock
@@ -42,4 +42,4 @@ std::string launcherRowSpokenLabel(std::string_view label, std::string_view valu
 // texts.
 inline constexpr std::string_view kSystemSettingsAppName = "System Settings";
 
-}  // namespace quendix
+}  // namespace quendix::launcher

@@ -12,7 +12,7 @@
 #include "design/widgets/Wells.h"
 #include "launcher/presentation/LauncherPresentation.h"
 
-namespace quendix {
+namespace quendix::launcher {
 
 using namespace design;
 
@@ -101,4 +101,4 @@ void LauncherBanner::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-}  // namespace quendix
+}  // namespace quendix::launcher

@@ -5,17 +5,18 @@
 #include <optional>
 #include <string>
 
-#include "design/Components.h"
+#include "launcher/LauncherModel.h"
 
-namespace quendix {
-
-class LauncherText;
-namespace design {
+namespace quendix::design {
 class HUDButton;
 class HUDGlyph;
 class HUDNoteBox;
 class HUDText;
-}  // namespace design
+}  // namespace quendix::design
+
+namespace quendix::launcher {
+
+class LauncherText;
 
 // One launcher notice on its tone's note box: the icon, a semibold title,
 // an optional message, and an optional outline button lined up under the
@@ -24,13 +25,7 @@ class HUDText;
 // it. A container whose texts and button are spoken one by one.
 class LauncherBanner final : public QWidget {
  public:
-  struct Content {
-    std::string id;
-    design::BannerKind kind = design::BannerKind::info;
-    std::string title;
-    std::optional<std::string> message;
-    std::optional<std::string> actionTitle;
-  };
+  using Content = LauncherBannerModel;
   LauncherBanner(Content content, std::function<void(const std::string&)> action,
                  QWidget* parent = nullptr);
   const Content& content() const { return content_; }
@@ -56,4 +51,4 @@ class LauncherBanner final : public QWidget {
   design::HUDButton* button_ = nullptr;
 };
 
-}  // namespace quendix
+}  // namespace quendix::launcher

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QShortcut>
 
-namespace quendix {
+namespace quendix::launcher {
 
 LauncherHiddenKeys::LauncherHiddenKeys(QWidget* parent) : QWidget(parent) {
   setFixedSize(0, 0);
@@ -42,4 +42,4 @@ void bindDefaultAction(QAbstractButton* button) {
   }
 }
 
-}  // namespace quendix
+}  // namespace quendix::launcher

@@ -6,7 +6,7 @@
 
 class QAbstractButton;
 
-namespace quendix {
+namespace quendix::launcher {
 
 // Keys of a launcher page that no visible control carries (Escape closes,
 // Ctrl+F searches): a zero-size, unpainted, unnamed widget whose shortcuts
@@ -26,4 +26,4 @@ LauncherHiddenKeys* makeHiddenCloseButton(std::function<void()> close, QWidget* 
 // disabled or hidden button does not take them.
 void bindDefaultAction(QAbstractButton* button);
 
-}  // namespace quendix
+}  // namespace quendix::launcher

@@ -4,7 +4,7 @@
 #include <QMargins>
 #include <QWidget>
 
-namespace quendix {
+namespace quendix::launcher {
 
 // `content` inside a transparent holder that adds `padding` around it (the
 // views' paddings, which a box layout's spacing cannot give one item alone).
@@ -20,4 +20,4 @@ inline QWidget* padded(QWidget* content, QMargins padding, QWidget* parent,
   return holder;
 }
 
-}  // namespace quendix
+}  // namespace quendix::launcher

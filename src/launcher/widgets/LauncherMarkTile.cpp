@@ -7,7 +7,7 @@
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 
-namespace quendix {
+namespace quendix::launcher {
 
 namespace {
 constexpr int kTile = 48;
@@ -34,4 +34,4 @@ void LauncherMarkTile::paintEvent(QPaintEvent*) {
   painter.drawPath(design::roundedRectPath(QRectF(rect()), kRadius));
 }
 
-}  // namespace quendix
+}  // namespace quendix::launcher

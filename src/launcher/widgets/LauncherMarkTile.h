@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace quendix {
+namespace quendix::launcher {
 
 // The product mark (28 px) on a 48 px rounded tile in the palette's
 // `selBg`, heading the signed-out and setup pages.
@@ -15,4 +15,4 @@ class LauncherMarkTile final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-}  // namespace quendix
+}  // namespace quendix::launcher

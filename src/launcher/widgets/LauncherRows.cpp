@@ -8,7 +8,7 @@
 #include "launcher/widgets/LauncherText.h"
 #include "launcher/widgets/LauncherTextLink.h"
 
-namespace quendix {
+namespace quendix::launcher {
 
 using namespace design;
 
@@ -70,4 +70,4 @@ LauncherStaticRow::LauncherStaticRow(HUDIcon icon, const QString& title, const Q
   setAccessibleName(title + QStringLiteral(", ") + subtitle);
 }
 
-}  // namespace quendix
+}  // namespace quendix::launcher

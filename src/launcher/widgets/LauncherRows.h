@@ -5,7 +5,7 @@
 
 #include "design/HUDIcon.h"
 
-namespace quendix {
+namespace quendix::launcher {
 
 class LauncherText;
 class LauncherTextLink;
@@ -44,4 +44,4 @@ class LauncherStaticRow final : public QWidget {
                     QWidget* parent = nullptr);
 };
 
-}  // namespace quendix
+}  // namespace quendix::launcher

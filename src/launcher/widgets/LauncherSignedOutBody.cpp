@@ -10,7 +10,7 @@
 #include "launcher/widgets/LauncherMarkTile.h"
 #include "launcher/widgets/LauncherText.h"
 
-namespace quendix {
+namespace quendix::launcher {
 
 using namespace design;
 
@@ -40,4 +40,4 @@ LauncherSignedOutBody::LauncherSignedOutBody(std::function<void()> action, QWidg
   bindDefaultAction(signIn_);
 }
 
-}  // namespace quendix
+}  // namespace quendix::launcher

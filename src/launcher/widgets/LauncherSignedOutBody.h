@@ -3,11 +3,12 @@
 #include <QWidget>
 #include <functional>
 
-namespace quendix {
-
-namespace design {
+namespace quendix::design {
 class HUDButton;
-}
+}  // namespace quendix::design
+
+namespace quendix::launcher {
+
 
 // The launcher's body while nobody is signed in: the mark, "Sign in to
 // record", where recordings go, and a full-width "Sign in" button that is
@@ -22,4 +23,4 @@ class LauncherSignedOutBody final : public QWidget {
   design::HUDButton* signIn_ = nullptr;
 };
 
-}  // namespace quendix
+}  // namespace quendix::launcher

@@ -7,7 +7,7 @@
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 
-namespace quendix {
+namespace quendix::launcher {
 
 LauncherText::LauncherText(const QString& text, const QFont& font, Role color, QWidget* parent,
                            Qt::TextElideMode elide)
@@ -57,4 +57,4 @@ void LauncherText::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-}  // namespace quendix
+}  // namespace quendix::launcher

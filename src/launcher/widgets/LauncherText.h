@@ -4,7 +4,7 @@
 
 #include "design/HUDPalette.h"
 
-namespace quendix {
+namespace quendix::launcher {
 
 // One line of launcher text in a colour of the HUD palette of its widget
 // tree (so it follows palette changes), cut at `elide` when narrower than
@@ -34,4 +34,4 @@ class LauncherText final : public QWidget {
   Qt::TextElideMode elide_;
 };
 
-}  // namespace quendix
+}  // namespace quendix::launcher

@@ -6,7 +6,7 @@
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 
-namespace quendix {
+namespace quendix::launcher {
 
 using namespace design;
 
@@ -48,4 +48,4 @@ void LauncherTextLink::showEvent(QShowEvent* event) {
   QAbstractButton::showEvent(event);
 }
 
-}  // namespace quendix
+}  // namespace quendix::launcher

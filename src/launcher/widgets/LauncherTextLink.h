@@ -3,11 +3,12 @@
 #include <QAbstractButton>
 #include <functional>
 
-namespace quendix {
-
-namespace design {
+namespace quendix::design {
 class FocusRing;
-}
+}  // namespace quendix::design
+
+namespace quendix::launcher {
+
 
 // A text link of the launcher ("Allow", "Try again", "Show"): its title in
 // the HUD palette's `link` colour at `fontSize` medium, no plate, at least
@@ -30,4 +31,4 @@ class LauncherTextLink final : public QAbstractButton {
   design::FocusRing* ring_ = nullptr;
 };
 
-}  // namespace quendix
+}  // namespace quendix::launcher

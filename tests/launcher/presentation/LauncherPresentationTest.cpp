@@ -2,7 +2,7 @@
 
 #include "launcher/presentation/LauncherPresentation.h"
 
-namespace quendix {
+namespace quendix::launcher {
 namespace {
 
 using design::BannerKind;
@@ -46,4 +46,4 @@ TEST(LauncherSetupTextsTest, CountsAndSpokenRows) {
 }
 
 }  // namespace
-}  // namespace quendix
+}  // namespace quendix::launcher

@@ -16,7 +16,7 @@
 #include "launcher/widgets/LauncherTextLink.h"
 #include "launcher/widgets/LauncherWidgetsTestSupport.h"
 
-namespace quendix {
+namespace quendix::launcher {
 namespace {
 
 using design::BannerKind;
@@ -126,4 +126,4 @@ TEST(LauncherBannerTest, LayoutByContent) {
 }
 
 }  // namespace
-}  // namespace quendix
+}  // namespace quendix::launcher
