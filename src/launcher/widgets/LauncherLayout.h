@@ -20,4 +20,9 @@ inline QWidget* padded(QWidget* content, QMargins padding, QWidget* parent,
   return holder;
 }
 
+// A 1 px divider laid over `host`'s top or bottom edge, across its width,
+// above its content; it follows the host's size.
+enum class DividerEdge { top, bottom };
+QWidget* addEdgeDivider(QWidget* host, DividerEdge edge);
+
 }  // namespace quendix::launcher

@@ -53,7 +53,7 @@ TEST(LauncherStaticRowTest, SpokenAsOneElement) {
   LauncherStaticRow row(design::HUDIcon::speaker, QStringLiteral("iPad sound"),
                         QStringLiteral("Recorded from the device"));
   EXPECT_EQ(row.accessibleName(), QStringLiteral("iPad sound, Recorded from the device"));
-  for (auto* text : row.findChildren<LauncherText*>()) EXPECT_TRUE(text->accessibleName().isEmpty());
+  for (auto* text : test::widgetsOf<LauncherText>(&row)) EXPECT_TRUE(text->accessibleName().isEmpty());
   EXPECT_EQ(row.height(), 42);
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <vector>
 
 namespace quendix::test {
 
@@ -19,6 +20,19 @@ inline void showActive(QWidget& window) {
 inline void press(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
   QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+// The widgets of type T below `root` (the views carry no meta-object of
+// their own, so `findChildren` cannot tell their types apart).
+template <typename T>
+std::vector<T*> widgetsOf(const QWidget* root, bool visibleOnly = false) {
+  std::vector<T*> found;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (auto* t = dynamic_cast<T*>(w); t != nullptr && (!visibleOnly || w->isVisible())) {
+      found.push_back(t);
+    }
+  }
+  return found;
 }
 
 }  // namespace quendix::test
