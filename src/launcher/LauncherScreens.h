@@ -17,6 +17,10 @@ struct LauncherScreen {
   std::optional<std::string> displayUUID;
   std::string name;
   BottomLeftOriginRect frame;
+  // The frame without the desktop's panels.
+  BottomLeftOriginRect visibleFrame;
+  // Pixels per point.
+  double scale = 1;
 
   bool operator==(const LauncherScreen&) const = default;
 };

@@ -91,6 +91,8 @@ class WindowListSource {
   virtual std::optional<RunningApplication> runningApplication(pid_t pid) = 0;
   // Titles of the application's windows that are minimised.
   virtual std::set<std::string> minimisedWindowTitles(pid_t pid) = 0;
+  // The icon one of the application's windows carries; null without one.
+  virtual AppIcon applicationIcon(pid_t pid) = 0;
 };
 
 // The reverse-domain prefix of the maker's applications: their windows are

@@ -25,6 +25,7 @@ class FakeWindowListSource final : public launcher::WindowListSource {
     ++minimisedAsked[pid];
     return minimised[pid];
   }
+  launcher::AppIcon applicationIcon(pid_t) override { return nullptr; }
 };
 
 }  // namespace quendix::test

@@ -232,9 +232,13 @@ class TableScreens final : public ScreenSource {
 
 TEST(LauncherScreens, FindsScreensByNumberUUIDAndPointerAndFlipsRectangles) {
   TableScreens screens;
-  screens.list = {{7, "uuid-a", "A", BottomLeftOriginRect{0, 0, 1920, 1080}},
-                  {9, std::nullopt, "B", BottomLeftOriginRect{1920, 0, 1280, 1024}},
-                  {11, "uuid-c", "C", BottomLeftOriginRect{-1000, 0, 1000, 800}}};
+  const auto screen = [](std::uint32_t id, std::optional<std::string> uuid, const char* name,
+                         BottomLeftOriginRect frame) {
+    return LauncherScreen{id, std::move(uuid), name, frame, frame, 1};
+  };
+  screens.list = {screen(7, "uuid-a", "A", {0, 0, 1920, 1080}),
+                  screen(9, std::nullopt, "B", {1920, 0, 1280, 1024}),
+                  screen(11, "uuid-c", "C", {-1000, 0, 1000, 800})};
   EXPECT_EQ(screenForDisplayID(screens, 9)->name, "B");
   EXPECT_FALSE(screenForDisplayID(screens, 8));
   EXPECT_EQ(screenForDisplayUUID(screens, "uuid-c")->displayID, 11u);

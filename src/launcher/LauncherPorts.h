@@ -1,0 +1,247 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/camera/DeviceModel.h"
+#include "foundation/Clock.h"
+#include "foundation/Geometry.h"
+#include "launcher/LauncherModel.h"
+#include "launcher/OnScreenWindows.h"
+
+namespace quendix::launcher {
+
+// The launcher's floating panel as the controller drives it; the program's
+// backend is a HUD panel hosting the launcher view. Main thread.
+class LauncherPanelHost {
+ public:
+  virtual ~LauncherPanelHost() = default;
+  // Fits the panel to its content, keeping its top edge.
+  virtual void fitKeepingTop() = 0;
+  virtual BottomLeftOriginRect frame() const = 0;
+  virtual void setFrame(const BottomLeftOriginRect& frame) = 0;
+  virtual bool isVisible() const = 0;
+  virtual bool isKey() const = 0;
+  virtual void makeKeyAndOrderFront() = 0;
+  // Fades in, taking the keyboard, sliding down by `slideOffset` points.
+  virtual void present(double slideOffset) = 0;
+  // Fades out; orders out at the end only while `stillHidden()` holds.
+  virtual void dismiss(std::function<bool()> stillHidden) = 0;
+  // Called when the content's size changes.
+  virtual void setContentSizeChanged(std::function<void()> handler) = 0;
+};
+
+enum class PrivacyPane { screenRecording, microphone, camera, accessibility, inputMonitoring };
+
+enum class SetupStatus { checking, allowed, notAllowed, turnedOff, needsRestart };
+
+enum class RecordingLifecycle { idle, preparing, countdown, recording, completing };
+
+// One upload as the strip shows it.
+struct UploadStripJob {
+  std::string shortName;
+  double progress = 0;
+  bool isRunning = false;
+};
+
+struct RecordingDevice {
+  std::string id;
+  std::string name;
+};
+struct RecordingDevicesSnapshot {
+  std::vector<RecordingDevice> microphones;
+  std::optional<RecordingDevice> defaultMicrophone;
+  std::vector<RecordingDevice> cameras;
+};
+
+// The workspace store as the launcher's header and menu read it.
+struct WorkspaceTarget {
+  std::string teamID;
+  std::optional<std::string> teamName;
+  std::optional<std::string> projectName;
+};
+struct WorkspaceChoice {
+  std::string id;
+  std::string name;
+  bool canRecord = true;
+};
+struct WorkspaceState {
+  std::optional<WorkspaceTarget> target;
+  std::vector<WorkspaceChoice> workspaces;
+  std::optional<std::string> lastError;
+};
+
+// The neighbours the launcher calls: account, permissions, updater, uploads,
+// countdown card, window highlight, camera bubble, devices, windows of the
+// desktop. Every member runs on the main thread; the defaults describe a
+// machine where everything is allowed and nothing else happens, so a test
+// overrides only what it looks at.
+class LauncherServices {
+ public:
+  virtual ~LauncherServices() = default;
+
+  // Account and setup.
+  virtual bool appSignedIn() { return true; }
+  virtual bool authSignedIn() { return true; }
+  virtual bool hasAgreedToRecording() { return true; }
+  virtual std::optional<std::string> accountEmail() { return std::nullopt; }
+  virtual std::map<std::string, SetupStatus> setupStatuses() { return {}; }
+  virtual void startObservingSetup() {}
+  virtual void stopObservingSetup() {}
+  // Asks for the permission with that setup id; false when no such id.
+  virtual bool requestSetupPermission(const std::string&) { return false; }
+  virtual void showSetupOrSignIn() {}
+  virtual void showSetupAtPendingAnchor() {}
+
+  // Permissions.
+  virtual bool screenRecordingGranted() { return true; }
+  virtual bool accessibilityTrusted() { return true; }
+  virtual bool inputMonitoringGranted() { return true; }
+  virtual DeviceAccess microphoneAccess() { return DeviceAccess::granted; }
+  virtual DeviceAccess cameraAccess() { return DeviceAccess::granted; }
+  virtual void requestMicrophoneAccess() {}
+  virtual void requestCameraAccess() {}
+  virtual void openPrivacyPane(PrivacyPane) {}
+  virtual std::string settingsAppName() { return "Settings"; }
+
+  // Updater, network, recording state, uploads.
+  virtual bool updateRequired() { return false; }
+  // The forced-update gate; false refuses (and shows the update itself).
+  virtual bool allowsRecording() { return true; }
+  virtual bool isOnline() { return true; }
+  virtual RecordingLifecycle recordingLifecycle() { return RecordingLifecycle::idle; }
+  virtual std::vector<UploadStripJob> uploadJobs() { return {}; }
+  virtual void showUploads() {}
+  virtual void dismissFinishedUploadCards() {}
+
+  // Other windows of the program.
+  virtual void openSettings() {}
+  virtual void openHelp() {}
+  virtual void beginAreaSelection() {}
+  virtual std::optional<std::vector<MenuEntry>> moreMenu() { return std::nullopt; }
+  virtual std::optional<std::string> openLauncherShortcutText() { return std::nullopt; }
+  virtual void setStatusItemHighlighted(bool) {}
+  virtual std::optional<BottomLeftOriginRect> statusItemAnchor() { return std::nullopt; }
+
+  // Workspaces.
+  virtual WorkspaceState workspaceState() { return {}; }
+  virtual void refreshWorkspaces() {}
+  virtual void switchWorkspace(const std::string&) {}
+
+  // Microphones and cameras.
+  virtual std::optional<RecordingDevicesSnapshot> cachedDevices() { return std::nullopt; }
+  // Lists the devices off the main thread; `done` runs on the main queue.
+  virtual void loadDevices(std::function<void(RecordingDevicesSnapshot)> done) { (void)done; }
+  virtual void startMicrophoneLevel(const std::string&, std::function<void(float)>) {}
+  virtual void stopMicrophoneLevel() {}
+  virtual std::shared_ptr<CameraPreviewSession> cameraPreviewSession() { return nullptr; }
+  virtual void cameraBubbleLauncherOpened() {}
+  // The launcher closed; `keepingCamera` leaves the preview's camera running
+  // for a recording about to start.
+  virtual void cameraBubbleLauncherClosed(bool keepingCamera) { (void)keepingCamera; }
+  virtual void postNotification(const std::string&) {}
+  // Whether the default output plays into headphones; nothing when unknown.
+  virtual std::optional<bool> outputIsHeadphones() { return std::nullopt; }
+
+  // iPhone and iPad.
+  virtual DeviceCaptureAvailability deviceAvailability() {
+    return DeviceCaptureAvailability::searching();
+  }
+  virtual std::vector<DeviceCaptureDevice> captureDevices() { return {}; }
+  enum class DiscoveryReason { launcher, recording };
+  virtual void beginDeviceDiscovery(DiscoveryReason) {}
+  virtual void endDeviceDiscovery(DiscoveryReason) {}
+  virtual void refreshDeviceDiscovery() {}
+  // Asks for camera access for a device recording; `done(granted)` on main.
+  virtual void requestDeviceCameraAccess(std::function<void(bool)> done) { done(true); }
+  // Starts the device recording; `done` gets nothing on success or the
+  // error's message, its full description and whether it is the service's
+  // update-required refusal.
+  struct DeviceStartFailure {
+    std::string message;
+    std::string details;
+    bool updateRequired = false;
+  };
+  virtual void startDeviceRecording(const std::string& deviceID,
+                                    std::function<void(std::optional<DeviceStartFailure>)> done) {
+    (void)deviceID;
+    done(std::nullopt);
+  }
+  virtual void showRecordingBar() {}
+
+  // Window highlight of the chosen window.
+  virtual void showWindowTarget(const OnScreenWindow&, bool raise) { (void)raise; }
+  virtual void clearWindowTarget() {}
+  virtual std::optional<std::uint32_t> windowTargetID() { return std::nullopt; }
+  virtual void setWindowTargetHandlers(std::function<void()> gone,
+                                       std::function<void(const OnScreenWindow&)> changed) {
+    (void)gone;
+    (void)changed;
+  }
+  // The window's current record from the window list.
+  virtual std::optional<OnScreenWindow> readOnScreenWindow(std::uint32_t) { return std::nullopt; }
+  // Whether the capture side offers the window now.
+  virtual bool isWindowShareable(std::uint32_t) { return true; }
+  // The capture side's frame of a display (origin top left), nothing when
+  // it does not offer that display.
+  virtual std::optional<Rect> captureDisplayFrame(std::uint32_t) { return std::nullopt; }
+  virtual void bringWindowForward(const OnScreenWindow&) {}
+
+  // Countdown card.
+  virtual bool countdownIsShowing() { return false; }
+  virtual std::optional<Clock::TimePoint> countdownClosedAt() { return std::nullopt; }
+  virtual void setCountdownNextTarget(const std::string&, double outlineRadius) {
+    (void)outlineRadius;
+  }
+  virtual void showCountdown(int seconds, const std::string& caption,
+                             const BottomLeftOriginRect& target, std::function<void()> onCancel,
+                             std::function<void()> onStartNow) {
+    (void)seconds, (void)caption, (void)target, (void)onCancel, (void)onStartNow;
+  }
+  virtual void showCountdownStarting() {}
+  virtual void closeCountdown() {}
+  virtual void showCountdownFailure(const std::string& reason, std::function<void()> onTryAgain,
+                                    std::function<void()> onCopyDetails) {
+    (void)reason, (void)onTryAgain, (void)onCopyDetails;
+  }
+
+  // Voice output and the clipboard.
+  virtual void announce(const std::string&, bool highPriority) { (void)highPriority; }
+  virtual void copyToClipboard(const std::string&) {}
+};
+
+// What a screen recording is started with.
+struct ScreenRecordingRequest {
+  std::uint32_t displayID = 0;
+  // The window to record; nothing for a display or an area.
+  std::optional<OnScreenWindow> window;
+  // The applications to record (a window's own); nothing: every one.
+  std::optional<std::vector<pid_t>> applications;
+  // Our own processes, left out of every capture.
+  std::vector<pid_t> excludingApplications;
+  std::optional<Rect> screenFrame;
+  // "display", "application" or "area".
+  std::string recordingType;
+  // The display's name, the application's name, or the area as WxH.
+  std::string recordingDetails;
+  std::optional<Rect> windowFrameOverride;
+  std::optional<Rect> captureRegion;
+
+  bool operator==(const ScreenRecordingRequest&) const = default;
+};
+
+// The recording manager's start, as the launcher calls it. The manager runs
+// the countdown and reports its failures through `showStartError` or
+// `showWorkspaceForbidden` of the controller. Main thread.
+class RecordingStarter {
+ public:
+  virtual ~RecordingStarter() = default;
+  virtual void startRecording(const ScreenRecordingRequest& request) = 0;
+};
+
+}  // namespace quendix::launcher

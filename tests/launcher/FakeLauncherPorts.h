@@ -1,0 +1,122 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "launcher/LauncherController.h"
+
+namespace quendix::test {
+
+// The panel's frames, presentations and dismissals.
+class FakeLauncherPanel final : public launcher::LauncherPanelHost {
+ public:
+  BottomLeftOriginRect current{0, 0, 360, 480};
+  bool visible = false;
+  bool key = false;
+  int presents = 0;
+  int dismisses = 0;
+  std::function<bool()> stillHidden;
+
+  void fitKeepingTop() override {}
+  BottomLeftOriginRect frame() const override { return current; }
+  void setFrame(const BottomLeftOriginRect& frame) override { current = frame; }
+  bool isVisible() const override { return visible; }
+  bool isKey() const override { return key; }
+  void makeKeyAndOrderFront() override { key = true; }
+  void present(double) override {
+    ++presents;
+    visible = key = true;
+  }
+  void dismiss(std::function<bool()> check) override {
+    ++dismisses;
+    key = false;
+    stillHidden = std::move(check);
+    if (stillHidden()) visible = false;
+  }
+  void setContentSizeChanged(std::function<void()>) override {}
+};
+
+class TableScreens final : public launcher::ScreenSource {
+ public:
+  std::vector<launcher::LauncherScreen> list;
+  Point mouse{10, 10};
+  std::vector<launcher::LauncherScreen> screens() override { return list; }
+  Point mouseLocation() override { return mouse; }
+};
+
+class RecordingStarterLog final : public launcher::RecordingStarter {
+ public:
+  std::vector<launcher::ScreenRecordingRequest> requests;
+  void startRecording(const launcher::ScreenRecordingRequest& request) override {
+    requests.push_back(request);
+  }
+};
+
+// Services with answers a test sets and a record of what was asked.
+class FakeLauncherServices : public launcher::LauncherServices {
+ public:
+  bool online = true;
+  bool screenGranted = true;
+  bool countdownShowing = false;
+  std::optional<Clock::TimePoint> closedAt;
+  std::vector<std::string> clipboard;
+  std::vector<std::string> failures;
+  std::vector<std::string> posted;
+  std::vector<std::string> announced;
+  int areaSelections = 0;
+  std::optional<launcher::RecordingDevicesSnapshot> cached;
+  std::vector<std::function<void(launcher::RecordingDevicesSnapshot)>> pendingLoads;
+  std::shared_ptr<launcher::CameraPreviewSession> session;
+  launcher::WorkspaceState workspaces;
+  DeviceCaptureAvailability availability = DeviceCaptureAvailability::searching();
+  std::vector<DeviceCaptureDevice> devices;
+  std::vector<std::function<void(bool)>> cameraAccessRequests;
+  std::function<void()> countdownCancel;
+  std::function<void()> countdownStartNow;
+  int countdownSeconds = -1;
+  std::vector<std::string> deviceStarts;
+  std::map<std::uint32_t, Rect> captureDisplays;
+
+  bool isOnline() override { return online; }
+  bool screenRecordingGranted() override { return screenGranted; }
+  bool countdownIsShowing() override { return countdownShowing; }
+  std::optional<Clock::TimePoint> countdownClosedAt() override { return closedAt; }
+  void showCountdownFailure(const std::string& reason, std::function<void()>,
+                            std::function<void()>) override {
+    failures.push_back(reason);
+  }
+  void copyToClipboard(const std::string& text) override { clipboard.push_back(text); }
+  void postNotification(const std::string& name) override { posted.push_back(name); }
+  void announce(const std::string& text, bool) override { announced.push_back(text); }
+  void beginAreaSelection() override { ++areaSelections; }
+  std::optional<launcher::RecordingDevicesSnapshot> cachedDevices() override { return cached; }
+  void loadDevices(std::function<void(launcher::RecordingDevicesSnapshot)> done) override {
+    pendingLoads.push_back(std::move(done));
+  }
+  std::shared_ptr<launcher::CameraPreviewSession> cameraPreviewSession() override {
+    return session;
+  }
+  launcher::WorkspaceState workspaceState() override { return workspaces; }
+  DeviceCaptureAvailability deviceAvailability() override { return availability; }
+  std::vector<DeviceCaptureDevice> captureDevices() override { return devices; }
+  void requestDeviceCameraAccess(std::function<void(bool)> done) override {
+    cameraAccessRequests.push_back(std::move(done));
+  }
+  void showCountdown(int seconds, const std::string&, const BottomLeftOriginRect&,
+                     std::function<void()> onCancel, std::function<void()> onStartNow) override {
+    countdownSeconds = seconds;
+    countdownCancel = std::move(onCancel);
+    countdownStartNow = std::move(onStartNow);
+  }
+  void startDeviceRecording(const std::string& id,
+                            std::function<void(std::optional<DeviceStartFailure>)>) override {
+    deviceStarts.push_back(id);
+  }
+  std::optional<Rect> captureDisplayFrame(std::uint32_t id) override {
+    const auto found = captureDisplays.find(id);
+    if (found == captureDisplays.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+}  // namespace quendix::test
