@@ -42,9 +42,9 @@ std::string setupStepSpokenLabel(std::string_view title, bool isDone);
 // The menu row's spoken name: "Microphone: Built-in Audio".
 std::string launcherRowSpokenLabel(std::string_view label, std::string_view value);
 
-// The name standing for the desktop's settings program in the launcher's
-// texts.
-inline constexpr std::string_view kSystemSettingsAppName = "System Settings";
+// The desktop settings program as the launcher names it (one name on every
+// desktop, like the launcher's notices).
+inline constexpr std::string_view kSettingsAppName = "Settings";
 
 // What the panel shows: the picker only while ready on the picker page; the
 // page is not looked at otherwise.

@@ -136,7 +136,7 @@ LauncherSetupView::LauncherSetupView(LauncherModel& model, QWidget* parent)
                           buttonStyle(HUDButtonStyle::Kind::ghost, 32, true),
                           [modelPtr] { modelPtr->actions.finishSetup(); }, footer);
   footerColumn->addWidget(finish_);
-  auto* note = new HUDCaption(QString::fromStdString(setupFooterText(kSystemSettingsAppName)),
+  auto* note = new HUDCaption(QString::fromStdString(setupFooterText(kSettingsAppName)),
                               std::nullopt, 12, 16, footer);
   note->setAlignment(Qt::AlignHCenter);
   footerColumn->addWidget(note);

@@ -151,7 +151,7 @@ LauncherWindowPicker::LauncherWindowPicker(LauncherModel& model, QWidget* parent
   note->contentLayout()->setSpacing(8);
   note->contentLayout()->addLayout(noteRow);
   auto* allow = new HUDButton(
-      QStringLiteral("Allow in ") + q(std::string(kSystemSettingsAppName)),
+      QStringLiteral("Allow in ") + q(std::string(kSettingsAppName)),
       {HUDButtonStyle::Kind::outline, 26, 10, 10, 8, 12, Theme::FontWeight::medium, 6, false, 0.4},
       [this] { model_.actions.allowAccessibility(); }, note);
   note->contentLayout()->addWidget(padded(allow, QMargins(24, 0, 0, 0), note), 0, Qt::AlignLeft);
@@ -255,7 +255,7 @@ QWidget* LauncherWindowPicker::makeScreenRecordingPage() {
       std::nullopt, 13, 19, body);
   explain->setAlignment(Qt::AlignHCenter);
   content->addWidget(explain);
-  auto* open = new HUDButton(QStringLiteral("Open ") + q(std::string(kSystemSettingsAppName)),
+  auto* open = new HUDButton(QStringLiteral("Open ") + q(std::string(kSettingsAppName)),
                              buttonStyle(HUDButtonStyle::Kind::primary, 30, 12, 13),
                              [this] { model_.actions.openScreenRecordingSettings(); }, body);
   content->addWidget(padded(open, QMargins(0, 4, 0, 0), body), 0, Qt::AlignHCenter);

@@ -7,6 +7,7 @@
 #include "design/widgets/HUDButton.h"
 #include "design/widgets/IconButtons.h"
 #include "design/widgets/Wells.h"
+#include "launcher/widgets/LauncherBanner.h"
 #include "launcher/widgets/LauncherDeviceRows.h"
 #include "launcher/widgets/LauncherMenus.h"
 #include "launcher/widgets/LauncherRows.h"
@@ -247,6 +248,109 @@ TEST_F(LauncherViewTest, SetupPageHighlightsTheFirstOpenStep) {
   EXPECT_EQ(recorder.steps, std::vector<std::string>{"consent"});
 }
 
+TEST_F(LauncherViewTest, HeaderWorkspaceStatesStripAndShortcutHint) {
+  int retries = 0;
+  model.actions.retryWorkspaces = [&] { ++retries; };
+  auto* page = view->mainPage();
+  auto find = [&](const char* name) {
+    settle();
+    for (QWidget* w : page->findChildren<QWidget*>(QString::fromLatin1(name))) {
+      if (w->isVisible()) return w;
+    }
+    return static_cast<QWidget*>(nullptr);
+  };
+  model.workspaceLoading.set(true);
+  QWidget* skeleton = find("workspaceSkeleton");
+  ASSERT_NE(skeleton, nullptr);
+  EXPECT_EQ(skeleton->size(), QSize(140, 12));
+  model.workspaceValue.set("Design team");
+  EXPECT_EQ(find("workspaceSkeleton"), nullptr);
+  ASSERT_NE(find("workspace"), nullptr);
+  EXPECT_EQ(find("workspace")->toolTip(), QStringLiteral("Design team"));
+
+  model.workspaceLoading.set(false);
+  model.workspaceFailed.set(true);
+  EXPECT_NE(find("workspace"), nullptr) << "a known workspace stays after a failure";
+  model.workspaceValue.set("");
+  EXPECT_EQ(find("workspace"), nullptr);
+  auto* retry = dynamic_cast<QAbstractButton*>(find("retryWorkspaces"));
+  ASSERT_NE(retry, nullptr);
+  retry->click();
+  EXPECT_EQ(retries, 1);
+
+  EXPECT_FALSE(view->uploadStrip()->isVisible());
+  model.uploadStrip.set("Uploading 2 recordings\u2026");
+  EXPECT_TRUE(view->uploadStrip()->isVisible());
+  EXPECT_EQ(view->uploadStrip()->height(), 34);
+  model.uploadStrip.set(std::nullopt);
+  EXPECT_FALSE(view->uploadStrip()->isVisible());
+
+  auto hintShown = [&] {
+    const auto texts = test::widgetsOf<LauncherText>(page, true);
+    return std::any_of(texts.begin(), texts.end(),
+                       [](LauncherText* t) { return t->text() == QStringLiteral("opens this"); });
+  };
+  settle();
+  EXPECT_TRUE(hintShown());
+  model.openShortcut.set(std::nullopt);
+  settle();
+  EXPECT_FALSE(hintShown());
+}
+
+TEST_F(LauncherViewTest, DimmedTilesAndDeviceCardChange) {
+  model.sourcesDisabled.set(true);
+  for (SourceTile* tile : view->tiles()) EXPECT_FALSE(tile->isEnabled());
+  view->tiles()[1]->click();
+  EXPECT_EQ(model.mode.value(), CaptureMode::screen);
+  EXPECT_EQ(view->tiles()[3]->toolTip(), QStringLiteral("iPhone or iPad (Ctrl+4)"));
+  EXPECT_EQ(view->tiles()[3]->accessibleName(), QStringLiteral("iPhone or iPad"));
+
+  model.displays.set({{"1", "A", {}}, {"2", "B", {}}});
+  settle();
+  auto* change = view->sourceCard()->findChild<design::HUDButton*>(QStringLiteral("change"));
+  ASSERT_NE(change, nullptr);
+  EXPECT_TRUE(change->isVisible());
+  EXPECT_FALSE(change->isEnabled()) << "the display's Change follows the dimmed sources";
+
+  model.mode.set(CaptureMode::device);
+  model.devices.set({{"a", "Ana\u2019s iPhone", {}}, {"b", "iPad", {}}});
+  model.deviceStatus.set(LauncherDeviceStatus::ready());
+  settle();
+  change = view->sourceCard()->findChild<design::HUDButton*>(QStringLiteral("change"));
+  ASSERT_NE(change, nullptr);
+  EXPECT_TRUE(change->isVisible());
+  EXPECT_TRUE(change->isEnabled()) << "the device's Change does not";
+
+  std::vector<std::string> banners;
+  model.actions.bannerAction = [&](const std::string& id) { banners.push_back(id); };
+  model.deviceStatus.set(LauncherDeviceStatus::problem(
+      {"device.trust", design::BannerKind::warning, "Trust this computer", {}, "Try again"}));
+  settle();
+  const auto notices = test::widgetsOf<LauncherBanner>(view->sourceCard(), true);
+  ASSERT_EQ(notices.size(), 1u) << "the notice stands in for the card";
+  notices[0]->actionButton()->click();
+  EXPECT_EQ(banners, std::vector<std::string>{"device.trust"});
+}
+
+TEST_F(LauncherViewTest, BannersAboveTheTiles) {
+  std::vector<std::string> ids;
+  model.actions.bannerAction = [&](const std::string& id) { ids.push_back(id); };
+  EXPECT_FALSE(view->banners()->isVisible());
+  model.banners.set({{"offline", design::BannerKind::info, "You\u2019re offline", {}, {}},
+                     {"startErr", design::BannerKind::error, "Couldn\u2019t start", "boom",
+                      "Try again"}});
+  settle();
+  const auto shown = test::widgetsOf<LauncherBanner>(view->banners(), true);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1]->content().id, "startErr");
+  EXPECT_EQ(shown[1]->y() - shown[0]->geometry().bottom() - 1, 14) << "14 px apart";
+  shown[1]->actionButton()->click();
+  EXPECT_EQ(ids, std::vector<std::string>{"startErr"});
+  model.banners.set({});
+  settle();
+  EXPECT_FALSE(view->banners()->isVisible());
+}
+
 PickerWindow window(std::uint32_t id, std::string title, std::optional<std::string> tag = {}) {
   return {id, std::move(title), "800 \u00D7 600", std::move(tag), false};
 }
@@ -355,6 +459,64 @@ TEST_F(LauncherPickerViewTest, ExpandAndChoose) {
   EXPECT_FALSE(view->picker()->windowRows().at(10)->isSelected());
   view->picker()->windowRows().at(11)->click();
   EXPECT_EQ(recorder.chosen.back(), 11u);
+}
+
+TEST_F(LauncherPickerViewTest, AccessStatesAndBlockedWindows) {
+  int opens = 0, allows = 0;
+  model.actions.openScreenRecordingSettings = [&] { ++opens; };
+  model.actions.allowAccessibility = [&] { ++allows; };
+  auto* picker = view->picker();
+  EXPECT_FALSE(picker->accessibilityNote()->isVisible());
+  EXPECT_FALSE(picker->screenRecordingPage()->isVisible());
+
+  model.pickerAccess.set(PickerAccess::accessibilityOff);
+  EXPECT_TRUE(picker->accessibilityNote()->isVisible());
+  EXPECT_FALSE(picker->appRows().empty()) << "windows are still listed";
+  test::widgetsOf<design::HUDButton>(picker->accessibilityNote())[0]->click();
+  EXPECT_EQ(allows, 1);
+
+  model.pickerAccess.set(PickerAccess::screenRecordingOff);
+  EXPECT_TRUE(picker->screenRecordingPage()->isVisible());
+  EXPECT_FALSE(picker->list()->isVisible());
+  const auto buttons = test::widgetsOf<design::HUDButton>(picker->screenRecordingPage(), true);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0]->text(), QStringLiteral("Open Settings"));
+  buttons[0]->click();
+  EXPECT_EQ(opens, 1);
+  press(Qt::Key_Escape);
+  EXPECT_EQ(recorder.closePicker, 1) << "the keys act on this page too";
+  model.pickerAccess.set(PickerAccess::ok);
+
+  model.pickerApps.set({{4, "Player", nullptr,
+                         {{40, "Film", "1920 \u00D7 1080", std::string("Full screen elsewhere"), true},
+                          {41, "Library", "800 \u00D7 600", std::nullopt, false}},
+                         std::nullopt}});
+  model.pickerExpanded.set({4});
+  settle();
+  EXPECT_FALSE(picker->appRows().at(4)->isEnabled()) << "no best window";
+  EXPECT_FALSE(picker->windowRows().at(40)->isEnabled());
+  EXPECT_TRUE(picker->windowRows().at(41)->isEnabled());
+}
+
+TEST_F(LauncherPickerViewTest, FooterAndLastUsedFollowTheChoice) {
+  auto* picker = view->picker();
+  EXPECT_TRUE(picker->footerText()->text().startsWith(QStringLiteral("Nothing moves")));
+  model.window.set(LauncherWindowCard{20, "Mail", "Inbox", "1200 \u00D7 800", nullptr, true});
+  settle();
+  EXPECT_EQ(picker->footerText()->text(),
+            QStringLiteral("Mail \u00B7 Inbox is in front and outlined. Press \u21A9 to record it."));
+  ASSERT_NE(picker->lastUsedRow(), nullptr);
+  EXPECT_TRUE(picker->lastUsedRow()->isSelected()) << "the last used window is the chosen one";
+  EXPECT_EQ(picker->lastUsedRow()->accessibleName(),
+            QStringLiteral("Last used: Mail, Inbox, 1200 \u00D7 800"));
+  picker->lastUsedRow()->click();
+  EXPECT_EQ(recorder.chosen, std::vector<std::uint32_t>{20});
+
+  model.pickerApps.set({});
+  model.windowsLoading.set(true);
+  settle();
+  EXPECT_NE(picker->list()->widget()->findChild<QWidget*>(QStringLiteral("findingWindows")),
+            nullptr);
 }
 
 }  // namespace
