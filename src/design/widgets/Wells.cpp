@@ -149,7 +149,7 @@ double HUDText::layOut(double width, QPainter* painter, int* lines) const {
   for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
     QTextLayout layout(paragraph, font());
     // Centred when asked (`setAlignment`), else from the leading edge.
-    QTextOption option((alignment() & Qt::AlignHCenter) != 0 ? Qt::AlignHCenter
+    QTextOption option((alignment() & Qt::AlignHCenter) != 0  ? Qt::AlignHCenter
                        : layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
                                                               : Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

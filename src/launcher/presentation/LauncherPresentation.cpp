@@ -95,8 +95,11 @@ std::string openShortcutSpokenLabel(std::string_view shortcut) {
 SourceTilePresentation sourceTilePresentation(CaptureMode mode, int index) {
   static constexpr HUDIcon kIcons[] = {HUDIcon::display, HUDIcon::window, HUDIcon::area,
                                        HUDIcon::phone};
-  SourceTilePresentation p{kIcons[static_cast<int>(mode)], captureModeTitle(mode),
-                           captureModeAccessibilityLabel(mode), {}, index + 1};
+  SourceTilePresentation p{kIcons[static_cast<int>(mode)],
+                           captureModeTitle(mode),
+                           captureModeAccessibilityLabel(mode),
+                           {},
+                           index + 1};
   p.toolTip = p.spokenLabel + " (Ctrl+" + std::to_string(index + 1) + ")";
   return p;
 }
@@ -126,8 +129,7 @@ ChangeButtonState deviceChangeButton(std::size_t deviceCount) {
 }
 
 WindowCardPresentation windowCardPresentation(const std::optional<LauncherWindowCard>& window,
-                                              bool windowsLoading,
-                                              std::string_view windowCaption) {
+                                              bool windowsLoading, std::string_view windowCaption) {
   WindowCardPresentation p;
   if (window) {
     p.which = WindowCardPresentation::Case::window;
@@ -180,7 +182,8 @@ std::vector<MenuEntry> launcherMenuEntries(LauncherMenuKind kind,
                                            const std::vector<LauncherOption>& options,
                                            std::string_view selected,
                                            std::function<void(const std::string&)> choose) {
-  const bool separatesOff = kind == LauncherMenuKind::microphone || kind == LauncherMenuKind::camera;
+  const bool separatesOff =
+      kind == LauncherMenuKind::microphone || kind == LauncherMenuKind::camera;
   std::vector<MenuEntry> entries;
   for (const auto& option : options) {
     if (separatesOff && option.id == "off") entries.push_back(MenuEntry::separator());

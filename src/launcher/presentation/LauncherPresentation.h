@@ -65,8 +65,7 @@ struct StartButtonPresentation {
   // Shown under the button: why Start cannot be pressed.
   std::optional<std::string> caption;
 
-  friend bool operator==(const StartButtonPresentation&,
-                         const StartButtonPresentation&) = default;
+  friend bool operator==(const StartButtonPresentation&, const StartButtonPresentation&) = default;
 };
 StartButtonPresentation startButtonPresentation(const std::optional<std::string>& disabledReason,
                                                 bool isStarting, bool needsWindowChoice);
@@ -131,8 +130,7 @@ struct WindowCardPresentation {
   bool showsCaption = false;
 };
 WindowCardPresentation windowCardPresentation(const std::optional<LauncherWindowCard>& window,
-                                              bool windowsLoading,
-                                              std::string_view windowCaption);
+                                              bool windowsLoading, std::string_view windowCaption);
 
 SourceCardTexts areaCardTexts(const std::optional<std::string>& areaSize,
                               std::string_view areaCaption);

@@ -81,8 +81,8 @@ PickerLastUsedPresentation pickerLastUsedRow(const PickerLastUsed& lastUsed,
   PickerLastUsedPresentation p;
   p.caption = lastUsed.appName + (lastUsed.sameSize ? " \u00B7 same title and size as last time"
                                                     : " \u00B7 same title as last time");
-  p.spokenLabel = "Last used: " + lastUsed.appName + ", " + lastUsed.title + ", " +
-                  lastUsed.sizeText;
+  p.spokenLabel =
+      "Last used: " + lastUsed.appName + ", " + lastUsed.title + ", " + lastUsed.sizeText;
   p.selected = chosenWindowID == lastUsed.windowID || highlight == lastUsed.windowID;
   return p;
 }

@@ -26,7 +26,8 @@ constexpr double kMessageLineSpacing = 2.6;
 LauncherBanner::LauncherBanner(Content content, std::function<void(const std::string&)> action,
                                QWidget* parent)
     : QWidget(parent), content_(std::move(content)), action_(std::move(action)) {
-  const LauncherBannerLook look = launcherBannerLook(content_.id, content_.kind, hudPaletteOf(this));
+  const LauncherBannerLook look =
+      launcherBannerLook(content_.id, content_.kind, hudPaletteOf(this));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   box_ = new HUDNoteBox(look.tone, 10, QMargins(kPadding, kPadding, kPadding, kPadding), this);

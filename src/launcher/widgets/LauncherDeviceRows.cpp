@@ -64,11 +64,14 @@ LauncherMenuRow::LauncherMenuRow(HUDIcon icon, const QString& label, const QStri
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  button_ = new HUDRowButton(8, false, [this] {
-    const auto entries = entries_ ? entries_() : std::vector<MenuEntry>{};
-    if (!anchorIsOnScreen(this)) return;
-    popUpLauncherMenu(makeLauncherMenu(entries, 280), this, menuPoint());
-  }, this);
+  button_ = new HUDRowButton(
+      8, false,
+      [this] {
+        const auto entries = entries_ ? entries_() : std::vector<MenuEntry>{};
+        if (!anchorIsOnScreen(this)) return;
+        popUpLauncherMenu(makeLauncherMenu(entries, 280), this, menuPoint());
+      },
+      this);
   speaksValue(button_);
   outer->addWidget(button_);
 
@@ -81,8 +84,8 @@ LauncherMenuRow::LauncherMenuRow(HUDIcon icon, const QString& label, const QStri
   column->addStretch();
   auto* labelText = new LauncherText(label, designFont(11, Theme::FontWeight::regular),
                                      &HUDPalette::muted, button_);
-  value_ = new LauncherText(value, designFont(13, Theme::FontWeight::regular), &HUDPalette::fg,
-                            button_);
+  value_ =
+      new LauncherText(value, designFont(13, Theme::FontWeight::regular), &HUDPalette::fg, button_);
   column->addWidget(labelText);
   column->addWidget(value_);
   column->addStretch();
@@ -126,9 +129,9 @@ void LauncherMicrophoneRow::rebuild() {
   auto* model = &model_;
   QWidget* row = nullptr;
   if (model_.microphoneAccess.value() != DeviceAccess::granted) {
-    row = new LauncherAccessRow(HUDIcon::micOff, QStringLiteral("Microphone"),
-                                QStringLiteral("Microphone access is off"),
-                                [model] { model->actions.allowMicrophone(); }, this);
+    row = new LauncherAccessRow(
+        HUDIcon::micOff, QStringLiteral("Microphone"), QStringLiteral("Microphone access is off"),
+        [model] { model->actions.allowMicrophone(); }, this);
   } else {
     const bool on = model_.microphoneIsOn();
     QWidget* bars = on ? new HUDLevelBars(model_.micLevel.level, {5, 9, 13, 8, 5}, true) : nullptr;
@@ -168,8 +171,7 @@ LauncherCameraRow::LauncherCameraRow(LauncherModel& model, QWidget* parent)
   column->setSpacing(2);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
   watch_->fields.on([this] { rebuild(); }, model_.cameraAccess, model_.cameras,
-                    model_.selectedCamera, model_.cameraCaption, model_.mode,
-                    model_.cameraSession);
+                    model_.selectedCamera, model_.cameraCaption, model_.mode, model_.cameraSession);
   rebuild();
 }
 
@@ -179,14 +181,15 @@ void LauncherCameraRow::rebuild() {
   auto* model = &model_;
   QWidget* row = nullptr;
   if (model_.cameraAccess.value() != DeviceAccess::granted) {
-    row = new LauncherAccessRow(HUDIcon::camera, QStringLiteral("Camera"),
-                                QStringLiteral("Camera access is off"),
-                                [model] { model->actions.allowCamera(); }, this);
+    row = new LauncherAccessRow(
+        HUDIcon::camera, QStringLiteral("Camera"), QStringLiteral("Camera access is off"),
+        [model] { model->actions.allowCamera(); }, this);
   } else {
     const bool on = model_.cameraIsOn();
     auto* menuRow = new LauncherMenuRow(
         HUDIcon::camera, QStringLiteral("Camera"),
-        QString::fromStdString(cameraRowValue(model_.cameras.value(), model_.selectedCamera.value())),
+        QString::fromStdString(
+            cameraRowValue(model_.cameras.value(), model_.selectedCamera.value())),
         [model] {
           return launcherMenuEntries(
               LauncherMenuKind::camera, model->cameras.value(), model->selectedCamera.value(),
@@ -224,9 +227,9 @@ LauncherSystemAudioRow::LauncherSystemAudioRow(LauncherModel& model, QWidget* pa
   auto* column = new QVBoxLayout(texts_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(1);
-  auto* title = new LauncherText(QStringLiteral("System audio"),
-                                 designFont(13, Theme::FontWeight::regular), &HUDPalette::fg,
-                                 texts_);
+  auto* title =
+      new LauncherText(QStringLiteral("System audio"), designFont(13, Theme::FontWeight::regular),
+                       &HUDPalette::fg, texts_);
   subtitle_ = new LauncherText(QString(), designFont(11, Theme::FontWeight::regular),
                                &HUDPalette::muted, texts_);
   // One element: the block speaks its title, with the caption as its hint.
@@ -238,8 +241,9 @@ LauncherSystemAudioRow::LauncherSystemAudioRow(LauncherModel& model, QWidget* pa
   row->addWidget(texts_, 1, Qt::AlignVCenter);
 
   auto* model_ptr = &model_;
-  switch_ = new HUDSwitch(QStringLiteral("System audio"), model_.systemAudioOn.value(),
-                          [model_ptr](bool on) { model_ptr->systemAudioOn.set(on); }, this);
+  switch_ = new HUDSwitch(
+      QStringLiteral("System audio"), model_.systemAudioOn.value(),
+      [model_ptr](bool on) { model_ptr->systemAudioOn.set(on); }, this);
   row->addWidget(switch_, 0, Qt::AlignVCenter);
 
   watch_->fields.on([this] { refresh(); }, model_.systemAudioOn, model_.systemAudioCaption);

@@ -41,8 +41,8 @@ LauncherAccessRow::LauncherAccessRow(HUDIcon icon, const QString& label,
     : QWidget(parent) {
   QHBoxLayout* row = rowFrame(this, icon);
   QVBoxLayout* column = textColumn(row);
-  label_ = new LauncherText(label, designFont(11, Theme::FontWeight::regular),
-                            &HUDPalette::muted, this);
+  label_ =
+      new LauncherText(label, designFont(11, Theme::FontWeight::regular), &HUDPalette::muted, this);
   text_ = new LauncherText(accessOffText, designFont(13, Theme::FontWeight::regular),
                            &HUDPalette::fg, this);
   column->addWidget(label_);

@@ -25,9 +25,7 @@ namespace {
 // A step's mark: a check on an `okBg` disc when done, else an empty ring.
 class StepIndicator final : public QWidget {
  public:
-  StepIndicator(bool done, QWidget* parent) : QWidget(parent), done_(done) {
-    setFixedSize(22, 22);
-  }
+  StepIndicator(bool done, QWidget* parent) : QWidget(parent), done_(done) { setFixedSize(22, 22); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -112,10 +110,10 @@ LauncherSetupView::LauncherSetupView(LauncherModel& model, QWidget* parent)
   headerColumn->setContentsMargins(8, 0, 8, 0);
   headerColumn->setSpacing(8);
   headerColumn->addWidget(new LauncherMarkTile(header), 0, Qt::AlignHCenter);
-  headerColumn->addWidget(new LauncherText(QStringLiteral("Finish setting up Quendix"),
-                                           designFont(17, Theme::FontWeight::semibold),
-                                           &HUDPalette::fg, header),
-                          0, Qt::AlignHCenter);
+  headerColumn->addWidget(
+      new LauncherText(QStringLiteral("Finish setting up Quendix"),
+                       designFont(17, Theme::FontWeight::semibold), &HUDPalette::fg, header),
+      0, Qt::AlignHCenter);
   count_ = new HUDCaption(QString(), std::nullopt, 13, 19, header);
   count_->setAlignment(Qt::AlignHCenter);
   headerColumn->addWidget(count_);
@@ -132,9 +130,10 @@ LauncherSetupView::LauncherSetupView(LauncherModel& model, QWidget* parent)
   footerColumn->setContentsMargins(0, 4, 0, 0);
   footerColumn->setSpacing(6);
   auto* modelPtr = &model_;
-  finish_ = new HUDButton(QStringLiteral("Open the full setup window"),
-                          buttonStyle(HUDButtonStyle::Kind::ghost, 32, true),
-                          [modelPtr] { modelPtr->actions.finishSetup(); }, footer);
+  finish_ = new HUDButton(
+      QStringLiteral("Open the full setup window"),
+      buttonStyle(HUDButtonStyle::Kind::ghost, 32, true),
+      [modelPtr] { modelPtr->actions.finishSetup(); }, footer);
   footerColumn->addWidget(finish_);
   auto* note = new HUDCaption(QString::fromStdString(setupFooterText(kSettingsAppName)),
                               std::nullopt, 12, 16, footer);

@@ -21,9 +21,9 @@ LauncherSignedOutBody::LauncherSignedOutBody(std::function<void()> action, QWidg
   column->setSpacing(8);
   column->addWidget(new LauncherMarkTile(this), 0, Qt::AlignHCenter);
 
-  auto* title = new LauncherText(QStringLiteral("Sign in to record"),
-                                 designFont(17, Theme::FontWeight::semibold), &HUDPalette::fg,
-                                 this);
+  auto* title =
+      new LauncherText(QStringLiteral("Sign in to record"),
+                       designFont(17, Theme::FontWeight::semibold), &HUDPalette::fg, this);
   column->addWidget(padded(title, QMargins(0, 2, 0, 0), this), 0, Qt::AlignHCenter);
 
   auto* caption =
@@ -32,10 +32,10 @@ LauncherSignedOutBody::LauncherSignedOutBody(std::function<void()> action, QWidg
   caption->setAlignment(Qt::AlignHCenter);
   column->addWidget(caption);
 
-  signIn_ = new HUDButton(QStringLiteral("Sign in"),
-                          {HUDButtonStyle::Kind::primary, 32, 12, 12, 8, 13,
-                           Theme::FontWeight::medium, 6, true, 0.4},
-                          std::move(action), this);
+  signIn_ = new HUDButton(
+      QStringLiteral("Sign in"),
+      {HUDButtonStyle::Kind::primary, 32, 12, 12, 8, 13, Theme::FontWeight::medium, 6, true, 0.4},
+      std::move(action), this);
   column->addWidget(padded(signIn_, QMargins(0, 8, 0, 0), this));
   bindDefaultAction(signIn_);
 }

@@ -9,7 +9,6 @@ class HUDButton;
 
 namespace quendix::launcher {
 
-
 // The launcher's body while nobody is signed in: the mark, "Sign in to
 // record", where recordings go, and a full-width "Sign in" button that is
 // the page's default button (Return presses it while the panel has the

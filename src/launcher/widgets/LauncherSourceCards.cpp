@@ -45,7 +45,9 @@ QWidget* withCaption(QWidget* card, const std::optional<std::string>& caption, Q
   return holder;
 }
 
-HUDWell* cardWell(HUDIcon icon) { return new HUDWell(icon, {32, 8, 18}); }
+HUDWell* cardWell(HUDIcon icon) {
+  return new HUDWell(icon, {32, 8, 18});
+}
 
 // A rounded `seg` square with the window glyph: the card without a window.
 class WindowPlaceholder final : public QWidget {
@@ -92,8 +94,8 @@ LauncherSourceCardView::LauncherSourceCardView(LauncherModel& model, QWidget* pa
   watch_->fields.on([this] { rebuild(); }, model_.mode, model_.displays, model_.selectedDisplay,
                     model_.displayCaption, model_.sourcesDisabled, model_.window,
                     model_.windowsLoading, model_.windowCaption, model_.areaSize,
-                    model_.areaCaption, model_.deviceStatus, model_.devices,
-                    model_.selectedDevice, model_.deviceKindName);
+                    model_.areaCaption, model_.deviceStatus, model_.devices, model_.selectedDevice,
+                    model_.deviceKindName);
   rebuild();
 }
 
@@ -127,12 +129,11 @@ QWidget* LauncherSourceCardView::makeDisplayCard() {
   change->setObjectName(QStringLiteral("change"));
   QObject::connect(change, &QAbstractButton::clicked, change, [this, change] {
     auto* model = &model_;
-    popUpCardMenu(launcherMenuEntries(LauncherMenuKind::display, model->displays.value(),
-                                      model->selectedDisplay.value(),
-                                      [model](const std::string& id) {
-                                        model->selectedDisplay.set(id);
-                                      }),
-                  change);
+    popUpCardMenu(
+        launcherMenuEntries(LauncherMenuKind::display, model->displays.value(),
+                            model->selectedDisplay.value(),
+                            [model](const std::string& id) { model->selectedDisplay.set(id); }),
+        change);
   });
   applyChangeButtonState(change,
                          displayChangeButton(displays.size(), model_.sourcesDisabled.value()));
@@ -210,18 +211,16 @@ QWidget* LauncherSourceCardView::makeDeviceCard() {
     HUDButton* change = makeChangeButton(QStringLiteral("Change"), nullptr, nullptr);
     change->setObjectName(QStringLiteral("change"));
     QObject::connect(change, &QAbstractButton::clicked, change, [model, change] {
-      popUpCardMenu(launcherMenuEntries(LauncherMenuKind::device, model->devices.value(),
-                                        model->selectedDevice.value(),
-                                        [model](const std::string& id) {
-                                          model->selectedDevice.set(id);
-                                        }),
-                    change);
+      popUpCardMenu(
+          launcherMenuEntries(LauncherMenuKind::device, model->devices.value(),
+                              model->selectedDevice.value(),
+                              [model](const std::string& id) { model->selectedDevice.set(id); }),
+          change);
     });
     applyChangeButtonState(change, deviceChangeButton(devices.size()));
     trailing = change;
   }
-  return withCaption(new SourceCard(texts, cardWell(HUDIcon::phone), trailing), std::nullopt,
-                     this);
+  return withCaption(new SourceCard(texts, cardWell(HUDIcon::phone), trailing), std::nullopt, this);
 }
 
 }  // namespace quendix::launcher

@@ -30,7 +30,9 @@ void LauncherText::setColorRole(Role color) {
   update();
 }
 
-QColor LauncherText::textColor() const { return design::toQColor(design::hudPaletteOf(this).*color_); }
+QColor LauncherText::textColor() const {
+  return design::toQColor(design::hudPaletteOf(this).*color_);
+}
 
 QString LauncherText::shownText() const {
   return QFontMetricsF(font()).elidedText(text_, elide_, width());
@@ -42,7 +44,9 @@ QSize LauncherText::sizeHint() const {
           static_cast<int>(std::ceil(metrics.height()))};
 }
 
-QSize LauncherText::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize LauncherText::minimumSizeHint() const {
+  return {0, sizeHint().height()};
+}
 
 void LauncherText::paintEvent(QPaintEvent*) {
   QPainter painter(this);

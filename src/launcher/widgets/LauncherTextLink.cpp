@@ -28,7 +28,9 @@ LauncherTextLink::LauncherTextLink(const QString& title, double fontSize,
   });
 }
 
-QColor LauncherTextLink::textColor() const { return toQColor(hudPaletteOf(this).link); }
+QColor LauncherTextLink::textColor() const {
+  return toQColor(hudPaletteOf(this).link);
+}
 
 QSize LauncherTextLink::sizeHint() const {
   const QFontMetricsF metrics(font());

@@ -9,7 +9,6 @@ class FocusRing;
 
 namespace quendix::launcher {
 
-
 // A text link of the launcher ("Allow", "Try again", "Show"): its title in
 // the HUD palette's `link` colour at `fontSize` medium, no plate, at least
 // 24 px high with its whole rectangle taking clicks, and the HUD focus ring

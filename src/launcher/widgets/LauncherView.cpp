@@ -42,15 +42,16 @@ constexpr int kWidth = 360;
 constexpr double kStartRadius = 10;
 constexpr double kStartDisabledOpacity = 0.45;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // The launcher's header: the mark, the workspace (or the product's name
 // off the main page, or the failed load with Try again) and More, with the
 // hidden Escape key behind it.
 class LauncherHeader final : public QWidget {
  public:
-  explicit LauncherHeader(LauncherModel& model, QWidget* parent)
-      : QWidget(parent), model_(model) {
+  explicit LauncherHeader(LauncherModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setFixedHeight(58);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 10, 0);
@@ -60,9 +61,9 @@ class LauncherHeader final : public QWidget {
     auto* slotLayout = new QHBoxLayout(slot_);
     slotLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(slot_, 1);
-    auto* more = new HUDIconButton(HUDIcon::more, QStringLiteral("More"),
-                                   {.size = 30, .radius = 8, .glyph = 16, .lineWidth = 2.4},
-                                   nullptr, this);
+    auto* more =
+        new HUDIconButton(HUDIcon::more, QStringLiteral("More"),
+                          {.size = 30, .radius = 8, .glyph = 16, .lineWidth = 2.4}, nullptr, this);
     more->setObjectName(QStringLiteral("more"));
     QObject::connect(more, &QAbstractButton::clicked, more, [this, more] {
       if (!anchorIsOnScreen(more)) return;
@@ -89,10 +90,10 @@ class LauncherHeader final : public QWidget {
     layout->setContentsMargins(0, 0, 0, 0);
     switch (launcherHeaderTitle(model_.gate.value(), model_.workspaceFailed.value(), value)) {
       case LauncherHeaderTitle::productName:
-        layout->addWidget(padded(new LauncherText(QStringLiteral("Quendix"),
-                                                  designFont(13, Theme::FontWeight::semibold),
-                                                  &HUDPalette::fg),
-                                 QMargins(8, 0, 8, 0), next));
+        layout->addWidget(
+            padded(new LauncherText(QStringLiteral("Quendix"),
+                                    designFont(13, Theme::FontWeight::semibold), &HUDPalette::fg),
+                   QMargins(8, 0, 8, 0), next));
         break;
       case LauncherHeaderTitle::workspacesFailed: {
         auto* block = new QWidget(next);
@@ -108,9 +109,9 @@ class LauncherHeader final : public QWidget {
                                          designFont(13, Theme::FontWeight::regular),
                                          &HUDPalette::muted, block));
         auto* modelPtr = &model_;
-        auto* retry = new LauncherTextLink(QStringLiteral("Try again"), 13,
-                                           [modelPtr] { modelPtr->actions.retryWorkspaces(); },
-                                           block);
+        auto* retry = new LauncherTextLink(
+            QStringLiteral("Try again"), 13, [modelPtr] { modelPtr->actions.retryWorkspaces(); },
+            block);
         retry->setObjectName(QStringLiteral("retryWorkspaces"));
         line->addWidget(retry);
         line->addStretch();
@@ -177,8 +178,7 @@ class LauncherHeader final : public QWidget {
 // launcher.
 class LauncherFooter final : public QWidget {
  public:
-  explicit LauncherFooter(LauncherModel& model, QWidget* parent)
-      : QWidget(parent), model_(model) {
+  explicit LauncherFooter(LauncherModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setFixedHeight(42);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 0, 6, 0);
@@ -208,10 +208,10 @@ class LauncherFooter final : public QWidget {
 
  private:
   HUDButton* footerButton(HUDIcon icon, const QString& title, std::function<void()> action) {
-    auto* button = new HUDButton(title,
-                                 {HUDButtonStyle::Kind::ghost, 28, 8, 8, 8, 13,
-                                  Theme::FontWeight::regular, 6, false, 0.4},
-                                 std::move(action), this);
+    auto* button = new HUDButton(
+        title,
+        {HUDButtonStyle::Kind::ghost, 28, 8, 8, 8, 13, Theme::FontWeight::regular, 6, false, 0.4},
+        std::move(action), this);
     button->setIcon(HUDButton::Icon{icon, 15, 1.75});
     return button;
   }
@@ -230,9 +230,9 @@ class LauncherFooter final : public QWidget {
     auto* kbd = new HUDKbd(q(*shortcut), false, hint_);
     kbd->setAccessibleName(QString());
     hintRow_->addWidget(kbd);
-    auto* text = new LauncherText(QStringLiteral("opens this"),
-                                  designFont(12, Theme::FontWeight::regular), &HUDPalette::muted,
-                                  hint_);
+    auto* text =
+        new LauncherText(QStringLiteral("opens this"), designFont(12, Theme::FontWeight::regular),
+                         &HUDPalette::muted, hint_);
     text->setAccessibleName(QString());
     hintRow_->addWidget(text);
     hint_->setAccessibleName(q(openShortcutSpokenLabel(*shortcut)));
@@ -275,9 +275,13 @@ void LauncherStartButton::present(const StartButtonPresentation& presentation) {
   update();
 }
 
-LauncherStartButton::~LauncherStartButton() { FrameTicker::remove(this); }
+LauncherStartButton::~LauncherStartButton() {
+  FrameTicker::remove(this);
+}
 
-QSize LauncherStartButton::sizeHint() const { return {200, 42}; }
+QSize LauncherStartButton::sizeHint() const {
+  return {200, 42};
+}
 
 void LauncherStartButton::paintEvent(QPaintEvent*) {
   const HUDPalette& hud = hudPaletteOf(this);
@@ -385,8 +389,8 @@ LauncherView::LauncherView(LauncherModel& model, QWidget* parent)
   signedOutColumn->setSpacing(0);
   signedOutColumn->addWidget(makeHeader(signedOut_));
   auto* modelPtr = &model_;
-  signedOutBody_ = new LauncherSignedOutBody([modelPtr] { modelPtr->actions.signIn(); },
-                                             signedOut_);
+  signedOutBody_ =
+      new LauncherSignedOutBody([modelPtr] { modelPtr->actions.signIn(); }, signedOut_);
   signedOutColumn->addWidget(signedOutBody_);
   signedOutColumn->addWidget(makeFooter(signedOut_));
   column->addWidget(signedOut_);
@@ -412,9 +416,13 @@ LauncherView::LauncherView(LauncherModel& model, QWidget* parent)
 
 LauncherView::~LauncherView() = default;
 
-QWidget* LauncherView::makeHeader(QWidget* page) { return new LauncherHeader(model_, page); }
+QWidget* LauncherView::makeHeader(QWidget* page) {
+  return new LauncherHeader(model_, page);
+}
 
-QWidget* LauncherView::makeFooter(QWidget* page) { return new LauncherFooter(model_, page); }
+QWidget* LauncherView::makeFooter(QWidget* page) {
+  return new LauncherFooter(model_, page);
+}
 
 QWidget* LauncherView::makeMainBody(QWidget* page) {
   auto* body = new QWidget(page);
@@ -442,8 +450,9 @@ QWidget* LauncherView::makeMainBody(QWidget* page) {
   tiles->setSpacing(6);
   int index = 0;
   for (const CaptureMode mode : kAllCaptureModes) {
-    auto* tile = new SourceTile(mode, model_.mode.value() == mode, index++,
-                                [this, mode] { model_.mode.set(mode); }, tileRow_);
+    auto* tile = new SourceTile(
+        mode, model_.mode.value() == mode, index++, [this, mode] { model_.mode.set(mode); },
+        tileRow_);
     tiles->addWidget(tile);
     tiles_.push_back(tile);
   }
@@ -497,8 +506,8 @@ QWidget* LauncherView::makeUploadStrip(QWidget* page) {
                                 &HUDPalette::muted, strip_);
   row->addWidget(stripText_, 1);
   auto* modelPtr = &model_;
-  auto* show = new LauncherTextLink(QStringLiteral("Show"), 12,
-                                    [modelPtr] { modelPtr->actions.showUpload(); }, strip_);
+  auto* show = new LauncherTextLink(
+      QStringLiteral("Show"), 12, [modelPtr] { modelPtr->actions.showUpload(); }, strip_);
   show->setObjectName(QStringLiteral("showUpload"));
   row->addWidget(show);
   addEdgeDivider(strip_, DividerEdge::top);
@@ -542,10 +551,9 @@ void LauncherView::rebuildAudio() {
   column->setSpacing(2);
   column->addWidget(new LauncherMicrophoneRow(model_, audioRows_));
   if (model_.mode.value() == CaptureMode::device) {
-    column->addWidget(new LauncherStaticRow(HUDIcon::speaker,
-                                            q(model_.deviceKindName.value() + " sound"),
-                                            QStringLiteral("Recorded from the device"),
-                                            audioRows_));
+    column->addWidget(
+        new LauncherStaticRow(HUDIcon::speaker, q(model_.deviceKindName.value() + " sound"),
+                              QStringLiteral("Recorded from the device"), audioRows_));
   } else {
     column->addWidget(new LauncherCameraRow(model_, audioRows_));
     if (model_.systemAudioSupported.value()) {

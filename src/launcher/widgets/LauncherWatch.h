@@ -18,8 +18,7 @@ class LauncherWatch {
  public:
   template <typename... Fields>
   void on(const std::function<void()>& changed, Fields&... fields) {
-    (subscriptions_.push_back(
-         fields.subscribeToChanges([changed](const auto&) { changed(); })),
+    (subscriptions_.push_back(fields.subscribeToChanges([changed](const auto&) { changed(); })),
      ...);
   }
 

@@ -36,11 +36,14 @@ namespace {
 
 constexpr int kListHeight = 470;
 
-HUDButtonStyle buttonStyle(HUDButtonStyle::Kind kind, double height, double inset, double fontSize) {
+HUDButtonStyle buttonStyle(HUDButtonStyle::Kind kind, double height, double inset,
+                           double fontSize) {
   return {kind, height, inset, inset, 8, fontSize, Theme::FontWeight::medium, 6, false, 0.4};
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // "LAST USED", "OPEN APPS": spoken as headings.
 QWidget* sectionHeader(const QString& text, int top, QWidget* parent) {
@@ -129,8 +132,9 @@ LauncherWindowPicker::LauncherWindowPicker(LauncherModel& model, QWidget* parent
                    [this](const QString& text) { model_.pickerQuery.set(text.toStdString()); });
   search_->installEventFilter(this);
   searchLayout->addWidget(search_, 1);
-  auto* hint = new LauncherText(QStringLiteral("Ctrl+F"), designFont(11, Theme::FontWeight::regular),
-                                &HUDPalette::faint, searchRow);
+  auto* hint =
+      new LauncherText(QStringLiteral("Ctrl+F"), designFont(11, Theme::FontWeight::regular),
+                       &HUDPalette::faint, searchRow);
   hint->setAccessibleName(QString());
   searchLayout->addWidget(hint);
   searchChrome_ = new HUDFieldChrome(searchRow, 32);
@@ -215,12 +219,13 @@ QWidget* LauncherWindowPicker::makeHeader(bool withCount) {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(6, 0, 14, 0);
   row->setSpacing(6);
-  row->addWidget(new HUDIconButton(HUDIcon::chevronLeft, QStringLiteral("Back"),
-                                   {.size = 30, .radius = 8, .glyph = 16, .lineWidth = 2},
-                                   [this] { model_.actions.closePicker(); }, header));
-  auto* title = new LauncherText(QStringLiteral("Choose a window"),
-                                 designFont(15, Theme::FontWeight::semibold), &HUDPalette::fg,
-                                 header);
+  row->addWidget(new HUDIconButton(
+      HUDIcon::chevronLeft, QStringLiteral("Back"),
+      {.size = 30, .radius = 8, .glyph = 16, .lineWidth = 2},
+      [this] { model_.actions.closePicker(); }, header));
+  auto* title =
+      new LauncherText(QStringLiteral("Choose a window"),
+                       designFont(15, Theme::FontWeight::semibold), &HUDPalette::fg, header);
   if (withCount) title->setProperty("accessibleHeading", true);
   row->addWidget(title);
   row->addStretch();
@@ -246,18 +251,19 @@ QWidget* LauncherWindowPicker::makeScreenRecordingPage() {
   content->setContentsMargins(22, 20, 22, 20);
   content->setSpacing(10);
   content->addWidget(new HUDWell(HUDIcon::lock, {44, 14, 20}, body), 0, Qt::AlignHCenter);
-  content->addWidget(new LauncherText(QStringLiteral("Screen Recording is off"),
-                                      designFont(15, Theme::FontWeight::semibold),
-                                      &HUDPalette::fg, body),
-                     0, Qt::AlignHCenter);
+  content->addWidget(
+      new LauncherText(QStringLiteral("Screen Recording is off"),
+                       designFont(15, Theme::FontWeight::semibold), &HUDPalette::fg, body),
+      0, Qt::AlignHCenter);
   auto* explain = new HUDCaption(
       QStringLiteral("macOS hides your windows from Quendix until you allow Screen Recording."),
       std::nullopt, 13, 19, body);
   explain->setAlignment(Qt::AlignHCenter);
   content->addWidget(explain);
-  auto* open = new HUDButton(QStringLiteral("Open ") + q(std::string(kSettingsAppName)),
-                             buttonStyle(HUDButtonStyle::Kind::primary, 30, 12, 13),
-                             [this] { model_.actions.openScreenRecordingSettings(); }, body);
+  auto* open = new HUDButton(
+      QStringLiteral("Open ") + q(std::string(kSettingsAppName)),
+      buttonStyle(HUDButtonStyle::Kind::primary, 30, 12, 13),
+      [this] { model_.actions.openScreenRecordingSettings(); }, body);
   content->addWidget(padded(open, QMargins(0, 4, 0, 0), body), 0, Qt::AlignHCenter);
   auto* reopen = new HUDCaption(QStringLiteral("You may need to reopen Quendix after allowing it."),
                                 std::nullopt, 12, 16, body);
@@ -344,8 +350,8 @@ QWidget* LauncherWindowPicker::makeListContent() {
       row->setSpacing(8);
       row->addStretch();
       row->addWidget(new HUDSpinner(14, 2, toQColor(hudPaletteOf(this).muted), 0.2, finding));
-      row->addWidget(new HUDCaption(QStringLiteral("Finding windows\u2026"), std::nullopt, 12, 16,
-                                    finding));
+      row->addWidget(
+          new HUDCaption(QStringLiteral("Finding windows\u2026"), std::nullopt, 12, 16, finding));
       row->addStretch();
       finding->setObjectName(QStringLiteral("findingWindows"));
       column->addWidget(finding);
@@ -357,15 +363,15 @@ QWidget* LauncherWindowPicker::makeListContent() {
         column->addWidget(sectionHeader(QStringLiteral("LAST USED"), 6, content));
         const PickerLastUsedPresentation p = pickerLastUsedRow(*lastUsed, highlight, chosen);
         const std::uint32_t id = lastUsed->windowID;
-        lastUsed_ = new HUDRowButton(8, p.selected,
-                                     [this, id] { model_.actions.chooseWindow(id); }, content);
+        lastUsed_ = new HUDRowButton(
+            8, p.selected, [this, id] { model_.actions.chooseWindow(id); }, content);
         lastUsed_->setMinimumHeight(44);
         lastUsed_->setAccessibleName(q(p.spokenLabel));
         auto* row = new QHBoxLayout(lastUsed_);
         row->setContentsMargins(8, 4, 8, 4);
         row->setSpacing(10);
-        row->addWidget(new HUDAppIcon(appIconImage(lastUsed->icon), q(lastUsed->appName), 24, 6,
-                                      lastUsed_));
+        row->addWidget(
+            new HUDAppIcon(appIconImage(lastUsed->icon), q(lastUsed->appName), 24, 6, lastUsed_));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(0);
         texts->addWidget(new LauncherText(q(lastUsed->title),
@@ -401,9 +407,9 @@ QWidget* LauncherWindowPicker::makeListContent() {
       caption->setAlignment(Qt::AlignHCenter);
       stack->addWidget(caption);
       if (p.showsClearSearch) {
-        auto* clear = new HUDButton(QStringLiteral("Clear search"),
-                                    buttonStyle(HUDButtonStyle::Kind::outline, 28, 12, 13),
-                                    [this] { model_.pickerQuery.set(""); }, empty);
+        auto* clear = new HUDButton(
+            QStringLiteral("Clear search"), buttonStyle(HUDButtonStyle::Kind::outline, 28, 12, 13),
+            [this] { model_.pickerQuery.set(""); }, empty);
         clear->setObjectName(QStringLiteral("clearSearch"));
         stack->addWidget(clear, 0, Qt::AlignHCenter);
       }
@@ -433,17 +439,20 @@ QWidget* LauncherWindowPicker::makeAppSection(const PickerVisibleApp& entry,
   appRow->setSpacing(0);
   if (p.hasDisclosure) {
     const pid_t id = app.id;
-    auto* disclosure = new HUDRowButton(7, false, [this, id] {
-      auto expanded = model_.pickerExpanded.value();
-      if (!expanded.erase(id)) expanded.insert(id);
-      model_.pickerExpanded.set(expanded);
-    }, plate);
+    auto* disclosure = new HUDRowButton(
+        7, false,
+        [this, id] {
+          auto expanded = model_.pickerExpanded.value();
+          if (!expanded.erase(id)) expanded.insert(id);
+          model_.pickerExpanded.set(expanded);
+        },
+        plate);
     disclosure->setFixedSize(26, 40);
     disclosure->setAccessibleName(q(p.disclosureSpokenLabel));
     auto* inside = new QHBoxLayout(disclosure);
     inside->setContentsMargins(0, 0, 0, 0);
-    auto* chevron = new HUDGlyph(shownOpen ? HUDIcon::chevronDown : HUDIcon::chevronRight, 14,
-                                 2.2, disclosure);
+    auto* chevron =
+        new HUDGlyph(shownOpen ? HUDIcon::chevronDown : HUDIcon::chevronRight, 14, 2.2, disclosure);
     chevron->setColor(toQColor(hudPaletteOf(this).muted));
     inside->addWidget(chevron, 0, Qt::AlignCenter);
     appRow->addWidget(disclosure);
@@ -451,9 +460,12 @@ QWidget* LauncherWindowPicker::makeAppSection(const PickerVisibleApp& entry,
     appRow->addSpacing(26);
   }
   const auto best = app.bestWindowID;
-  auto* button = new HUDRowButton(8, p.selected, [this, best] {
-    if (best) model_.actions.chooseWindow(*best);
-  }, plate);
+  auto* button = new HUDRowButton(
+      8, p.selected,
+      [this, best] {
+        if (best) model_.actions.chooseWindow(*best);
+      },
+      plate);
   speaksValue(button);
   button->setEnabled(p.enabled);
   button->setFixedHeight(40);
@@ -483,8 +495,8 @@ QWidget* LauncherWindowPicker::makeAppSection(const PickerVisibleApp& entry,
     for (const auto& window : entry.windows) {
       const PickerWindowRowPresentation w = pickerWindowRow(window, highlight, chosen);
       const std::uint32_t id = window.id;
-      auto* windowRow = new HUDRowButton(8, w.selected,
-                                         [this, id] { model_.actions.chooseWindow(id); }, windows);
+      auto* windowRow = new HUDRowButton(
+          8, w.selected, [this, id] { model_.actions.chooseWindow(id); }, windows);
       speaksValue(windowRow);
       windowRow->setEnabled(w.enabled);
       windowRow->setMinimumHeight(36);
@@ -501,12 +513,11 @@ QWidget* LauncherWindowPicker::makeAppSection(const PickerVisibleApp& entry,
       inner->addWidget(new WindowOutline(windowRow));
       auto* windowTexts = new QVBoxLayout();
       windowTexts->setSpacing(0);
-      windowTexts->addWidget(new LauncherText(q(window.title),
-                                              designFont(13, Theme::FontWeight::regular),
-                                              &HUDPalette::fg, windowRow));
+      windowTexts->addWidget(new LauncherText(
+          q(window.title), designFont(13, Theme::FontWeight::regular), &HUDPalette::fg, windowRow));
       if (window.tag) {
-        auto* tag = new HUDText(q(*window.tag), designFont(11, Theme::FontWeight::regular), 0,
-                                windowRow);
+        auto* tag =
+            new HUDText(q(*window.tag), designFont(11, Theme::FontWeight::regular), 0, windowRow);
         tag->setTextColor(toQColor(hudPaletteOf(this).muted));
         tag->setMaximumHeight(2 * QFontMetrics(tag->font()).height());
         windowTexts->addWidget(tag);

@@ -33,7 +33,8 @@ TEST(PickerPresentationTest, CountsAndReturn) {
 
 TEST(PickerPresentationTest, ApplicationRows) {
   PickerVisibleApp single{{2, "Mail", nullptr, {window(20, "Inbox", "Minimised")}, 20},
-                          {window(20, "Inbox", "Minimised")}, true};
+                          {window(20, "Inbox", "Minimised")},
+                          true};
   auto mail = pickerAppRow(single, 20u, std::nullopt);
   EXPECT_FALSE(pickerShownOpen(single)) << "one window never opens";
   EXPECT_FALSE(mail.hasDisclosure);

@@ -46,7 +46,8 @@ class DeviceRowsTest : public ::testing::Test {
   void watchMenus() {
     setLauncherMenuObserver([this](QMenu& menu, QPoint global) {
       QStringList titles;
-      for (QAction* action : menu.actions()) titles << (action->isSeparator() ? "—" : action->text());
+      for (QAction* action : menu.actions())
+        titles << (action->isSeparator() ? "—" : action->text());
       menuTitles = titles;
       menuAt = global;
       if (chooseLast) menu.actions().back()->trigger();
@@ -98,9 +99,8 @@ TEST_F(DeviceRowsTest, MicrophoneRowFollowsAccessChoiceAndCaption) {
   watchMenus();
   chooseLast = false;
   // The list is read when the menu opens: a device that came since shows.
-  model.microphones.set({{"m1", "Headset", std::string("USB")},
-                         {"m2", "Webcam", {}},
-                         {"off", "No microphone", {}}});
+  model.microphones.set(
+      {{"m1", "Headset", std::string("USB")}, {"m2", "Webcam", {}}, {"off", "No microphone", {}}});
   settle();
   menus = test::widgetsOf<LauncherMenuRow>(row, true);
   menus[0]->button()->click();

@@ -5,8 +5,10 @@
 #include "design/widgets/Glyphs.h"
 #include "design/widgets/HUDButton.h"
 #include "design/widgets/HUDEnvironment.h"
+#include "design/widgets/HUDProbes.h"
 #include "design/widgets/NoteBox.h"
 #include "design/widgets/Painting.h"
+#include "design/widgets/QtTestApplication.h"
 #include "design/widgets/Wells.h"
 #include "launcher/widgets/LauncherBanner.h"
 #include "launcher/widgets/LauncherHiddenKeys.h"
@@ -15,6 +17,7 @@
 #include "launcher/widgets/LauncherText.h"
 #include "launcher/widgets/LauncherTextLink.h"
 #include "launcher/widgets/LauncherWidgetsTestSupport.h"
+#include "launcher/widgets/SourceTiles.h"
 
 namespace quendix::launcher {
 namespace {
@@ -53,7 +56,8 @@ TEST(LauncherStaticRowTest, SpokenAsOneElement) {
   LauncherStaticRow row(design::HUDIcon::speaker, QStringLiteral("iPad sound"),
                         QStringLiteral("Recorded from the device"));
   EXPECT_EQ(row.accessibleName(), QStringLiteral("iPad sound, Recorded from the device"));
-  for (auto* text : test::widgetsOf<LauncherText>(&row)) EXPECT_TRUE(text->accessibleName().isEmpty());
+  for (auto* text : test::widgetsOf<LauncherText>(&row))
+    EXPECT_TRUE(text->accessibleName().isEmpty());
   EXPECT_EQ(row.height(), 42);
 }
 
@@ -96,8 +100,8 @@ TEST(LauncherBannerTest, LayoutByContent) {
   QWidget panel;
   panel.setFixedWidth(332);
   auto* layout = new QVBoxLayout(&panel);
-  auto* plain = new LauncherBanner({"offline", BannerKind::info, "You’re offline", {}, {}}, record,
-                                   &panel);
+  auto* plain =
+      new LauncherBanner({"offline", BannerKind::info, "You’re offline", {}, {}}, record, &panel);
   auto* permission = new LauncherBanner(
       {"permission.screen", BannerKind::warning, "Screen Recording is off",
        "Quendix needs it to record your screen, and this message wraps onto more lines.",
@@ -123,6 +127,34 @@ TEST(LauncherBannerTest, LayoutByContent) {
   EXPECT_EQ(buttonAt.x(), titleAt.x()) << "the button lines up under the title";
   permission->actionButton()->click();
   EXPECT_EQ(ids, std::vector<std::string>{"permission.screen"}) << "the id, never the title";
+}
+
+TEST(SourceTileTest, FillByStateAndHoverOnlyWhenOff) {
+  QWidget row;
+  row.resize(300, 62);
+  int presses = 0;
+  auto* on = new SourceTile(
+      CaptureMode::window, true, 1, [&] { ++presses; }, &row);
+  auto* off = new SourceTile(
+      CaptureMode::area, false, 2, [&] { ++presses; }, &row);
+  on->setGeometry(0, 0, 80, 62);
+  off->setGeometry(90, 0, 80, 62);
+  row.show();
+  const HUDPalette& hud = HUDPalette::light();
+  EXPECT_EQ(on->plateColor(), design::toQColor(hud.selBg));
+  EXPECT_EQ(off->plateColor(), design::toQColor(hud.control));
+  test::pointerEnters(*off);
+  test::pointerEnters(*on);
+  EXPECT_EQ(off->plateColor(), design::toQColor(hud.hover));
+  EXPECT_EQ(on->plateColor(), design::toQColor(hud.selBg)) << "hover leaves the chosen tile";
+  test::pointerLeaves(*off);
+  EXPECT_EQ(off->plateColor(), design::toQColor(hud.control));
+
+  const QImage image = test::renderTransparent(row);
+  EXPECT_TRUE(test::near(image.pixelColor(40, 31), design::toQColor(hud.selBg)));
+  EXPECT_TRUE(test::near(image.pixelColor(130, 31), design::toQColor(hud.control)));
+  EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "the rounded corner stays clear";
+  EXPECT_EQ(on->toolTip(), QStringLiteral("Window (Ctrl+2)"));
 }
 
 }  // namespace

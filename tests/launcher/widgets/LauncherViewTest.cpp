@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "design/widgets/HUDButton.h"
 #include "design/widgets/IconButtons.h"
@@ -213,8 +214,8 @@ TEST_F(LauncherViewTest, DisplayMenuFromChange) {
   ASSERT_NE(change, nullptr);
   EXPECT_FALSE(change->isVisible()) << "one display: nothing to change";
 
-  model.displays.set({{"1", "Built-in", std::string("1920 \u00D7 1080 \u00B7 Main")},
-                      {"2", "LG", std::nullopt}});
+  model.displays.set(
+      {{"1", "Built-in", std::string("1920 \u00D7 1080 \u00B7 Main")}, {"2", "LG", std::nullopt}});
   settle();
   change = view->sourceCard()->findChild<design::HUDButton*>(QStringLiteral("change"));
   ASSERT_TRUE(change && change->isVisible() && change->isEnabled());
@@ -222,8 +223,8 @@ TEST_F(LauncherViewTest, DisplayMenuFromChange) {
   settle();
   setLauncherMenuObserver(nullptr);
   ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(menus[0], (QStringList{QStringLiteral("Built-in\t1920 \u00D7 1080"),
-                                   QStringLiteral("LG")}));
+  EXPECT_EQ(menus[0],
+            (QStringList{QStringLiteral("Built-in\t1920 \u00D7 1080"), QStringLiteral("LG")}));
   EXPECT_EQ(at[0], change->mapToGlobal(QPoint(-212, 38)));
   EXPECT_EQ(model.selectedDisplay.value(), "2") << "the menu writes the choice";
 }
@@ -336,9 +337,9 @@ TEST_F(LauncherViewTest, BannersAboveTheTiles) {
   std::vector<std::string> ids;
   model.actions.bannerAction = [&](const std::string& id) { ids.push_back(id); };
   EXPECT_FALSE(view->banners()->isVisible());
-  model.banners.set({{"offline", design::BannerKind::info, "You\u2019re offline", {}, {}},
-                     {"startErr", design::BannerKind::error, "Couldn\u2019t start", "boom",
-                      "Try again"}});
+  model.banners.set(
+      {{"offline", design::BannerKind::info, "You\u2019re offline", {}, {}},
+       {"startErr", design::BannerKind::error, "Couldn\u2019t start", "boom", "Try again"}});
   settle();
   const auto shown = test::widgetsOf<LauncherBanner>(view->banners(), true);
   ASSERT_EQ(shown.size(), 2u);
@@ -391,10 +392,10 @@ TEST_F(LauncherPickerViewTest, SearchTable) {
   };
   const Case cases[] = {
       {"", {1, 2, 3}, {}, true},
-      {"   ", {1, 2, 3}, {}, false},  // every application, but a search all the same
-      {"NOTES", {1}, {}, false},       // the name matches: closed, all windows
+      {"   ", {1, 2, 3}, {}, false},          // every application, but a search all the same
+      {"NOTES", {1}, {}, false},              // the name matches: closed, all windows
       {" travel ", {1, 3}, {11, 30}, false},  // titles only: open, just the matches
-      {"inbox", {2}, {}, false},       // one window never opens
+      {"inbox", {2}, {}, false},              // one window never opens
       {"zzz", {}, {}, false},
   };
   for (const Case& c : cases) {
@@ -406,12 +407,12 @@ TEST_F(LauncherPickerViewTest, SearchTable) {
         << "the count ignores the search";
     EXPECT_EQ(view->picker()->searchField()->text(), QString::fromUtf8(c.query));
   }
-  auto* title = view->picker()->list()->widget()->findChild<design::HUDText*>(
-      QStringLiteral("emptyTitle"));
+  auto* title =
+      view->picker()->list()->widget()->findChild<design::HUDText*>(QStringLiteral("emptyTitle"));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), QStringLiteral("No apps or windows match \u201Czzz\u201D"));
-  auto* clear =
-      view->picker()->list()->widget()->findChild<design::HUDButton*>(QStringLiteral("clearSearch"));
+  auto* clear = view->picker()->list()->widget()->findChild<design::HUDButton*>(
+      QStringLiteral("clearSearch"));
   ASSERT_NE(clear, nullptr);
   clear->click();
   EXPECT_EQ(model.pickerQuery.value(), "");
@@ -487,10 +488,13 @@ TEST_F(LauncherPickerViewTest, AccessStatesAndBlockedWindows) {
   EXPECT_EQ(recorder.closePicker, 1) << "the keys act on this page too";
   model.pickerAccess.set(PickerAccess::ok);
 
-  model.pickerApps.set({{4, "Player", nullptr,
-                         {{40, "Film", "1920 \u00D7 1080", std::string("Full screen elsewhere"), true},
-                          {41, "Library", "800 \u00D7 600", std::nullopt, false}},
-                         std::nullopt}});
+  model.pickerApps.set(
+      {{4,
+        "Player",
+        nullptr,
+        {{40, "Film", "1920 \u00D7 1080", std::string("Full screen elsewhere"), true},
+         {41, "Library", "800 \u00D7 600", std::nullopt, false}},
+        std::nullopt}});
   model.pickerExpanded.set({4});
   settle();
   EXPECT_FALSE(picker->appRows().at(4)->isEnabled()) << "no best window";
@@ -503,8 +507,9 @@ TEST_F(LauncherPickerViewTest, FooterAndLastUsedFollowTheChoice) {
   EXPECT_TRUE(picker->footerText()->text().startsWith(QStringLiteral("Nothing moves")));
   model.window.set(LauncherWindowCard{20, "Mail", "Inbox", "1200 \u00D7 800", nullptr, true});
   settle();
-  EXPECT_EQ(picker->footerText()->text(),
-            QStringLiteral("Mail \u00B7 Inbox is in front and outlined. Press \u21A9 to record it."));
+  EXPECT_EQ(
+      picker->footerText()->text(),
+      QStringLiteral("Mail \u00B7 Inbox is in front and outlined. Press \u21A9 to record it."));
   ASSERT_NE(picker->lastUsedRow(), nullptr);
   EXPECT_TRUE(picker->lastUsedRow()->isSelected()) << "the last used window is the chosen one";
   EXPECT_EQ(picker->lastUsedRow()->accessibleName(),
@@ -517,6 +522,31 @@ TEST_F(LauncherPickerViewTest, FooterAndLastUsedFollowTheChoice) {
   settle();
   EXPECT_NE(picker->list()->widget()->findChild<QWidget*>(QStringLiteral("findingWindows")),
             nullptr);
+}
+
+TEST_F(LauncherPickerViewTest, ScrollsToTheHighlightedRowOnly) {
+  std::vector<PickerWindow> many;
+  for (std::uint32_t id = 100; id < 130; ++id)
+    many.push_back(window(id, "Page " + std::to_string(id)));
+  model.pickerApps.set({{5, "Reader", nullptr, many, 100},
+                        {6, "Clock", nullptr, {window(60, "Alarm"), window(61, "Timer")}, 61}});
+  model.pickerExpanded.set({5});
+  settle();
+  auto* bar = view->picker()->list()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), 0);
+  model.pickerHighlight.set(129u);
+  settle();
+  const int scrolled = bar->value();
+  EXPECT_GT(scrolled, 0);
+  auto* row = view->picker()->windowRows().at(129);
+  const QRect shown(row->mapTo(view->picker()->list()->viewport(), QPoint(0, 0)), row->size());
+  EXPECT_TRUE(view->picker()->list()->viewport()->rect().contains(shown));
+
+  model.pickerHighlight.set(61u);
+  settle();
+  EXPECT_EQ(bar->value(), scrolled) << "a closed application's best window scrolls nothing";
+  EXPECT_TRUE(view->picker()->appRows().at(6)->isSelected());
 }
 
 }  // namespace
