@@ -1,13 +1,36 @@
 #include "launcher/widgets/LauncherText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <cmath>
+#include <mutex>
 
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 
 namespace quendix::launcher {
+
+namespace {
+
+// Read as its text; a heading's role when it is one.
+class SpokenLauncherText final : public QAccessibleWidget {
+ public:
+  explicit SpokenLauncherText(LauncherText* text)
+      : QAccessibleWidget(text, QAccessible::StaticText) {}
+  QAccessible::Role role() const override {
+    return static_cast<LauncherText*>(widget())->isHeading() ? QAccessible::Heading
+                                                             : QAccessible::StaticText;
+  }
+};
+
+QAccessibleInterface* spokenTextFactory(const QString&, QObject* object) {
+  if (auto* text = dynamic_cast<LauncherText*>(object)) return new SpokenLauncherText(text);
+  return nullptr;
+}
+
+}  // namespace
 
 LauncherText::LauncherText(const QString& text, const QFont& font, Role color, QWidget* parent,
                            Qt::TextElideMode elide)
@@ -15,6 +38,8 @@ LauncherText::LauncherText(const QString& text, const QFont& font, Role color, Q
   setFont(font);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setAccessibleName(text);
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(spokenTextFactory); });
 }
 
 void LauncherText::setText(const QString& text) {

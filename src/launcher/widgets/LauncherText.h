@@ -18,6 +18,9 @@ class LauncherText final : public QWidget {
   void setText(const QString& text);
   QString text() const { return text_; }
   void setColorRole(Role color);
+  // Spoken as a heading instead of plain text.
+  void setHeading(bool heading) { heading_ = heading; }
+  bool isHeading() const { return heading_; }
   QColor textColor() const;
   // The text as drawn in the current width.
   QString shownText() const;
@@ -32,6 +35,7 @@ class LauncherText final : public QWidget {
   QString text_;
   Role color_;
   Qt::TextElideMode elide_;
+  bool heading_ = false;
 };
 
 }  // namespace quendix::launcher

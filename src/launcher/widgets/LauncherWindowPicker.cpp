@@ -50,7 +50,7 @@ QWidget* sectionHeader(const QString& text, int top, QWidget* parent) {
   QFont font = designFont(11, Theme::FontWeight::semibold);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0.22);
   auto* label = new LauncherText(text, font, &HUDPalette::muted, nullptr);
-  label->setProperty("accessibleHeading", true);
+  label->setHeading(true);
   return padded(label, QMargins(8, top, 8, 4), parent);
 }
 
@@ -226,7 +226,8 @@ QWidget* LauncherWindowPicker::makeHeader(bool withCount) {
   auto* title =
       new LauncherText(QStringLiteral("Choose a window"),
                        designFont(15, Theme::FontWeight::semibold), &HUDPalette::fg, header);
-  if (withCount) title->setProperty("accessibleHeading", true);
+  // The Screen Recording page's title is not a heading.
+  title->setHeading(withCount);
   row->addWidget(title);
   row->addStretch();
   if (withCount) {

@@ -92,9 +92,9 @@ TEST_F(LauncherPanelXcbTest, KeysReachThePanelsPages) {
   model.actions.closePicker = [&] { model.page.set(LauncherPage::main); };
   model.actions.chooseWindow = [&](std::uint32_t id) { chosen.push_back(id); };
   model.actions.close = [&] { ++closes; };
-  model.pickerApps.set({{1, "Notes", nullptr, {{10, "Groceries", "800 \u00D7 600", {}, false}}, 10},
-                        {2, "Mail", nullptr, {{20, "Quarterly report", "800 \u00D7 600", {}, false}},
-                         20}});
+  model.pickerApps.set(
+      {{1, "Notes", nullptr, {{10, "Groceries", "800 \u00D7 600", {}, false}}, 10},
+       {2, "Mail", nullptr, {{20, "Quarterly report", "800 \u00D7 600", {}, false}}, 20}});
 
   LauncherPanel panel(model, &theme);
   panel.setFrame({300, 200, 360, 600});
@@ -111,8 +111,8 @@ TEST_F(LauncherPanelXcbTest, KeysReachThePanelsPages) {
   EXPECT_TRUE(keys("key Return", [&] { return model.page.value() == LauncherPage::picker; }))
       << "Start without a window opens the picker";
   EXPECT_EQ(starts, 0);
-  EXPECT_TRUE(keys("key ctrl+f type quarterly",
-                   [&] { return model.pickerQuery.value() == "quarterly"; }));
+  EXPECT_TRUE(
+      keys("key ctrl+f type quarterly", [&] { return model.pickerQuery.value() == "quarterly"; }));
   model.pickerHighlight.set(20u);
   EXPECT_TRUE(keys("key Return", [&] { return chosen == std::vector<std::uint32_t>{20}; }));
   EXPECT_TRUE(keys("key Escape", [&] { return model.page.value() == LauncherPage::main; }))

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -516,6 +517,17 @@ TEST_F(LauncherPickerViewTest, FooterAndLastUsedFollowTheChoice) {
             QStringLiteral("Last used: Mail, Inbox, 1200 \u00D7 800"));
   picker->lastUsedRow()->click();
   EXPECT_EQ(recorder.chosen, std::vector<std::uint32_t>{20});
+  int headings = 0;
+  for (LauncherText* text : test::widgetsOf<LauncherText>(picker->list()->widget(), true)) {
+    if (text->text() == QStringLiteral("LAST USED") ||
+        text->text() == QStringLiteral("OPEN APPS")) {
+      QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(text);
+      ASSERT_NE(spoken, nullptr);
+      EXPECT_EQ(spoken->role(), QAccessible::Heading);
+      ++headings;
+    }
+  }
+  EXPECT_EQ(headings, 2);
 
   model.pickerApps.set({});
   model.windowsLoading.set(true);
