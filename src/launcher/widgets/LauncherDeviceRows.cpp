@@ -16,6 +16,7 @@
 #include "launcher/widgets/LauncherMenus.h"
 #include "launcher/widgets/LauncherRows.h"
 #include "launcher/widgets/LauncherText.h"
+#include "launcher/widgets/LauncherTint.h"
 #include "launcher/widgets/LauncherWatch.h"
 
 namespace quendix::launcher {
@@ -95,7 +96,7 @@ LauncherMenuRow::LauncherMenuRow(HUDIcon icon, const QString& label, const QStri
     row->addWidget(accessory, 0, Qt::AlignVCenter);
   }
   auto* chevron = new HUDGlyph(HUDIcon::chevronDown, 14, 2, button_);
-  chevron->setColor(toQColor(hudPaletteOf(this).muted));
+  tint(chevron, &HUDPalette::muted);
   row->addWidget(chevron, 0, Qt::AlignVCenter);
 
   button_->setAccessibleName(

@@ -15,6 +15,7 @@
 #include "launcher/widgets/LauncherAppIcon.h"
 #include "launcher/widgets/LauncherBanner.h"
 #include "launcher/widgets/LauncherMenus.h"
+#include "launcher/widgets/LauncherTint.h"
 #include "launcher/widgets/LauncherWatch.h"
 #include "launcher/widgets/SourceTiles.h"
 
@@ -161,7 +162,8 @@ QWidget* LauncherSourceCardView::makeWindowCard() {
       break;
     }
     case WindowCardPresentation::Case::loading: {
-      auto* spinner = new HUDSpinner(20, 2.5, toQColor(hudPaletteOf(this).muted), 0.2);
+      auto* spinner = new HUDSpinner(20, 2.5, std::nullopt, 0.2);
+      tint(spinner, &HUDPalette::muted);
       auto* frame = new QWidget();
       frame->setFixedSize(32, 32);
       auto* layout = new QVBoxLayout(frame);
@@ -205,7 +207,9 @@ QWidget* LauncherSourceCardView::makeDeviceCard() {
     auto* holder = new QWidget();
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 6, 0);
-    layout->addWidget(new HUDSpinner(16, 2, toQColor(hudPaletteOf(this).muted), 0.2, holder));
+    auto* spinner = new HUDSpinner(16, 2, std::nullopt, 0.2, holder);
+    tint(spinner, &HUDPalette::muted);
+    layout->addWidget(spinner);
     trailing = holder;
   } else {
     HUDButton* change = makeChangeButton(QStringLiteral("Change"), nullptr, nullptr);

@@ -28,6 +28,7 @@
 #include "launcher/widgets/LauncherSourceCards.h"
 #include "launcher/widgets/LauncherText.h"
 #include "launcher/widgets/LauncherTextLink.h"
+#include "launcher/widgets/LauncherTint.h"
 #include "launcher/widgets/LauncherWatch.h"
 #include "launcher/widgets/LauncherWindowPicker.h"
 #include "launcher/widgets/SourceTiles.h"
@@ -152,7 +153,7 @@ class LauncherHeader final : public QWidget {
                           1);
         }
         auto* chevron = new HUDGlyph(HUDIcon::chevronDown, 14, 2, button);
-        chevron->setColor(toQColor(hudPaletteOf(this).muted));
+        tint(chevron, &HUDPalette::muted);
         line->addWidget(chevron);
         column->addLayout(line);
         button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
@@ -501,7 +502,9 @@ QWidget* LauncherView::makeUploadStrip(QWidget* page) {
   auto* row = new QHBoxLayout(strip_);
   row->setContentsMargins(14, 0, 14, 0);
   row->setSpacing(8);
-  row->addWidget(new HUDSpinner(12, 1.75, toQColor(hudPaletteOf(this).muted), 0.25, strip_));
+  auto* spinner = new HUDSpinner(12, 1.75, std::nullopt, 0.25, strip_);
+  tint(spinner, &HUDPalette::muted);
+  row->addWidget(spinner);
   stripText_ = new LauncherText(QString(), designFont(12, Theme::FontWeight::regular),
                                 &HUDPalette::muted, strip_);
   row->addWidget(stripText_, 1);

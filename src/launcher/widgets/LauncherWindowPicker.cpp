@@ -26,6 +26,7 @@
 #include "launcher/widgets/LauncherHiddenKeys.h"
 #include "launcher/widgets/LauncherLayout.h"
 #include "launcher/widgets/LauncherText.h"
+#include "launcher/widgets/LauncherTint.h"
 #include "launcher/widgets/LauncherWatch.h"
 
 namespace quendix::launcher {
@@ -118,7 +119,7 @@ LauncherWindowPicker::LauncherWindowPicker(LauncherModel& model, QWidget* parent
   searchLayout->setContentsMargins(0, 0, 0, 0);
   searchLayout->setSpacing(8);
   auto* glyph = new HUDGlyph(HUDIcon::search, 15, 2, searchRow);
-  glyph->setColor(toQColor(hudPaletteOf(this).muted));
+  tint(glyph, &HUDPalette::muted);
   searchLayout->addWidget(glyph);
   search_ = new QLineEdit(searchRow);
   search_->setFrame(false);
@@ -145,7 +146,7 @@ LauncherWindowPicker::LauncherWindowPicker(LauncherModel& model, QWidget* parent
   auto* noteRow = new QHBoxLayout();
   noteRow->setSpacing(8);
   auto* warning = new HUDGlyph(HUDIcon::warning, 16, 2, note);
-  warning->setColor(toQColor(hudPaletteOf(this).warn));
+  tint(warning, &HUDPalette::warn);
   noteRow->addWidget(padded(warning, QMargins(0, 1, 0, 0), note), 0, Qt::AlignTop);
   noteRow->addWidget(new HUDText(QStringLiteral("You can record any window, but Quendix can\u2019t "
                                                 "bring it to the front or resize it until you "
@@ -350,7 +351,9 @@ QWidget* LauncherWindowPicker::makeListContent() {
       row->setContentsMargins(0, 56, 0, 0);
       row->setSpacing(8);
       row->addStretch();
-      row->addWidget(new HUDSpinner(14, 2, toQColor(hudPaletteOf(this).muted), 0.2, finding));
+      auto* spinner = new HUDSpinner(14, 2, std::nullopt, 0.2, finding);
+      tint(spinner, &HUDPalette::muted);
+      row->addWidget(spinner);
       row->addWidget(
           new HUDCaption(QStringLiteral("Finding windows\u2026"), std::nullopt, 12, 16, finding));
       row->addStretch();
@@ -454,7 +457,7 @@ QWidget* LauncherWindowPicker::makeAppSection(const PickerVisibleApp& entry,
     inside->setContentsMargins(0, 0, 0, 0);
     auto* chevron =
         new HUDGlyph(shownOpen ? HUDIcon::chevronDown : HUDIcon::chevronRight, 14, 2.2, disclosure);
-    chevron->setColor(toQColor(hudPaletteOf(this).muted));
+    tint(chevron, &HUDPalette::muted);
     inside->addWidget(chevron, 0, Qt::AlignCenter);
     appRow->addWidget(disclosure);
   } else {
@@ -519,14 +522,14 @@ QWidget* LauncherWindowPicker::makeAppSection(const PickerVisibleApp& entry,
       if (window.tag) {
         auto* tag =
             new HUDText(q(*window.tag), designFont(11, Theme::FontWeight::regular), 0, windowRow);
-        tag->setTextColor(toQColor(hudPaletteOf(this).muted));
+        tint(tag, &HUDPalette::muted);
         tag->setMaximumHeight(2 * QFontMetrics(tag->font()).height());
         windowTexts->addWidget(tag);
       }
       inner->addLayout(windowTexts, 1);
       inner->addWidget(sizeCaption(window.sizeText, windowRow));
       auto* check = new HUDGlyph(HUDIcon::check, 14, 2.4, windowRow);
-      check->setColor(toQColor(hudPaletteOf(this).selFg));
+      tint(check, &HUDPalette::selFg);
       // The space is kept whether or not the mark shows.
       QSizePolicy keep = check->sizePolicy();
       keep.setRetainSizeWhenHidden(true);

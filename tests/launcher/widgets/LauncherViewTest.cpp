@@ -7,7 +7,10 @@
 #include <QScrollBar>
 
 #include "design/widgets/HUDButton.h"
+#include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/IconButtons.h"
+#include "design/widgets/Loading.h"
+#include "design/widgets/Painting.h"
 #include "design/widgets/Wells.h"
 #include "launcher/widgets/LauncherBanner.h"
 #include "launcher/widgets/LauncherDeviceRows.h"
@@ -297,6 +300,28 @@ TEST_F(LauncherViewTest, HeaderWorkspaceStatesStripAndShortcutHint) {
   model.openShortcut.set(std::nullopt);
   settle();
   EXPECT_FALSE(hintShown());
+}
+
+TEST(LauncherViewPaletteTest, ColoursFollowThePanelTheViewIsPlacedIn) {
+  LauncherModel model;
+  model.uploadStrip.set("Uploading\u2026");
+  model.mode.set(CaptureMode::window);
+  model.windowsLoading.set(true);
+  auto view = std::make_unique<LauncherView>(model);
+  QWidget surface;
+  design::setHUDPalette(&surface, design::HUDPalette::dark());
+  view->setParent(&surface);
+  surface.show();
+  const QColor muted = design::toQColor(design::HUDPalette::dark().muted);
+  const auto spinners = test::widgetsOf<design::HUDSpinner>(view.get(), true);
+  ASSERT_EQ(spinners.size(), 2u) << "the upload strip's and the window card's";
+  for (auto* spinner : spinners) EXPECT_EQ(spinner->strokeColor(), muted);
+  design::setHUDPalette(&surface, design::HUDPalette::light());
+  for (auto* spinner : spinners) {
+    EXPECT_EQ(spinner->strokeColor(), design::toQColor(design::HUDPalette::light().muted));
+  }
+  view.reset();
+  settle();
 }
 
 TEST_F(LauncherViewTest, DimmedTilesAndDeviceCardChange) {
