@@ -10,9 +10,6 @@
 
 namespace quendix::design {
 class FocusRing;
-class HUDIconButton;
-class HUDKbd;
-class HUDSpinner;
 class HUDText;
 }  // namespace quendix::design
 
@@ -31,9 +28,10 @@ class SourceTile;
 // while its window has the keyboard and it is enabled.
 class LauncherStartButton final : public QAbstractButton {
  public:
-  LauncherStartButton(std::function<void()> press, QWidget* parent = nullptr);
-  void present(const StartButtonPresentation& presentation);
+  explicit LauncherStartButton(std::function<void()> press, QWidget* parent = nullptr);
   ~LauncherStartButton() override;
+  // Shows the button in the state the presentation gives.
+  void present(const StartButtonPresentation& presentation);
   const StartButtonPresentation& presentation() const { return presentation_; }
   QSize sizeHint() const override;
 
