@@ -13,7 +13,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libx264-dev
   libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-randr0-dev libxcb-composite0-dev
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev
-  libxcb-keysyms1-dev libxcb-xtest0-dev libjpeg62-turbo-dev
+  libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-screensaver0-dev libjpeg62-turbo-dev libarchive-dev
   qt6-base-dev gsettings-desktop-schemas fonts-dejavu-core
   # integration tests: display, window manager, audio, keyring, media checks
   xvfb openbox xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-x11

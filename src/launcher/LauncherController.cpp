@@ -60,9 +60,7 @@ LauncherController::LauncherController(Environment environment) : env_(std::move
   if (env_.ownPID == 0) env_.ownPID = ::getpid();
 }
 
-LauncherController::~LauncherController() {
-  *alive_ = false;
-}
+LauncherController::~LauncherController() = default;
 
 void LauncherController::nextTurn(std::function<void(LauncherController&)> body) {
   DispatchQueue::main().async([weak = weak(), body = std::move(body)] {
@@ -226,6 +224,7 @@ void LauncherController::show(std::optional<BottomLeftOriginRect> anchor, bool k
   } else {
     env_.panel->present(kPanelSlideOffset);
   }
+  installEventMonitors();
   updateLivePreviews();
   measureFreeSpace();
   updateDeviceDiscovery();
@@ -285,6 +284,7 @@ void LauncherController::hide(bool keepingCamera) {
   if (!isShown_) return;
   isShown_ = false;
   env_.services->setStatusItemHighlighted(false);
+  if (env_.monitors) env_.monitors->remove();
   env_.services->stopMicrophoneLevel();
   model_.micLevel.setLevel(0);
   model_.cameraSession.set(nullptr);
@@ -303,6 +303,23 @@ void LauncherController::hide(bool keepingCamera) {
     const auto self = weak.lock();
     return self && !self->isShown_;
   });
+}
+
+void LauncherController::installEventMonitors() {
+  if (!env_.monitors) return;
+  env_.monitors->remove();
+  const auto weak = this->weak();
+  env_.monitors->install(
+      LauncherEventHandlers{[weak] {
+                              if (const auto self = weak.lock()) self->handleOutsideClick();
+                            },
+                            [weak](const std::optional<LauncherClickedWindow>& window) {
+                              if (const auto self = weak.lock()) self->handleLocalClick(window);
+                            },
+                            [weak](LauncherKey key) {
+                              const auto self = weak.lock();
+                              return self && self->handleKeyDown(key);
+                            }});
 }
 
 void LauncherController::handleOutsideClick() {
@@ -364,7 +381,7 @@ void LauncherController::chooseWindow(std::uint32_t id) {
   const OnScreenWindow window = *found;
   chosenWindowID_ = id;
   rememberWindow(*env_.defaults, {window.bundleID.value_or(""), window.appName, window.title,
-                                  Size{window.quartzFrame.width, window.quartzFrame.height}});
+                                  Size{window.frame.width, window.frame.height}});
   setWindowCard(window, true, kChosenCaption);
   model_.page.set(LauncherPage::main);
   model_.pickerQuery.set("");

@@ -64,6 +64,8 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
     LauncherPanelHost* panel = nullptr;
     LauncherServices* services = nullptr;
     RecordingStarter* recorder = nullptr;
+    // The presses and keys watched while open; none: not watched.
+    LauncherEventMonitors* monitors = nullptr;
     // Runs a block off the main thread (window listings, the free-space
     // query); default: the launcher's own serial queue.
     std::function<void(std::function<void()>)> background;
@@ -76,6 +78,8 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   };
 
   // Makes the controller and fills the model's actions.
+  // Precondition: defaults, screens, panel, services and recorder are set and
+  // outlive the controller.
   static std::shared_ptr<LauncherController> make(Environment environment);
   ~LauncherController();
   LauncherController(const LauncherController&) = delete;
@@ -89,6 +93,10 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   void show(std::optional<BottomLeftOriginRect> anchor, bool keepsChosenWindow);
   // `keepingCamera`: a screen recording is about to start with the camera.
   void hide(bool keepingCamera);
+
+  // The open-launcher hot key: opens a closed launcher, presses Start in an
+  // open one.
+  void openOrStart();
 
   // Start.
   void start();
@@ -121,15 +129,9 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   // A press in another program.
   void handleOutsideClick();
   // A press in one of our windows.
-  struct ClickedWindow {
-    bool isLauncherPanel = false;
-    int level = 0;
-    std::string className;
-    // The window highlight's label or scrims.
-    bool isWindowHighlight = false;
-  };
+  using ClickedWindow = LauncherClickedWindow;
   void handleLocalClick(const std::optional<ClickedWindow>& window);
-  enum class Key { up, down, other };
+  using Key = LauncherKey;
   // Whether the key was used (the arrow keys of the picker).
   bool handleKeyDown(Key key);
   void moveWindowHighlight(int step);
@@ -152,6 +154,7 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   // Runs `body` on the next main-queue turn if the controller still lives.
   void nextTurn(std::function<void(LauncherController&)> body);
 
+  void installEventMonitors();
   void place(std::optional<BottomLeftOriginRect> anchor);
   void refitPanel();
   void captureModeChanged(CaptureMode mode);
@@ -218,7 +221,6 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   std::optional<LauncherStartTarget> lastStartTarget_;
   bool isStartingDeviceRecording_ = false;
   std::map<std::string, DeviceKind> deviceKindsByRecordingId_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quendix::launcher

@@ -36,6 +36,35 @@ class LauncherPanelHost {
   virtual void setContentSizeChanged(std::function<void()> handler) = 0;
 };
 
+// The window a press in one of our own windows landed in.
+struct LauncherClickedWindow {
+  bool isLauncherPanel = false;
+  int level = 0;
+  std::string className;
+  // The window highlight's label or scrims.
+  bool isWindowHighlight = false;
+};
+enum class LauncherKey { up, down, other };
+
+// What the controller hears while the launcher is open.
+struct LauncherEventHandlers {
+  // A press in another program.
+  std::function<void()> outsideClick;
+  // A press in one of our windows (nothing: no window under it).
+  std::function<void(const std::optional<LauncherClickedWindow>&)> localClick;
+  // A key pressed in our windows; answers whether it was used.
+  std::function<bool(LauncherKey)> keyDown;
+};
+
+// The presses and keys the launcher watches while open: installed by every
+// showing, removed by the hide. Main thread.
+class LauncherEventMonitors {
+ public:
+  virtual ~LauncherEventMonitors() = default;
+  virtual void install(LauncherEventHandlers handlers) = 0;
+  virtual void remove() = 0;
+};
+
 enum class PrivacyPane { screenRecording, microphone, camera, accessibility, inputMonitoring };
 
 enum class SetupStatus { checking, allowed, notAllowed, turnedOff, needsRestart };

@@ -143,7 +143,7 @@ void LauncherController::setWindowCard(const OnScreenWindow& window, bool isChos
                                        const std::string& caption) {
   model_.window.set(LauncherWindowCard{
       window.id, window.appName, window.title.empty() ? window.appName : window.title,
-      sizeText(window.quartzFrame.width, window.quartzFrame.height),
+      sizeText(window.frame.width, window.frame.height),
       env_.windows ? env_.windows->applicationIcon(window.pid) : nullptr, isChosen});
   model_.windowCaption.set(caption);
 }
@@ -157,7 +157,7 @@ void LauncherController::windowTargetChanged(const OnScreenWindow& window) {
   setWindowCard(window, card->isChosen, model_.windowCaption.value());
   if (card->isChosen) {
     rememberWindow(*env_.defaults, {window.bundleID.value_or(""), window.appName, window.title,
-                                    Size{window.quartzFrame.width, window.quartzFrame.height}});
+                                    Size{window.frame.width, window.frame.height}});
   }
 }
 
@@ -177,7 +177,7 @@ void LauncherController::refreshPicker() {
     groups[window.pid].push_back(window);
     apps[index[window.pid]].windows.push_back(
         {window.id, window.title.empty() ? window.appName : window.title,
-         sizeText(window.quartzFrame.width, window.quartzFrame.height), window.placementTag(),
+         sizeText(window.frame.width, window.frame.height), window.placementTag(),
          window.placement == OnScreenWindow::Placement::fullScreenElsewhere});
   }
   for (auto& app : apps) {
@@ -191,11 +191,11 @@ void LauncherController::refreshPicker() {
     const auto& w = match->window;
     const auto remembered = rememberedWindow(*env_.defaults);
     const bool sameSize = remembered && remembered->size &&
-                          remembered->size->width == w.quartzFrame.width &&
-                          remembered->size->height == w.quartzFrame.height;
+                          remembered->size->width == w.frame.width &&
+                          remembered->size->height == w.frame.height;
     model_.pickerLastUsed.set(
         PickerLastUsed{w.id, w.title.empty() ? w.appName : w.title, w.appName,
-                       sizeText(w.quartzFrame.width, w.quartzFrame.height), sameSize,
+                       sizeText(w.frame.width, w.frame.height), sameSize,
                        env_.windows ? env_.windows->applicationIcon(w.pid) : nullptr});
   } else {
     model_.pickerLastUsed.set(std::nullopt);

@@ -66,6 +66,14 @@ bool LauncherController::passesStartGate() {
   return false;
 }
 
+void LauncherController::openOrStart() {
+  if (isShown_) {
+    start();
+  } else {
+    show(std::nullopt, false);
+  }
+}
+
 void LauncherController::start() {
   if (!passesStartGate()) return;
   if (externalBanners_.erase("startError") > 0) {
@@ -98,7 +106,7 @@ void LauncherController::start() {
                                            (window.title.empty() ? window.appName : window.title),
                                        kWindowOutlineRadius);
       rememberWindow(*env_.defaults, {window.bundleID.value_or(""), window.appName, window.title,
-                                      Size{window.quartzFrame.width, window.quartzFrame.height}});
+                                      Size{window.frame.width, window.frame.height}});
       nextTurn([window](LauncherController& c) { c.runWindowStart(window); });
       return;
     }
@@ -137,7 +145,7 @@ void LauncherController::runWindowStart(OnScreenWindow window) {
     return;
   }
   const auto current = services->readOnScreenWindow(window.id);
-  const Rect frame = current ? current->quartzFrame : window.quartzFrame;
+  const Rect frame = current ? current->frame : window.frame;
   startRecording(WindowStartTarget{window, frame});
 }
 

@@ -21,8 +21,8 @@ std::optional<std::string> OnScreenWindow::placementTag() const {
 }
 
 std::string OnScreenWindow::spokenSize() const {
-  const auto width = static_cast<long long>(quartzFrame.width);
-  const auto height = static_cast<long long>(quartzFrame.height);
+  const auto width = static_cast<long long>(frame.width);
+  const auto height = static_cast<long long>(frame.height);
   return std::to_string(width) + " by " + std::to_string(height);
 }
 
@@ -67,7 +67,7 @@ std::vector<OnScreenWindow> classifyWindows(const WindowListSnapshot& snapshot,
     window.bundleID = app->bundleID;
     window.appName = record.ownerName ? *record.ownerName : app->localizedName.value_or("Window");
     window.title = record.title.value_or("");
-    window.quartzFrame = frame;
+    window.frame = frame;
 
     if (record.isOnScreen.value_or(false)) {
       if (record.alpha && *record.alpha <= 0.01) continue;
@@ -111,7 +111,7 @@ std::optional<OnScreenWindow> bestWindow(const std::vector<OnScreenWindow>& wind
   double bestArea = 0;
   for (const auto& window : windows) {
     if (window.placement == OnScreenWindow::Placement::fullScreenElsewhere) continue;
-    const double area = window.quartzFrame.width * window.quartzFrame.height;
+    const double area = window.frame.width * window.frame.height;
     if (!best || area > bestArea) {
       best = window;
       bestArea = area;

@@ -24,7 +24,7 @@ struct AppIconImage {
 };
 using AppIcon = std::shared_ptr<const AppIconImage>;
 
-// A window the user can choose to record. `quartzFrame` is in window-server
+// A window the user can choose to record. `frame` is in window-server
 // coordinates (origin top left of the first screen, y down), in points.
 struct OnScreenWindow {
   enum class Placement { visible, minimised, hidden, otherDesktop, fullScreenElsewhere };
@@ -34,7 +34,7 @@ struct OnScreenWindow {
   std::optional<std::string> bundleID;
   std::string appName;
   std::string title;
-  Rect quartzFrame;
+  Rect frame;
   Placement placement = Placement::visible;
 
   bool operator==(const OnScreenWindow&) const = default;

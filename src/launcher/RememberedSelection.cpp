@@ -113,8 +113,8 @@ std::optional<RememberedWindowMatch> matchRememberedWindow(
   if (!titled.empty()) {
     if (remembered->size) {
       for (const auto* window : titled) {
-        if (window->quartzFrame.width == remembered->size->width &&
-            window->quartzFrame.height == remembered->size->height) {
+        if (window->frame.width == remembered->size->width &&
+            window->frame.height == remembered->size->height) {
           return RememberedWindowMatch{RememberedWindowMatch::Kind::exact, *window, {}};
         }
       }

@@ -76,6 +76,21 @@ class FakeLauncherServices : public launcher::LauncherServices {
   int countdownSeconds = -1;
   std::vector<std::string> deviceStarts;
   std::map<std::uint32_t, Rect> captureDisplays;
+  std::vector<std::string> nextTargets;
+  std::vector<bool> bubbleClosedKeepingCamera;
+  std::optional<bool> headphones;
+  bool microphoneGranted = true;
+
+  void setCountdownNextTarget(const std::string& text, double) override {
+    nextTargets.push_back(text);
+  }
+  void cameraBubbleLauncherClosed(bool keepingCamera) override {
+    bubbleClosedKeepingCamera.push_back(keepingCamera);
+  }
+  std::optional<bool> outputIsHeadphones() override { return headphones; }
+  launcher::DeviceAccess microphoneAccess() override {
+    return microphoneGranted ? launcher::DeviceAccess::granted : launcher::DeviceAccess::denied;
+  }
 
   bool isOnline() override { return online; }
   bool screenRecordingGranted() override { return screenGranted; }

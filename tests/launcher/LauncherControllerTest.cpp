@@ -113,11 +113,19 @@ TEST_F(LauncherControllerTest, ADisplayStartsWithAnEvenFrameAndTheLauncherHidden
   EXPECT_EQ(recorder.requests[1].screenFrame->height, 900);
 }
 
+TEST_F(LauncherControllerTest, TheHotKeyOpensThenStarts) {
+  controller->openOrStart();
+  EXPECT_TRUE(controller->isShown());
+  settle();
+  EXPECT_TRUE(recorder.requests.empty());
+  controller->openOrStart();
+  settle();
+  EXPECT_EQ(recorder.requests.size(), 1u);
+}
+
 TEST_F(LauncherControllerTest, AnAreaGoesToItsDisplaysCaptureSpace) {
   rememberArea(*defaults, {BottomLeftOriginRect{100, 200, 800.5, 600.4}, "uuid-1"});
   services.captureDisplays[1] = Rect{0, 0, 1441.5, 900};
-  std::string caption;
-  struct Services : test::FakeLauncherServices {};
   controller->show(std::nullopt, false);
   model().mode.set(CaptureMode::area);
   settle();
@@ -128,6 +136,8 @@ TEST_F(LauncherControllerTest, AnAreaGoesToItsDisplaysCaptureSpace) {
   EXPECT_EQ(request.recordingType, "area");
   EXPECT_EQ(request.recordingDetails, "801x600");
   EXPECT_EQ(request.captureRegion, (Rect{100, 900 - 800.4, 800.5, 600.4}));
+  EXPECT_EQ(services.nextTargets.back(), "Recording a 800 \u00D7 600 area");
+  EXPECT_EQ(services.bubbleClosedKeepingCamera.back(), true) << "a screen start keeps the camera";
 
   // An area its display no longer holds opens the selector instead.
   rememberArea(*defaults, {BottomLeftOriginRect{1400, 200, 800, 600}, "uuid-1"});
@@ -397,6 +407,138 @@ TEST_F(LauncherControllerTest, PlacesThePanelUnderTheAnchorInsideTheVisibleFrame
   EXPECT_EQ(panel.dismisses, 1);
   controller->show(std::nullopt, false);
   EXPECT_EQ(panel.current.y, 875 - 6 - 480);
+}
+
+TEST_F(LauncherControllerTest, DisplayRowsAndTheRememberedDisplay) {
+  defaults->set("launcherDisplayUUID", std::string("uuid-gone"));
+  screens.mouse = {2000, 100};
+  controller->show(std::nullopt, false);
+  const auto displays = model().displays.value();
+  ASSERT_EQ(displays.size(), 2u);
+  EXPECT_EQ(displays[0].detail, "\u20662883 \u00D7 1800\u2069 \u00B7 Main display");
+  EXPECT_EQ(displays[1].detail, "\u20661441 \u00D7 901\u2069");
+  EXPECT_EQ(model().selectedDisplay.value(), "uuid-2");
+  EXPECT_EQ(model().displayCaption.value(), "Your last display isn\u2019t connected. Using Side.");
+  EXPECT_EQ(defaults->stringForKey("launcherDisplayUUID"), "uuid-gone") << "never written back";
+
+  model().selectedDisplay.set("uuid-1");
+  EXPECT_FALSE(model().displayCaption.value());
+  EXPECT_EQ(defaults->stringForKey("launcherDisplayUUID"), "uuid-1");
+
+  screens.list.pop_back();
+  controller->hide(false);
+  defaults->removeObject("launcherDisplayUUID");
+  controller->show(std::nullopt, false);
+  EXPECT_EQ(model().displays.value()[0].detail, "\u20662883 \u00D7 1800\u2069");
+  EXPECT_FALSE(model().displayCaption.value());
+}
+
+TEST_F(LauncherControllerTest, AppSoundCaptionFollowsTheOutputAndTheMicrophone) {
+  services.cached = RecordingDevicesSnapshot{{{"mic", "Mic"}}, std::nullopt, {}};
+  defaults->set("SelectedMicrophoneSource", std::string("mic"));
+  controller->show(std::nullopt, false);
+  EXPECT_FALSE(model().systemAudioCaption.value()) << "app sound off";
+  model().systemAudioOn.set(true);
+  EXPECT_TRUE(defaults->boolForKey("systemAudioEnabled"));
+  ASSERT_TRUE(model().systemAudioCaption.value());
+  EXPECT_EQ(model().systemAudioCaption.value()->rfind("Your Mac is playing sound", 0), 0u);
+  services.headphones = true;
+  model().systemAudioOn.set(true);
+  EXPECT_FALSE(model().systemAudioCaption.value());
+  services.headphones = false;
+  model().selectedMicrophone.set("off");
+  EXPECT_FALSE(model().systemAudioCaption.value());
+}
+
+TEST_F(LauncherControllerTest, TheWindowCardFindsTheRememberedWindowOrSaysItIsGone) {
+  listWindows(
+      {record(7, 50, Rect{0, 0, 400, 300}, "Doc"), record(8, 50, Rect{0, 0, 500, 400}, "Notes")});
+  rememberWindow(*defaults, {"org.example.editor", "Editor", "Doc", Size{400, 300}});
+  controller->show(std::nullopt, false);
+  model().mode.set(CaptureMode::window);
+  settle();
+  ASSERT_TRUE(model().window.value());
+  EXPECT_EQ(model().window.value()->id, 7u);
+  EXPECT_FALSE(model().window.value()->isChosen);
+  EXPECT_EQ(model().windowCaption.value(), "Last used. It stays where it is until you start.");
+  ASSERT_TRUE(model().pickerLastUsed.value());
+  EXPECT_TRUE(model().pickerLastUsed.value()->sameSize);
+
+  rememberWindow(*defaults, {"org.example.editor", "Editor", "Draft", std::nullopt});
+  controller->loadWindows();
+  settle();
+  // The card's application opens in the picker from the listing after it.
+  EXPECT_EQ(model().pickerExpanded.value(), std::set<pid_t>{50});
+  EXPECT_EQ(model().window.value()->id, 7u);
+  EXPECT_EQ(model().windowCaption.value(),
+            "\u201CDraft\u201D isn\u2019t open. Using Editor\u2019s front window instead.");
+
+  rememberWindow(*defaults, {"org.example.gone", "Gone App", "X", std::nullopt});
+  controller->loadWindows();
+  settle();
+  EXPECT_FALSE(model().window.value());
+  EXPECT_EQ(model().windowCaption.value(), "Gone App isn\u2019t open. Choose a window to record.");
+}
+
+TEST_F(LauncherControllerTest, ClicksElsewhereClose) {
+  using Clicked = LauncherController::ClickedWindow;
+  struct Case {
+    const char* what;
+    std::optional<Clicked> window;
+    bool closes;
+  };
+  const std::vector<Case> cases = {
+      {"the launcher", Clicked{true, 3, "Panel", false}, false},
+      {"another window of ours", Clicked{false, 0, "Window", false}, true},
+      {"a menu", Clicked{false, 0, "QMenu", false}, false},
+      {"the tray", Clicked{false, 25, "StatusBarWindow", false}, false},
+      {"the highlight's label", Clicked{false, 3, "Panel", true}, false},
+      {"a window above level 100", Clicked{false, 101, "Tooltip", false}, false},
+      {"no window", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    controller->show(std::nullopt, false);
+    controller->handleLocalClick(c.window);
+    EXPECT_EQ(controller->isShown(), !c.closes);
+  }
+  controller->show(std::nullopt, false);
+  controller->handleOutsideClick();
+  loop.runPending();
+  EXPECT_FALSE(controller->isShown());
+}
+
+TEST_F(LauncherControllerTest, ReopeningAnOpenLauncherKeepsItsPageAndMeasuresOnce) {
+  controller->show(std::nullopt, false);
+  model().mode.set(CaptureMode::window);
+  settle();
+  model().actions.openPicker();
+  controller->show(std::nullopt, false);
+  EXPECT_EQ(model().page.value(), LauncherPage::picker);
+  EXPECT_EQ(panel.presents, 1) << "no second fade-in";
+  // The first measurement has not come back: no second one is started.
+  const auto pending = jobs.size();
+  controller->show(std::nullopt, false);
+  EXPECT_EQ(jobs.size(), pending + 1) << "only the window listing";
+  settle();
+  controller->hide(false);
+  controller->show(std::nullopt, false);
+  EXPECT_EQ(model().page.value(), LauncherPage::main);
+  EXPECT_EQ(panel.presents, 2);
+}
+
+TEST_F(LauncherControllerTest, AskingForTheMicrophoneRereadsAccessASecondLater) {
+  services.microphoneGranted = false;
+  controller->show(std::nullopt, false);
+  EXPECT_EQ(model().microphoneAccess.value(), DeviceAccess::denied);
+  model().actions.allowMicrophone();
+  services.microphoneGranted = true;
+  clock.advance(std::chrono::milliseconds(900));
+  loop.runPending();
+  EXPECT_EQ(model().microphoneAccess.value(), DeviceAccess::denied);
+  clock.advance(std::chrono::milliseconds(100));
+  loop.runPending();
+  EXPECT_EQ(model().microphoneAccess.value(), DeviceAccess::granted);
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(OnScreenWindowsTest, NamesComeFromTheListThenTheApplicationThenAWord) {
 OnScreenWindow window(std::uint32_t id, Placement placement, double w, double h) {
   OnScreenWindow win;
   win.id = id;
-  win.quartzFrame = Rect{0, 0, w, h};
+  win.frame = Rect{0, 0, w, h};
   win.placement = placement;
   return win;
 }

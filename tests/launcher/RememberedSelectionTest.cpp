@@ -107,7 +107,7 @@ OnScreenWindow win(std::uint32_t id, const char* bundle, const char* title, doub
   window.id = id;
   window.bundleID = bundle;
   window.title = title;
-  window.quartzFrame = Rect{0, 0, w, h};
+  window.frame = Rect{0, 0, w, h};
   window.placement = placement;
   return window;
 }

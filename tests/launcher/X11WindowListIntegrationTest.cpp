@@ -124,7 +124,7 @@ TEST_F(X11WindowListTest, OffScreenWindowsAreListedWithWhereTheyAre) {
   ask(id("Full screen "), "_NET_WM_STATE", kStateAdd, atom("_NET_WM_STATE_FULLSCREEN"));
   ASSERT_TRUE(test::waitUntil([&] {
     const auto w = find(listOnScreenWindows(source), "Full screen " + tag);
-    return w && w->quartzFrame == (Rect{0, 0, 1920, 1080});
+    return w && w->frame == (Rect{0, 0, 1920, 1080});
   })) << "the window never filled the screen";
   ask(id("Elsewhere "), "_NET_WM_DESKTOP", 1);
   ask(id("Full screen "), "_NET_WM_DESKTOP", 1);

@@ -12,6 +12,7 @@
 #include "local_service/DiagnosticEndpoints.h"
 #include "local_service/ProblemReportEndpoints.h"
 #include "local_service/Router.h"
+#include "local_service/UpdateEndpoints.h"
 
 namespace quendix::local_service {
 
@@ -42,6 +43,7 @@ LocalService::LocalService(Options options)
   modules_.push_back(std::make_unique<ProblemReportEndpoints>());
   modules_.push_back(std::make_unique<DiagnosticEndpoints>());
   modules_.push_back(std::make_unique<ControlEndpoints>());
+  modules_.push_back(std::make_unique<UpdateEndpoints>());
 }
 
 LocalService::~LocalService() {

@@ -51,6 +51,7 @@ xcb_connection_t* X11WindowListSource::connection() {
   if (connection_) xcb_disconnect(connection_);
   connection_ = nullptr;
   atoms_.clear();
+  lastClients_.clear();
   resChecked_ = false;
   xcb_connection_t* c = xcb_connect(display_.empty() ? nullptr : display_.c_str(), nullptr);
   if (xcb_connection_has_error(c)) {
@@ -242,7 +243,8 @@ WindowListSnapshot X11WindowListSource::snapshot() {
   const xcb_atom_t normal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
   const xcb_atom_t dialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
   const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
-  for (const auto& client : readClients()) {
+  lastClients_ = readClients();
+  for (const auto& client : lastClients_) {
     shareable.insert(client.window);
     WindowRecord record;
     record.number = client.window;
@@ -282,13 +284,18 @@ WindowListSnapshot X11WindowListSource::snapshot() {
   return snapshot;
 }
 
+const std::vector<X11WindowListSource::Client>& X11WindowListSource::knownClients() {
+  if (lastClients_.empty()) lastClients_ = readClients();
+  return lastClients_;
+}
+
 std::optional<RunningApplication> X11WindowListSource::runningApplication(pid_t pid) {
   if (!processRuns(pid)) return std::nullopt;
   RunningApplication app;
   {
     std::lock_guard lock(mutex_);
     if (connection()) {
-      for (const auto& client : readClients()) {
+      for (const auto& client : knownClients()) {
         if (client.pid == pid && client.windowClass) {
           app.bundleID = client.windowClass;
           app.localizedName = client.windowClass;
@@ -309,7 +316,7 @@ std::set<std::string> X11WindowListSource::minimisedWindowTitles(pid_t pid) {
   std::lock_guard lock(mutex_);
   std::set<std::string> titles;
   if (!connection()) return titles;
-  for (const auto& client : readClients()) {
+  for (const auto& client : knownClients()) {
     if (client.pid == pid && client.minimised && client.title) titles.insert(*client.title);
   }
   return titles;
@@ -318,7 +325,7 @@ std::set<std::string> X11WindowListSource::minimisedWindowTitles(pid_t pid) {
 AppIcon X11WindowListSource::applicationIcon(pid_t pid) {
   std::lock_guard lock(mutex_);
   if (!connection()) return nullptr;
-  for (const auto& client : readClients()) {
+  for (const auto& client : knownClients()) {
     if (client.pid != pid) continue;
     const auto data = cardinals(client.window, "_NET_WM_ICON", kMaxIconLongs);
     std::size_t best = data.size();

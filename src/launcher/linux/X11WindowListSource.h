@@ -57,12 +57,17 @@ class X11WindowListSource final : public WindowListSource {
   std::optional<pid_t> clientPID(xcb_window_t window);
   std::vector<Rect> screenFrames();
   std::vector<Client> readClients();
+  // The last snapshot's clients, read afresh when there was none.
+  const std::vector<Client>& knownClients();
 
   std::mutex mutex_;
   std::string display_;
   xcb_connection_t* connection_ = nullptr;
   xcb_screen_t* screen_ = nullptr;
   std::map<std::string, xcb_atom_t> atoms_;
+  // The clients of the last snapshot: the questions about an application
+  // that follow a listing are answered from it, not from a second walk.
+  std::vector<Client> lastClients_;
   std::optional<std::uint8_t> resOpcode_;
   bool resChecked_ = false;
 };

@@ -1,0 +1,92 @@
+#include "Services/Recording/ProgramRecordingServices.h"
+
+#include "Services/Recording/Model/RecordingTimeLimitMonitor.h"
+#include "Services/Recording/Model/TempFileManager.h"
+#include "account/AuthService.h"
+#include "foundation/DispatchQueue.h"
+#include "upload/RecordingAPIService.h"
+#include "upload/jobs/UploadCardController.h"
+#include "upload/pending/PendingUploadStore.h"
+#include "upload/records/MultipartUploadHandle.h"
+
+namespace quendix {
+
+namespace {
+
+// The controller is made on the main thread on first use.
+std::shared_ptr<UploadCardController> uploadCards() {
+  std::shared_ptr<UploadCardController> controller;
+  performOn(DispatchQueue::main(), [&] { controller = UploadCardController::shared(); });
+  return controller;
+}
+
+}  // namespace
+
+std::optional<WorkspaceTargetStore::HandOff> ProgramRecordingServices::handOff() {
+  return WorkspaceTargetStore::shared().currentHandOff();
+}
+
+void ProgramRecordingServices::clearHandOff() {
+  WorkspaceTargetStore::shared().clearHandOff();
+}
+
+std::optional<std::string> ProgramRecordingServices::signedInUserId() {
+  return AuthService::shared().userId();
+}
+
+void ProgramRecordingServices::writeSessionMarker(const RecordingSessionMarker& marker) {
+  TempFileManager::shared().writeSessionMarker(marker);
+}
+
+void ProgramRecordingServices::removeRecordingDirectory(const std::string& recordingId) {
+  TempFileManager::shared().removeRecordingDirectory(recordingId);
+}
+
+void ProgramRecordingServices::cleanupTempFiles(const std::string& recordingId) {
+  TempFileManager::shared().cleanupTempFiles(recordingId);
+}
+
+void ProgramRecordingServices::abortMultipart(MultipartUploadKind kind, const std::string& teamId,
+                                              const std::string& recordingId,
+                                              const MultipartUploadHandle& upload) {
+  RecordingAPIService::shared().abortMultipart(kind, teamId, recordingId, upload.upload_id,
+                                               upload.s3_key);
+}
+
+void ProgramRecordingServices::startTimeLimit() {
+  RecordingTimeLimitMonitor::shared().start();
+}
+
+void ProgramRecordingServices::resetTimeLimitForNewTake() {
+  RecordingTimeLimitMonitor::shared().resetForNewTake();
+}
+
+bool ProgramRecordingServices::preserveLocalCopy(
+    const RecordingUploadContext& context, const MediaFiles& files,
+    const std::optional<std::string>& awaitingDecisionReason) {
+  return PendingUploadStore::shared().preserve(context, files.video, files.spokenAudio,
+                                               files.microphoneAudio, awaitingDecisionReason);
+}
+
+void ProgramRecordingServices::setAwaitingDecisionReason(const std::optional<std::string>& reason,
+                                                         const std::string& recordingId) {
+  PendingUploadStore::shared().setAwaitingDecisionReason(reason, recordingId);
+}
+
+void ProgramRecordingServices::removeLocalCopy(const std::string& recordingId) {
+  PendingUploadStore::shared().remove(recordingId);
+}
+
+void ProgramRecordingServices::enqueueUpload(std::shared_ptr<RecordingUploadContext> context,
+                                             MediaFiles files) {
+  uploadCards()->enqueueUpload(std::move(context), std::move(files.video),
+                               std::move(files.spokenAudio), std::move(files.microphoneAudio));
+}
+
+bool ProgramRecordingServices::askToUpload(const std::shared_ptr<RecordingUploadContext>& context,
+                                           const std::filesystem::path& video,
+                                           const std::string& reason) {
+  return uploadCards()->askToUploadAndWait(context, video, reason);
+}
+
+}  // namespace quendix

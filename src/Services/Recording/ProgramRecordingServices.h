@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Services/Recording/RecordingManagerServices.h"
+
+namespace quendix {
+
+// The program's shared instances behind the recording manager's services:
+// the workspace store and the sign-in, the temporary folders, the recording
+// service, the time limit, the pending-upload store and the upload cards.
+// The too-short notice shows nothing until the upload cards have one.
+class ProgramRecordingServices final : public RecordingServices {
+ public:
+  std::optional<WorkspaceTargetStore::HandOff> handOff() override;
+  void clearHandOff() override;
+  std::optional<std::string> signedInUserId() override;
+  void writeSessionMarker(const RecordingSessionMarker& marker) override;
+  void removeRecordingDirectory(const std::string& recordingId) override;
+  void cleanupTempFiles(const std::string& recordingId) override;
+  void abortMultipart(MultipartUploadKind kind, const std::string& teamId,
+                      const std::string& recordingId, const MultipartUploadHandle& upload) override;
+  void startTimeLimit() override;
+  void resetTimeLimitForNewTake() override;
+  bool preserveLocalCopy(const RecordingUploadContext& context, const MediaFiles& files,
+                         const std::optional<std::string>& awaitingDecisionReason) override;
+  void setAwaitingDecisionReason(const std::optional<std::string>& reason,
+                                 const std::string& recordingId) override;
+  void removeLocalCopy(const std::string& recordingId) override;
+  void enqueueUpload(std::shared_ptr<RecordingUploadContext> context, MediaFiles files) override;
+  bool askToUpload(const std::shared_ptr<RecordingUploadContext>& context,
+                   const std::filesystem::path& video, const std::string& reason) override;
+};
+
+}  // namespace quendix

@@ -1,0 +1,1117 @@
+#include "Services/Recording/RecordingManager.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <typeinfo>
+
+#include "Services/Recording/Model/AudioRecorder.h"
+#include "Services/Recording/Model/RecordingManagerError.h"
+#include "Services/Recording/Model/RecordingPreferences.h"
+#include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "Services/Recording/Model/RecordingState.h"
+#include "Services/Recording/ProgramRecordingServices.h"
+#include "Services/Recording/RecordingResourceManager.h"
+#include "Services/Recording/RecordingUploadContextFactory.h"
+#include "capture/screen/NumberText.h"
+#include "capture/screen/ScreenCaptureRecorder.h"
+#include "platform/media/MediaError.h"
+#include "events/normalization/EventNormalizationService.h"
+#include "foundation/DispatchQueue.h"
+#include "foundation/UserDefaults.h"
+#include "logging/Logger.h"
+#include "platform/screen_capture/CaptureWindow.h"
+#include "upload/multipart/LiveMultipartUploadSession.h"
+#include "upload/pending/RecordingUploadContext.h"
+#include "upload/records/MultipartUploadHandle.h"
+
+namespace quendix {
+
+namespace {
+
+using Phase = RecordingSession::Phase;
+using Flag = RecordingControls::Flag;
+
+const std::string kIsRecordingKey(RecordingState::kIsRecordingKey);
+const std::string kRecordingIdKey(RecordingState::kRecordingIdKey);
+const Logger::Tags kComponent{{"component", "RecordingManager"}};
+
+void onMain(const std::function<void()>& block) {
+  performOn(DispatchQueue::main(), block);
+}
+
+RecordingSession::Date dateFromSeconds(double secondsSince1970) {
+  return RecordingSession::Date(std::chrono::duration_cast<RecordingSession::Date::duration>(
+      std::chrono::duration<double>(secondsSince1970)));
+}
+
+double secondsSince1970(Clock::WallTime t) {
+  return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+std::optional<double> residentMegabytes() {
+  long pages = 0;
+  long resident = 0;
+  std::ifstream statm("/proc/self/statm");
+  if (!(statm >> pages >> resident)) return std::nullopt;
+  return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+std::optional<RecordingManagerError> recordingError(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const RecordingManagerError& e) {
+    return e;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& part : parts) {
+    if (!out.empty()) out += ' ';
+    out += part;
+  }
+  return out;
+}
+
+// A failure of the start sequence, with where it was raised for the error
+// handler's report.
+struct StartFailure {
+  std::exception_ptr error;
+  std::source_location where;
+};
+
+[[noreturn]] void fail(const RecordingManagerError& error,
+                       std::source_location where = std::source_location::current()) {
+  throw StartFailure{std::make_exception_ptr(error), where};
+}
+
+}  // namespace
+
+struct RecordingManager::Background {
+  std::mutex mutex;
+  std::vector<Task<>> tasks;
+};
+
+namespace {
+
+std::mutex neighboursLock;
+RecordingManager::Neighbours& installedNeighbours() {
+  static RecordingManager::Neighbours neighbours;
+  return neighbours;
+}
+
+// Until the capture side is installed a start must fail, not go live with
+// nothing recording.
+class UnwiredTracks final : public RecordingTracks {
+ public:
+  void initializeScreenCapture() override {
+    throw RecordingManagerError::make(RecordingManagerError::Kind::recorderNotInitialized);
+  }
+};
+
+template <typename T, typename Default = T>
+T& orDefault(T* installed) {
+  static Default fallback;
+  return installed ? *installed : fallback;
+}
+
+}  // namespace
+
+RecordingManager::Environment RecordingManager::Environment::program() {
+  Neighbours n;
+  {
+    std::lock_guard lock(neighboursLock);
+    n = installedNeighbours();
+  }
+  return Environment{RecordingState::shared(),
+                     RecordingSessionCenter::shared(),
+                     RecordingAPIManager(),
+                     RecordingErrorHandler(),
+                     RecordingResourceManager::shared(),
+                     RecordingFailureReport(),
+                     RecordingPreferences::standard(),
+                     orDefault<RecordingTracks, UnwiredTracks>(n.tracks),
+                     orDefault<RecordingServices, ProgramRecordingServices>(n.services),
+                     orDefault(n.countdown),
+                     orDefault(n.controls),
+                     orDefault(n.start)};
+}
+
+void RecordingManager::installNeighbours(Neighbours neighbours) {
+  std::lock_guard lock(neighboursLock);
+  installedNeighbours() = neighbours;
+}
+
+RecordingManager& RecordingManager::shared() {
+  static RecordingManager* manager = new RecordingManager(Environment::program());
+  return *manager;
+}
+
+RecordingManager::RecordingManager(Environment environment)
+    : env_(std::move(environment)),
+      preparation_(env_.state),
+      background_(std::make_shared<Background>()) {}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+std::string RecordingManager::lifecycleWord() const {
+  return std::string(rawValue(RecordingState::lifecycle(env_.sessions.currentPhase())));
+}
+
+std::optional<std::string> RecordingManager::recordingId() const {
+  return env_.state.userDefaults.stringForKey(kRecordingIdKey);
+}
+
+void RecordingManager::setFlag(Flag flag, bool value) {
+  DispatchQueue::main().async([&controls = env_.controls, flag, value] {
+    controls.setFlag(flag, value);
+  });
+}
+
+void RecordingManager::startBackground(std::function<void()> body) {
+  auto task = Task<>::detached([body = std::move(body)](std::stop_token) { body(); });
+  std::lock_guard lock(background_->mutex);
+  background_->tasks.push_back(std::move(task));
+}
+
+void RecordingManager::waitForBackgroundWork() {
+  for (;;) {
+    std::vector<Task<>> tasks;
+    {
+      std::lock_guard lock(background_->mutex);
+      tasks.swap(background_->tasks);
+    }
+    if (tasks.empty()) return;
+    for (auto& task : tasks) {
+      try {
+        task.value();
+      } catch (...) {
+      }
+    }
+  }
+}
+
+void RecordingManager::forceCleanupWithCancellation() {
+  env_.resources.forceCleanupWithCancellation();
+}
+
+void RecordingManager::stopLiveUploads() {
+  auto& s = env_.state;
+  for (auto* field : {&s.mainVideoLiveUploadSession, &s.aiInferenceLiveUploadSession,
+                      &s.cameraVideoLiveUploadSession}) {
+    if (*field) (*field)->stopPollingOnly();
+    field->reset();
+  }
+}
+
+
+// ---------------------------------------------------------------------------
+// Start
+
+void RecordingManager::startRecording(const StartParameters& parameters) {
+  auto session = env_.sessions.begin(RecordingSession::Source::screen);
+  if (!session) {
+    Logger::warning("[RECORDING_MANAGER] startRecording ignored — a recording is already " +
+                    lifecycleWord());
+    return;
+  }
+  runStart(session, parameters);
+}
+
+void RecordingManager::runStart(const std::shared_ptr<RecordingSession>& session,
+                                const StartParameters& p) {
+  auto& state = env_.state;
+  auto& defaults = state.userDefaults;
+  std::optional<Task<StartAnswer>> request;
+  std::optional<StartAnswer> answer;
+  try {
+    bool allowed = true;
+    onMain([&] { allowed = env_.start.allowsRecording(); });
+    if (!allowed) {
+      session->transition(std::nullopt, Phase::done);
+      return;
+    }
+    if (!env_.controls.ensureRecordingPermissions()) {
+      fail(RecordingManagerError::make(RecordingManagerError::Kind::permissionDenied));
+    }
+    if (const auto free = env_.start.freeDiskSpace(); free && *free < kMinimumFreeBytes) {
+      fail(RecordingManagerError::notEnoughDiskSpace(*free));
+    }
+    if (defaults.boolForKey(kIsRecordingKey)) {
+      Logger::warning("[RECORDING_MANAGER] Clearing stale isRecording flag before start");
+      defaults.set(kIsRecordingKey, false);
+    }
+    onMain([&] { env_.start.showSystemAudioSkippedNoticeIfNeeded(); });
+    onMain([&] { env_.tracks.clearLiveRecordingUIFlag(); });
+
+    state.setCompanionTimelineStartMediaTime(std::nullopt);
+    env_.tracks.prepareEvents();
+    state.configureTarget(p.displayId, p.window, p.excludingWindows, p.applications,
+                          p.excludingApplications, p.screenFrame, p.windowFrameOverride,
+                          p.captureRegion);
+    state.isCountdownCancelled = false;
+    state.isCountdownSkipped = false;
+    state.setPreparationOverlayDismissedForCapture(false);
+
+    onMain([&] { showPreparationOverlay(p); });
+    onMain([&] {
+      env_.controls.clearTargetSelection();
+      env_.controls.hideAllRecordingOverlays();
+    });
+    if (p.window) {
+      try {
+        onMain([&] { env_.start.focusWindow(*p.window); });
+      } catch (...) {
+        const auto description = localizedDescription(std::current_exception());
+        onMain([&] { env_.countdown.close(); });
+        fail(RecordingManagerError::recordingPreparationFailed(description));
+      }
+    }
+
+    request = beginStartRequest(p);
+
+    auto countdown = Task<>::detached(
+        [this](std::stop_token stop) { preparation_.countdownDelay(std::move(stop)); });
+    // The card's buttons read the task on the main thread.
+    onMain([&] { state.countdownTask = countdown; });
+    session->transition(std::nullopt, Phase::countdown);
+    countdown.value();
+
+    if (state.isCountdownCancelled) {
+      Logger::info("Recording was cancelled during countdown.");
+      request->cancel();
+      cancelStartRequest(*request);
+      onMain([&] { env_.countdown.close(); });
+      session->transition(std::nullopt, Phase::done);
+      return;
+    }
+    // Deleted during the countdown: nothing may be captured, and a recording
+    // the service opens must not be left behind.
+    if (startWasAbandoned(session)) {
+      request->cancel();
+      cancelStartRequest(*request);
+      abandonStart(std::nullopt);
+      return;
+    }
+
+    DispatchQueue::main().async([&countdown = env_.countdown] { countdown.showStarting(); });
+    if (p.window) {
+      try {
+        onMain([&] { env_.start.focusWindow(*p.window); });
+      } catch (...) {
+        const auto description = localizedDescription(std::current_exception());
+        request->cancel();
+        cancelStartRequest(*request);
+        fail(RecordingManagerError::recordingPreparationFailed("Failed to focus window: " +
+                                                               description));
+      }
+    }
+
+    try {
+      answer = request->value();
+    } catch (const CancellationError&) {
+      fail(RecordingManagerError::recordingPreparationFailed(
+          "Recording session setup was interrupted."));
+    }
+    if (startWasAbandoned(session)) {
+      abandonStart(answer);
+      return;
+    }
+
+    state.currentTeamId = answer->teamId;
+    defaults.set(kRecordingIdKey, answer->recordingId);
+    session->setRecordingId(answer->recordingId);
+    state.microphoneCaptureDidFail = false;
+    state.microphoneWasEnabledForSession = false;
+    state.microphoneLostDuringRecording = false;
+
+    env_.tracks.prepareMicrophone();
+    checkMicrophone(
+        "[RECORDING_MANAGER] Microphone prepare flagged failure — aborting start before screen "
+        "init",
+        "Microphone capture failed during preparation");
+
+    std::vector<std::uint32_t> ownWindows;
+    onMain([&] {
+      if (env_.preferences.isCameraEnabled()) {
+        if (auto number = env_.controls.warmUpCameraBubble()) ownWindows.push_back(*number);
+      }
+      if (auto number = env_.controls.warmUpRecordingBar()) ownWindows.push_back(*number);
+      if (auto number = env_.countdown.panelWindowNumber()) ownWindows.push_back(*number);
+    });
+    state.excludingWindows = env_.tracks.resolveExcludedWindows(ownWindows);
+
+    env_.tracks.prepareSystemAudio();
+
+    if (env_.preferences.isStartBeepEnabled()) {
+      std::optional<double> cue;
+      onMain([&] { cue = env_.start.playStartCue(); });
+      if (!cue) {
+        Logger::warning("[STARTUP_SOUND] Player unavailable; skipping start cue");
+      } else if (*cue > 0) {
+        Clock::current().sleepFor(std::chrono::duration_cast<Clock::Duration>(
+            std::chrono::duration<double>(*cue)));
+      }
+    }
+
+    checkMicrophone(
+        "[RECORDING_MANAGER] Microphone failed during start cue — aborting before arm/screen init",
+        "Microphone capture failed before recording started");
+    env_.tracks.armMicrophone();
+    checkMicrophone(
+        "[RECORDING_MANAGER] Microphone arm flagged failure — aborting start before screen init",
+        "Microphone capture failed while arming");
+
+    if (startWasAbandoned(session)) {
+      abandonStart(answer);
+      return;
+    }
+    onMain([&] { env_.tracks.installLiveRecordingUI(); });
+    env_.tracks.initializeScreenCapture();
+    checkMicrophone(
+        "[RECORDING_MANAGER] Microphone failed during screen init — aborting before "
+        "isRecording=true",
+        "Microphone capture failed while starting screen recording");
+
+    goLive(session, *answer);
+  } catch (const StartFailure& failure) {
+    failStart(failure.error, answer, failure.where);
+  } catch (...) {
+    failStart(std::current_exception(), answer, std::source_location::current());
+  }
+}
+
+Task<RecordingManager::StartAnswer> RecordingManager::beginStartRequest(const StartParameters& p) {
+  return Task<StartAnswer>::detached([this, type = p.recordingTypeString,
+                                      details = p.recordingTypeDetails](std::stop_token stop) {
+    std::optional<std::string> team;
+    // A web link may name the workspace, but only for the user it was made
+    // for: another account's link must not file this user's recording.
+    if (const auto handOff = env_.services.handOff(); handOff && handOff->teamId) {
+      if (!handOff->userId || handOff->userId == env_.services.signedInUserId()) {
+        team = handOff->teamId;
+      } else {
+        Logger::warning(
+            "[RECORDING_MANAGER] Workspace hand-off belongs to another user — using the current "
+            "team");
+      }
+    }
+    if (!team) team = env_.apiManager.fetchCurrentTeam();
+    checkCancellation(stop);
+    // Once sent, the request runs to its answer: an answered start is
+    // undone by the caller instead, so no recording is left open.
+    const auto started = env_.apiManager.startSession(*team, type, details);
+    return StartAnswer{started.teamId, started.recordingId};
+  });
+}
+
+void RecordingManager::cancelStartRequest(const Task<StartAnswer>& request) {
+  std::optional<StartAnswer> answer;
+  try {
+    answer = request.value();
+  } catch (...) {
+    return;
+  }
+  auto& state = env_.state;
+  state.currentTeamId = answer->teamId;
+  state.userDefaults.set(kRecordingIdKey, answer->recordingId);
+  try {
+    env_.apiManager.cancelCurrentRecording(answer->teamId);
+  } catch (...) {
+  }
+  state.userDefaults.removeObject(kRecordingIdKey);
+  state.currentTeamId.reset();
+  state.mainVideoUpload.reset();
+  state.aiInferenceVideoUpload.reset();
+  state.companionUploadUrls.reset();
+  state.setCompanionTimelineStartMediaTime(std::nullopt);
+}
+
+bool RecordingManager::startWasAbandoned(const std::shared_ptr<RecordingSession>& session) const {
+  const auto s = session->state();
+  return s.phase == Phase::done || s.operation == RecordingSession::Operation::delete_;
+}
+
+void RecordingManager::abandonStart(const std::optional<StartAnswer>& answer) {
+  Logger::warning("[RECORDING_MANAGER] Recording ended while starting — not going live");
+  auto& state = env_.state;
+  if (answer) {
+    state.userDefaults.set(kRecordingIdKey, answer->recordingId);
+    try {
+      env_.apiManager.cancelCurrentRecording(answer->teamId);
+    } catch (...) {
+    }
+  }
+  env_.resources.forceCleanupWithCancellation();
+  if (answer) {
+    state.userDefaults.removeObject(kRecordingIdKey);
+    state.userDefaults.set(kIsRecordingKey, false);
+  }
+  onMain([&] { env_.countdown.close(); });
+}
+
+void RecordingManager::failStart(std::exception_ptr error, const std::optional<StartAnswer>& answer,
+                                 std::source_location where) {
+  onMain([&] { env_.countdown.close(); });
+  if (answer) {
+    // The service opened the recording: cancel it (and its uploads) and
+    // take down whatever the start had put on screen.
+    env_.state.userDefaults.set(kRecordingIdKey, answer->recordingId);
+    try {
+      env_.apiManager.cancelCurrentRecording(answer->teamId);
+    } catch (...) {
+    }
+    env_.resources.hideLiveRecordingUI();
+    onMain([&] { env_.controls.hideCameraBubble(); });
+  }
+  env_.errorHandler.showError(error, where.file_name(), static_cast<int>(where.line()));
+}
+
+void RecordingManager::checkMicrophone(const char* logText, const char* detail) {
+  if (!env_.state.microphoneCaptureDidFail) return;
+  Logger::error(logText);
+  fail(RecordingManagerError::microphoneCaptureFailed(detail));
+}
+
+double RecordingManager::clockStart() {
+  if (auto t = env_.tracks.videoStartTimestamp()) return *t;
+  if (auto t = env_.state.videoStartTimestamp) return *t;
+  return secondsSince1970(Clock::current().wallNow());
+}
+
+void RecordingManager::goLive(const std::shared_ptr<RecordingSession>& session,
+                              const StartAnswer& answer) {
+  auto& state = env_.state;
+  state.recordingStartedAt = Clock::current().wallNow();
+  state.userDefaults.set(kIsRecordingKey, true);
+  session->restartClock(dateFromSeconds(clockStart()));
+  if (!session->transition(std::nullopt, Phase::recording)) {
+    abandonStart(answer);
+    return;
+  }
+  env_.services.writeSessionMarker(RecordingSessionMarker::make(
+      answer.recordingId, answer.teamId, env_.services.signedInUserId(),
+      state.storedViewportDimensions));
+  env_.services.startTimeLimit();
+}
+
+void RecordingManager::showPreparationOverlay(const StartParameters& p) {
+  const auto seconds = env_.state.userDefaults.integerForKey(
+      RecordingPreparation::kCountdownSecondsKey);
+  std::weak_ptr<Background> alive = background_;
+  auto onCancel = [this, alive] {
+    if (!alive.lock()) return;
+    env_.countdown.close();
+    preparation_.cancelRecordingOnCountdown();
+  };
+  auto onSkip = [this, alive] {
+    if (!alive.lock()) return;
+    DispatchQueue::main().async([this, alive] {
+      if (alive.lock()) env_.countdown.showStarting();
+    });
+    preparation_.skipCountdown();
+  };
+  if (p.windowFrameOverride) {
+    env_.countdown.showForRect(*p.windowFrameOverride, seconds, onCancel, onSkip);
+  } else if (p.window) {
+    env_.countdown.showForRect(p.window->frame, seconds, onCancel, onSkip);
+  } else if (!p.screenFrame) {
+    env_.countdown.showForDisplay(p.displayId, seconds, onCancel, onSkip);
+  } else {
+    env_.countdown.showForRect(*p.screenFrame, seconds, onCancel, onSkip);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Delete
+
+void RecordingManager::cancelRecording() {
+  const auto session = env_.sessions.current();
+  if (session && session->beginOperation(RecordingSession::Operation::delete_,
+                                         {Phase::preparing, Phase::countdown, Phase::recording,
+                                          Phase::paused})) {
+    discardLiveRecording(session);
+    return;
+  }
+  Logger::warning("[RECORDING_MANAGER] Delete ignored — the recording is " + lifecycleWord() +
+                  " or busy");
+}
+
+void RecordingManager::discardLiveRecording(const std::shared_ptr<RecordingSession>& session) {
+  auto& state = env_.state;
+  setFlag(Flag::cancelLoading, true);
+  Logger::info("[RECORDING_MANAGER] Cancelling recording session...");
+  stopLiveUploads();
+  onMain([&] {
+    env_.countdown.close();
+    env_.controls.hideCameraBubble();
+  });
+  env_.resources.hideLiveRecordingUI();
+  env_.tracks.cancelEvents();
+  env_.tracks.cancelAIInference();
+  env_.tracks.cancelDevice();
+  env_.tracks.cancelCamera();
+  env_.tracks.cancelSystemAudio();
+  env_.services.clearHandOff();
+  if (const auto team = state.currentTeamId) {
+    try {
+      env_.apiManager.cancelCurrentRecording(*team);
+    } catch (...) {
+    }
+  }
+  env_.resources.forceCleanupWithCancellation();
+  state.isCountdownCancelled = false;
+  state.isCountdownSkipped = false;
+  state.resetState();
+  setFlag(Flag::cancelLoading, false);
+  if (session) session->transition(std::nullopt, Phase::done);
+  Logger::success(
+      "[RECORDING_MANAGER] Recording cancelled and resources cleaned up successfully");
+}
+
+// ---------------------------------------------------------------------------
+// Pause and resume
+
+void RecordingManager::pauseRecording() {
+  // Without a live recording there is nothing to pause, and a failure of
+  // the absent tracks must not reach the user as an error.
+  const auto session = env_.sessions.current();
+  if (!session || session->phase() != Phase::recording) return;
+  Logger::info("Pausing recording session");
+  if (env_.tracks.hasDeviceRecording()) {
+    env_.tracks.pauseDevice();
+    env_.tracks.pauseMicrophone();
+    session->transition(RecordingSession::PhaseSet{Phase::recording}, Phase::paused);
+    setFlag(Flag::paused, true);
+    return;
+  }
+  try {
+    env_.tracks.pauseScreen();
+  } catch (...) {
+    handleLiveRecordingError(std::current_exception());
+    return;
+  }
+  Logger::info("Audio pause/resume handled by ScreenRecordingOperation (single owner)");
+  env_.tracks.pauseEvents();
+  env_.tracks.pauseAIInference();
+  if (const auto live = env_.sessions.current()) {
+    live->transition(RecordingSession::PhaseSet{Phase::recording}, Phase::paused);
+  }
+  setFlag(Flag::paused, true);
+  Logger::success("Recording successfully paused");
+}
+
+void RecordingManager::resumeRecording() {
+  // Only a paused recording resumes: anything else would resume tracks
+  // that never paused, or raise an error with no recording to show it on.
+  const auto session = env_.sessions.current();
+  if (!session) return;
+  const auto s = session->state();
+  if (s.operation || s.phase != Phase::paused) return;
+  if (s.interruption) {
+    resumeAfterInterruption();
+    return;
+  }
+  resumeTracks();
+}
+
+void RecordingManager::resumeTracks() {
+  Logger::info("Resuming recording session");
+  if (env_.tracks.hasDeviceRecording()) {
+    env_.tracks.resumeDevice();
+    try {
+      env_.tracks.resumeMicrophone();
+    } catch (...) {
+      handleLiveRecordingError(std::current_exception());
+      return;
+    }
+    if (const auto live = env_.sessions.current()) {
+      live->transition(RecordingSession::PhaseSet{Phase::paused}, Phase::recording);
+    }
+    setFlag(Flag::paused, false);
+    return;
+  }
+  try {
+    env_.tracks.resumeScreen();
+  } catch (...) {
+    handleLiveRecordingError(std::current_exception());
+    return;
+  }
+  Logger::info("Audio pause/resume handled by ScreenRecordingOperation (single owner)");
+  env_.tracks.resumeEvents();
+  env_.tracks.resumeAIInference();
+  if (const auto live = env_.sessions.current()) {
+    live->transition(RecordingSession::PhaseSet{Phase::paused}, Phase::recording);
+  }
+  setFlag(Flag::paused, false);
+  Logger::success("Recording successfully resumed");
+}
+
+void RecordingManager::resumeAfterInterruption() {
+  const auto session = env_.sessions.current();
+  if (!session || !session->interruption() || !env_.tracks.hasScreenRecorder()) return;
+  try {
+    env_.tracks.resumeScreenAfterSystemStop();
+  } catch (...) {
+    Logger::error("[RECORDING_MANAGER] Couldn't resume capture: " +
+                  localizedDescription(std::current_exception()));
+    env_.sessions.emit(RecordingEvent::captureResumeFailed(
+        "Quendix couldn\u2019t resume the screen capture. Stop and upload what you have, or "
+        "delete it."));
+    return;
+  }
+  resumeTracks();
+  if (session->phase() == Phase::recording) env_.sessions.emit(RecordingEvent::captureResumed());
+}
+
+void RecordingManager::handleLiveRecordingError(std::exception_ptr error) {
+  const auto session = env_.sessions.current();
+  if (!session) {
+    const auto here = std::source_location::current();
+    env_.errorHandler.showError(error, here.file_name(), static_cast<int>(here.line()));
+    return;
+  }
+  const auto phase = session->phase();
+  if (phase == Phase::recording || phase == Phase::paused) {
+    startBackground([this, error] { finishRecording(error); });
+    return;
+  }
+  Logger::error("[RECORDING_MANAGER] Ignoring " + localizedDescription(error) +
+                " while the recording is " + lifecycleWord());
+}
+
+// ---------------------------------------------------------------------------
+// Restart
+
+void RecordingManager::restartRecording() {
+  if (env_.tracks.hasDeviceRecording()) {
+    Logger::warning(
+        "[RECORDING_MANAGER] Restart isn't supported for iPhone/iPad recordings — ignored");
+    return;
+  }
+  const auto session = env_.sessions.current();
+  if (!session || !session->beginOperation(RecordingSession::Operation::restart,
+                                           {Phase::recording, Phase::paused})) {
+    Logger::warning("[RECORDING_MANAGER] Restart ignored — the recording is " + lifecycleWord() +
+                    " or busy");
+    return;
+  }
+  setFlag(Flag::restartLoading, true);
+  Logger::info("Restarting recording session");
+  auto& state = env_.state;
+  std::exception_ptr failure;
+  try {
+    const auto team = state.currentTeamId;
+    const auto id = recordingId();
+    if (!team || !id) {
+      throw RecordingManagerError::invalidConfiguration("Missing team or recording id for restart");
+    }
+    stopLiveUploads();
+    {
+      TaskGroup aborts;
+      const std::pair<MultipartUploadKind, std::shared_ptr<const MultipartUploadHandle>> uploads[] =
+          {{MultipartUploadKind::mainVideo, state.mainVideoUpload},
+           {MultipartUploadKind::aiInferenceVideo, state.aiInferenceVideoUpload}};
+      for (const auto& [kind, handle] : uploads) {
+        if (!handle) continue;
+        aborts.add([this, kind, handle, team, id](std::stop_token) {
+          try {
+            env_.services.abortMultipart(kind, *team, *id, *handle);
+          } catch (...) {
+          }
+        });
+      }
+      aborts.waitForAll();
+    }
+    if (state.microphoneLostDuringRecording) {
+      if (state.audioRecorder) {
+        env_.tracks.cancelMicrophoneRecorder();
+        state.audioRecorder.reset();
+      }
+      state.microphoneCaptureDidFail = false;
+      state.microphoneWasEnabledForSession = false;
+    }
+    env_.apiManager.refreshUploadTargets(*team, *id);
+    env_.apiManager.restartSession(*team, *id);
+    env_.tracks.restartScreen();
+
+    state.aiInferenceVideoUrl.reset();
+    env_.tracks.attachMainVideoLiveUpload();
+    if (state.microphoneCaptureDidFail &&
+        (state.microphoneWasEnabledForSession ||
+         (state.audioRecorder && state.audioRecorder->isRecordingEnabled()))) {
+      Logger::error("[RECORDING_MANAGER] Microphone restart failed — aborting restart orchestrator");
+      throw RecordingManagerError::microphoneCaptureFailed("Microphone could not be restarted");
+    }
+    setFlag(Flag::paused, false);
+    session->transition(RecordingSession::PhaseSet{Phase::paused}, Phase::recording,
+                        RecordingSession::Operation::restart);
+    session->restartClock(dateFromSeconds(clockStart()));
+    env_.sessions.emit(RecordingEvent::captureResumed());
+    env_.services.resetTimeLimitForNewTake();
+    Logger::success("Recording successfully restarted");
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  session->endOperation(RecordingSession::Operation::restart);
+  setFlag(Flag::restartLoading, false);
+  if (failure) handleLiveRecordingError(failure);
+}
+
+// ---------------------------------------------------------------------------
+// Completion
+
+void RecordingManager::completeRecording() {
+  std::optional<double> recorded;
+  if (env_.tracks.hasScreenRecorder()) {
+    recorded = env_.tracks.recordedDuration();
+  } else if (env_.tracks.hasDeviceRecording()) {
+    recorded = env_.tracks.deviceRecordedDuration();
+  }
+  if (recorded) {
+    const double duration = *recorded;
+    if (duration < kMinimumDurationSeconds) {
+      const auto session = env_.sessions.current();
+      if (!session) return;
+      if (!session->transition(RecordingSession::PhaseSet{Phase::recording, Phase::paused},
+                               Phase::finishing)) {
+        return;
+      }
+      Logger::info(formatString(
+          "[RECORDING_MANAGER] Stopped after %.2f s — too short, discarding", duration));
+      Logger::metric("recording.discarded_too_short", duration, kComponent);
+      discardLiveRecording(session);
+      onMain([&] { env_.services.showTooShortNotice(); });
+      return;
+    }
+  }
+  finishRecording(nullptr);
+}
+
+void RecordingManager::finishRecording(std::exception_ptr interruption) {
+  auto& state = env_.state;
+  const auto session = env_.sessions.current();
+  if (!session || !session->transition(RecordingSession::PhaseSet{Phase::recording, Phase::paused},
+                                       Phase::finishing)) {
+    Logger::warning("[RECORDING_MANAGER] finishRecording ignored (interruption: " +
+                    (interruption ? localizedDescription(interruption) : std::string("none")) +
+                    ") — lifecycle is " + lifecycleWord());
+    return;
+  }
+  if (interruption) {
+    Logger::error("[RECORDING_MANAGER] Recording interrupted — finishing what was captured: " +
+                  localizedDescription(interruption));
+  }
+  Logger::info("[RECORDING_MANAGER] Starting completeRecording process");
+  setFlag(Flag::completeLoading, true);
+  logInitialSystemState();
+
+  const auto offset = state.microphoneOffsetSeconds();
+  if (offset) {
+    const auto ms = static_cast<long long>(std::llround(*offset * 1000));
+    Logger::info("[RECORDING_MANAGER] Microphone leads the video by " + std::to_string(ms) +
+                 " ms");
+    Logger::metric("recording.microphone_offset_ms", *offset * 1000, kComponent);
+  }
+  onMain([&] {
+    env_.controls.removeScrims();
+    env_.controls.clearTargetSelection();
+  });
+
+  Logger::info("[RECORDING_MANAGER] Capturing events data asynchronously");
+  bool capturedEvents = false;
+  try {
+    auto events = EventNormalizationService::maskTypedText(env_.tracks.captureEvents());
+    Logger::info("[RECORDING_MANAGER] Async captured events count: " +
+                 std::to_string(events.size()));
+    state.capturedRawEvents = std::move(events);
+    capturedEvents = true;
+  } catch (...) {
+    Logger::error("[RECORDING_MANAGER] Failed to capture events — continuing without them: " +
+                  localizedDescription(std::current_exception()));
+    state.capturedRawEvents = std::vector<TrackedEventData>{};
+  }
+
+  if (recordingId()) {
+    try {
+      state.aiInferenceVideoUrl = env_.tracks.finishAIInference();
+    } catch (...) {
+      Logger::warning("Failed to finalize AI inference video: " +
+                      localizedDescription(std::current_exception()));
+      state.aiInferenceVideoUrl.reset();
+    }
+  }
+  if (capturedEvents) {
+    Logger::info("[RECORDING_MANAGER] Stopping event tracking after successful event capture");
+  }
+  env_.tracks.stopEvents();
+
+  Logger::info("[RECORDING_MANAGER] Starting screen recording completion process");
+  std::optional<RecordingTracks::CompletedFiles> result;
+  std::exception_ptr completionError;
+  if (env_.tracks.hasScreenRecorder()) {
+    try {
+      result = env_.tracks.completeScreen();
+      Logger::success("[RECORDING_MANAGER] Screen recording completion finished");
+    } catch (...) {
+      completionError = std::current_exception();
+      Logger::error("[RECORDING_MANAGER] ❌ Recording completion failed with error: " +
+                    localizedDescription(completionError));
+      logCompletionDiagnostics(completionError);
+    }
+  } else if (env_.tracks.hasDeviceRecording()) {
+    try {
+      result = env_.tracks.completeDevice();
+    } catch (...) {
+      completionError = std::current_exception();
+      Logger::error("[RECORDING_MANAGER] Device recording completion failed: " +
+                    localizedDescription(completionError));
+    }
+  } else {
+    Logger::error("[RECORDING_MANAGER] Screen recorder not initialized");
+    completionError = std::make_exception_ptr(
+        RecordingManagerError::make(RecordingManagerError::Kind::recorderNotInitialized));
+  }
+
+  state.userDefaults.set(kIsRecordingKey, false);
+  setFlag(Flag::completeLoading, false);
+  onMain([&] { env_.controls.tearDownRecordingBar(); });
+  onMain([&] { env_.tracks.clearLiveRecordingUIFlag(); });
+  env_.resources.cleanupRecordingResources(false);
+  state.isCountdownCancelled = false;
+  state.isCountdownSkipped = false;
+
+  const auto missingId = [] {
+    return std::make_exception_ptr(
+        RecordingManagerError::recordingCompletionFailed("Recording ID is missing"));
+  };
+  if (!result) {
+    failWithNothingToKeep(session, false,
+                          completionError ? completionError
+                                          : (interruption ? interruption : missingId()));
+    return;
+  }
+  const auto context =
+      makeRecordingUploadContext(state, session, offset, env_.services.signedInUserId());
+  if (!context) {
+    failWithNothingToKeep(session, true, interruption ? interruption : missingId());
+    return;
+  }
+
+  std::vector<std::string> reasons;
+  if (interruption) reasons.push_back(earlyStopReason(interruption));
+  reasons.insert(reasons.end(), result->notices.begin(), result->notices.end());
+  const std::optional<std::string> reason =
+      reasons.empty() ? std::nullopt : std::optional<std::string>(joined(reasons));
+  const RecordingServices::MediaFiles files{result->video, result->spokenAudio,
+                                            result->microphoneAudio};
+  const bool keptLocalCopy = env_.services.preserveLocalCopy(*context, files, reason);
+
+  state.resetState();
+  session->transition(std::nullopt, Phase::kept);
+
+  if (reason) {
+    reportRecordingFailure(
+        interruption ? interruption
+                     : std::make_exception_ptr(
+                           RecordingManagerError::recordingCompletionFailed(*reason)),
+        interruption ? "recording" : "completion", context->teamId(), context->recordingId(),
+        context->startedAt());
+    if (env_.services.askToUpload(context, files.video, *reason)) {
+      if (keptLocalCopy) env_.services.setAwaitingDecisionReason(std::nullopt, context->recordingId());
+    } else {
+      discardFinishedRecording(*context, keptLocalCopy);
+      session->transition(std::nullopt, Phase::done);
+      return;
+    }
+  }
+  startBackground([&services = env_.services, context, files] {
+    services.enqueueUpload(context, files);
+  });
+  Logger::success(
+      "[RECORDING_MANAGER] Local recording completion and handover to upload window successful");
+}
+
+// ---------------------------------------------------------------------------
+// Interruptions and failures
+
+void RecordingManager::handleCaptureStopped(std::exception_ptr error,
+                                            std::optional<std::uint32_t> displayId) {
+  const auto session = env_.sessions.current();
+  if (!session) return;
+  const auto s = session->state();
+  if (s.phase != Phase::recording && s.phase != Phase::paused) return;
+  if (s.operation) {
+    Logger::info(std::string("[RECORDING_MANAGER] Capture stop during ") +
+                 std::string(rawValue(*s.operation)) + " — left to it");
+    return;
+  }
+  Logger::error("[RECORDING_MANAGER] Screen capture stopped by the system — pausing: " +
+                localizedDescription(error));
+  Logger::metric("recording.capture_interrupted", 1, kComponent);
+  if (session->phase() == Phase::recording) {
+    try {
+      env_.tracks.pauseScreen();
+    } catch (...) {
+    }
+    env_.tracks.pauseEvents();
+    env_.tracks.pauseAIInference();
+  }
+  const std::string notice = !displayId || env_.tracks.isDisplayOnline(*displayId)
+                                 ? "Recording paused. macOS stopped the screen capture."
+                                 : "Recording paused. The display was disconnected.";
+  if (session->interrupt(notice)) {
+    setFlag(Flag::paused, true);
+    env_.sessions.emit(RecordingEvent::captureInterrupted(notice));
+  }
+}
+
+std::string RecordingManager::earlyStopReason(std::exception_ptr error) {
+  if (const auto e = recordingError(error)) {
+    switch (e->kind()) {
+      case RecordingManagerError::Kind::screenCaptureError:
+        return "macOS stopped the screen capture (for example, a display was disconnected or "
+               "screen recording permission was turned off).";
+      case RecordingManagerError::Kind::microphoneCaptureFailed:
+        return "The microphone stopped working (for example, it was disconnected).";
+      case RecordingManagerError::Kind::hardwareEncoderError:
+        return "Quendix couldn\u2019t keep saving the video (for example, the disk is full).";
+      case RecordingManagerError::Kind::permissionDenied:
+        return "Microphone access was turned off.";
+      default:
+        break;
+    }
+  }
+  return localizedDescription(error);
+}
+
+void RecordingManager::failWithNothingToKeep(const std::shared_ptr<RecordingSession>& session,
+                                             bool wroteVideo, std::exception_ptr error) {
+  auto& state = env_.state;
+  Logger::error("[RECORDING_MANAGER] ❌ Recording completion failed with error: " +
+                localizedDescription(error));
+  logFinalErrorState(error);
+  reportRecordingFailure(error, "completion", state.currentTeamId, recordingId(),
+                         state.recordingStartedAt);
+  state.capturedRawEvents.reset();
+  state.setCapturedThumbnailData(std::nullopt);
+  state.aiInferenceVideoUrl.reset();
+  if (wroteVideo) {
+    // The folder stays for the recovery at the next launch.
+    state.userDefaults.removeObject(kRecordingIdKey);
+  } else if (const auto id = recordingId()) {
+    env_.services.removeRecordingDirectory(*id);
+  }
+  if (session) session->transition(std::nullopt, Phase::done);
+  const auto here = std::source_location::current();
+  env_.errorHandler.showError(error, here.file_name(), static_cast<int>(here.line()));
+}
+
+Task<> RecordingManager::reportRecordingFailure(
+    std::exception_ptr error, const std::string& phase, const std::optional<std::string>& teamId,
+    const std::optional<std::string>& recordingId,
+    std::optional<std::chrono::system_clock::time_point> startedAt) {
+  return env_.failureReport.report(std::move(error), phase, teamId, recordingId, startedAt);
+}
+
+void RecordingManager::discardFinishedRecording(RecordingUploadContext& context,
+                                                bool keptLocalCopy) {
+  Logger::info("[RECORDING_MANAGER] User discarded the interrupted recording");
+  try {
+    env_.apiManager.cancelRecording(context);
+  } catch (...) {
+  }
+  env_.services.clearHandOff();
+  if (keptLocalCopy) env_.services.removeLocalCopy(context.recordingId());
+  env_.services.cleanupTempFiles(context.recordingId());
+}
+
+// ---------------------------------------------------------------------------
+// Diagnostics
+
+void RecordingManager::logInitialSystemState() {
+  Logger::info("[SYSTEM_DIAGNOSTICS] === Initial System State ===");
+  if (const auto mb = residentMegabytes()) {
+    Logger::info(formatString("[SYSTEM_DIAGNOSTICS] Memory usage: %.2f MB", *mb));
+  }
+  Logger::info("[SYSTEM_DIAGNOSTICS] === End Initial System State ===");
+}
+
+void RecordingManager::logFinalErrorState(std::exception_ptr error) {
+  const auto& defaults = env_.state.userDefaults;
+  Logger::error("[FINAL_ERROR] === Final Error State Summary ===");
+  Logger::error("[FINAL_ERROR] This is the error that will be shown to the user");
+  Logger::error("[FINAL_ERROR] Error: " + localizedDescription(error));
+  Logger::error("[FINAL_ERROR] Recording ID: " + recordingId().value_or("nil"));
+  Logger::error("[FINAL_ERROR] Team ID: " + env_.state.currentTeamId.value_or("nil"));
+  Logger::error(std::string("[FINAL_ERROR] Is Recording: ") +
+                (defaults.boolForKey(kIsRecordingKey) ? "true" : "false"));
+  Logger::error("[FINAL_ERROR] === End Final Error State ===");
+}
+
+void RecordingManager::logCompletionDiagnostics(std::exception_ptr error) {
+  Logger::error("[ERROR_ANALYSIS] === Recording Completion Error Details ===");
+  std::optional<std::pair<std::string, long>> domainAndCode;
+  try {
+    std::rethrow_exception(error);
+  } catch (const MediaError& e) {
+    Logger::error(std::string("[ERROR_ANALYSIS] Error type: ") + typeid(e).name());
+    domainAndCode.emplace(e.domain(), e.code());
+  } catch (const std::exception& e) {
+    Logger::error(std::string("[ERROR_ANALYSIS] Error type: ") + typeid(e).name());
+  } catch (...) {
+  }
+  Logger::error("[ERROR_ANALYSIS] Error description: " + localizedDescription(error));
+  if (domainAndCode) {
+    Logger::error("[ERROR_ANALYSIS] Error domain: " + domainAndCode->first);
+    Logger::error("[ERROR_ANALYSIS] Error code: " + std::to_string(domainAndCode->second));
+  }
+  if (const auto e = recordingError(error)) {
+    Logger::error("[ERROR_ANALYSIS] RecordingManagerError type: " +
+                  std::to_string(static_cast<int>(e->kind())));
+  }
+  Logger::error("[ERROR_ANALYSIS] === End Error Details ===");
+
+  Logger::error("[ERROR_DIAGNOSTICS] === System State at Error ===");
+  if (const auto mb = residentMegabytes()) {
+    Logger::error(formatString("[ERROR_DIAGNOSTICS] Memory usage: %.2f MB", *mb));
+  }
+  struct statvfs fs {};
+  const auto tmp = std::filesystem::temp_directory_path();
+  if (::statvfs(tmp.c_str(), &fs) == 0) {
+    Logger::error(formatString("[ERROR_DIAGNOSTICS] Available disk space: %.2f GB",
+                               double(fs.f_bavail) * double(fs.f_frsize) / 1073741824.0));
+  } else {
+    Logger::error(std::string("[ERROR_DIAGNOSTICS] Could not check disk space: ") +
+                  std::strerror(errno));
+  }
+  Logger::error("[ERROR_DIAGNOSTICS] === End System State ===");
+
+  const auto recorder = env_.state.screenCaptureRecorder;
+  if (!recorder) return;
+  Logger::error("[RECORDER_DIAGNOSTICS] === Recorder State at Failure ===");
+  Logger::error(std::string("[RECORDER_DIAGNOSTICS] Recorder is paused: ") +
+                (recorder->isPaused() ? "true" : "false"));
+  Logger::error("[RECORDER_DIAGNOSTICS] Display scale factor: " +
+                std::to_string(recorder->displayScaleFactor()));
+  if (const auto rect = recorder->recordableSourceRect()) {
+    Logger::error(formatString("[RECORDER_DIAGNOSTICS] Recordable source rect: (%g, %g, %g, %g)",
+                               rect->x, rect->y, rect->width, rect->height));
+  }
+  if (const auto viewport = recorder->viewportDimensions()) {
+    Logger::error("[RECORDER_DIAGNOSTICS] Viewport dimensions: " +
+                  std::to_string(viewport->width) + "x" + std::to_string(viewport->height));
+  }
+  Logger::error("[RECORDER_DIAGNOSTICS] === End Recorder State ===");
+}
+
+}  // namespace quendix

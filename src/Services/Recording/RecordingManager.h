@@ -1,0 +1,189 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <vector>
+
+#include "Services/Recording/Model/RecordingSession.h"
+#include "Services/Recording/RecordingAPIManager.h"
+#include "Services/Recording/RecordingErrorHandler.h"
+#include "Services/Recording/RecordingFailureReport.h"
+#include "Services/Recording/RecordingManagerServices.h"
+#include "Services/Recording/RecordingPreparation.h"
+#include "foundation/Geometry.h"
+#include "foundation/Task.h"
+
+namespace quendix {
+
+class CaptureApplication;
+class CaptureWindow;
+class RecordingPreferences;
+class RecordingResourceManager;
+class RecordingSessionCenter;
+class RecordingState;
+class RecordingUploadContext;
+
+// The orchestrator of a screen recording. Everything that acts on a
+// recording goes through it:
+//
+//   operation                      called by
+//   startRecording                 the launcher's start for a display, window or area
+//   cancelRecording                the recording bar's confirmed Delete
+//   discardLiveRecording           cancelRecording; completeRecording when too short
+//   pauseRecording                 the bar's pause button, the pause hot key
+//   resumeRecording                the same when paused; the bar's capture row
+//   resumeAfterInterruption        resumeRecording after the system stopped capture
+//   handleLiveRecordingError       failures of pause, resume and restart
+//   restartRecording               the bar's confirmed Restart
+//   completeRecording              the bar's stop, the stop hot key, quit, the time limit
+//   finishRecording                completeRecording; a broken track (writer, microphone)
+//   handleCaptureStopped           the screen side when the system stopped the stream
+//   reportRecordingFailure         the completion's failure paths; the upload cards
+//   discardFinishedRecording       the completion when the user discards
+//
+// The countdown card's Cancel and Start now reach `preparation()`.
+//
+// It holds no capture code and keeps no per-recording field: the attempt is
+// the session centre's current session, what it collects lives in the
+// recording state. One recording at a time comes from the session centre;
+// restart and delete claim the session; every phase change goes through
+// the session, which refuses what its table does not allow. The manager has
+// no lock of its own.
+//
+// Threads: every operation blocks its caller, which must be a task thread
+// (never the main thread, which must keep running: the steps on screen hop
+// to it). None throws: failures are logged, shown through the error
+// handler or turned into a session change.
+class RecordingManager {
+ public:
+  struct Environment {
+    RecordingState& state;
+    RecordingSessionCenter& sessions;
+    RecordingAPIManager apiManager;
+    RecordingErrorHandler errorHandler;
+    RecordingResourceManager& resources;
+    RecordingFailureReport failureReport;
+    const RecordingPreferences& preferences;
+    RecordingTracks& tracks;
+    RecordingServices& services;
+    CountdownCard& countdown;
+    RecordingControls& controls;
+    StartServices& start;
+
+    // The program's shared instances; the neighbours that the later
+    // subsystems provide are the ones given to `installNeighbours`; until
+    // then the program's stores and upload cards serve, the on-screen
+    // neighbours show nothing, and a start fails for want of a recorder.
+    static Environment program();
+  };
+
+  struct Neighbours {
+    RecordingTracks* tracks = nullptr;
+    RecordingServices* services = nullptr;
+    CountdownCard* countdown = nullptr;
+    RecordingControls* controls = nullptr;
+    StartServices* start = nullptr;
+  };
+
+  // What the launcher records.
+  struct StartParameters {
+    std::uint32_t displayId = 0;
+    std::shared_ptr<CaptureWindow> window;
+    std::optional<std::vector<std::shared_ptr<CaptureWindow>>> excludingWindows;
+    std::optional<std::vector<std::shared_ptr<CaptureApplication>>> applications;
+    std::optional<std::vector<std::shared_ptr<CaptureApplication>>> excludingApplications;
+    std::optional<Rect> screenFrame;
+    // "display", "application" or "area", and the details sent with it.
+    std::string recordingTypeString;
+    std::string recordingTypeDetails;
+    std::optional<Rect> windowFrameOverride;
+    std::optional<Rect> captureRegion;
+  };
+
+  // How long a recording must be to be kept.
+  static constexpr double kMinimumDurationSeconds = 2.5;
+  // The least free space a recording starts with.
+  static constexpr std::int64_t kMinimumFreeBytes = 1'000'000'000;
+
+  // Made on first use, never released. Install the neighbours first.
+  static RecordingManager& shared();
+  // At start-up, before the first use of `shared`; the objects must live
+  // until the process ends.
+  static void installNeighbours(Neighbours neighbours);
+
+  explicit RecordingManager(Environment environment);
+
+  RecordingPreparation& preparation() { return preparation_; }
+
+  void startRecording(const StartParameters& parameters);
+  void cancelRecording();
+  void discardLiveRecording(const std::shared_ptr<RecordingSession>& session);
+  void pauseRecording();
+  void resumeRecording();
+  void resumeTracks();
+  void resumeAfterInterruption();
+  // Any thread; returns at once.
+  void handleLiveRecordingError(std::exception_ptr error);
+  void restartRecording();
+  void completeRecording();
+  void finishRecording(std::exception_ptr interruption);
+  void handleCaptureStopped(std::exception_ptr error, std::optional<std::uint32_t> displayId);
+  // Returns at once; the report is sent on a task of its own (returned for
+  // tests).
+  Task<> reportRecordingFailure(std::exception_ptr error, const std::string& phase,
+                                const std::optional<std::string>& teamId,
+                                const std::optional<std::string>& recordingId,
+                                std::optional<std::chrono::system_clock::time_point> startedAt);
+  void discardFinishedRecording(RecordingUploadContext& context, bool keptLocalCopy);
+
+  // The sentence the upload card shows for an interruption.
+  static std::string earlyStopReason(std::exception_ptr error);
+
+  // Force-cleans a stale recording (the screen side, before it builds a new
+  // recorder).
+  void forceCleanupWithCancellation();
+
+  // Waits for the tasks the manager started and does not wait for itself
+  // (finishes after a live error, upload hand-overs); tests, shutdown.
+  void waitForBackgroundWork();
+
+ private:
+  struct StartAnswer {
+    std::string teamId;
+    std::string recordingId;
+  };
+
+  void runStart(const std::shared_ptr<RecordingSession>& session, const StartParameters& p);
+  Task<StartAnswer> beginStartRequest(const StartParameters& p);
+  void cancelStartRequest(const Task<StartAnswer>& request);
+  void showPreparationOverlay(const StartParameters& p);
+  void checkMicrophone(const char* logText, const char* detail);
+  bool startWasAbandoned(const std::shared_ptr<RecordingSession>& session) const;
+  void abandonStart(const std::optional<StartAnswer>& answer);
+  void failStart(std::exception_ptr error, const std::optional<StartAnswer>& answer,
+                 std::source_location where);
+  void goLive(const std::shared_ptr<RecordingSession>& session, const StartAnswer& answer);
+  double clockStart();
+
+  void stopLiveUploads();
+  void failWithNothingToKeep(const std::shared_ptr<RecordingSession>& session, bool wroteVideo,
+                             std::exception_ptr error);
+  void logInitialSystemState();
+  void logFinalErrorState(std::exception_ptr error);
+  void logCompletionDiagnostics(std::exception_ptr error);
+  void setFlag(RecordingControls::Flag flag, bool value);
+  std::string lifecycleWord() const;
+  std::optional<std::string> recordingId() const;
+  void startBackground(std::function<void()> body);
+
+  Environment env_;
+  RecordingPreparation preparation_;
+  struct Background;
+  std::shared_ptr<Background> background_;
+};
+
+}  // namespace quendix

@@ -1,0 +1,178 @@
+#include "platform/updates/linux/UpdateInstall.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+
+#include "foundation/Files.h"
+#include "platform/updates/UpdateError.h"
+
+namespace quendix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+UpdateError notInstallable() {
+  return UpdateError(kUpdateErrorNotInstallable,
+                     "This copy of Quendix is not in a folder it can update by itself.");
+}
+
+UpdateError unpackFailed(const std::string& why) {
+  return UpdateError(kUpdateErrorUnpack, "The downloaded update could not be unpacked: " + why);
+}
+
+bool userWritableFolder(const fs::path& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  // The owner's write bit, not just access(2): a superuser passes access()
+  // for any folder, and a read-only install must stay read-only.
+  return st.st_uid == ::geteuid() && (st.st_mode & S_IWUSR) != 0 &&
+         ::access(folder.c_str(), W_OK) == 0;
+}
+
+// A path inside the archive that stays inside the folder it unpacks into.
+bool staysInside(const char* text) {
+  if (text == nullptr || *text == '\0') return false;
+  const fs::path path(text);
+  if (path.is_absolute()) return false;
+  for (const auto& part : path)
+    if (part == "..") return false;
+  return true;
+}
+
+struct ArchiveDeleter {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+struct DiskDeleter {
+  void operator()(archive* a) const { archive_write_free(a); }
+};
+
+void unpackInto(const fs::path& archivePath, const fs::path& into) {
+  std::unique_ptr<archive, ArchiveDeleter> in(archive_read_new());
+  archive_read_support_filter_gzip(in.get());
+  archive_read_support_filter_xz(in.get());
+  archive_read_support_format_tar(in.get());
+  if (archive_read_open_filename(in.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK)
+    throw unpackFailed(archive_error_string(in.get()) ? archive_error_string(in.get())
+                                                      : "unreadable");
+  std::unique_ptr<archive, DiskDeleter> out(archive_write_disk_new());
+  // Our own checks below refuse absolute paths before the entries are
+  // placed under `into` (which makes them absolute); libarchive refuses
+  // ".." and writing through links on top.
+  archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME);
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int r = archive_read_next_header(in.get(), &entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK) throw unpackFailed(archive_error_string(in.get()));
+    const char* name = archive_entry_pathname(entry);
+    if (!staysInside(name))
+      throw unpackFailed(std::string("the entry ") + (name ? name : "") +
+                         " leads out of its folder.");
+    const char* hard = archive_entry_hardlink(entry);
+    if (hard != nullptr) {
+      if (!staysInside(hard))
+        throw unpackFailed(std::string("the link ") + name + " leads out of its folder.");
+      archive_entry_copy_hardlink(entry, (into / hard).c_str());
+    }
+    const auto type = archive_entry_filetype(entry);
+    if (hard == nullptr && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+      throw unpackFailed(std::string("the entry ") + name + " is not a file, folder or link.");
+    if (type == AE_IFLNK) {
+      // A relative target without ".." can only point inside the folder.
+      if (!staysInside(archive_entry_symlink(entry)))
+        throw unpackFailed(std::string("the link ") + name + " leads out of its folder.");
+    }
+    archive_entry_copy_pathname(entry, (into / name).c_str());
+    // No set-id bits, nothing writable by others.
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
+    if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
+      throw unpackFailed(archive_error_string(out.get()));
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+      const int d = archive_read_data_block(in.get(), &block, &size, &offset);
+      if (d == ARCHIVE_EOF) break;
+      if (d != ARCHIVE_OK) throw unpackFailed(archive_error_string(in.get()));
+      if (archive_write_data_block(out.get(), block, size, offset) != ARCHIVE_OK)
+        throw unpackFailed(archive_error_string(out.get()));
+    }
+    if (archive_write_finish_entry(out.get()) != ARCHIVE_OK)
+      throw unpackFailed(archive_error_string(out.get()));
+  }
+  if (archive_write_close(out.get()) != ARCHIVE_OK)
+    throw unpackFailed(archive_error_string(out.get()));
+}
+
+std::string trimmed(std::string text) {
+  const auto end = text.find_last_not_of(" \t\r\n");
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+}  // namespace
+
+InstallLayout installLayoutOf(const fs::path& program) {
+  std::error_code ec;
+  const fs::path resolved = fs::canonical(program, ec);
+  if (ec) throw notInstallable();
+  for (fs::path folder = resolved.parent_path(); folder.has_relative_path();
+       folder = folder.parent_path()) {
+    if (folder.parent_path().filename() != "versions") continue;
+    InstallLayout layout{folder.parent_path().parent_path(), resolved.lexically_relative(folder)};
+    if (!fs::is_symlink(layout.root / "current", ec)) break;
+    if (!userWritableFolder(layout.root) || !userWritableFolder(layout.root / "versions")) break;
+    return layout;
+  }
+  throw notInstallable();
+}
+
+void unpackUpdate(const InstallLayout& layout, const fs::path& archive,
+                  const std::string& version) {
+  const fs::path versions = fs::canonical(layout.root / "versions");
+  std::string pattern = (versions / ("." + version + ".partial-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw unpackFailed("no room for the new version.");
+  const fs::path partial(pattern);
+  try {
+    unpackInto(archive, partial);
+    std::string found;
+    try {
+      found = trimmed(files::readFile(partial / "VERSION"));
+    } catch (...) {
+      throw unpackFailed("it names no version.");
+    }
+    if (found != version)
+      throw unpackFailed("it holds version " + found + ", not " + version + " as the feed says.");
+    const fs::path target = versions / version;
+    std::error_code ec;
+    fs::remove_all(target, ec);
+    if (!ec) fs::rename(partial, target, ec);
+    if (ec) throw unpackFailed(ec.message());
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(partial, ignored);
+    throw;
+  }
+}
+
+void switchToVersion(const InstallLayout& layout, const std::string& version) {
+  const fs::path next = layout.root / ".current.new";
+  std::error_code ec;
+  fs::remove(next, ec);
+  fs::create_symlink(fs::path("versions") / version, next, ec);
+  if (!ec) fs::rename(next, layout.root / "current", ec);
+  if (ec)
+    throw UpdateError(kUpdateErrorInstall,
+                      "The new version could not be switched in: " + ec.message());
+}
+
+}  // namespace quendix

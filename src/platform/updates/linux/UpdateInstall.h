@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace quendix {
+
+// The user's install folder: one folder per version under "versions", and
+// "current", a link to the one that runs.
+//
+//   <root>/current -> versions/2.10
+//   <root>/versions/2.10/<program>
+struct InstallLayout {
+  std::filesystem::path root;
+  // The program's path inside a version folder.
+  std::filesystem::path relativeProgram;
+
+  std::filesystem::path versionFolder(const std::string& version) const {
+    return root / "versions" / version;
+  }
+  std::filesystem::path programOf(const std::string& version) const {
+    return versionFolder(version) / relativeProgram;
+  }
+};
+
+// The layout the running program sits in. Throws UpdateError when it does
+// not run from a version folder of an install folder that its user owns and
+// may write (a system package, a build tree).
+InstallLayout installLayoutOf(const std::filesystem::path& program);
+
+// Unpacks a tar archive (gzip, xz or plain) into the new folder
+// versions/<version>, refusing the whole archive for an absolute path, a
+// ".." component, a link that leads out of the folder or anything but
+// files, folders and links; the unpacked "VERSION" file must name
+// `version`. Nothing is left behind on failure. Throws UpdateError.
+void unpackUpdate(const InstallLayout& layout, const std::filesystem::path& archive,
+                  const std::string& version);
+
+// Points "current" at versions/<version> by an atomic rename. Throws
+// UpdateError.
+void switchToVersion(const InstallLayout& layout, const std::string& version);
+
+}  // namespace quendix

@@ -1,0 +1,69 @@
+#include "shell/ShellWiring.h"
+
+#include "account/AuthService.h"
+#include "account/RecordingConsentStore.h"
+#include "account/SignInFlow.h"
+#include "account/WorkspaceTargetStore.h"
+#include "foundation/NotificationCenter.h"
+#include "permissions/PermissionsManager.h"
+#include "shell/Alert.h"
+#include "shell/RecentRecordingsStore.h"
+#include "shell/ShortcutManager.h"
+#include "upload/jobs/UploadCardController.h"
+#include "upload/pending/PendingUploadStore.h"
+
+namespace quendix {
+
+AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts) {
+  AppStateModel::Services s;
+  s.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
+  s.userId = [] { return AuthService::shared().userId(); };
+  s.accountEmail = [] { return WorkspaceTargetStore::shared().accountEmail(); };
+  s.hasAgreedToRecording = [](const std::optional<std::string>& userId) {
+    return RecordingConsentStore::shared().hasAgreed(userId);
+  };
+  s.hasRequiredPermissions = [] { return PermissionsManager::shared().hasRequiredPermissions(); };
+  s.runningUploadId = []() -> std::optional<std::string> {
+    for (const auto& job : UploadCardController::shared()->jobs())
+      if (job->isRunning()) return job->id();
+    return std::nullopt;
+  };
+  s.activeUploadState = [] { return PendingUploadStore::shared().activeUploadState(); };
+  s.pendingEntries = [] { return PendingUploadStore::shared().allEntries(); };
+  s.recentItems = [] { return RecentRecordingsStore::shared().items(); };
+  if (shortcuts != nullptr)
+    s.setRecordingShortcutsActive = [shortcuts](bool active) {
+      shortcuts->setRecordingShortcutsActive(active);
+    };
+  s.notifications = &NotificationCenter::defaultCenter();
+  s.live = &RecordingSessionCenter::shared().live;
+  auto& permissions = PermissionsManager::shared();
+  s.requiredPermissionFlags = {&permissions.isAccessibilityPermissionGranted,
+                               &permissions.isScreenRecordingPermissionGranted,
+                               &permissions.isInputMonitoringPermissionGranted};
+  return s;
+}
+
+UrlSchemeHandler::Actions engineUrlSchemeActions(Alert& alert, std::function<void()> openLauncher) {
+  UrlSchemeHandler::Actions a;
+  a.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
+  a.userId = [] { return AuthService::shared().userId(); };
+  a.accountEmail = [] { return WorkspaceTargetStore::shared().accountEmail(); };
+  a.confirmDifferentAccount = [&alert](const std::optional<std::string>& email) {
+    return confirmDifferentAccount(alert, email);
+  };
+  a.signOut = [] { AuthService::shared().signOut(); };
+  a.initiateSignIn = [] { AuthService::shared().initiateSignIn(); };
+  a.acceptHandOff = [](const std::optional<std::string>& teamId,
+                       const std::optional<std::string>& projectId,
+                       const std::optional<std::string>& userId) {
+    WorkspaceTargetStore::shared().acceptHandOff(teamId, projectId, userId);
+  };
+  a.openLauncher = std::move(openLauncher);
+  a.handleSignInCallback = [](const std::string& url) {
+    return SignInFlow::shared().handleCallback(url);
+  };
+  return a;
+}
+
+}  // namespace quendix

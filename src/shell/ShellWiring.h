@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+
+#include "shell/AppStateModel.h"
+#include "shell/UrlSchemeHandler.h"
+
+namespace quendix {
+
+class Alert;
+class ShortcutManager;
+
+// The shell core's ports over the program's own engine objects (the shared
+// sign-in service, workspace and consent stores, permission checker,
+// session centre, pending-upload store and upload cards). What the engine
+// does not offer yet stays empty for the caller to fill: the update gate of
+// the state model. `shortcuts`, when given, must outlive the model.
+// Main thread only; the engine objects are created on first use.
+AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts);
+
+// `openLauncher` shows the launcher; `alert` asks about another account's
+// link.
+UrlSchemeHandler::Actions engineUrlSchemeActions(Alert& alert, std::function<void()> openLauncher);
+
+}  // namespace quendix

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <QObject>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace quendix {
+
+// One program per user. The first process listens on a local socket in a
+// private (0700) folder of the user's runtime directory and takes links
+// from the processes started after it; a later process hands its links
+// over and ends. Only peers of the same user are heard (the kernel's peer
+// credentials); links are never logged.
+//
+//   SingleInstance instance;
+//   if (instance.start(urls) == SingleInstance::Role::forwarded) return 0;
+//   instance.onURLs = [&](auto urls) { handler.processURLs(urls); };
+//
+// Main thread only; `onURLs` runs from Qt's event loop.
+class SingleInstance final : public QObject {
+ public:
+  enum class Role {
+    primary,     // this process listens
+    forwarded,   // the running process took the links: end this one
+    unavailable  // neither (no private folder, or no answer): run alone
+  };
+
+  struct Options {
+    // Holds the socket and the lock; created 0700. Empty: the program's
+    // runtime folder.
+    std::filesystem::path folder;
+    // Whose connections are heard.
+    uid_t expectedUid = ::getuid();
+    // How long a later process waits for the running one to answer, and
+    // for one that is still starting to begin listening.
+    int answerTimeoutMs = 3000;
+  };
+
+  explicit SingleInstance(QObject* parent = nullptr);
+  explicit SingleInstance(Options options, QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  // Hands `urls` to the running process, or becomes the one that runs.
+  // Blocks up to `answerTimeoutMs` when another process is starting.
+  Role start(const std::vector<std::string>& urls);
+
+  // Primary only: the links of each later process, in their order.
+  std::function<void(std::vector<std::string> urls)> onURLs;
+
+  std::filesystem::path socketPath() const;
+  // The user id of the peer of a connected local socket.
+  static std::optional<uid_t> peerUid(int fd);
+
+  // A later process's links: at most this many bytes in all.
+  static constexpr qint64 kMaxMessageBytes = 1 << 20;
+
+ private:
+  bool prepareFolder();
+  bool forward(const std::vector<std::string>& urls, int timeoutMs);
+  bool becomePrimary();
+  void accept();
+
+  Options options_;
+  std::filesystem::path folder_;
+  int lockFd_ = -1;
+  QLocalServer* server_ = nullptr;
+};
+
+}  // namespace quendix

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/widgets/SingleInstance.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+#include "support/WaitUntil.h"
+
+namespace quendix {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  SingleInstance::Options options() {
+    SingleInstance::Options o;
+    o.folder = scratch.path() / "links";
+    o.answerTimeoutMs = 1000;
+    return o;
+  }
+  // Runs a later launch with `urls` while this process serves its events;
+  // answers its exit code.
+  int launchLater(const QStringList& urls) {
+    QProcess process;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUENDIX_TEST_LINK_FOLDER",
+                       QString::fromStdString(options().folder.string()));
+    process.setProcessEnvironment(environment);
+    process.start(SHELL_PROBE_PATH, urls);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+          return process.state() == QProcess::NotRunning;
+        },
+        10s));
+    QCoreApplication::processEvents();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+
+  test::ScratchFolder scratch;
+  test::LogCapture logs;
+  std::vector<std::vector<std::string>> received;
+};
+
+TEST_F(SingleInstanceTest, ALaterLaunchHandsItsLinkToTheFirstAndExitsZero) {
+  SingleInstance first(options());
+  ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+  first.onURLs = [&](std::vector<std::string> urls) { received.push_back(std::move(urls)); };
+  EXPECT_EQ(std::filesystem::status(options().folder).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+
+  const std::string link = "quendix://new-recording?team_id=t1&token=SECRET";
+  EXPECT_EQ(launchLater({QString::fromStdString(link)}), 0);
+  EXPECT_TRUE(test::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return !received.empty();
+  }));
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], std::vector<std::string>{link});
+
+  // A launch without links is handed over too; links are never logged.
+  EXPECT_EQ(launchLater({}), 0);
+  EXPECT_TRUE(test::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return received.size() == 2;
+  }));
+  EXPECT_TRUE(received[1].empty());
+  EXPECT_EQ(logs.count("SECRET"), 0u);
+}
+
+TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefused) {
+  auto o = options();
+  o.expectedUid = ::getuid() + 1;  // this process's own peers count as foreign
+  SingleInstance first(o);
+  ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+  first.onURLs = [&](std::vector<std::string> urls) { received.push_back(std::move(urls)); };
+
+  EXPECT_EQ(launchLater({"quendix://new-recording"}), 2);  // nobody took it
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(received.empty());
+  EXPECT_TRUE(logs.contains("refused a link connection from another user (uid " +
+                            std::to_string(::getuid()) + ")"));
+}
+
+TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAfterAFailedConnect) {
+  // A socket file whose listener is gone, as a crash leaves it.
+  std::filesystem::create_directories(options().folder);
+  const auto path = options().folder / "instance.sock";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  ASSERT_TRUE(std::filesystem::exists(path));
+
+  SingleInstance first(options());
+  ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+  EXPECT_TRUE(logs.contains("removing a stale link socket"));
+  first.onURLs = [&](std::vector<std::string> urls) { received.push_back(std::move(urls)); };
+  EXPECT_EQ(launchLater({"quendix://new-screencast"}), 0);
+  EXPECT_TRUE(test::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return received.size() == 1;
+  }));
+}
+
+}  // namespace
+}  // namespace quendix
