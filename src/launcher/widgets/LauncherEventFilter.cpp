@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <cmath>
 
 namespace quendix::launcher {
 
@@ -53,6 +54,12 @@ bool LauncherEventFilter::eventFilter(QObject* watched, QEvent* event) {
     return keyDown_(key == Qt::Key_Up ? LauncherKey::up : LauncherKey::down);
   }
   return false;
+}
+
+bool isOwnWindowAt(Point screenPoint) {
+  const QPoint at(static_cast<int>(std::floor(screenPoint.x)),
+                  static_cast<int>(std::floor(screenPoint.y)));
+  return QApplication::topLevelAt(at) != nullptr;
 }
 
 }  // namespace quendix::launcher

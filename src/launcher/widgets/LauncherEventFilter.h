@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "foundation/Geometry.h"
 #include "launcher/LauncherPorts.h"
 
 class QEvent;
@@ -40,5 +41,10 @@ class LauncherEventFilter final : public QObject {
   LocalClick localClick_;
   KeyDown keyDown_;
 };
+
+// Whether one of the program's shown windows lies under `screenPoint`
+// (desktop coordinates, top-left origin): a press there is the program's
+// own, heard by the filter above, not a press in another program.
+bool isOwnWindowAt(Point screenPoint);
 
 }  // namespace quendix::launcher
