@@ -58,9 +58,10 @@ TEST(LauncherEventFilterTest, ArrowsTakenOnceAndPressesByWindow) {
   EXPECT_NE(clicks[1]->className.find("StatusBar"), std::string::npos);
   EXPECT_NE(clicks[2]->className.find("Menu"), std::string::npos);
 
-  other.setGeometry(2000, 2000, 100, 80);
-  EXPECT_TRUE(isOwnWindowAt({2050.5, 2040}));
-  EXPECT_FALSE(isOwnWindowAt({3000, 3000}));
+  launcher.setGeometry(0, 0, 200, 100);
+  other.setGeometry(300, 300, 100, 80);
+  EXPECT_TRUE(isOwnWindowAt({350.5, 340}));
+  EXPECT_FALSE(isOwnWindowAt({700, 550}));
 
   filter.reset();
   QTest::keyClick(field, Qt::Key_Down);
