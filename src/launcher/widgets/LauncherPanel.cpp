@@ -1,6 +1,7 @@
 #include "launcher/widgets/LauncherPanel.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/HUDPanelSupport.h"
@@ -25,12 +26,14 @@ class Dismissal final : public design::PanelOwner {
 
 }  // namespace
 
-LauncherPanel::LauncherPanel(LauncherModel& model, design::HUDTheme* theme) {
+LauncherPanel::LauncherPanel(design::HUDTheme* theme) {
   panel_ = design::makeHUDPanel(
       DSHUDPanel::options(DSHUDPanel::Kind::launcher),
       [&] {
-        view_ = new LauncherView(model);
-        return view_;
+        holder_ = new QWidget();
+        auto* layout = new QVBoxLayout(holder_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        return holder_;
       },
       theme);
   QWidget* window = design::qtWindow(*panel_).widget();
@@ -38,12 +41,23 @@ LauncherPanel::LauncherPanel(LauncherModel& model, design::HUDTheme* theme) {
   window->setObjectName(QStringLiteral("quendix-launcher"));
 }
 
+LauncherPanel::LauncherPanel(LauncherModel& model, design::HUDTheme* theme) : LauncherPanel(theme) {
+  attach(model);
+}
+
 LauncherPanel::~LauncherPanel() = default;
+
+void LauncherPanel::attach(LauncherModel& model) {
+  if (view_ != nullptr) return;
+  view_ = new LauncherView(model, holder_);
+  holder_->layout()->addWidget(view_);
+}
 
 void LauncherPanel::fitKeepingTop() {
   // Layouts of a hidden window do not run: a page switched while the panel
   // was out would otherwise be fitted at the old page's height.
-  view_->updateGeometry();
+  if (view_ != nullptr) view_->updateGeometry();
+  holder_->updateGeometry();
   HUDPanelSupport::fit(*panel_, HUDPanelSupport::Anchor::top);
 }
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+class QWidget;
+
 #include "launcher/LauncherModel.h"
 #include "launcher/LauncherPorts.h"
 
@@ -20,14 +22,20 @@ class LauncherView;
 // driven by the controller through the panel-host port. Its window is named
 // "quendix-launcher" for the window manager and scripts.
 //
-// Made once, kept for the program's life. Main thread; `model` must outlive
-// the panel.
+// Made once, kept for the program's life. The controller that owns the
+// model needs its panel first: make the panel, then the controller, then
+// `attach` the controller's model. Main thread; the model must outlive the
+// panel.
 class LauncherPanel final : public LauncherPanelHost {
  public:
   // `theme` colours the surface (default: the program's panel theme).
-  explicit LauncherPanel(LauncherModel& model, design::HUDTheme* theme = nullptr);
+  explicit LauncherPanel(design::HUDTheme* theme = nullptr);
+  LauncherPanel(LauncherModel& model, design::HUDTheme* theme = nullptr);
   ~LauncherPanel() override;
 
+  // Puts the launcher view over `model` into the panel. Once.
+  void attach(LauncherModel& model);
+  // None before `attach`.
   LauncherView* view() const { return view_; }
   design::DSHUDPanel& panel() const { return *panel_; }
 
@@ -42,6 +50,7 @@ class LauncherPanel final : public LauncherPanelHost {
   void setContentSizeChanged(std::function<void()> handler) override;
 
  private:
+  QWidget* holder_ = nullptr;
   LauncherView* view_ = nullptr;
   std::shared_ptr<design::DSHUDPanel> panel_;
   // Answers the fade's question at its end: is the panel still to be hidden?
