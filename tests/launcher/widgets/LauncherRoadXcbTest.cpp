@@ -15,15 +15,18 @@
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "launcher/LauncherController.h"
+#include "launcher/OutsideClickMonitors.h"
 #include "launcher/linux/X11ScreenSource.h"
 #include "launcher/linux/X11WindowListSource.h"
 #include "launcher/widgets/LauncherEventFilter.h"
 #include "launcher/widgets/LauncherPanel.h"
 #include "platform/appearance/fake/FakeAppearance.h"
+#include "platform/input/linux/XInputSystem.h"
 
 // The launcher's views over its controller on a real X display (Xvfb and
 // openbox of scripts/with-test-env.sh), the windows read from the display:
-// a window is found by typing its title in the picker and recorded.
+// a window is found by typing its title in the picker and recorded, and a
+// press in another program closes the launcher.
 
 namespace quendix::launcher {
 namespace {
@@ -132,13 +135,15 @@ TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
   environment.services = &services;
   environment.recorder = &recorder;
   environment.ownPID = getpid();
+  OutsideClickMonitors monitors(std::make_shared<XInputSystem>(), isOwnWindowAt);
+  environment.monitors = &monitors;
   auto controller = LauncherController::make(environment);
   LauncherModel& model = controller->model();
   panel.attach(model);
   QWidget* window = design::qtWindow(panel.panel()).widget();
   LauncherEventFilter filter(
-      window, [&](const auto& clicked) { controller->handleLocalClick(clicked); },
-      [&](LauncherKey key) { return controller->handleKeyDown(key); });
+      window, [&](const auto& clicked) { monitors.forwardLocalClick(clicked); },
+      [&](LauncherKey key) { return monitors.forwardKeyDown(key); });
 
   controller->show(std::nullopt, false);
   const WId id = window->winId();
@@ -166,6 +171,19 @@ TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
   ASSERT_TRUE(keys("key Return", [&] { return !recorder.requests.empty(); }));
   ASSERT_TRUE(recorder.requests.front().window);
   EXPECT_EQ(recorder.requests.front().window->id, target);
+
+  // A press in another program's window closes an open launcher.
+  controller->show(std::nullopt, false);
+  ASSERT_TRUE(pumpUntil([&] { return controller->isShown() && panel.isVisible(); }));
+  pumpUntil([] { return false; }, 300ms);
+  const std::string where = run("xdotool getwindowgeometry --shell " + std::to_string(target));
+  const auto value = [&](const std::string& key) {
+    const auto at = where.find(key + "=");
+    return at == std::string::npos ? 0 : std::atoi(where.c_str() + at + key.size() + 1);
+  };
+  run("xdotool mousemove " + std::to_string(value("X") + 10) + " " +
+      std::to_string(value("Y") + 10) + " click 1");
+  EXPECT_TRUE(pumpUntil([&] { return !controller->isShown(); }));
 }
 
 }  // namespace
