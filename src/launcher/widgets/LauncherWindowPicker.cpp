@@ -129,6 +129,12 @@ LauncherWindowPicker::LauncherWindowPicker(LauncherModel& model, QWidget* parent
   search_->setAccessibleName(QStringLiteral("Search apps and windows"));
   search_->setFont(designFont(13, Theme::FontWeight::regular));
   search_->setText(q(model_.pickerQuery.value()));
+  followHUDPalette(search_, [field = search_](const HUDPalette& hud) {
+    QPalette colours = field->palette();
+    colours.setColor(QPalette::Text, toQColor(hud.fg));
+    colours.setColor(QPalette::PlaceholderText, toQColor(hud.muted));
+    field->setPalette(colours);
+  });
   QObject::connect(search_, &QLineEdit::textEdited, this,
                    [this](const QString& text) { model_.pickerQuery.set(text.toStdString()); });
   search_->installEventFilter(this);

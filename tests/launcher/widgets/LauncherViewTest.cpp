@@ -316,6 +316,10 @@ TEST(LauncherViewPaletteTest, ColoursFollowThePanelTheViewIsPlacedIn) {
   const auto spinners = test::widgetsOf<design::HUDSpinner>(view.get(), true);
   ASSERT_EQ(spinners.size(), 2u) << "the upload strip's and the window card's";
   for (auto* spinner : spinners) EXPECT_EQ(spinner->strokeColor(), muted);
+  model.page.set(LauncherPage::picker);
+  EXPECT_EQ(view->picker()->searchField()->palette().color(QPalette::Text),
+            design::toQColor(design::HUDPalette::dark().fg));
+  model.page.set(LauncherPage::main);
   design::setHUDPalette(&surface, design::HUDPalette::light());
   for (auto* spinner : spinners) {
     EXPECT_EQ(spinner->strokeColor(), design::toQColor(design::HUDPalette::light().muted));
