@@ -70,12 +70,24 @@ class LauncherPanelXcbTest : public ::testing::Test {
     }
     return condition();
   }
-  // Types `keys` and waits until `condition` holds.
+  // Types `xdotool`'s keys into the launcher and waits for `condition`.
+  // Other test programs may open windows on the shared display meanwhile:
+  // the launcher is given the keyboard back first, and the keys typed again
+  // if they went elsewhere.
   bool keys(const std::string& xdotool, const std::function<bool()>& condition) {
-    run("xdotool " + xdotool);
-    return pumpUntil(condition);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (activeWindow() != panelId_) {
+        run("xdotool windowactivate " + std::to_string(panelId_));
+        pumpUntil([&] { return activeWindow() == panelId_; }, 2s);
+      }
+      run("xdotool " + xdotool);
+      if (pumpUntil(condition, 3s)) return true;
+      if (activeWindow() == panelId_) return false;
+    }
+    return false;
   }
 
+  unsigned long panelId_ = 0;
   MainLoop loop;
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
@@ -101,6 +113,7 @@ TEST_F(LauncherPanelXcbTest, KeysReachThePanelsPages) {
   panel.fitKeepingTop();
   panel.present(0);
   const WId id = design::qtWindow(panel.panel()).widget()->winId();
+  panelId_ = id;
   if (!pumpUntil([&] { return activeWindow() == id; }, 2s)) {
     run("xdotool windowactivate " + std::to_string(id));
   }
