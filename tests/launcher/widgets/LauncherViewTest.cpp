@@ -233,6 +233,52 @@ TEST_F(LauncherViewTest, DisplayMenuFromChange) {
   EXPECT_EQ(model.selectedDisplay.value(), "2") << "the menu writes the choice";
 }
 
+TEST_F(LauncherViewTest, WorkspaceAndMoreMenus) {
+  std::vector<QPoint> at;
+  std::vector<int> widths;
+  setLauncherMenuObserver([&](QMenu& menu, QPoint global) {
+    at.push_back(global);
+    widths.push_back(menu.minimumWidth());
+  });
+  int built = 0;
+  model.actions.workspaceMenu = [&] {
+    ++built;
+    MenuEntry entry;
+    entry.title = "Design team";
+    return std::vector<MenuEntry>{entry};
+  };
+  model.workspaceValue.set("Design team");
+  settle();
+  QWidget* workspace = nullptr;
+  QWidget* more = nullptr;
+  for (QWidget* w : view->mainPage()->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    if (w->objectName() == QStringLiteral("workspace")) workspace = w;
+    if (w->objectName() == QStringLiteral("more")) more = w;
+  }
+  ASSERT_TRUE(workspace && more);
+  static_cast<QAbstractButton*>(workspace)->click();
+  EXPECT_EQ(built, 1) << "entries are asked for on every press";
+  ASSERT_EQ(at.size(), 1u);
+  EXPECT_EQ(at[0], workspace->mapToGlobal(QPoint(-8, 50)));
+  EXPECT_EQ(widths[0], 260);
+
+  static_cast<QAbstractButton*>(more)->click();
+  EXPECT_EQ(at.size(), 1u) << "no More menu supplied: nothing opens";
+  model.actions.moreMenu = [] {
+    return std::optional<std::vector<MenuEntry>>(std::vector<MenuEntry>{});
+  };
+  static_cast<QAbstractButton*>(more)->click();
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_EQ(at[1], more->mapToGlobal(QPoint(0, more->height() + 4)));
+  more->setLayoutDirection(Qt::RightToLeft);
+  static_cast<QAbstractButton*>(more)->click();
+  ASSERT_EQ(at.size(), 3u);
+  EXPECT_EQ(at[2], more->mapToGlobal(QPoint(more->width(), more->height() + 4)))
+      << "at the bottom trailing corner right to left";
+  setLauncherMenuObserver(nullptr);
+}
+
 TEST_F(LauncherViewTest, SetupPageHighlightsTheFirstOpenStep) {
   model.gate.set(LauncherGate::setupIncomplete);
   model.setupSteps.set({{"signedIn", "Signed in", "a@b.c", true, ""},
