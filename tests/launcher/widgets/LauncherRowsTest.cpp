@@ -8,7 +8,7 @@
 #include "design/widgets/HUDProbes.h"
 #include "design/widgets/NoteBox.h"
 #include "design/widgets/Painting.h"
-#include "design/widgets/QtTestApplication.h"
+#include "support/qt/QtProbes.h"
 #include "design/widgets/Wells.h"
 #include "launcher/widgets/LauncherBanner.h"
 #include "launcher/widgets/LauncherHiddenKeys.h"
