@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "design/panels/fake/FakePanelWindow.h"
@@ -11,6 +12,8 @@
 #include "foundation/MainLoop.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/CountdownController.h"
+#include "recording_hud/PreparationOverlay.h"
+#include "support/LogCapture.h"
 
 namespace quendix::hud {
 namespace {
@@ -269,6 +272,70 @@ TEST_F(CountdownControllerTest, ReturnAndEscapePerPhase) {
   press(countdown::CardKey::escape);
   EXPECT_EQ(calls, (std::vector<std::string>{"start", "nothing", "cancel", "launcher", "retry",
                                              "launcher"}));
+}
+
+TEST_F(CountdownControllerTest, RectanglesFromTheEngineAreAlwaysFlipped) {
+  // A screen above the first and one below it, all of one size: the lower
+  // screen's top-left-origin frame equals the upper one's bottom-left frame.
+  screens.all = {
+      {{0, 0, 1440, 900}, {0, 0, 1440, 900}},
+      {{0, 900, 1440, 900}, {0, 900, 1440, 900}},
+      {{0, -900, 1440, 900}, {0, -900, 1440, 900}},
+  };
+  HUDCountdownCard card(controller, screens, {});
+  struct Case {
+    Rect engine;
+    BottomLeftOriginRect outline;
+  };
+  const Case cases[] = {
+      {{0, 900, 1440, 900}, {0, -900, 1440, 900}},  // the whole lower screen
+      {{0, -900, 1440, 900}, {0, 900, 1440, 900}},  // the whole upper screen
+      {{0, 0, 1440, 900}, {0, 0, 1440, 900}},
+      {{1, 0, 1440, 900}, {1, 0, 1440, 900}},
+      {{100, 100, 400, 300}, {100, 500, 400, 300}},
+  };
+  for (const auto& c : cases) {
+    card.showForRect(c.engine, 3, nullptr, nullptr);
+    EXPECT_EQ(outlines.back().frame, c.outline) << c.engine.y;
+  }
+  card.showForRect({0, 900, 1440, 900}, 3, nullptr, nullptr);
+  EXPECT_EQ(this->card().frame(), (BottomLeftOriginRect{590, -550, 260, 200}))
+      << "the card lands on the lower screen";
+}
+
+TEST_F(CountdownControllerTest, AnUnknownDisplayLogsAndShowsNothing) {
+  HUDCountdownCard card(controller, screens,
+                        {[](std::uint32_t id) -> std::optional<BottomLeftOriginRect> {
+                           if (id == 2) return BottomLeftOriginRect{1440, 0, 1920, 1080};
+                           return std::nullopt;
+                         },
+                         [](const design::PanelWindow&) { return std::optional<std::uint32_t>(77); }});
+  EXPECT_EQ(card.panelWindowNumber(), std::nullopt) << "no panel yet";
+  test::LogCapture log;
+  int called = 0;
+  card.showForDisplay(4000000001U, 3, [&] { ++called; }, [&] { ++called; });
+  EXPECT_EQ(log.count("[COUNTDOWN] No screen for display 4000000001"), 1U);
+  EXPECT_FALSE(controller->isShowing());
+  EXPECT_TRUE(cards.empty());
+  advance(5s);
+  EXPECT_EQ(called, 0);
+
+  card.showForDisplay(2, 3, nullptr, nullptr);
+  EXPECT_EQ(outlines.back().frame, (BottomLeftOriginRect{1440, 0, 1920, 1080}));
+  EXPECT_EQ(card.panelWindowNumber(), std::optional<std::uint32_t>(77));
+}
+
+TEST_F(CountdownControllerTest, PerformOnMainRunsInlineOnMainAndQueuesElsewhere) {
+  controller->show(3, std::nullopt, std::nullopt, nullptr, nullptr);
+  performOnMain([this] { controller->close(); });
+  EXPECT_FALSE(controller->isShowing()) << "closed before the call returns";
+
+  controller->show(3, std::nullopt, std::nullopt, nullptr, nullptr);
+  std::thread worker([this] { performOnMain([this] { controller->close(); }); });
+  worker.join();
+  EXPECT_TRUE(controller->isShowing()) << "still up when the call returned";
+  loop.runPending();
+  EXPECT_FALSE(controller->isShowing());
 }
 
 TEST(CountdownModelTest, FailedPhasesDifferByMessage) {
