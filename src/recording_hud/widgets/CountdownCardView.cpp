@@ -267,8 +267,11 @@ namespace {
 class OutlineWidget final : public QWidget {
  public:
   OutlineWidget(design::HUDTheme& theme, double radius) : theme_(theme), radius_(radius) {
+    // Not managed, like the area scrim: a window manager's frame would take
+    // the clicks the outline lets through.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                   Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+                   Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                   Qt::X11BypassWindowManagerHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_ShowWithoutActivating);

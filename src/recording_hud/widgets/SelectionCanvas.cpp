@@ -234,8 +234,11 @@ void AreaScrims::show(const BottomLeftOriginRect& area, const std::vector<BarScr
     window->setState(state);
     window->setAttribute(Qt::WA_TransparentForMouseEvents);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
+    // Not managed: a window manager's frame around it would take the clicks
+    // that its own input shape lets through.
     prepareTopLevel(*window, screen.frame,
-                    Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+                    Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                        Qt::X11BypassWindowManagerHint);
     window->show();
     windows_.push_back(std::move(window));
   }
