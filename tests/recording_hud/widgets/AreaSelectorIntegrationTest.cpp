@@ -37,7 +37,7 @@ class XEnvironment final : public ::testing::Environment {
     if (!std::getenv("DISPLAY")) return;
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;
-    static char name[] = "recording_hud_integration_tests";
+    static char name[] = "countdown_area_integration_tests";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
   }
