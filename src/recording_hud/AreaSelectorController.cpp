@@ -265,7 +265,9 @@ void AreaSelectorController::layoutToolbar() {
   using design::HUDPanelSupport;
   if (!toolbarPanel_ && env_.toolbarWindows) {
     toolbarPanel_ = DSHUDPanel::make(DSHUDPanel::options(DSHUDPanel::Kind::areaToolbar),
-                                     env_.toolbarWindows);
+                                     [this](const DSHUDPanel::WindowSettings& settings) {
+                                       return env_.toolbarWindows(settings, toolbar_);
+                                     });
     toolbarPanel_->setAllowsKey(true);
   }
   const BottomLeftOriginRect v = selectionScreen_->visibleFrame;

@@ -52,13 +52,16 @@ class AreaSelectorController : public std::enable_shared_from_this<AreaSelectorC
  public:
   using OverlayFactory =
       std::function<std::unique_ptr<AreaOverlay>(const BarScreen&, AreaOverlay::Events)>;
+  // The toolbar's window, its content drawn from the controller's model.
+  using ToolbarFactory = std::function<std::shared_ptr<design::PanelWindow>(
+      const design::DSHUDPanel::WindowSettings&, AreaToolbarModel&)>;
 
   struct Environment {
     UserDefaults& defaults;
     design::Announcer& announcer;
     const BarScreens& screens;
     OverlayFactory overlays;
-    design::DSHUDPanel::WindowFactory toolbarWindows;
+    ToolbarFactory toolbarWindows;
     design::DSHUDPanel::WindowFactory hintWindows;
     // The remembered area and its display's UUID, when both are valid.
     std::function<std::optional<std::pair<BottomLeftOriginRect, std::string>>()> rememberedArea;

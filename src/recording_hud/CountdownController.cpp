@@ -171,7 +171,10 @@ void CountdownController::removeOutline() {
 void CountdownController::presentCard() {
   if (!panel_) {
     panel_ = design::DSHUDPanel::make(
-        design::DSHUDPanel::options(design::DSHUDPanel::Kind::countdown), env_.cardWindows);
+        design::DSHUDPanel::options(design::DSHUDPanel::Kind::countdown),
+        [this](const design::DSHUDPanel::WindowSettings& settings) {
+          return env_.cardWindows(settings, model_);
+        });
     panel_->setAllowsKey(true);
     panel_->refitAnchor = design::HUDPanelSupport::Anchor::center;
   }

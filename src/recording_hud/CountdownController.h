@@ -37,10 +37,14 @@ class CountdownController : public design::PanelOwner,
   using OutlineFactory =
       std::function<std::shared_ptr<design::PanelWindow>(const OutlineSettings&)>;
 
+  // The card's window, its content drawn from the controller's model.
+  using CardFactory = std::function<std::shared_ptr<design::PanelWindow>(
+      const design::DSHUDPanel::WindowSettings&, CountdownModel&)>;
+
   struct Environment {
     design::Announcer& announcer;
     const design::Screens& screens;
-    design::DSHUDPanel::WindowFactory cardWindows;
+    CardFactory cardWindows;
     OutlineFactory outlineWindows;
     const design::HUDPanelSupport& panelSupport;
     // Whether the desktop asks for reduced motion now.

@@ -66,7 +66,9 @@ class AreaSelectorTest : public ::testing::Test {
            overlays.push_back(overlay.get());
            return overlay;
          },
-         windows(toolbars, {500, 44}), windows(hints, {300, 28}),
+         [toolbar = windows(toolbars, {500, 44})](const design::DSHUDPanel::WindowSettings& s,
+                                                  AreaToolbarModel&) { return toolbar(s); },
+         windows(hints, {300, 28}),
          [this] { return remembered; },
          [this](const R& r, const std::string& uuid) { rememberedCalls.emplace_back(r, uuid); },
          [this] { calls.push_back("launcher"); }, [this] { calls.push_back("hideLauncher"); },

@@ -33,9 +33,9 @@ class CountdownControllerTest : public ::testing::Test {
     };
     controller = CountdownController::make(
         {announcer, screens,
-         [this](const design::DSHUDPanel::WindowSettings& settings) {
+         [this](const design::DSHUDPanel::WindowSettings& settings, CountdownModel& model) {
            auto window = std::make_shared<FakePanelWindow>(settings.initialFrame);
-           window->fitting = Size{countdown::cardWidth(controller->model().phase.value()), 200};
+           window->fitting = Size{countdown::cardWidth(model.phase.value()), 200};
            cards.push_back(window.get());
            return window;
          },

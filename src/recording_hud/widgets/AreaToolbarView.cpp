@@ -154,9 +154,8 @@ void AreaHintView::paintEvent(QPaintEvent*) {
   p.drawText(rect(), Qt::AlignCenter, toolbar::hintText);
 }
 
-design::DSHUDPanel::WindowFactory areaToolbarWindows(AreaToolbarModel& model,
-                                                     design::HUDTheme& theme) {
-  return [&model, &theme](const design::DSHUDPanel::WindowSettings& settings) {
+AreaSelectorController::ToolbarFactory areaToolbarWindows(design::HUDTheme& theme) {
+  return [&theme](const design::DSHUDPanel::WindowSettings& settings, AreaToolbarModel& model) {
     return design::QtPanelWindow::create(settings, new AreaToolbarView(model, theme), theme);
   };
 }

@@ -8,6 +8,7 @@
 #include "design/panels/DSHUDPanel.h"
 #include "foundation/Subscription.h"
 #include "recording_hud/AreaSelection.h"
+#include "recording_hud/AreaSelectorController.h"
 
 namespace quendix::design {
 class HUDTheme;
@@ -57,8 +58,7 @@ class AreaHintView final : public QWidget {
   design::HUDTheme& theme_;
 };
 
-design::DSHUDPanel::WindowFactory areaToolbarWindows(AreaToolbarModel& model,
-                                                     design::HUDTheme& theme);
+AreaSelectorController::ToolbarFactory areaToolbarWindows(design::HUDTheme& theme);
 // The hint's window lets every click through.
 design::DSHUDPanel::WindowFactory areaHintWindows(design::HUDTheme& theme);
 

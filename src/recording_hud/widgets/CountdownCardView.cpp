@@ -253,10 +253,10 @@ void CountdownCardView::showEvent(QShowEvent* event) {
   setFocus(Qt::OtherFocusReason);
 }
 
-design::DSHUDPanel::WindowFactory countdownCardWindows(CountdownModel& model,
-                                                       design::HUDTheme& theme,
-                                                       std::function<bool()> reduceMotion) {
-  return [&model, &theme, reduceMotion](const design::DSHUDPanel::WindowSettings& settings) {
+CountdownController::CardFactory countdownCardWindows(design::HUDTheme& theme,
+                                                      std::function<bool()> reduceMotion) {
+  return [&theme, reduceMotion](const design::DSHUDPanel::WindowSettings& settings,
+                                CountdownModel& model) {
     return design::QtPanelWindow::create(
         settings, new CountdownCardView(model, theme, reduceMotion), theme);
   };

@@ -62,10 +62,9 @@ class CountdownCardView final : public QWidget {
   std::vector<Subscription> subscriptions_;
 };
 
-// The card panel's windows, with the card over `model`.
-design::DSHUDPanel::WindowFactory countdownCardWindows(CountdownModel& model,
-                                                       design::HUDTheme& theme,
-                                                       std::function<bool()> reduceMotion);
+// The card panel's windows, with the card over the controller's model.
+CountdownController::CardFactory countdownCardWindows(design::HUDTheme& theme,
+                                                      std::function<bool()> reduceMotion);
 
 // The outline's windows: a transparent frame stroked 3 points wide in the
 // palette's primary, taking no input and never the keyboard.
