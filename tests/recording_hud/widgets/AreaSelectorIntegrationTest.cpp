@@ -15,10 +15,14 @@
 #include <string>
 
 #include "design/HUDContrast.h"
+#include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/AreaSelectorController.h"
+#include "recording_hud/CountdownController.h"
+#include "recording_hud/widgets/CountdownCardView.h"
 #include "recording_hud/widgets/AreaToolbarView.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "recording_hud/widgets/SelectionCanvas.h"
@@ -117,8 +121,9 @@ TEST_F(AreaSelectorIntegrationTest, ADragAndReturnOnTheOverlayStartTheSelectedAr
   std::optional<BottomLeftOriginRect> started;
   std::optional<std::uint32_t> startedOn;
   auto controller = AreaSelectorController::make(
-      {*defaults, announcer, screens, qtAreaOverlays(theme.palette()), nullptr, nullptr, nullptr,
-       nullptr, nullptr, nullptr, nullptr, [&](const BottomLeftOriginRect& r, std::uint32_t id) {
+      {*defaults, announcer, screens, qtAreaOverlays(theme.palette()), areaToolbarWindows(theme),
+       areaHintWindows(theme), nullptr, nullptr, nullptr, nullptr, nullptr,
+       [&](const BottomLeftOriginRect& r, std::uint32_t id) {
          started = r;
          startedOn = id;
        }});
@@ -141,6 +146,11 @@ TEST_F(AreaSelectorIntegrationTest, ADragAndReturnOnTheOverlayStartTheSelectedAr
     return controller->selection() &&
            *controller->selection() == BottomLeftOriginRect{300, screenHeight() - 600, 400, 300};
   })) << (controller->selection() ? controller->selection()->y : -1);
+
+  ASSERT_TRUE(controller->toolbarPanel());
+  EXPECT_TRUE(controller->toolbarPanel()->window().isVisible());
+  const BottomLeftOriginRect toolbar = controller->toolbarPanel()->window().frame();
+  EXPECT_EQ(toolbar.maxY(), screenHeight() - 600 - 14) << "below the selection";
 
   run("xdotool key Return");
   ASSERT_TRUE(pumpUntil([&] { return started.has_value(); }));
@@ -170,6 +180,60 @@ TEST_F(AreaSelectorIntegrationTest, ClicksOutsideTheAreaPassThroughTheScrim) {
   EXPECT_TRUE(pumpUntil([&] { return below.presses == 2; })) << "through the dimmed part";
   scrims.remove();
 }
+
+// A screen of the desktop in the panels' terms.
+class OneScreen final : public design::Screens {
+ public:
+  explicit OneScreen(design::ScreenInfo s) : screen(s) {}
+  std::vector<design::ScreenInfo> screens() const override { return {screen}; }
+  Point pointerLocation() const override { return {}; }
+  std::optional<design::ScreenInfo> keyWindowScreen() const override { return screen; }
+  std::optional<design::ScreenInfo> mainScreen() const override { return screen; }
+  design::ScreenInfo screen;
+};
+
+TEST_F(AreaSelectorIntegrationTest, TheCountdownCardIsKeyOverItsTargetAndTheOutlineLetsClicksThrough) {
+  PressCounter below;
+  below.setGeometry(50, 50, 1000, 800);
+  below.show();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(below.winId()); }));
+
+  const double h = screenHeight();
+  OneScreen desktop({{0, 0, 1920, h}, {0, 0, 1920, h}});
+  design::HUDPanelSupport support{options};
+  options->setReduceMotion(true);
+  std::vector<std::string> calls;
+  auto controller = CountdownController::make(
+      {announcer, desktop, countdownCardWindows(theme, [] { return true; }),
+       qtOutlineWindows(theme), support, [] { return true; },
+       [&] { calls.push_back("launcher"); }});
+  // Top-left (100, 100), 800 × 600, in the panels' bottom-left terms.
+  controller->show(3, std::nullopt, CountdownController::Target{{100, h - 700, 800, 600}},
+                   [&] { calls.push_back("cancel"); }, nullptr);
+  ASSERT_TRUE(controller->panel() && controller->outline());
+  const WId card = design::qtWindow(*controller->panel()).widget()->winId();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(card); }));
+  const BottomLeftOriginRect frame = controller->panel()->window().frame();
+  EXPECT_EQ(frame.midX(), 500);
+  EXPECT_NEAR(frame.midY(), h - 400, 1);
+  EXPECT_TRUE(pumpUntil([&] {
+    return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10) == card;
+  })) << "the card takes the keyboard";
+
+  run("xdotool key Escape");
+  ASSERT_TRUE(pumpUntil([&] { return calls.size() == 2; }));
+  EXPECT_EQ(calls, (std::vector<std::string>{"cancel", "launcher"}));
+  EXPECT_FALSE(controller->outline());
+
+  controller->show(3, std::nullopt, CountdownController::Target{{100, h - 700, 800, 600}}, nullptr,
+                   nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return controller->outline()->isVisible(); }));
+  pumpFor(300ms);
+  run("xdotool mousemove 101 500 click 1");
+  EXPECT_TRUE(pumpUntil([&] { return below.presses == 1; })) << "through the outline's stroke";
+  controller->reset();
+}
+
 
 }  // namespace
 }  // namespace quendix::hud
