@@ -73,6 +73,8 @@ class QtAreaOverlay final : public AreaOverlay {
 
   void setState(const SelectionCanvasState& state) override { canvas_.setState(state); }
   void show(bool makeKey) override {
+    // Only the overlay under the pointer may take the keyboard.
+    canvas_.setAttribute(Qt::WA_ShowWithoutActivating, !makeKey);
     canvas_.show();
     canvas_.raise();
     if (makeKey) {
