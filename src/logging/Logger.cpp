@@ -136,11 +136,12 @@ void Logger::log(std::string_view message, std::string_view level, std::string_v
   line.append(level).append(" [").append(fileName).append(":").append(function).append("] - ");
   line.append(message);
   writeConsole(line);
-  appendToLogFile(std::move(line));
+  appendToLogFile(std::move(line), clock().wallNow());
 }
 
-void Logger::appendToLogFile(std::string line) {
-  fileQueue_.async([this, line = std::move(line)] { writeLogLine(line); });
+void Logger::appendToLogFile(std::string line, Clock::WallTime loggedAt) {
+  fileQueue_.async(
+      [this, line = std::move(line), loggedAt] { writeLogLine(line, loggedAt); });
 }
 
 void Logger::flush() {
@@ -179,14 +180,15 @@ std::optional<fs::path> Logger::logFileURL() const {
 
 // MARK: - File queue
 
-void Logger::writeLogLine(const std::string& line) {
+void Logger::writeLogLine(const std::string& line, Clock::WallTime loggedAt) {
   QUENDIX_DCHECK_ON_QUEUE(fileQueue_);
+  lineLoggedAt_ = loggedAt;
   if (!file_) {
     std::optional<fs::path> url = logFileURL();
     if (!url) return;  // console only; the next write tries again
     file_ = std::make_unique<LogFile>(
         std::move(*url),
-        LogFile::Environment{.now = [this] { return clock().wallNow(); },
+        LogFile::Environment{.now = [this] { return lineLoggedAt_; },
                              .report = [this](std::string_view text) { writeConsole(text); },
                              .localeId = environment_.localeId,
                              .timeZoneId = environment_.timeZoneId});

@@ -170,10 +170,10 @@ class Logger {
   const Clock& clock() const;
   void writeConsole(std::string_view text) const;
 
-  void appendToLogFile(std::string line);
+  void appendToLogFile(std::string line, Clock::WallTime loggedAt);
 
   // File queue only.
-  void writeLogLine(const std::string& line);
+  void writeLogLine(const std::string& line, Clock::WallTime loggedAt);
 
   const Environment environment_;
   mutable std::mutex consoleMutex_;  // one line at a time on the console
@@ -181,6 +181,9 @@ class Logger {
   // Touched only on `fileQueue_`: made at the first write that finds the
   // file's folder.
   std::unique_ptr<LogFile> file_;
+  // When the line being written was logged: its stamp, read on the caller's
+  // thread so the file queue never reads a clock that may be gone by then.
+  Clock::WallTime lineLoggedAt_{};
 
   // Last member: destroyed first, after the destructor has drained it.
   DispatchQueue fileQueue_{std::string(kFileQueueLabel)};

@@ -72,6 +72,9 @@ class QuitDecisionTest : public ::testing::Test {
     moveTo(Phase::recording);
   }
 
+  // Captured before the clock is installed and released after it goes, so no
+  // log line is stamped from a clock that is gone.
+  test::LogCapture logs;
   MainLoop loop;
   VirtualClock clock;
   ScopedClock scoped{clock};

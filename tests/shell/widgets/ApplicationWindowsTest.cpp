@@ -16,6 +16,7 @@
 #include "foundation/UserDefaults.h"
 #include "shell/DockIconPolicy.h"
 #include "shell/widgets/ApplicationWindows.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -41,6 +42,8 @@ TEST(ApplicationWindowsTest, WindowsCountByTheirKind) {
 }
 
 TEST(ApplicationWindowsTest, OpeningAndClosingAWindowMovesThePolicy) {
+  // Outlives the clock, so no line of the policy is stamped from a gone clock.
+  test::LogCapture logs;
   MainLoop loop;
   VirtualClock clock;
   ScopedClock scoped{clock};
