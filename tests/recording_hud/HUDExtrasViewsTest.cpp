@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <memory>
+
+#include "capture/camera/SharedCameraCaptureSession.h"
+#include "design/widgets/IconButtons.h"
+#include "design/widgets/Painting.h"
+#include "foundation/DispatchQueue.h"
+#include "platform/camera/synthetic/SyntheticCameraSystem.h"
+#include "recording_hud/widgets/CameraBubbleView.h"
+#include "recording_hud/widgets/NotesPanelView.h"
+#include "support/WaitUntil.h"
+#include "support/qt/QtProbes.h"
+
+namespace quendix::hud {
+namespace {
+
+QColor pixelAt(QWidget& widget, QPoint point) {
+  return test::renderTransparent(widget).pixelColor(point);
+}
+
+TEST(CameraBubbleViewTest, ShowsTheSyntheticCamerasFramesInsideTheCircle) {
+  SharedCameraCaptureSession session(
+      {std::make_shared<SyntheticCameraSystem>(),
+       [] { return std::optional<std::string>(SyntheticCameraSystem::kUniqueId); }});
+  auto feed = std::make_shared<BubbleFrameFeed>();
+  session.setPreviewFrameHandler([feed](const SampleBuffer& frame) { feed->push(frame); });
+  CameraBubbleModel model;
+  CameraBubbleView view(model, feed, false);
+  ASSERT_EQ(view.size(), QSize(188, 188));
+
+  // No camera attached: the silhouette's head on the grey background.
+  const auto layout = cameraBubbleLayout(CameraBubbleSize::medium);
+  const QPoint head(static_cast<int>(4 + layout.head.centerX), static_cast<int>(4 + layout.head.centerY));
+  EXPECT_TRUE(test::near(pixelAt(view, head), QColor(0xA1, 0xA1, 0xAA)));
+  EXPECT_TRUE(test::near(pixelAt(view, {20, 94}), QColor(0x5B, 0x5B, 0x63)));
+  EXPECT_EQ(pixelAt(view, {1, 1}).alpha(), 0);  // outside the circle
+
+  session.acquirePreview();
+  ASSERT_TRUE(test::waitUntil([&] { return session.captureSession() != nullptr; }));
+  model.session.set(session.captureSession());
+  ASSERT_TRUE(test::waitUntil([&] { return !feed->latest().isNull(); }));
+  DispatchQueue::drainMainQueue();
+
+  const QImage image = feed->latest();
+  EXPECT_EQ(image.width(), image.height());
+  const QImage drawn = test::renderTransparent(view);
+  // The picture fills the circle: what is drawn there is the camera's.
+  for (QPoint p : {head, QPoint(94, 94), QPoint(60, 140)}) {
+    const QPoint inImage((p.x() - 4) * image.width() / 180, (p.y() - 4) * image.height() / 180);
+    EXPECT_TRUE(test::near(drawn.pixelColor(p), image.pixelColor(inImage), 12))
+        << p.x() << "," << p.y();
+  }
+  session.stopAllPreviews();
+  session.setPreviewFrameHandler(nullptr);
+}
+
+TEST(CameraBubbleViewTest, ControlsAppearOnHoverAndReportThroughTheModel) {
+  CameraBubbleModel model;
+  std::vector<CameraBubbleSize> sizes;
+  int hides = 0;
+  model.onSize = [&](CameraBubbleSize s) { sizes.push_back(s); };
+  model.onHide = [&] { ++hides; };
+  QWidget window;
+  auto* view = new CameraBubbleView(model, nullptr, false, &window);
+  window.resize(view->size());
+  window.show();
+  EXPECT_FALSE(view->controlsShown());
+  QEnterEvent enter(QPointF(90, 90), QPointF(90, 90), QPointF(90, 90));
+  QApplication::sendEvent(view, &enter);
+  EXPECT_TRUE(view->controlsShown());
+
+  view->sizeButton(CameraBubbleSize::large)->click();
+  view->hideButton()->click();
+  EXPECT_EQ(sizes, std::vector<CameraBubbleSize>{CameraBubbleSize::large});
+  EXPECT_EQ(hides, 1);
+  EXPECT_EQ(model.size.value(), CameraBubbleSize::medium);  // the view changes nothing itself
+
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view, &leave);
+  EXPECT_FALSE(view->controlsShown());
+
+  // The window is kept round, also after a resize.
+  model.size.set(CameraBubbleSize::small);
+  EXPECT_EQ(view->size(), QSize(128, 128));
+  EXPECT_TRUE(window.mask().contains(QPoint(64, 64)));
+  EXPECT_FALSE(window.mask().contains(QPoint(3, 3)));
+  EXPECT_FALSE(window.mask().contains(QPoint(130, 130)));
+
+  CameraBubbleView always(model, nullptr, true);
+  EXPECT_TRUE(always.controlsShown());
+}
+
+TEST(NotesPanelViewTest, EqualTextKeepsTheSelectionAndStylesFollowTheSize) {
+  NotesPanelModel model("hello world", 13);
+  std::vector<std::string> changes;
+  model.onTextChange = [&](const std::string& t) { changes.push_back(t); };
+  NotesPanelView view(model, nullptr);
+  auto* editor = view.editor();
+  EXPECT_EQ(editor->toPlainText(), "hello world");
+  EXPECT_FALSE(view.smallerButton()->isEnabled());
+
+  QTextCursor cursor = editor->textCursor();
+  cursor.setPosition(0);
+  cursor.setPosition(5, QTextCursor::KeepAnchor);
+  editor->setTextCursor(cursor);
+  model.text.set("hello world");
+  EXPECT_EQ(editor->textCursor().selectedText(), "hello");
+  model.text.set("other");
+  EXPECT_EQ(editor->toPlainText(), "other");
+  EXPECT_TRUE(changes.empty());  // set from outside: no callback
+
+  for (auto [size, height] : {std::pair{13.0, 21.0}, {15.0, 24.0}, {24.0, 38.0}}) {
+    model.fontSize.set(size);
+    for (auto block = editor->document()->begin(); block.isValid(); block = block.next()) {
+      EXPECT_EQ(block.blockFormat().lineHeight(), height) << size;
+      EXPECT_EQ(block.blockFormat().lineHeightType(), QTextBlockFormat::FixedHeight);
+    }
+  }
+  EXPECT_FALSE(view.largerButton()->isEnabled());
+  EXPECT_TRUE(view.smallerButton()->isEnabled());
+
+  // Styled text pastes as plain text in the panel's style; the change is
+  // reported.
+  auto* mime = new QMimeData;
+  mime->setHtml("<b style='font-size:40px'>bold</b>");
+  mime->setText("bold");
+  QApplication::clipboard()->setMimeData(mime);
+  editor->moveCursor(QTextCursor::End);
+  editor->paste();
+  EXPECT_EQ(editor->toPlainText(), "otherbold");
+  QTextCursor last(editor->document());
+  last.movePosition(QTextCursor::End);
+  EXPECT_NE(last.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_EQ(last.blockFormat().lineHeight(), 38);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back(), "otherbold");
+  EXPECT_EQ(model.text.value(), "otherbold");
+}
+
+TEST(NotesPanelViewTest, PlaceholderIsPaintedOnlyWhileEmpty) {
+  NotesPanelModel model("", 15);
+  NotesPanelView view(model, nullptr);
+  view.resize(320, 380);
+  const QImage empty = test::renderTransparent(view);
+  model.text.set("x");
+  const QImage typed = test::renderTransparent(view);
+  model.text.set("");
+  const QImage emptyAgain = test::renderTransparent(view);
+  EXPECT_NE(empty, typed);
+  EXPECT_EQ(empty, emptyAgain);
+}
+
+}  // namespace
+}  // namespace quendix::hud
