@@ -232,7 +232,10 @@ void RecordingBarController::syncModel() {
 // --- Panels -----------------------------------------------------------------
 
 void RecordingBarController::preparePanel() {
-  panel_ = DSHUDPanel::make(DSHUDPanel::options(DSHUDPanel::Kind::recordingBar), env_.barWindows);
+  panel_ = DSHUDPanel::make(DSHUDPanel::options(DSHUDPanel::Kind::recordingBar),
+                            [this](const DSHUDPanel::WindowSettings& settings) {
+                              return env_.barWindows(settings, *model_);
+                            });
   std::weak_ptr<RecordingBarController> weak = weak_from_this();
   if (!engineEvents_ && env_.events) {
     engineEvents_ = env_.events->connect([weak](const RecordingEvent& event) {
@@ -319,7 +322,9 @@ void RecordingBarController::showConfirmation(RecordingBarConfirmation confirmat
   model_->confirmation.set(confirmation);
   if (!confirmPanel_) {
     confirmPanel_ = DSHUDPanel::make(DSHUDPanel::options(DSHUDPanel::Kind::recordingBarConfirm),
-                                     env_.confirmWindows);
+                                     [this](const DSHUDPanel::WindowSettings& settings) {
+                                       return env_.confirmWindows(settings, *model_);
+                                     });
   }
   HUDPanelSupport::fit(*confirmPanel_, HUDPanelSupport::Anchor::top);
   positionConfirmPanel();

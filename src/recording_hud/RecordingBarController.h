@@ -98,13 +98,17 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
     std::function<void()> endDeviceDiscoveryForRecording;
   };
 
+  using WindowFactory = std::function<std::shared_ptr<design::PanelWindow>(
+      const design::DSHUDPanel::WindowSettings&, RecordingBarModel&)>;
+
   struct Environment {
     UserDefaults& defaults;
     design::Announcer& announcer;
     const BarScreens& screens;
-    // Builds the windows of the bar and of the confirmation popover.
-    design::DSHUDPanel::WindowFactory barWindows;
-    design::DSHUDPanel::WindowFactory confirmWindows;
+    // Build the windows of the bar and of the confirmation popover, whose
+    // content draws the given model.
+    WindowFactory barWindows;
+    WindowFactory confirmWindows;
     const design::HUDPanelSupport& panelSupport;
     // The engine's events (delivered on the main queue); may be null.
     Signal<const RecordingEvent&>* events = nullptr;
@@ -133,6 +137,8 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
   const std::shared_ptr<design::DSHUDPanel>& panel() const { return panel_; }
   const std::shared_ptr<design::DSHUDPanel>& confirmPanel() const { return confirmPanel_; }
   bool isHiddenByUser() const { return isHiddenByUser_; }
+  // For the hot keys, which order the panel in and out themselves.
+  void setHiddenByUser(bool hidden) { isHiddenByUser_ = hidden; }
   bool timersRunning() const { return clockTimer_ != nullptr; }
 
   void preparePanel();

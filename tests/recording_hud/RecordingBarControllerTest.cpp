@@ -72,7 +72,8 @@ class RecordingBarControllerTest : public ::testing::Test {
     RecordingBarController::Neighbours neighbours;
     neighbours.orderCameraBubbleOut = [this] { calls.push_back("bubbleOut"); };
     auto factory = [](std::vector<FakePanelWindow*>& made, Size fitting) {
-      return [&made, fitting](const design::DSHUDPanel::WindowSettings& settings) {
+      return [&made, fitting](const design::DSHUDPanel::WindowSettings& settings,
+                              RecordingBarModel&) -> std::shared_ptr<design::PanelWindow> {
         auto window = std::make_shared<FakePanelWindow>(settings.initialFrame);
         window->fitting = fitting;
         made.push_back(window.get());
@@ -441,6 +442,55 @@ TEST_F(RecordingBarControllerTest, ConfirmationOpensAboveTheBarAndClosesAfterThe
   EXPECT_TRUE(m.isSaving.value());
 }
 
+TEST_F(RecordingBarControllerTest, HooksOfTheScreenSideTheTimeLimitAndTheHotKeys) {
+  EXPECT_FALSE(barSnapshot(*controller).exists);
+  ShortcutManager::Actions actions;
+  bindShortcutBarActions(actions, controller);
+  EXPECT_FALSE(actions.recordingBarHasPanel());
+  actions.showRecordingBar();
+  auto snapshot = barSnapshot(*controller);
+  EXPECT_TRUE(snapshot.exists && snapshot.visible);
+  EXPECT_EQ(snapshot.alpha, 1);
+
+  actions.setRecordingBarHiddenByUser(true);
+  actions.orderRecordingBarOut();
+  EXPECT_TRUE(barSnapshot(*controller).hiddenByUser);
+  EXPECT_FALSE(bar().isVisible());
+  actions.focusRecordingBar();
+  EXPECT_TRUE(bar().isKey);
+  EXPECT_FALSE(actions.isRecordingBarHiddenByUser());
+
+  setBarNotice(*controller, "5 minutes left. Recording stops and uploads at 60:00.", "");
+  controller->performOnMainWithState(RecordingBarState::shared(), [](RecordingBarState& s) {
+    s.isCancelLoading = true;
+  });
+  EXPECT_FALSE(isBarOperationInProgress());
+  loop.runPending();
+  EXPECT_TRUE(isBarOperationInProgress());
+  EXPECT_TRUE(actions.isCancelLoading());
+  EXPECT_EQ(controller->model().limitNotice.value(),
+            "5 minutes left. Recording stops and uploads at 60:00.");
+  setBarNotice(*controller, std::nullopt, "");
+  loop.runPending();
+  EXPECT_FALSE(controller->model().limitNotice.value());
+}
+
+TEST_F(RecordingBarControllerTest, DeviceRecordingNamesTheDeviceAndOffersNoRestart) {
+  RecordingBarController::Environment env = environment();
+  env.engine.isDeviceRecording = [] { return true; };
+  env.engine.deviceName = [] { return std::optional<std::string>("Ann's iPad..."); };
+  env.engine.isCameraEnabled = [] { return true; };
+  controller = RecordingBarController::make(std::move(env));
+  controller->show();
+  auto& m = controller->model();
+  EXPECT_EQ(m.deviceName.value(), "Ann’s iPad…");
+  EXPECT_FALSE(m.isCameraOn.value());
+  m.onAskRestart();
+  EXPECT_FALSE(m.confirmation.value()) << "no restart during a device recording";
+  m.onAskDelete();
+  EXPECT_EQ(m.confirmation.value(), RecordingBarConfirmation::cancel);
+}
+
 TEST_F(RecordingBarControllerTest, NoticeIsAnnouncedOnceAndTearDownResetsTheBar) {
   controller->show();
   auto& state = RecordingBarState::shared();
@@ -463,6 +513,110 @@ TEST_F(RecordingBarControllerTest, NoticeIsAnnouncedOnceAndTearDownResetsTheBar)
   EXPECT_FALSE(controller->timersRunning());
   EXPECT_TRUE(rowIds().empty());
   EXPECT_EQ(controller->model().seconds.value(), 0);
+}
+
+}  // namespace
+}  // namespace quendix::hud
+
+namespace quendix::hud {
+namespace {
+
+#ifndef NDEBUG
+TEST(RecordingUICompatibilityDeathTest, AQueueMainWaitsOnMayNotWaitForMain) {
+  EXPECT_DEATH(
+      {
+        MainLoop loop;
+        std::thread camera([] {
+          MainWaitsOnThisQueue guard;
+          performOnMainSync([] {});
+        });
+        camera.join();
+      },
+      "performOnMainSync called from a queue the main thread waits on");
+}
+#endif
+
+TEST(RecordingUICompatibilityTest, MissingPermissionSendsTheUserToSetup) {
+  MainLoop loop;
+  struct Case {
+    const char* name;
+    bool screen, accessibility, eventTap;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"all granted", true, true, true, true},
+      {"input monitoring missing", true, true, false, false},
+      {"screen missing", false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> calls;
+    RecordingPermissionGate gate;
+    gate.refresh = [&] { calls.push_back("refresh"); };
+    gate.screenCaptureGranted = [&] { return c.screen; };
+    gate.accessibilityTrusted = [&] { return c.accessibility; };
+    gate.canCreateEventTap = [&] { return c.eventTap; };
+    gate.hideLauncher = [&](bool keepingCamera) {
+      calls.push_back(keepingCamera ? "hide keeping camera" : "hide");
+    };
+    gate.takePendingSetupAnchor = [] { return std::optional<std::string>("inputMonitoring"); };
+    gate.showSetup = [&](const std::optional<std::string>& anchor) {
+      calls.push_back("setup " + anchor.value_or("top"));
+    };
+    std::atomic<bool> done = false;
+    bool allowed = false;
+    std::thread task([&] {
+      allowed = ensureRecordingPermissions(gate);
+      done = true;
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return done.load(); }, 5s));
+    task.join();
+    EXPECT_EQ(allowed, c.allowed);
+    const std::vector<std::string> expected =
+        c.allowed ? std::vector<std::string>{"refresh"}
+                  : std::vector<std::string>{"refresh", "hide", "setup inputMonitoring"};
+    EXPECT_EQ(calls, expected);
+  }
+}
+
+TEST(RecordingUICompatibilityTest, ControlsReachTheirOverlaysAndTheBarsState) {
+  MainLoop loop;
+  RecordingBarState::shared() = RecordingBarState{};
+  auto defaults = UserDefaults::inMemory();
+  design::RecordingAnnouncer announcer;
+  FakeBarScreens screens;
+  auto options = std::make_shared<FakeDisplayOptions>();
+  design::HUDPanelSupport support{options};
+  auto factory = [](const design::DSHUDPanel::WindowSettings& settings,
+                    RecordingBarModel&) -> std::shared_ptr<design::PanelWindow> {
+    return std::make_shared<FakePanelWindow>(settings.initialFrame);
+  };
+  auto bar = RecordingBarController::make(
+      {*defaults, announcer, screens, factory, factory, support, nullptr, {}, {}, {}});
+  std::vector<std::string> calls;
+  HUDRecordingControls::Overlays overlays;
+  overlays.hideLauncher = [&](bool keeping) { calls.push_back(keeping ? "launcher kept" : "launcher"); };
+  overlays.clearWindowHighlight = [&] { calls.push_back("highlight"); };
+  overlays.cancelAreaSelection = [&] { calls.push_back("area"); };
+  overlays.windowNumber = [](const design::DSHUDPanel&) { return std::optional<std::uint32_t>(7); };
+  HUDRecordingControls controls(bar, overlays);
+
+  controls.hideAllRecordingOverlays();
+  controls.clearTargetSelection();
+  EXPECT_EQ(calls, (std::vector<std::string>{"launcher kept", "highlight", "area", "highlight",
+                                             "area"}));
+  EXPECT_EQ(controls.warmUpRecordingBar(), 7U);
+  EXPECT_TRUE(bar->panel());
+  EXPECT_FALSE(bar->panel()->window().isVisible()) << "warmed up, not shown";
+
+  controls.setFlag(RecordingControls::Flag::paused, true);
+  controls.setFlag(RecordingControls::Flag::completeLoading, true);
+  EXPECT_FALSE(bar->model().isPaused.value());
+  loop.runPending();
+  EXPECT_TRUE(bar->model().isPaused.value());
+  EXPECT_TRUE(bar->model().isSaving.value());
+  controls.tearDownRecordingBar();
+  EXPECT_FALSE(bar->panel());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "design/widgets/LevelBars.h"
 #include "design/widgets/NoteBox.h"
 #include "design/widgets/Painting.h"
+#include "design/panels/widgets/QtPanelWindow.h"
 
 namespace quendix::hud {
 
@@ -197,7 +198,12 @@ void RecordingBarView::refresh() {
 
 void RecordingBarView::rebuild() {
   built_ = true;
-  if (body_) body_->deleteLater();
+  // The old rows go later: a rebuild may start inside one of their buttons.
+  if (body_) {
+    body_->hide();
+    root_->removeWidget(body_);
+    body_->deleteLater();
+  }
   body_ = new QWidget(this);
   root_->addWidget(body_);
   auto* column = new QVBoxLayout(body_);
@@ -506,6 +512,57 @@ void RecordingBarConfirmView::keyPressEvent(QKeyEvent* event) {
     default:
       QWidget::keyPressEvent(event);
   }
+}
+
+namespace {
+
+// Hands a window's moves and deactivation to the controller.
+class WindowEvents final : public QObject {
+ public:
+  WindowEvents(QObject* parent, std::function<void()> didMove, std::function<void()> didResignKey)
+      : QObject(parent), didMove_(std::move(didMove)), didResignKey_(std::move(didResignKey)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Move && didMove_) didMove_();
+    if (event->type() == QEvent::WindowDeactivate && didResignKey_) didResignKey_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> didMove_;
+  std::function<void()> didResignKey_;
+};
+
+}  // namespace
+
+RecordingBarController::WindowFactory recordingBarWindows(RecordingBarView::Bindings bindings,
+                                                          design::HUDTheme& theme,
+                                                          std::function<void()> didMove,
+                                                          std::function<void()> didResignKey) {
+  return [bindings = std::move(bindings), &theme, didMove = std::move(didMove),
+          didResignKey = std::move(didResignKey)](
+             const design::DSHUDPanel::WindowSettings& settings,
+             RecordingBarModel& model) -> std::shared_ptr<design::PanelWindow> {
+    auto window =
+        design::QtPanelWindow::create(settings, new RecordingBarView(model, bindings), theme);
+    if (auto* widget = window->widget()) {
+      widget->installEventFilter(new WindowEvents(widget, didMove, didResignKey));
+    }
+    return window;
+  };
+}
+
+bool isKeyWindow(const design::PanelWindow& window) {
+  const auto* qt = dynamic_cast<const design::QtPanelWindow*>(&window);
+  return qt && qt->widget() && qt->widget()->isActiveWindow();
+}
+
+RecordingBarController::WindowFactory confirmationWindows(design::HUDTheme& theme) {
+  return [&theme](const design::DSHUDPanel::WindowSettings& settings,
+                  RecordingBarModel& model) -> std::shared_ptr<design::PanelWindow> {
+    return design::QtPanelWindow::create(settings, new RecordingBarConfirmView(model), theme);
+  };
 }
 
 }  // namespace quendix::hud

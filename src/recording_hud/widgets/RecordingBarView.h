@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Subscription.h"
+#include "recording_hud/RecordingBarController.h"
 #include "recording_hud/RecordingBarPresentation.h"
 
 class QHBoxLayout;
@@ -13,6 +14,7 @@ class QLabel;
 class QVBoxLayout;
 
 namespace quendix::design {
+class HUDTheme;
 class HUDIconButton;
 class HUDButton;
 class HUDLevelBars;
@@ -74,5 +76,16 @@ class RecordingBarConfirmView final : public QWidget {
   design::HUDButton* remove_ = nullptr;
   std::vector<Subscription> subscriptions_;
 };
+
+// The windows the controller builds its panels from, each hosting its view.
+// The bar's window reports its moves and its loss of the keyboard (the
+// controller's `windowDidMove` and `windowDidResignKey`).
+RecordingBarController::WindowFactory recordingBarWindows(RecordingBarView::Bindings bindings,
+                                                          design::HUDTheme& theme,
+                                                          std::function<void()> didMove,
+                                                          std::function<void()> didResignKey);
+RecordingBarController::WindowFactory confirmationWindows(design::HUDTheme& theme);
+// Whether a window made by these factories has the keyboard.
+bool isKeyWindow(const design::PanelWindow& window);
 
 }  // namespace quendix::hud
