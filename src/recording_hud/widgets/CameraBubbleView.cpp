@@ -356,4 +356,10 @@ design::DSHUDPanel::WindowFactory cameraBubbleWindows(
   };
 }
 
+std::optional<std::uint32_t> cameraBubbleWindowNumber(const CameraPreviewManager& manager) {
+  auto* window = dynamic_cast<design::QtPanelWindow*>(manager.panel().get());
+  if (!window || !window->widget()) return std::nullopt;
+  return static_cast<std::uint32_t>(window->widget()->winId());
+}
+
 }  // namespace quendix::hud

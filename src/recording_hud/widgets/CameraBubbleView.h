@@ -103,4 +103,8 @@ design::DSHUDPanel::WindowFactory cameraBubbleWindows(
     std::shared_ptr<std::weak_ptr<CameraPreviewManager>> manager,
     std::shared_ptr<BubbleFrameFeed> feed);
 
+// The X window of the manager's bubble (what the recording leaves out of
+// the capture); nothing without a bubble.
+std::optional<std::uint32_t> cameraBubbleWindowNumber(const CameraPreviewManager& manager);
+
 }  // namespace quendix::hud
