@@ -17,6 +17,11 @@
 #include "recording_hud/widgets/CameraBubbleView.h"
 #include "recording_hud/widgets/NotesPanelView.h"
 #include "support/WaitUntil.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
+#include "recording_hud/NotesWindowManager.h"
+#include "shell/NotesStore.h"
 #include "support/qt/QtProbes.h"
 
 namespace quendix::hud {
@@ -156,6 +161,70 @@ TEST(NotesPanelViewTest, PlaceholderIsPaintedOnlyWhileEmpty) {
   const QImage emptyAgain = test::renderTransparent(view);
   EXPECT_NE(empty, typed);
   EXPECT_EQ(empty, emptyAgain);
+}
+
+class FixedBarScreens final : public BarScreens {
+ public:
+  std::vector<BarScreen> screens() const override {
+    return {{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "UUID-A"}};
+  }
+  Point pointerLocation() const override { return {100, 100}; }
+  bool isLeftButtonDown() const override { return false; }
+};
+
+TEST(HUDExtrasWindowsTest, BubbleWindowIsRoundAndLetsClicksThroughWhilePrewarmed) {
+  auto defaults = UserDefaults::inMemory();
+  design::RecordingAnnouncer announcer;
+  FixedBarScreens screens;
+  auto options = std::make_shared<FakeDisplayOptions>();
+  options->setReduceMotion(true);
+  auto slot = std::make_shared<std::weak_ptr<CameraPreviewManager>>();
+  auto manager = CameraPreviewManager::make(
+      {*defaults, announcer, screens, cameraBubbleWindows(slot, std::make_shared<BubbleFrameFeed>()),
+       options, {}, [] { return true; }, [] { return true; },
+       [] { return RecordingLifecycle::recording; }, [] { return std::optional<std::uint32_t>(1); },
+       nullptr});
+  *slot = manager;
+
+  manager->prewarmPanel();
+  auto* window = dynamic_cast<design::QtPanelWindow*>(manager->panel().get());
+  ASSERT_NE(window, nullptr);
+  QWidget* widget = window->widget();
+  EXPECT_TRUE(widget->windowFlags() & Qt::WindowTransparentForInput);
+  ASSERT_TRUE(cameraBubbleWindowNumber(*manager).has_value());
+
+  manager->show();
+  EXPECT_FALSE(widget->windowFlags() & Qt::WindowTransparentForInput);
+  EXPECT_EQ(widget->size(), QSize(188, 188));
+  EXPECT_TRUE(widget->mask().contains(QPoint(94, 94)));
+  EXPECT_FALSE(widget->mask().contains(QPoint(2, 2)));
+
+  manager->hide();
+  EXPECT_EQ(manager->panel(), nullptr);
+  EXPECT_FALSE(cameraBubbleWindowNumber(*manager).has_value());
+}
+
+TEST(HUDExtrasWindowsTest, NotesWindowReportsResizesAndKeepsItsMinimum) {
+  auto defaults = UserDefaults::inMemory();
+  NotesStore store(*defaults);
+  FixedBarScreens screens;
+  auto options = std::make_shared<FakeDisplayOptions>();
+  options->setReduceMotion(true);
+  design::HUDPanelSupport support(options);
+  auto slot = std::make_shared<std::weak_ptr<NotesWindowManager>>();
+  auto manager =
+      NotesWindowManager::make({*defaults, store, screens, notesWindows(slot, nullptr), support});
+  *slot = manager;
+  manager->toggle();
+  ASSERT_TRUE(manager->isVisible());
+  QWidget* widget = design::qtWindow(*manager->panel()).widget();
+  EXPECT_EQ(widget->minimumSize(), QSize(240, 200));
+  widget->resize(400, 500);
+  const auto stored = defaults->stringForKey(NotesWindowManager::frameKey);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_NE(stored->find(",400.0,500.0"), std::string::npos) << *stored;
+  manager->toggle();
+  EXPECT_FALSE(manager->isVisible());
 }
 
 }  // namespace

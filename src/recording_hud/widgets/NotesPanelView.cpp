@@ -41,7 +41,10 @@ class NotesWindowForwarder final : public QObject {
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
       auto* widget = static_cast<QWidget*>(watched);
       if (widget->isVisible()) {
+        // The window takes the new geometry first, then it is stored.
+        watched->event(event);
         if (auto manager = manager_->lock()) manager->windowDidMoveOrResize();
+        return true;
       }
     }
     return QObject::eventFilter(watched, event);
