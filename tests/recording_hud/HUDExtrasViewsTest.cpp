@@ -18,6 +18,7 @@
 #include "recording_hud/widgets/NotesPanelView.h"
 #include "support/WaitUntil.h"
 #include "design/panels/widgets/QtPanelWindow.h"
+#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/NotesWindowManager.h"
@@ -205,6 +206,7 @@ TEST(HUDExtrasWindowsTest, BubbleWindowIsRoundAndLetsClicksThroughWhilePrewarmed
 }
 
 TEST(HUDExtrasWindowsTest, NotesWindowReportsResizesAndKeepsItsMinimum) {
+  MainLoop loop;
   auto defaults = UserDefaults::inMemory();
   NotesStore store(*defaults);
   FixedBarScreens screens;

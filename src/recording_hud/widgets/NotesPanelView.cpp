@@ -296,6 +296,8 @@ design::DSHUDPanel::WindowFactory notesWindows(
     auto window = panel->sharedWindow();
     if (auto* widget = design::qtWindow(*panel).widget()) {
       widget->setMinimumSize(240, 200);
+      widget->setWindowTitle(NotesPanelTexts::title);
+      widget->setAccessibleName(NotesPanelTexts::title);
       widget->installEventFilter(new NotesWindowForwarder(manager, widget));
     }
     return window;
