@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -83,11 +84,21 @@ TEST(CameraBubbleViewTest, ControlsAppearOnHoverAndReportThroughTheModel) {
   QApplication::sendEvent(view, &enter);
   EXPECT_TRUE(view->controlsShown());
 
+  auto checked = [&] {
+    std::vector<CameraBubbleSize> on;
+    for (auto size : allCameraBubbleSizes) {
+      if (view->sizeButton(size)->isChecked()) on.push_back(size);
+    }
+    return on;
+  };
+  EXPECT_EQ(checked(), std::vector<CameraBubbleSize>{CameraBubbleSize::medium});
   view->sizeButton(CameraBubbleSize::large)->click();
+  view->sizeButton(CameraBubbleSize::medium)->click();
   view->hideButton()->click();
-  EXPECT_EQ(sizes, std::vector<CameraBubbleSize>{CameraBubbleSize::large});
+  EXPECT_EQ(sizes, (std::vector<CameraBubbleSize>{CameraBubbleSize::large, CameraBubbleSize::medium}));
   EXPECT_EQ(hides, 1);
   EXPECT_EQ(model.size.value(), CameraBubbleSize::medium);  // the view changes nothing itself
+  EXPECT_EQ(checked(), std::vector<CameraBubbleSize>{CameraBubbleSize::medium});
 
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(view, &leave);
@@ -95,6 +106,7 @@ TEST(CameraBubbleViewTest, ControlsAppearOnHoverAndReportThroughTheModel) {
 
   // The window is kept round, also after a resize.
   model.size.set(CameraBubbleSize::small);
+  EXPECT_EQ(checked(), std::vector<CameraBubbleSize>{CameraBubbleSize::small});
   EXPECT_EQ(view->size(), QSize(128, 128));
   EXPECT_TRUE(window.mask().contains(QPoint(64, 64)));
   EXPECT_FALSE(window.mask().contains(QPoint(3, 3)));
@@ -102,6 +114,27 @@ TEST(CameraBubbleViewTest, ControlsAppearOnHoverAndReportThroughTheModel) {
 
   CameraBubbleView always(model, nullptr, true);
   EXPECT_TRUE(always.controlsShown());
+}
+
+TEST(CameraBubbleViewTest, ControlsFadeOutWithoutReduceMotion) {
+  CameraBubbleModel model;
+  auto options = std::make_shared<FakeDisplayOptions>();
+  CameraBubbleView view(model, nullptr, false, nullptr, options);
+  // Away from the pointer, so that the desktop sends no hover of its own.
+  view.move(600, 600);
+  view.show();
+  QEnterEvent enter(QPointF(90, 90), QPointF(90, 90), QPointF(90, 90));
+  QApplication::sendEvent(&view, &enter);
+  EXPECT_TRUE(view.controlsShown());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&view, &leave);
+  EXPECT_TRUE(view.controlsShown());  // fading
+  QElapsedTimer timer;
+  timer.start();
+  while (view.controlsShown() && timer.elapsed() < 5000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_FALSE(view.controlsShown());
 }
 
 TEST(NotesPanelViewTest, EqualTextKeepsTheSelectionAndStylesFollowTheSize) {

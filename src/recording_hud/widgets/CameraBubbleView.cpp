@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include "design/widgets/Painting.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/DispatchQueue.h"
+#include "platform/appearance/AppearanceSource.h"
 
 namespace quendix::hud {
 
@@ -105,6 +108,8 @@ class CameraBubbleView::SizeButton final : public QAbstractButton {
     setAccessibleName(toolTip());
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
+    // Checked is how the selected size is announced; only the model moves it.
+    setCheckable(true);
     QObject::connect(this, &QAbstractButton::clicked, this,
                      [this] { owner_.model_.onSize(size_); });
   }
@@ -119,6 +124,7 @@ class CameraBubbleView::SizeButton final : public QAbstractButton {
   }
 
  protected:
+  void nextCheckState() override {}
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -200,8 +206,13 @@ class StripDivider final : public QWidget {
 }  // namespace
 
 CameraBubbleView::CameraBubbleView(CameraBubbleModel& model, std::shared_ptr<BubbleFrameFeed> feed,
-                                   bool showsControls, QWidget* parent)
-    : QWidget(parent), model_(model), feed_(std::move(feed)), showsControls_(showsControls) {
+                                   bool showsControls, QWidget* parent,
+                                   std::shared_ptr<DisplayOptions> displayOptions)
+    : QWidget(parent),
+      model_(model),
+      feed_(std::move(feed)),
+      showsControls_(showsControls),
+      displayOptions_(std::move(displayOptions)) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAccessibleName(cameraBubbleAccessibilityLabel);
   setMouseTracking(true);
@@ -250,7 +261,7 @@ void CameraBubbleView::refresh() {
   setFixedSize(side, side);
   if (feed_) feed_->setTargetSide(static_cast<int>(layout.diameter * devicePixelRatioF()));
   for (auto* button : sizes_) {
-    button->setAccessibleDescription(button->isSelected() ? "selected" : "");
+    button->setChecked(button->isSelected());
     button->update();
   }
   strip_->setVisible(showsControls_ || hovering_);
@@ -270,7 +281,29 @@ void CameraBubbleView::placeStrip() {
 void CameraBubbleView::setHovering(bool hovering) {
   if (hovering_ == hovering) return;
   hovering_ = hovering;
-  strip_->setVisible(showsControls_ || hovering_);
+  const bool show = showsControls_ || hovering_;
+  if (fade_) fade_->stop();
+  if (!displayOptions_ || displayOptions_->reduceMotion() || show == controlsShown()) {
+    strip_->setGraphicsEffect(nullptr);
+    strip_->setVisible(show);
+    return;
+  }
+  auto* effect = new QGraphicsOpacityEffect(strip_);
+  effect->setOpacity(show ? 0 : 1);
+  strip_->setGraphicsEffect(effect);
+  strip_->setVisible(true);
+  fade_ = new QVariantAnimation(this);
+  fade_->setDuration(150);
+  fade_->setEasingCurve(QEasingCurve::OutCubic);
+  fade_->setStartValue(show ? 0.0 : 1.0);
+  fade_->setEndValue(show ? 1.0 : 0.0);
+  connect(fade_, &QVariantAnimation::valueChanged, effect,
+          [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
+  connect(fade_, &QVariantAnimation::finished, strip_, [this, show] {
+    strip_->setGraphicsEffect(nullptr);
+    strip_->setVisible(show);
+  });
+  fade_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CameraBubbleView::enterEvent(QEnterEvent* event) {
@@ -346,8 +379,9 @@ design::DSHUDPanel::WindowFactory cameraBubbleWindows(
     options.excludedFromCapture = settings.excludedFromCapture;
     options.cornerRadius = settings.cornerRadius;
     options.movable = settings.movable;
-    auto panel = design::makeHUDPanel(
-        options, [&model, feed] { return new CameraBubbleView(model, feed, false); });
+    auto panel = design::makeHUDPanel(options, [&model, feed] {
+      return new CameraBubbleView(model, feed, false, nullptr, DisplayOptions::system());
+    });
     auto window = panel->sharedWindow();
     if (auto* widget = design::qtWindow(*panel).widget()) {
       widget->installEventFilter(new MoveForwarder(manager, widget));

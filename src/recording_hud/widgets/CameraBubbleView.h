@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -16,9 +17,11 @@
 #include "recording_hud/CameraPreviewManager.h"
 
 class QAbstractButton;
+class QVariantAnimation;
 
 namespace quendix {
 class DispatchQueue;
+class DisplayOptions;
 }
 
 namespace quendix::hud {
@@ -63,8 +66,11 @@ class BubbleFrameFeed : public std::enable_shared_from_this<BubbleFrameFeed> {
 // Main thread only; `model` and `feed` outlive the view.
 class CameraBubbleView final : public QWidget {
  public:
+  // Without `displayOptions` the strip comes and goes at once, as under
+  // Reduce Motion.
   CameraBubbleView(CameraBubbleModel& model, std::shared_ptr<BubbleFrameFeed> feed,
-                   bool showsControls, QWidget* parent = nullptr);
+                   bool showsControls, QWidget* parent = nullptr,
+                   std::shared_ptr<DisplayOptions> displayOptions = nullptr);
   ~CameraBubbleView() override;
 
   bool controlsShown() const;
@@ -88,7 +94,9 @@ class CameraBubbleView final : public QWidget {
   CameraBubbleModel& model_;
   std::shared_ptr<BubbleFrameFeed> feed_;
   bool showsControls_;
+  std::shared_ptr<DisplayOptions> displayOptions_;
   bool hovering_ = false;
+  QPointer<QVariantAnimation> fade_;
   QWidget* strip_ = nullptr;
   std::vector<SizeButton*> sizes_;
   QAbstractButton* hide_ = nullptr;
