@@ -76,9 +76,20 @@ void BubbleFrameFeed::convertPending() {
     std::weak_ptr<BubbleFrameFeed> weak = weak_from_this();
     DispatchQueue::main().async([weak] {
       auto self = weak.lock();
-      if (self && self->onImage) self->onImage();
+      if (self && self->onImage_) self->onImage_();
     });
   }
+}
+
+void BubbleFrameFeed::setImageHandler(const void* owner, std::function<void()> handler) {
+  handlerOwner_ = owner;
+  onImage_ = std::move(handler);
+}
+
+void BubbleFrameFeed::clearImageHandler(const void* owner) {
+  if (handlerOwner_ != owner) return;
+  handlerOwner_ = nullptr;
+  onImage_ = nullptr;
 }
 
 QImage BubbleFrameFeed::latest() const {
@@ -233,9 +244,9 @@ CameraBubbleView::CameraBubbleView(CameraBubbleModel& model, std::shared_ptr<Bub
   row->addWidget(hide_);
 
   if (feed_) {
-    feed_->onImage = [this] {
+    feed_->setImageHandler(this, [this] {
       if (model_.session.value()) update();
-    };
+    });
   }
   subscriptions_.push_back(model_.size.subscribeToChanges([this](const auto&) { refresh(); }));
   subscriptions_.push_back(model_.session.subscribeToChanges([this](const auto&) { update(); }));
@@ -243,7 +254,7 @@ CameraBubbleView::CameraBubbleView(CameraBubbleModel& model, std::shared_ptr<Bub
 }
 
 CameraBubbleView::~CameraBubbleView() {
-  if (feed_) feed_->onImage = nullptr;
+  if (feed_) feed_->clearImageHandler(this);
 }
 
 bool CameraBubbleView::controlsShown() const { return !strip_->isHidden(); }

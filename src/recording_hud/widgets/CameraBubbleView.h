@@ -40,8 +40,11 @@ class BubbleFrameFeed : public std::enable_shared_from_this<BubbleFrameFeed> {
   void setTargetSide(int pixels) { targetSide_ = pixels; }
   // The latest converted picture; null before the first. Any thread.
   QImage latest() const;
-  // Called on the main queue after each new picture.
-  std::function<void()> onImage;
+  // `handler` runs on the main queue after each new picture; a view sets
+  // its own and clears only its own, so a view going away late cannot
+  // silence the next. Main thread.
+  void setImageHandler(const void* owner, std::function<void()> handler);
+  void clearImageHandler(const void* owner);
 
   // The square picture of a BGRA frame, scaled to `side` pixels; null for a
   // frame without a usable picture.
@@ -56,6 +59,8 @@ class BubbleFrameFeed : public std::enable_shared_from_this<BubbleFrameFeed> {
   bool converting_ = false;              // guarded by mutex_
   QImage latest_;                        // guarded by mutex_
   std::atomic<int> targetSide_{360};
+  const void* handlerOwner_ = nullptr;  // main thread
+  std::function<void()> onImage_;       // main thread
 };
 
 // The bubble: a round camera picture inside a thin two-tone rim, the
