@@ -112,6 +112,7 @@ BarPresentation presentBar(const RecordingBarModel& model,
     p.levelBarsActive = !paused;
   }
   p.deviceName = model.deviceName.value();
+  p.speaksMicrophoneLevel = model.isMicrophoneOn.value() && !paused && !saving;
   const std::string spoken = spokenDuration(untilLimit ? *untilLimit : seconds);
   if (untilLimit) {
     p.spokenLabel = "Recording stops in " + spoken;

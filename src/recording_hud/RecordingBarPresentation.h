@@ -70,6 +70,8 @@ struct BarPresentation {
   bool levelBarsActive = false;
   std::optional<std::string> deviceName;
   std::string spokenLabel;
+  // The cluster speaks the microphone level as its value.
+  bool speaksMicrophoneLevel = false;
 
   IconButton pauseResume, restart, remove, notes, cameraPreview;
   StopButton stop;

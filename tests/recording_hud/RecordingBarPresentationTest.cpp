@@ -33,6 +33,7 @@ TEST(RecordingBarPresentationTest, StatesOfTheBar) {
          EXPECT_EQ(p.micPart, MicPart::levelBars);
          EXPECT_TRUE(p.levelBarsActive);
          EXPECT_EQ(p.spokenLabel, "Recording time, 1 minute, 5 seconds");
+         EXPECT_TRUE(p.speaksMicrophoneLevel);
          EXPECT_TRUE(p.pauseResume.enabled && p.restart.enabled && p.stop.enabled &&
                      p.remove.enabled);
          EXPECT_EQ(p.stop.title, "Stop");
@@ -46,6 +47,7 @@ TEST(RecordingBarPresentationTest, StatesOfTheBar) {
          EXPECT_EQ(p.pauseResume.spokenLabel, "Resume");
          EXPECT_TRUE(p.pauseResume.prominent);
          EXPECT_FALSE(p.levelBarsActive);
+         EXPECT_FALSE(p.speaksMicrophoneLevel);
          EXPECT_EQ(p.spokenLabel, "Paused, recording time 1 hour, 0 minutes, 0 seconds");
        }},
       {"last minute, paused",

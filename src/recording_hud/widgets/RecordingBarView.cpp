@@ -117,6 +117,8 @@ void hideLayer(QWidget* layer, bool hidden) {
 }  // namespace
 
 struct RecordingBarView::Strip {
+  QWidget* cluster = nullptr;
+  design::MicrophoneLevelValue* levelValue = nullptr;
   QWidget* liveLayer = nullptr;
   QWidget* pausedLayer = nullptr;
   LiveDot* dot = nullptr;
@@ -293,6 +295,9 @@ void RecordingBarView::rebuild() {
   auto* stack = new QGridLayout(cluster);
   stack->setContentsMargins(0, 0, 0, 0);
   auto& s = *strip_;
+  s.cluster = cluster;
+  s.levelValue =
+      new design::MicrophoneLevelValue(cluster, model_.micLevel.level, p.speaksMicrophoneLevel);
   s.pausedLayer = new QWidget(cluster);
   {
     auto* layout = new QHBoxLayout(s.pausedLayer);
@@ -434,9 +439,8 @@ void RecordingBarView::update(const BarPresentation& p) {
   apply(s.camera, p.cameraPreview);
   s.stop->setEnabled(p.stop.enabled);
   s.stop->setToolTip(QString::fromStdString(p.stop.tooltip));
-  if (s.liveLayer) {
-    s.liveLayer->setAccessibleName(QString::fromStdString(p.spokenLabel));
-  }
+  s.cluster->setAccessibleName(QString::fromStdString(p.spokenLabel));
+  s.levelValue->setOn(p.speaksMicrophoneLevel);
 }
 
 void RecordingBarView::keyPressEvent(QKeyEvent* event) {
