@@ -182,6 +182,19 @@ TEST(NotesPanelViewTest, EqualTextKeepsTheSelectionAndStylesFollowTheSize) {
   ASSERT_FALSE(changes.empty());
   EXPECT_EQ(changes.back(), "otherbold");
   EXPECT_EQ(model.text.value(), "otherbold");
+
+  // Lines pasted take the fixed height too, and the paste can be undone.
+  mime = new QMimeData;
+  mime->setText("\nsecond\nthird");
+  QApplication::clipboard()->setMimeData(mime);
+  editor->paste();
+  ASSERT_EQ(editor->document()->blockCount(), 3);
+  for (auto block = editor->document()->begin(); block.isValid(); block = block.next()) {
+    EXPECT_EQ(block.blockFormat().lineHeight(), 38);
+  }
+  editor->undo();
+  EXPECT_EQ(editor->toPlainText(), "otherbold");
+  EXPECT_EQ(model.text.value(), "otherbold");
 }
 
 TEST(NotesPanelViewTest, PlaceholderIsPaintedOnlyWhileEmpty) {

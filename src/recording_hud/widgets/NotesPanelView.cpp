@@ -95,14 +95,14 @@ void NotesEditor::applyStyle(double fontSize, const QColor& textColor) {
   chars.setFont(font);
   chars.setForeground(textColor);
 
-  // Undo should not hold styling steps; the text is what the user edits.
-  const bool undo = isUndoRedoEnabled();
-  document()->setUndoRedoEnabled(false);
+  // Switching undo off would clear its history, so the restyle stays one
+  // step on it.
   QTextCursor all(document());
+  all.beginEditBlock();
   all.select(QTextCursor::Document);
   all.mergeBlockFormat(block);
   all.setCharFormat(chars);
-  document()->setUndoRedoEnabled(undo);
+  all.endEditBlock();
   QTextCursor typing = textCursor();
   typing.setBlockFormat(block);
   typing.setCharFormat(chars);
@@ -112,9 +112,9 @@ void NotesEditor::applyStyle(double fontSize, const QColor& textColor) {
 
 void NotesEditor::insertFromMimeData(const QMimeData* source) {
   if (!source || !source->hasText()) return;
-  // Styled text comes in as plain text in the panel's own style.
-  textCursor().insertText(source->text());
-  if (fontSize_ > 0) applyStyle(fontSize_, palette().color(QPalette::Text));
+  // Styled text comes in as plain text in the panel's own style; new lines
+  // take the fixed height of the line they split.
+  textCursor().insertText(source->text(), currentCharFormat());
 }
 
 void NotesEditor::paintEvent(QPaintEvent* event) {
