@@ -66,4 +66,17 @@ void connectBarNeighbours(RecordingBarController::Neighbours& neighbours,
   };
 }
 
+void connectCameraBubbleOverlays(HUDRecordingControls::Overlays& overlays,
+                                 std::weak_ptr<CameraPreviewManager> camera) {
+  overlays.warmUpCameraBubble = [camera]() -> std::optional<std::uint32_t> {
+    auto c = camera.lock();
+    if (!c) return std::nullopt;
+    c->prewarmPanel();
+    return cameraBubbleWindowNumber(*c);
+  };
+  overlays.hideCameraBubble = [camera] {
+    if (auto c = camera.lock()) c->hide();
+  };
+}
+
 }  // namespace quendix::hud

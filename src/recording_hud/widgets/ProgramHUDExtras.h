@@ -5,6 +5,7 @@
 #include "recording_hud/CameraPreviewManager.h"
 #include "recording_hud/NotesWindowManager.h"
 #include "recording_hud/RecordingBarController.h"
+#include "recording_hud/RecordingUICompatibility.h"
 #include "recording_hud/widgets/NotesPanelView.h"
 
 namespace quendix::hud {
@@ -26,5 +27,10 @@ std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(const BarScree
 void connectBarNeighbours(RecordingBarController::Neighbours& neighbours,
                           std::weak_ptr<NotesWindowManager> notes,
                           std::weak_ptr<CameraPreviewManager> camera);
+
+// The recording manager's reach into the bubble: built transparent at the
+// start (its window then left out of the capture) and removed at the end.
+void connectCameraBubbleOverlays(HUDRecordingControls::Overlays& overlays,
+                                 std::weak_ptr<CameraPreviewManager> camera);
 
 }  // namespace quendix::hud
