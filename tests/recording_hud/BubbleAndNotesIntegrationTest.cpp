@@ -165,6 +165,28 @@ TEST_F(BubbleAndNotesIntegrationTest, NotesPanelTakesTypingAndKeepsItsText) {
   EXPECT_TRUE(pumpUntil([&] { return store.body() == "Intro"; })) << store.body();
   EXPECT_EQ(defaults->stringForKey(NotesStore::kNotesBodyKey), "Intro");
 
+  // The grip in the bottom right corner resizes the window (downwards: the
+  // panel starts near the right edge of the screen), and the new frame is
+  // stored.
+  pumpUntil([] { return false; }, 200ms);
+  const QRect before = widget->geometry();
+  const QPoint grip(before.right() - 6, before.bottom() - 6);
+  sh("xdotool mousemove " + std::to_string(grip.x()) + " " + std::to_string(grip.y()));
+  sh("xdotool mousedown 1");
+  sh("xdotool mousemove " + std::to_string(grip.x()) + " " + std::to_string(grip.y() + 2));
+  pumpUntil([] { return false; }, 60ms);
+  for (int step = 1; step <= 6; ++step) {
+    sh("xdotool mousemove " + std::to_string(grip.x()) + " " + std::to_string(grip.y() + 10 * step));
+    pumpUntil([] { return false; }, 40ms);
+  }
+  sh("xdotool mouseup 1");
+  EXPECT_TRUE(pumpUntil([&] { return widget->height() > before.height() + 30; }))
+      << widget->height();
+  EXPECT_NE(defaults->stringForKey(NotesWindowManager::frameKey)->find(
+                "," + std::to_string(widget->height()) + ".0"),
+            std::string::npos)
+      << *defaults->stringForKey(NotesWindowManager::frameKey);
+
   sh("xdotool key Escape");
   EXPECT_TRUE(pumpUntil([&] { return !manager->isVisible(); }));
   EXPECT_TRUE(defaults->stringForKey(NotesWindowManager::frameKey).has_value());
