@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -103,6 +104,19 @@ TEST(CameraBubbleViewTest, ControlsAppearOnHoverAndReportThroughTheModel) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(view, &leave);
   EXPECT_FALSE(view->controlsShown());
+
+  // Without the strip, a screen reader still has the sizes and hiding.
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(view);
+  ASSERT_NE(spoken, nullptr);
+  EXPECT_EQ(spoken->text(QAccessible::Name), "Camera preview, only you can see it");
+  ASSERT_NE(spoken->actionInterface(), nullptr);
+  EXPECT_EQ(spoken->actionInterface()->actionNames(),
+            (QStringList{"Small preview", "Medium preview", "Large preview",
+                         "Hide preview (camera keeps recording)"}));
+  spoken->actionInterface()->doAction("Small preview");
+  spoken->actionInterface()->doAction("Hide preview (camera keeps recording)");
+  EXPECT_EQ(sizes.back(), CameraBubbleSize::small);
+  EXPECT_EQ(hides, 2);
 
   // The window is kept round, also after a resize.
   model.size.set(CameraBubbleSize::small);

@@ -1,6 +1,7 @@
 #include "recording_hud/widgets/CameraBubbleView.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <mutex>
 
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
@@ -39,6 +41,32 @@ class MoveForwarder final : public QObject {
  private:
   std::shared_ptr<std::weak_ptr<CameraPreviewManager>> manager_;
 };
+
+// The bubble as one element with four named actions, so that a screen
+// reader can resize and hide it without the hover strip.
+class SpokenBubble final : public QAccessibleWidget {
+ public:
+  explicit SpokenBubble(CameraBubbleView* view)
+      : QAccessibleWidget(view, QAccessible::Graphic, cameraBubbleAccessibilityLabel) {}
+  QStringList actionNames() const override {
+    QStringList names;
+    for (auto size : allCameraBubbleSizes) names << QString::fromStdString(title(size));
+    names << hidePreviewTitle;
+    return names;
+  }
+  void doAction(const QString& name) override {
+    auto* view = static_cast<CameraBubbleView*>(widget());
+    for (auto size : allCameraBubbleSizes) {
+      if (name == QString::fromStdString(title(size))) return view->sizeButton(size)->click();
+    }
+    if (name == hidePreviewTitle) view->hideButton()->click();
+  }
+};
+
+QAccessibleInterface* bubbleFactory(const QString&, QObject* object) {
+  if (auto* view = dynamic_cast<CameraBubbleView*>(object)) return new SpokenBubble(view);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -224,6 +252,8 @@ CameraBubbleView::CameraBubbleView(CameraBubbleModel& model, std::shared_ptr<Bub
       feed_(std::move(feed)),
       showsControls_(showsControls),
       displayOptions_(std::move(displayOptions)) {
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(bubbleFactory); });
   setAttribute(Qt::WA_TranslucentBackground);
   setAccessibleName(cameraBubbleAccessibilityLabel);
   setMouseTracking(true);
