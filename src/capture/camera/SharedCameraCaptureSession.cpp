@@ -20,6 +20,22 @@ struct SharedCameraCaptureSession::Attachment {
   std::exception_ptr error;
 };
 
+// The previews' share of the frames. Held by the frame handlers, so that a
+// frame still queued when the session goes finds it alive.
+struct SharedCameraCaptureSession::PreviewTap {
+  std::mutex mutex;
+  CameraStream::FrameHandler handler;
+
+  void deliver(const SampleBuffer& frame) {
+    CameraStream::FrameHandler h;
+    {
+      std::lock_guard lock(mutex);
+      h = handler;
+    }
+    if (h) h(frame);
+  }
+};
+
 SharedCameraCaptureSession& SharedCameraCaptureSession::shared() {
   static SharedCameraCaptureSession instance(
       {std::make_shared<V4l2CameraSystem>(), [] { return selectedCameraSource(); }});
@@ -28,7 +44,22 @@ SharedCameraCaptureSession& SharedCameraCaptureSession::shared() {
 
 SharedCameraCaptureSession::SharedCameraCaptureSession(Environment environment)
     : environment_(std::move(environment)),
-      queue_(std::make_shared<DispatchQueue>(kQueueLabel)) {}
+      queue_(std::make_shared<DispatchQueue>(kQueueLabel)),
+      previewQueue_(std::make_shared<DispatchQueue>(std::string(kQueueLabel) + ".preview")),
+      previewTap_(std::make_shared<PreviewTap>()) {}
+
+void SharedCameraCaptureSession::setPreviewFrameHandler(CameraStream::FrameHandler handler) {
+  std::lock_guard lock(previewTap_->mutex);
+  previewTap_->handler = std::move(handler);
+}
+
+void SharedCameraCaptureSession::routePreviewFramesOnQueue() {
+  auto stream = captureSession();
+  if (!stream) return;
+  auto tap = previewTap_;
+  stream->setFrameHandler([tap](const SampleBuffer& frame) { tap->deliver(frame); },
+                          previewQueue_);
+}
 
 SharedCameraCaptureSession::~SharedCameraCaptureSession() {
   queue_->sync([this] { stopSessionOnQueue(); });
@@ -82,9 +113,11 @@ void SharedCameraCaptureSession::attachRecorder(std::shared_ptr<CameraFrameRecei
     }
     if (!error && !abandoned) {
       auto stream = captureSession();
+      auto tap = previewTap_;
       stream->setFrameHandler(
-          [weakReceiver](const SampleBuffer& frame) {
+          [weakReceiver, tap](const SampleBuffer& frame) {
             if (auto r = weakReceiver.lock()) r->captureOutput(frame);
+            tap->deliver(frame);
           },
           queue);
       if (!stream->isRunning()) stream->startRunning();
@@ -111,7 +144,11 @@ void SharedCameraCaptureSession::detachRecorder() {
     isRecordingActive_ = false;
     attachment_.reset();
     if (auto stream = captureSession()) stream->setFrameHandler(nullptr, nullptr);
-    if (previewRefCount_ == 0) stopSessionOnQueue();
+    if (previewRefCount_ == 0) {
+      stopSessionOnQueue();
+    } else {
+      routePreviewFramesOnQueue();
+    }
   });
 }
 
@@ -146,7 +183,11 @@ void SharedCameraCaptureSession::startPreviewOnQueue() {
     Logger::warning(std::string("[CAMERA_SHARED] Camera preview couldn't start: ") + e.what());
     return;
   }
-  if (auto stream = captureSession(); stream && !stream->isRunning()) stream->startRunning();
+  auto stream = captureSession();
+  if (stream && !stream->isRunning()) {
+    if (!isRecordingActive_) routePreviewFramesOnQueue();
+    stream->startRunning();
+  }
 }
 
 void SharedCameraCaptureSession::reconfigureForCurrentPreferenceIfNeeded() {

@@ -80,6 +80,10 @@ class SharedCameraCaptureSession {
   void detachRecorder();
 
   std::shared_ptr<CameraStream> captureSession() const;
+  // Every frame of the running camera is also handed to `handler` (null
+  // removes it): on the recorder's queue while one is attached, else on a
+  // queue of the session's own. Keep it cheap. Any thread.
+  void setPreviewFrameHandler(CameraStream::FrameHandler handler);
   CameraSystem& cameras() const { return *environment_.cameras; }
 
   // State as the queue sees it (tests, diagnostics).
@@ -93,6 +97,8 @@ class SharedCameraCaptureSession {
 
  private:
   struct Attachment;
+  struct PreviewTap;
+  void routePreviewFramesOnQueue();
   void startPreviewOnQueue();
   void reconfigureForCurrentPreferenceIfNeeded();
   void ensureSessionConfigured();
@@ -102,6 +108,8 @@ class SharedCameraCaptureSession {
 
   const Environment environment_;
   const std::shared_ptr<DispatchQueue> queue_;
+  const std::shared_ptr<DispatchQueue> previewQueue_;
+  const std::shared_ptr<PreviewTap> previewTap_;
 
   // On queue_.
   std::optional<std::string> configuredDeviceId_;

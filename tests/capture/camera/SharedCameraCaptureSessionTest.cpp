@@ -6,6 +6,7 @@
 
 #include "capture/camera/CameraRecordingError.h"
 #include "support/LogCapture.h"
+#include "support/WaitUntil.h"
 #include "foundation/DispatchSemaphore.h"
 #include "platform/camera/fake/FakeCameraSystem.h"
 
@@ -96,6 +97,25 @@ TEST_F(SharedSessionTest, FramesReachOnlyTheAttachedRecorder) {
   session_.stopAllPreviews();  // the bubble hidden for good during a recording
   EXPECT_EQ(frameToReceiver("desk"), 0);
   EXPECT_EQ(cameras_->runningStreams("desk"), 0);
+}
+
+TEST_F(SharedSessionTest, PreviewsSeeEveryFrameBeforeDuringAndAfterARecording) {
+  std::atomic<int> seen{0};
+  session_.setPreviewFrameHandler([&](const SampleBuffer&) { ++seen; });
+  auto deliverAndWait = [&](int expected) {
+    cameras_->deliverFrame("desk", MediaTime::hostNow());
+    return test::waitUntil([&] { return seen == expected; });
+  };
+  session_.acquirePreview();
+  ASSERT_TRUE(state().isRunning);
+  EXPECT_TRUE(deliverAndWait(1));
+  session_.attachRecorder(receiver_, recorderQueue_);
+  EXPECT_TRUE(deliverAndWait(2));
+  EXPECT_EQ(receiver_->frames, 1);
+  session_.detachRecorder();
+  EXPECT_TRUE(deliverAndWait(3));
+  EXPECT_EQ(receiver_->frames, 1);
+  session_.setPreviewFrameHandler(nullptr);
 }
 
 TEST_F(SharedSessionTest, PreferenceChangesRebuildPreviewsButNeverARecording) {

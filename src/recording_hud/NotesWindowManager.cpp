@@ -1,0 +1,170 @@
+#include "recording_hud/NotesWindowManager.h"
+
+#include <charconv>
+#include <cmath>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "foundation/DispatchQueue.h"
+#include "foundation/UserDefaults.h"
+#include "shell/NotesStore.h"
+
+namespace quendix::hud {
+
+namespace {
+
+std::mutex sharedLock;
+std::shared_ptr<NotesWindowManager> sharedManager;  // guarded by sharedLock
+
+std::string shortest(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, result.ptr);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
+}  // namespace
+
+void performOnMainForNotes(std::function<void()> work) {
+  if (DispatchQueue::main().isCurrent()) {
+    work();
+  } else {
+    DispatchQueue::main().async(std::move(work));
+  }
+}
+
+std::string formatNotesFrame(const BottomLeftOriginRect& frame) {
+  return shortest(frame.x) + "," + shortest(frame.y) + "," + shortest(frame.width) + "," +
+         shortest(frame.height);
+}
+
+std::optional<BottomLeftOriginRect> parseNotesFrame(const std::string& text, Size minSize) {
+  std::vector<double> numbers;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const char* first = text.data() + start;
+    const char* last = text.data() + end;
+    double value = 0;
+    const auto result = std::from_chars(first, last, value);
+    // A frame of infinities or NaN would put the panel nowhere.
+    if (first != last && result.ec == std::errc() && result.ptr == last && std::isfinite(value)) {
+      numbers.push_back(value);
+    }
+    start = end + 1;
+  }
+  if (numbers.size() != 4) return std::nullopt;
+  return BottomLeftOriginRect{numbers[0], numbers[1], std::max(numbers[2], minSize.width),
+                              std::max(numbers[3], minSize.height)};
+}
+
+std::shared_ptr<NotesWindowManager> NotesWindowManager::make(Environment environment) {
+  return std::make_shared<NotesWindowManager>(std::move(environment));
+}
+
+void NotesWindowManager::installShared(std::shared_ptr<NotesWindowManager> manager) {
+  std::lock_guard lock(sharedLock);
+  sharedManager = std::move(manager);
+}
+
+std::shared_ptr<NotesWindowManager> NotesWindowManager::shared() {
+  std::lock_guard lock(sharedLock);
+  return sharedManager;
+}
+
+NotesWindowManager::NotesWindowManager(Environment environment) : env_(std::move(environment)) {}
+
+NotesWindowManager::~NotesWindowManager() = default;
+
+NotesPanelModel& NotesWindowManager::model() {
+  if (model_) return *model_;
+  double size = env_.defaults.doubleForKey(fontSizeKey);
+  if (!(size > 0)) size = NotesPanelModel::defaultFontSize;
+  model_ = std::make_unique<NotesPanelModel>(env_.store.body(), size);
+  model_->onTextChange = [this](const std::string& text) { env_.store.setBody(text); };
+  model_->onFontSizeChange = [this](double next) { env_.defaults.set(fontSizeKey, next); };
+  std::weak_ptr<NotesWindowManager> weak = weak_from_this();
+  model_->onClose = [weak] {
+    performOnMainForNotes([weak] {
+      if (auto self = weak.lock()) self->saveFrameAndHide();
+    });
+  };
+  return *model_;
+}
+
+void NotesWindowManager::toggle() {
+  std::weak_ptr<NotesWindowManager> weak = weak_from_this();
+  const bool hide = isVisible();
+  performOnMainForNotes([weak, hide] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (hide) {
+      self->saveFrameAndHide();
+    } else {
+      self->showPanel();
+    }
+  });
+}
+
+void NotesWindowManager::makePanel() {
+  auto panel = design::DSHUDPanel::make(design::DSHUDPanel::options(design::DSHUDPanel::Kind::speakerNotes),
+                                        env_.windows);
+  auto& window = panel->window();
+  if (auto frame = savedFrame()) {
+    window.setFrame(*frame);
+  } else {
+    const auto all = env_.screens.screens();
+    if (!all.empty()) {
+      auto screen = all.front();
+      const auto pointer = env_.screens.pointerLocation();
+      for (const auto& s : all) {
+        const auto& f = s.frame;
+        if (pointer.x >= f.minX() && pointer.x < f.maxX() && pointer.y >= f.minY() &&
+            pointer.y < f.maxY()) {
+          screen = s;
+          break;
+        }
+      }
+      const auto& v = screen.visibleFrame;
+      window.setFrame({v.maxX() - defaultSize.width - 24, v.maxY() - defaultSize.height - 120,
+                       defaultSize.width, defaultSize.height});
+    }
+  }
+  panel_ = std::move(panel);
+}
+
+std::optional<BottomLeftOriginRect> NotesWindowManager::savedFrame() const {
+  const auto text = env_.defaults.stringForKey(frameKey);
+  if (!text) return std::nullopt;
+  const auto frame = parseNotesFrame(*text, minSize);
+  if (!frame) return std::nullopt;
+  for (const auto& screen : env_.screens.screens()) {
+    if (screen.visibleFrame.intersection(*frame)) return frame;
+  }
+  return std::nullopt;
+}
+
+void NotesWindowManager::saveFrame(const BottomLeftOriginRect& frame) {
+  env_.defaults.set(frameKey, formatNotesFrame(frame));
+}
+
+void NotesWindowManager::showPanel() {
+  if (!panel_) makePanel();
+  model().text.set(env_.store.body());
+  env_.panelSupport.present(panel_, true, 0);
+}
+
+void NotesWindowManager::saveFrameAndHide() {
+  if (!panel_ || !panel_->window().isVisible()) return;
+  saveFrame(panel_->window().frame());
+  env_.panelSupport.dismiss(panel_);
+}
+
+void NotesWindowManager::windowDidMoveOrResize() {
+  if (panel_) saveFrame(panel_->window().frame());
+}
+
+}  // namespace quendix::hud

@@ -1,0 +1,82 @@
+#include "recording_hud/widgets/ProgramHUDExtras.h"
+
+#include "Services/Recording/Model/RecordingPreferences.h"
+#include "capture/camera/SharedCameraCaptureSession.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "permissions/PermissionsManager.h"
+#include "platform/appearance/AppearanceSource.h"
+#include "recording_hud/ProgramBarEngine.h"
+#include "recording_hud/widgets/CameraBubbleView.h"
+#include "shell/NotesStore.h"
+
+namespace quendix::hud {
+
+std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(const BarScreens& screens,
+                                                                     design::Announcer& announcer) {
+  auto& session = SharedCameraCaptureSession::shared();
+  auto feed = std::make_shared<BubbleFrameFeed>();
+  session.setPreviewFrameHandler([feed](const SampleBuffer& frame) { feed->push(frame); });
+  auto slot = std::make_shared<std::weak_ptr<CameraPreviewManager>>();
+  const auto engine = programBarEngine();
+  CameraPreviewManager::Camera camera;
+  camera.acquirePreview = [&session] { session.acquirePreview(); };
+  camera.releasePreview = [&session] { session.releasePreview(); };
+  camera.reconfigureForCurrentPreference = [&session] { session.reconfigureForCurrentPreference(); };
+  camera.stopAllPreviews = [&session] { session.stopAllPreviews(); };
+  camera.captureSession = [&session] { return session.captureSession(); };
+  auto manager = CameraPreviewManager::make(
+      {UserDefaults::standard(), announcer, screens,
+       cameraBubbleWindows(slot, feed), DisplayOptions::system(), std::move(camera),
+       [] { return isCameraEnabled(); },
+       [] { return PermissionsManager::shared().isCameraPermissionGranted.value(); },
+       engine.lifecycle, engine.recordedDisplayId, &NotificationCenter::defaultCenter()});
+  *slot = manager;
+  return manager;
+}
+
+std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(
+    const BarScreens& screens, NotesPanelView::Bindings bindings) {
+  auto slot = std::make_shared<std::weak_ptr<NotesWindowManager>>();
+  auto manager = NotesWindowManager::make({UserDefaults::standard(), NotesStore::shared(), screens,
+                                           notesWindows(slot, std::move(bindings)),
+                                           design::HUDPanelSupport::shared()});
+  *slot = manager;
+  return manager;
+}
+
+void connectBarNeighbours(RecordingBarController::Neighbours& neighbours,
+                          std::weak_ptr<NotesWindowManager> notes,
+                          std::weak_ptr<CameraPreviewManager> camera) {
+  neighbours.toggleNotes = [notes] {
+    performOnMainForNotes([notes] {
+      if (auto n = notes.lock()) n->toggle();
+    });
+  };
+  neighbours.isNotesVisible = [notes] {
+    auto n = notes.lock();
+    return n && n->isVisible();
+  };
+  neighbours.toggleCameraPreview = [camera](bool visible) {
+    if (auto c = camera.lock()) c->togglePreview(visible);
+  };
+  neighbours.orderCameraBubbleOut = [camera] {
+    auto c = camera.lock();
+    if (c && c->panel()) c->panel()->orderOut();
+  };
+}
+
+void connectCameraBubbleOverlays(HUDRecordingControls::Overlays& overlays,
+                                 std::weak_ptr<CameraPreviewManager> camera) {
+  overlays.warmUpCameraBubble = [camera]() -> std::optional<std::uint32_t> {
+    auto c = camera.lock();
+    if (!c) return std::nullopt;
+    c->prewarmPanel();
+    return cameraBubbleWindowNumber(*c);
+  };
+  overlays.hideCameraBubble = [camera] {
+    if (auto c = camera.lock()) c->hide();
+  };
+}
+
+}  // namespace quendix::hud

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "recording_hud/CameraPreviewManager.h"
+#include "recording_hud/NotesWindowManager.h"
+#include "recording_hud/RecordingBarController.h"
+#include "recording_hud/RecordingUICompatibility.h"
+#include "recording_hud/widgets/NotesPanelView.h"
+
+namespace quendix::hud {
+
+class BubbleFrameFeed;
+
+// The program's camera bubble: the shared camera session (whose frames it
+// now receives), the stored preferences, the camera permission, the
+// recording's state, the desktop's display options and the default
+// notification centre. `screens` and `announcer` outlive the manager.
+std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(const BarScreens& screens,
+                                                                     design::Announcer& announcer);
+
+// The program's notes panel over the stored preferences and NotesStore.
+std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(const BarScreens& screens,
+                                                                  NotesPanelView::Bindings bindings);
+
+// The bar's reach into the bubble and the notes panel.
+void connectBarNeighbours(RecordingBarController::Neighbours& neighbours,
+                          std::weak_ptr<NotesWindowManager> notes,
+                          std::weak_ptr<CameraPreviewManager> camera);
+
+// The recording manager's reach into the bubble: built transparent at the
+// start (its window then left out of the capture) and removed at the end.
+void connectCameraBubbleOverlays(HUDRecordingControls::Overlays& overlays,
+                                 std::weak_ptr<CameraPreviewManager> camera);
+
+}  // namespace quendix::hud
