@@ -57,6 +57,11 @@ void UploadCardController::setStoppedForLowDisk() {
   stoppedForLowDisk = true;
 }
 
+void UploadCardController::clearStoppedForLowDisk() {
+  std::lock_guard lock(stopFlagsLock);
+  stoppedForLowDisk = false;
+}
+
 std::shared_ptr<UploadJob> UploadCardController::job(const std::string& id) const {
   for (const auto& job : jobs_) {
     if (job->id() == id) return job;

@@ -127,6 +127,8 @@ class UploadCardController : public std::enable_shared_from_this<UploadCardContr
   // --- One-shot flags of why the next recording stopped (any thread)
   static void setStoppedAtTimeLimit();
   static void setStoppedForLowDisk();
+  // Withdraws the low-disk note of a recording that never reached the cards.
+  static void clearStoppedForLowDisk();
 
   const std::vector<std::shared_ptr<UploadJob>>& jobs() const { return jobs_; }
   const std::set<std::string>& hidden() const { return hidden_; }

@@ -157,6 +157,11 @@ TEST_F(JobsTest, StopFlagsNoteOneCardEachAndTheDiskNoteWins) {
   settle(upload("c"));
   EXPECT_EQ(controller->job("c")->card().note.value(),
             std::optional<std::string>(UploadCardController::kLowDiskNote));
+  // A disk stop whose recording never reached the cards is withdrawn.
+  UploadCardController::setStoppedForLowDisk();
+  UploadCardController::clearStoppedForLowDisk();
+  settle(upload("d"));
+  EXPECT_EQ(controller->job("d")->card().note.value(), std::nullopt);
 }
 
 TEST_F(JobsTest, AnEarlyStopAsksAndTheCardAnswers) {

@@ -1,0 +1,91 @@
+#include "recording_hud/ProgramBarEngine.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Services/Recording/Model/RecordingPreferences.h"
+#include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "Services/Recording/Model/RecordingState.h"
+#include "Services/Recording/RecordingManager.h"
+#include "capture/audio/MicrophoneRecorder.h"
+#include "capture/camera/DeviceRecordingOperation.h"
+#include "capture/screen/ScreenCaptureRecorder.h"
+#include "foundation/DispatchQueue.h"
+#include "foundation/Task.h"
+#include "upload/jobs/UploadCardController.h"
+
+namespace quendix::hud {
+
+namespace {
+
+using Done = RecordingBarController::Engine::Done;
+
+std::function<void(Done)> managerCall(void (RecordingManager::*call)()) {
+  return [call](Done done) {
+    Task<>::detached([call, done = std::move(done)](std::stop_token) {
+      (RecordingManager::shared().*call)();
+      if (done) DispatchQueue::main().async(done);
+    });
+  };
+}
+
+}  // namespace
+
+RecordingBarController::Engine programBarEngine() {
+  RecordingBarController::Engine engine;
+  engine.completeRecording = managerCall(&RecordingManager::completeRecording);
+  engine.pauseRecording = managerCall(&RecordingManager::pauseRecording);
+  engine.resumeRecording = managerCall(&RecordingManager::resumeRecording);
+  engine.cancelRecording = managerCall(&RecordingManager::cancelRecording);
+  engine.restartRecording = managerCall(&RecordingManager::restartRecording);
+
+  engine.recordedDisplayId = [] { return RecordingState::shared().displayId; };
+  engine.isDeviceRecording = [] { return RecordingState::shared().deviceRecording != nullptr; };
+  engine.deviceName = []() -> std::optional<std::string> {
+    auto device = RecordingState::shared().deviceRecording;
+    if (!device) return std::nullopt;
+    return device->device().name;
+  };
+  engine.microphoneLostDuringRecording = [] {
+    return RecordingState::shared().microphoneLostDuringRecording.load();
+  };
+  engine.isMicrophoneEnabled = [] { return isMicrophoneEnabled(); };
+  engine.isCameraEnabled = [] { return isCameraEnabled(); };
+  engine.recordedSeconds = [] {
+    auto& state = RecordingState::shared();
+    if (auto screen = state.screenCaptureRecorder) return screen->recordedDuration();
+    if (auto device = state.deviceRecording) {
+      if (auto recorder = device->recorder()) return recorder->recordedDuration();
+    }
+    return 0.0;
+  };
+  engine.lifecycle = [] {
+    switch (RecordingState::lifecycle(RecordingSessionCenter::shared().currentPhase())) {
+      case RecordingState::LifecycleState::idle:
+        return RecordingLifecycle::idle;
+      case RecordingState::LifecycleState::preparing:
+        return RecordingLifecycle::preparing;
+      case RecordingState::LifecycleState::countdown:
+        return RecordingLifecycle::countdown;
+      case RecordingState::LifecycleState::recording:
+        return RecordingLifecycle::recording;
+      case RecordingState::LifecycleState::completing:
+        return RecordingLifecycle::completing;
+    }
+    return RecordingLifecycle::idle;
+  };
+  engine.freeDiskSpace = []() -> std::optional<std::int64_t> {
+    std::error_code error;
+    const auto folder = std::filesystem::temp_directory_path(error);
+    if (error) return std::nullopt;
+    const auto space = std::filesystem::space(folder, error);
+    if (error) return std::nullopt;
+    return static_cast<std::int64_t>(space.available);
+  };
+  engine.microphonePeak = [] { return microphonePeakLevel.load(); };
+  engine.setStoppedForLowDisk = [] { UploadCardController::setStoppedForLowDisk(); };
+  engine.clearStoppedForLowDisk = [] { UploadCardController::clearStoppedForLowDisk(); };
+  return engine;
+}
+
+}  // namespace quendix::hud

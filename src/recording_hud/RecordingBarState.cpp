@@ -1,0 +1,27 @@
+#include "recording_hud/RecordingBarState.h"
+
+namespace quendix::hud {
+
+RecordingBarState& RecordingBarState::shared() {
+  static RecordingBarState state;
+  return state;
+}
+
+void RecordingBarState::setFlag(bool value, Flag flag) {
+  switch (flag) {
+    case Flag::completeLoading:
+      isCompleteLoading = value;
+      break;
+    case Flag::cancelLoading:
+      isCancelLoading = value;
+      break;
+    case Flag::restartLoading:
+      isRestartLoading = value;
+      break;
+    case Flag::paused:
+      isPaused = value;
+      break;
+  }
+}
+
+}  // namespace quendix::hud

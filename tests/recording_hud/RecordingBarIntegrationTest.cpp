@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QThread>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "design/HUDContrast.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
+#include "recording_hud/widgets/QtBarScreens.h"
+#include "recording_hud/widgets/RecordingBarView.h"
+
+// The recording bar's real window under Xvfb and openbox
+// (scripts/with-test-env.sh), driven by xdotool.
+
+namespace quendix::hud {
+namespace {
+
+using namespace std::chrono_literals;
+
+class XEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "recording_hud_integration_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::array<char, 512> buffer{};
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    pclose(pipe);
+  }
+  return out;
+}
+
+unsigned long activeWindow() {
+  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
+}
+
+class RecordingBarIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+    options->setReduceMotion(true);
+  }
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      loop.runPending();
+      if (condition()) return true;
+      QThread::msleep(10);
+    }
+    return condition();
+  }
+
+  MainLoop loop;
+  std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
+  std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
+  design::HUDContrast contrast{options};
+  design::HUDTheme theme{appearance, contrast};
+  design::HUDPanelSupport support{options};
+  std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+  design::RecordingAnnouncer announcer;
+};
+
+TEST_F(RecordingBarIntegrationTest, BarShowsAtTheBottomOfTheScreenWithoutTakingFocus) {
+  QLabel active(QStringLiteral("Active"));
+  active.setWindowTitle(QStringLiteral("Active window"));
+  active.setGeometry(100, 100, 600, 400);
+  active.show();
+  active.activateWindow();
+  const WId activeId = active.winId();
+  if (!pumpUntil([&] { return activeWindow() == activeId; }, 1s)) {
+    run("xdotool windowactivate " + std::to_string(activeId));
+  }
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == activeId; }));
+
+  QtBarScreens screens([] { return std::vector<CaptureDisplay>{}; });
+  auto controller = RecordingBarController::make(
+      {*defaults, announcer, screens, recordingBarWindows({}, theme, nullptr, nullptr),
+       confirmationWindows(theme), support, nullptr, {}, {}, isKeyWindow});
+  controller->show();
+  auto& window = design::qtWindow(*controller->panel());
+  ASSERT_TRUE(pumpUntil([&] { return window.widget()->isVisible(); }));
+  for (int i = 0; i < 20; ++i) pumpUntil([] { return false; }, 10ms);
+  EXPECT_EQ(activeWindow(), activeId) << "the bar does not take the focus";
+
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect bar = window.widget()->geometry();
+  EXPECT_NEAR(bar.center().x(), available.center().x(), 2);
+  EXPECT_NEAR(bar.bottom() + 1, available.bottom() + 1 - 24, 2);
+  controller->tearDown();
+}
+
+TEST_F(RecordingBarIntegrationTest, HeldButtonComesFromTheXServer) {
+  QtBarScreens screens({});
+  run("xdotool mousemove 5 5");
+  EXPECT_FALSE(screens.isLeftButtonDown());
+  run("xdotool mousedown 1");
+  EXPECT_TRUE(screens.isLeftButtonDown());
+  run("xdotool mouseup 1");
+  EXPECT_FALSE(screens.isLeftButtonDown());
+  const auto all = screens.screens();
+  ASSERT_FALSE(all.empty());
+  EXPECT_TRUE(all.front().displayUUID);
+}
+
+}  // namespace
+}  // namespace quendix::hud
