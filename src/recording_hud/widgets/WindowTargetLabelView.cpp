@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <stdexcept>
 
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/HUDPanelSupport.h"
@@ -269,6 +270,7 @@ WindowTargetController::Ports programWindowTargetPorts(
     Task<>::detached([capture, window, key, done = std::move(done)](std::stop_token stop) {
       auto outcome = TargetResizeOutcome::windowNotFound;
       try {
+        if (!capture) throw std::runtime_error("no screen capture");
         // The window as screen capture finds it, desktop and unmapped
         // windows included.
         std::shared_ptr<CaptureWindow> found;
