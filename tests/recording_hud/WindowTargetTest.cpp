@@ -386,5 +386,41 @@ TEST_F(WindowTargetTest, RaiseThenClearStillRaisesButNeverRefreshesOrKeysTheLaun
   EXPECT_EQ(calls.back(), "launcher key");
 }
 
+TEST(WindowTargetLabelModelTest, AssignsOnlyChangesAndReadsTheIconAgainOnlyForANewApplication) {
+  WindowTargetLabelModel model;
+  int notices = 0;
+  std::vector<Subscription> subscriptions;
+  const auto count = [&](const auto&) { ++notices; };
+  subscriptions.push_back(model.appName.subscribe(count));
+  subscriptions.push_back(model.title.subscribe(count));
+  subscriptions.push_back(model.sizeText.subscribe(count));
+  notices = 0;
+  int iconReads = 0;
+  const auto icon = std::make_shared<const launcher::AppIconImage>();
+  const auto iconOf = [&](pid_t) {
+    ++iconReads;
+    return launcher::AppIcon(icon);
+  };
+  OnScreenWindow window;
+  window.pid = 100;
+  window.appName = "Editor";
+  window.title = "Notes";
+  window.frame = {0, 0, 1280, 720};
+
+  model.update(window, iconOf);
+  EXPECT_EQ(notices, 3);
+  EXPECT_EQ(iconReads, 1);
+  model.update(window, iconOf);
+  EXPECT_EQ(notices, 3) << "an unchanged window wakes no view";
+  window.title = "Draft";
+  model.update(window, iconOf);
+  EXPECT_EQ(notices, 4);
+  EXPECT_EQ(iconReads, 1) << "a retitled window keeps its icon";
+  window.appName = "Viewer";
+  model.update(window, iconOf);
+  EXPECT_EQ(iconReads, 2);
+  EXPECT_EQ(model.sizeText.value(), sizeText(1280, 720));
+}
+
 }  // namespace
 }  // namespace quendix::hud
