@@ -14,6 +14,10 @@
 
 #include "design/HUDContrast.h"
 #include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
+#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/windows/WindowServer.h"
+#include "windows/WindowResizer.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/WindowTarget.h"
 #include "recording_hud/widgets/WindowTargetLabelView.h"
@@ -109,7 +113,11 @@ class WindowTargetIntegrationTest : public ::testing::Test {
 };
 
 TEST_F(WindowTargetIntegrationTest, LabelFollowsAMovedWindowAndClosingItClearsTheHighlight) {
-  auto ports = programWindowTargetPorts(theme, announcer, nullptr);
+  WindowResizer resizer(WindowServer::system(), [] { return true; });
+  auto ports = programWindowTargetPorts(theme, announcer,
+                                        std::make_shared<X11ScreenCaptureProvider>(), &resizer);
+  auto defaults = UserDefaults::inMemory();
+  ports.defaults = defaults.get();
   auto windows = ports.windows;
   auto controller = WindowTargetController::make(std::move(ports));
   int gone = 0;
@@ -153,6 +161,15 @@ TEST_F(WindowTargetIntegrationTest, LabelFollowsAMovedWindowAndClosingItClearsTh
            labelX() == static_cast<long>(target->frame.x) - 3;
   })) << "label at " << labelX();
   EXPECT_EQ(changed, 0) << "a move is no change of size or title";
+
+  // A preset from the size menu, through the resizer, comes back as a change.
+  // xmessage names no owner process, which window control needs.
+  run("xprop -id " + std::to_string(windowId) + " -f _NET_WM_PID 32c -set _NET_WM_PID " +
+      std::to_string(xmessage.processId()));
+  controller->resize(*controller->target(), 640, 480);
+  ASSERT_TRUE(pumpUntil([&] { return changed > 0; }, 10s)) << announcer.entries().size();
+  EXPECT_EQ(controller->target()->frame.size(), (Size{640, 480}));
+  EXPECT_EQ(defaults->stringForKey("previousWindowSizeKey"), "custom_640_480");
 
   xmessage.kill();
   xmessage.waitForFinished(2000);

@@ -241,7 +241,8 @@ std::unique_ptr<TargetLabelPanel> makeQtTargetLabelPanel(WindowTargetLabelModel&
 
 WindowTargetController::Ports programWindowTargetPorts(
     design::HUDTheme& theme, design::Announcer& announcer,
-    std::shared_ptr<ScreenCaptureProvider> capture) {
+    std::shared_ptr<ScreenCaptureProvider> capture, WindowResizer* resizer) {
+  if (!resizer) resizer = &WindowResizer::shared();
   WindowTargetController::Ports ports;
   ports.windows = std::make_shared<launcher::X11WindowListSource>();
   ports.screens = [] { return qtScreens(); };
@@ -265,9 +266,9 @@ WindowTargetController::Ports programWindowTargetPorts(
     // forward with it.
     WindowServer::system()->setElementFocused(window.id);
   };
-  ports.resize = [capture](const launcher::OnScreenWindow& window, const std::string& key,
+  ports.resize = [capture, resizer](const launcher::OnScreenWindow& window, const std::string& key,
                            std::function<void(TargetResizeOutcome)> done) {
-    Task<>::detached([capture, window, key, done = std::move(done)](std::stop_token stop) {
+    Task<>::detached([capture, resizer, window, key, done = std::move(done)](std::stop_token stop) {
       auto outcome = TargetResizeOutcome::windowNotFound;
       try {
         if (!capture) throw std::runtime_error("no screen capture");
@@ -282,7 +283,7 @@ WindowTargetController::Ports programWindowTargetPorts(
         }
         if (found) {
           outcome = TargetResizeOutcome::failed;
-          WindowResizer::shared().process(*found, key, stop);
+          resizer->process(*found, key, stop);
           outcome = TargetResizeOutcome::resized;
         }
       } catch (...) {
