@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QTimer>
@@ -116,7 +117,12 @@ TEST_F(LabelProbe, ResizeMenuIsBuiltAtTheClickAndRunsTheChosenEntry) {
     });
   });
   EXPECT_EQ(built, 0);
-  view.openResizeMenu();
+  auto* button = view.findChild<QAbstractButton*>();
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->accessibleName().toStdString(), "Resize window");
+  EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(button->geometry(), view.resizeButtonRect().toAlignedRect());
+  button->click();
   EXPECT_EQ(built, 1);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[1], "1280 × 720\t720p");

@@ -1,11 +1,11 @@
 #include "recording_hud/widgets/WindowTargetLabelView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -53,6 +53,41 @@ QImage iconImage(const launcher::AppIcon& icon) {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+// The ghost Resize button: "Resize" and a down chevron, never focused, so
+// the label's panel stays without the keyboard.
+class ResizeButton final : public QAbstractButton {
+ public:
+  ResizeButton(design::HUDTheme& theme, QWidget* parent) : QAbstractButton(parent), theme_(theme) {
+    setObjectName("windowTargetResize");
+    setText(QStringLiteral("Resize"));
+    setAccessibleName(QStringLiteral("Resize window"));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& palette = theme_.palette();
+    if (underMouse() || isDown()) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(design::toQColor(palette.hover));
+      painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    const QColor fg = design::toQColor(palette.fg);
+    painter.setPen(fg);
+    painter.setFont(labelFont(design::Theme::FontWeight::medium));
+    const QRectF label = QRectF(rect()).adjusted(8, 0, -(4 + 14 + 6), 0);
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, text());
+    const QRectF glyph(label.right() + 4, height() / 2.0 - 7, 14, 14);
+    design::paintGlyph(painter, design::HUDIcon::chevronDown, glyph, 2, fg);
+  }
+
+ private:
+  design::HUDTheme& theme_;
+};
+
 }  // namespace
 
 WindowTargetLabelView::WindowTargetLabelView(WindowTargetLabelModel& model,
@@ -61,6 +96,8 @@ WindowTargetLabelView::WindowTargetLabelView(WindowTargetLabelModel& model,
   setAttribute(Qt::WA_TranslucentBackground);
   auto* icon = new design::HUDAppIcon(QImage(), QString(), kIconSide, 5, this);
   icon->setObjectName("windowTargetIcon");
+  auto* button = new ResizeButton(theme_, this);
+  QObject::connect(button, &QAbstractButton::clicked, this, [this] { openResizeMenu(); });
   const auto changed = [this](const auto&) { modelChanged(); };
   subscriptions_.push_back(model_.icon.subscribe(changed));
   subscriptions_.push_back(model_.appName.subscribe(changed));
@@ -77,8 +114,12 @@ void WindowTargetLabelView::modelChanged() {
   auto* icon = new design::HUDAppIcon(iconImage(model_.icon.value()), q(model_.appName.value()),
                                       kIconSide, 5, this);
   icon->setObjectName("windowTargetIcon");
-  icon->setGeometry(layout().icon.toAlignedRect());
+  const auto l = layout();
+  icon->setGeometry(l.icon.toAlignedRect());
   icon->show();
+  if (auto* button = findChild<QAbstractButton*>("windowTargetResize")) {
+    button->setGeometry(l.button.toAlignedRect());
+  }
   setAccessibleName(q(windowTargetLabelSpokenText(model_.appName.value(), model_.title.value(),
                                                   model_.sizeText.value())));
   setFixedSize(sizeHint());
@@ -142,18 +183,6 @@ void WindowTargetLabelView::paintEvent(QPaintEvent*) {
   painter.setPen(fg);
   painter.setFont(labelFont(design::Theme::FontWeight::medium));
   painter.drawText(l.size, Qt::AlignLeft | Qt::AlignVCenter, q(model_.sizeText.value()));
-  const QRectF text = l.button.adjusted(8, 0, -(4 + 14 + 6), 0);
-  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Resize"));
-  const QRectF glyph(text.right() + 4, l.button.center().y() - 7, 14, 14);
-  design::paintGlyph(painter, design::HUDIcon::chevronDown, glyph, 2, fg);
-}
-
-void WindowTargetLabelView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && resizeButtonRect().contains(event->position())) {
-    openResizeMenu();
-    return;
-  }
-  QWidget::mousePressEvent(event);
 }
 
 void WindowTargetLabelView::openResizeMenu() {

@@ -31,7 +31,7 @@ class WindowTargetLabelView final : public QWidget {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
-  // Where the Resize button sits, for probes and the menu's anchor.
+  // Where the Resize button sits (the menu's anchor).
   QRectF resizeButtonRect() const;
   // Builds and opens the size menu 32 points below the button's top edge.
   void openResizeMenu();
@@ -40,7 +40,6 @@ class WindowTargetLabelView final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   struct Layout {
