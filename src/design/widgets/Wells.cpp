@@ -148,7 +148,10 @@ double HUDText::layOut(double width, QPainter* painter, int* lines) const {
   int count = 0;
   for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
     QTextLayout layout(paragraph, font());
-    QTextOption option(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    // Centred when asked (`setAlignment`), else from the leading edge.
+    QTextOption option((alignment() & Qt::AlignHCenter) != 0  ? Qt::AlignHCenter
+                       : layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
+                                                              : Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(layoutDirection());
     layout.setTextOption(option);

@@ -70,7 +70,8 @@ class HUDWell final : public QWidget {
 };
 
 // Plain text that wraps at word boundaries onto as many lines as it needs
-// (never cut), with `extraLineSpacing` pixels between its lines. Its height
+// (never cut), with `extraLineSpacing` pixels between its lines, centred
+// with `setAlignment(Qt::AlignHCenter)`, else from the leading edge. Its height
 // follows its width; its ideal width is that of the text on one line.
 class HUDText : public QLabel {
  public:

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "design/HUDIcon.h"
+#include "design/widgets/IconButtons.h"
+#include "launcher/LauncherModel.h"
+
+namespace quendix::design {
+class HUDSwitch;
+}  // namespace quendix::design
+
+namespace quendix::launcher {
+
+class LauncherText;
+
+// A row that opens a menu: the icon well, a small muted label over the
+// current value (cut at its end), an accessory (level meter, camera
+// thumbnail) and a chevron. Pressing it builds the menu from `entries` at
+// that moment and opens it 2 px under the row, under its texts. Spoken as
+// "label: value", hinted "Opens a menu".
+class LauncherMenuRow final : public QWidget {
+ public:
+  LauncherMenuRow(design::HUDIcon icon, const QString& label, const QString& value,
+                  std::function<std::vector<MenuEntry>()> entries, QWidget* accessory,
+                  QWidget* parent = nullptr);
+  design::HUDRowButton* button() const { return button_; }
+  LauncherText* valueText() const { return value_; }
+  // Where the menu opens, in the row's coordinates.
+  QPoint menuPoint() const;
+
+ private:
+  design::HUDRowButton* button_ = nullptr;
+  LauncherText* value_ = nullptr;
+  std::function<std::vector<MenuEntry>()> entries_;
+};
+
+// The microphone, camera and app-sound rows of the "Audio and camera"
+// section, drawn anew from the model when a value they show changes. The
+// menus and the switch write the user's choice into the model.
+//
+// Main thread; `model` must outlive the rows.
+class LauncherMicrophoneRow final : public QWidget {
+ public:
+  explicit LauncherMicrophoneRow(LauncherModel& model, QWidget* parent = nullptr);
+  ~LauncherMicrophoneRow() override;
+  QWidget* row() const { return row_; }
+  QWidget* caption() const { return caption_; }
+
+ private:
+  void rebuild();
+  LauncherModel& model_;
+  QWidget* row_ = nullptr;
+  QWidget* caption_ = nullptr;
+  struct Watch;
+  std::unique_ptr<Watch> watch_;
+};
+
+class LauncherCameraRow final : public QWidget {
+ public:
+  explicit LauncherCameraRow(LauncherModel& model, QWidget* parent = nullptr);
+  ~LauncherCameraRow() override;
+  QWidget* row() const { return row_; }
+  QWidget* caption() const { return caption_; }
+
+ private:
+  void rebuild();
+  LauncherModel& model_;
+  QWidget* row_ = nullptr;
+  QWidget* caption_ = nullptr;
+  struct Watch;
+  std::unique_ptr<Watch> watch_;
+};
+
+class LauncherSystemAudioRow final : public QWidget {
+ public:
+  explicit LauncherSystemAudioRow(LauncherModel& model, QWidget* parent = nullptr);
+  ~LauncherSystemAudioRow() override;
+  design::HUDSwitch* toggle() const { return switch_; }
+  LauncherText* subtitle() const { return subtitle_; }
+  QWidget* texts() const { return texts_; }
+
+ private:
+  void refresh();
+  LauncherModel& model_;
+  QWidget* texts_ = nullptr;
+  LauncherText* subtitle_ = nullptr;
+  design::HUDSwitch* switch_ = nullptr;
+  struct Watch;
+  std::unique_ptr<Watch> watch_;
+};
+
+}  // namespace quendix::launcher

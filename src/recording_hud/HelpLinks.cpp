@@ -1,0 +1,44 @@
+#include "recording_hud/HelpLinks.h"
+
+#include "logging/Logger.h"
+#include "platform/system_info/UrlOpener.h"
+#include "shell/ShellConfirm.h"
+
+namespace quendix::hud {
+
+const char* privacyPaneAnchor(PrivacyPane pane) {
+  switch (pane) {
+    case PrivacyPane::screenRecording:
+      return "Privacy_ScreenCapture";
+    case PrivacyPane::microphone:
+      return "Privacy_Microphone";
+    case PrivacyPane::camera:
+      return "Privacy_Camera";
+    case PrivacyPane::accessibility:
+      return "Privacy_Accessibility";
+    case PrivacyPane::inputMonitoring:
+      return "Privacy_ListenEvent";
+  }
+  return "";
+}
+
+std::string systemSettingsAppName() { return ShellConfirm::systemSettingsName(); }
+
+std::optional<BottomLeftOriginRect> statusItemButtonFrame(const std::optional<Rect>& trayAnchor,
+                                                          const design::Screens& screens) {
+  if (!trayAnchor) return std::nullopt;
+  const auto all = screens.screens();
+  return flipped(*trayAnchor, all.empty() ? 0 : all.front().frame.height);
+}
+
+void openHelpSite(UrlOpener& opener) {
+  if (!UrlOpener::isOpenable(helpSiteURL, false)) return;
+  opener.open(helpSiteURL);
+}
+
+void openPrivacyPane(PrivacyPane pane) {
+  Logger::info(std::string("No privacy settings to open on this desktop (") +
+               privacyPaneAnchor(pane) + ")");
+}
+
+}  // namespace quendix::hud

@@ -1,0 +1,260 @@
+#include "recording_hud/widgets/SelectionCanvas.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <cmath>
+
+#include "design/panels/CaptureExclusion.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "design/panels/widgets/X11Window.h"
+#include "design/widgets/Painting.h"
+
+namespace quendix::hud {
+
+namespace {
+
+constexpr Qt::WindowFlags overlayFlags =
+    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+// A display's frame as Qt places top-levels (y down).
+QRect qtGeometry(const BottomLeftOriginRect& frame) {
+  const Rect r = flipped(frame, design::QtPanelWindow::firstScreenHeight());
+  return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+               static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
+}
+
+void prepareTopLevel(QWidget& window, const BottomLeftOriginRect& frame,
+                     Qt::WindowFlags extra = {}) {
+  window.setWindowFlags(overlayFlags | extra);
+  window.setAttribute(Qt::WA_TranslucentBackground);
+  window.setGeometry(qtGeometry(frame));
+  window.winId();
+  design::x11::makeSticky(window);
+  design::CaptureExclusion::shared().add(static_cast<std::uint32_t>(window.winId()));
+}
+
+void forgetTopLevel(QWidget& window) {
+  if (window.internalWinId()) {
+    design::CaptureExclusion::shared().remove(static_cast<std::uint32_t>(window.winId()));
+  }
+}
+
+class QtAreaOverlay final : public AreaOverlay {
+ public:
+  QtAreaOverlay(const BarScreen& screen, Events events, const design::HUDPalette& palette)
+      : frame_(screen.frame), events_(std::move(events)) {
+    canvas_.setHUDPalette(palette);
+    canvas_.setAccessibleName(AreaSelectorController::overlayLabel);
+    canvas_.setCursor(Qt::CrossCursor);
+    canvas_.setFocusPolicy(Qt::StrongFocus);
+    prepareTopLevel(canvas_, frame_);
+    canvas_.onMouseDown = [this](Point p) {
+      if (events_.mouseDown) events_.mouseDown(global(p));
+    };
+    canvas_.onMouseDragged = [this](Point p) {
+      if (events_.mouseDragged) events_.mouseDragged(global(p));
+    };
+    canvas_.onMouseUp = [this](Point) {
+      if (events_.mouseUp) events_.mouseUp();
+    };
+    canvas_.onKeyDown = [this](QKeyEvent* event) {
+      const auto key = areaKey(*event);
+      if (!key || !events_.keyDown) return false;
+      return events_.keyDown(*key, event->modifiers().testFlag(Qt::ShiftModifier));
+    };
+  }
+  ~QtAreaOverlay() override { forgetTopLevel(canvas_); }
+
+  void setState(const SelectionCanvasState& state) override { canvas_.setState(state); }
+  void show(bool makeKey) override {
+    // Only the overlay under the pointer may take the keyboard.
+    canvas_.setAttribute(Qt::WA_ShowWithoutActivating, !makeKey);
+    canvas_.show();
+    canvas_.raise();
+    if (makeKey) {
+      canvas_.activateWindow();
+      canvas_.setFocus(Qt::OtherFocusReason);
+    }
+  }
+  void close() override { canvas_.hide(); }
+
+ private:
+  Point global(Point local) const { return {frame_.x + local.x, frame_.y + local.y}; }
+
+  BottomLeftOriginRect frame_;
+  Events events_;
+  SelectionCanvasWidget canvas_;
+};
+
+}  // namespace
+
+SelectionCanvasWidget::SelectionCanvasWidget(QWidget* parent)
+    : QWidget(parent), palette_(design::HUDPalette::light()) {
+  setMouseTracking(true);
+}
+
+void SelectionCanvasWidget::setHUDPalette(const design::HUDPalette& palette) {
+  palette_ = palette;
+  update();
+}
+
+void SelectionCanvasWidget::setScrimColor(std::optional<QColor> color) {
+  scrimColor_ = color;
+  update();
+}
+
+void SelectionCanvasWidget::setState(const SelectionCanvasState& state) {
+  if (state == state_) return;
+  state_ = state;
+  update();
+}
+
+QRectF SelectionCanvasWidget::toQt(const BottomLeftOriginRect& r) const {
+  return {r.x, height() - r.y - r.height, r.width, r.height};
+}
+
+Point SelectionCanvasWidget::fromQt(QPointF p) const { return {p.x(), height() - p.y()}; }
+
+void SelectionCanvasWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(rect(), Qt::transparent);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+  QPainterPath scrim;
+  scrim.setFillRule(Qt::OddEvenFill);
+  scrim.addRect(QRectF(rect()));
+  if (state_.cutout) scrim.addRect(toQt(*state_.cutout));
+  painter.fillPath(scrim, scrimColor_.value_or(design::toQColor(palette_.areaScrim)));
+
+  if (!canvas::drawsDecorations(state_)) return;
+  const BottomLeftOriginRect cutout = *state_.cutout;
+  const QColor primary = design::toQColor(palette_.primary);
+
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(primary, state_.outlineWidth));
+  painter.drawRect(toQt(canvas::outlineRect(cutout, state_.outlineWidth)));
+
+  if (state_.showsHandles) {
+    painter.setPen(QPen(primary, canvas::handleLineWidth));
+    painter.setBrush(Qt::white);
+    for (const Point centre : handlePoints(cutout)) {
+      painter.drawRoundedRect(toQt(canvas::handleRect(centre)), 2, 2);
+    }
+  }
+
+  if (state_.sizeLabel) {
+    QFont font = this->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    font.setStyleHint(QFont::Monospace);
+    const QFontMetricsF metrics(font);
+    const QString text = QString::fromStdString(*state_.sizeLabel);
+    const QRectF pill = toQt(canvas::labelPill(cutout, metrics.horizontalAdvance(text)));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(primary);
+    painter.drawRoundedRect(pill, 6, 6);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(pill.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+  }
+}
+
+void SelectionCanvasWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  onMouseDown(fromQt(event->position()));
+}
+
+void SelectionCanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons().testFlag(Qt::LeftButton)) onMouseDragged(fromQt(event->position()));
+}
+
+void SelectionCanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  onMouseUp(fromQt(event->position()));
+}
+
+void SelectionCanvasWidget::keyPressEvent(QKeyEvent* event) {
+  if (onKeyDown(event)) return;
+  QWidget::keyPressEvent(event);
+}
+
+std::optional<AreaKey> areaKey(const QKeyEvent& event) {
+  const bool ctrl = event.modifiers().testFlag(Qt::ControlModifier);
+  switch (event.key()) {
+    case Qt::Key_Return:
+      return AreaKey::returnKey;
+    case Qt::Key_Enter:
+      return AreaKey::enter;
+    case Qt::Key_Escape:
+      return AreaKey::escape;
+    case Qt::Key_Left:
+      return AreaKey::left;
+    case Qt::Key_Right:
+      return AreaKey::right;
+    case Qt::Key_Down:
+      return AreaKey::down;
+    case Qt::Key_Up:
+      return AreaKey::up;
+    case Qt::Key_A:
+      if (ctrl) return AreaKey::selectAll;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+AreaSelectorController::OverlayFactory qtAreaOverlays(const design::HUDPalette& palette) {
+  return [palette](const BarScreen& screen, AreaOverlay::Events events) {
+    return std::make_unique<QtAreaOverlay>(screen, std::move(events), palette);
+  };
+}
+
+AreaScrims::AreaScrims() = default;
+
+AreaScrims::~AreaScrims() { remove(); }
+
+void AreaScrims::show(const BottomLeftOriginRect& area, const std::vector<BarScreen>& screens) {
+  remove();
+  for (const auto& screen : screens) {
+    auto window = std::make_unique<SelectionCanvasWidget>();
+    window->setScrimColor(QColor(0, 0, 0, 102));
+    SelectionCanvasState state;
+    state.outlineWidth = 0;
+    if (const auto overlap = area.intersection(screen.frame)) {
+      state.cutout = BottomLeftOriginRect{overlap->x - screen.frame.x,
+                                          overlap->y - screen.frame.y, overlap->width,
+                                          overlap->height};
+    }
+    window->setState(state);
+    window->setAttribute(Qt::WA_TransparentForMouseEvents);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    // Not managed: a window manager's frame around it would take the clicks
+    // that its own input shape lets through.
+    prepareTopLevel(*window, screen.frame,
+                    Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                        Qt::X11BypassWindowManagerHint);
+    window->show();
+    windows_.push_back(std::move(window));
+  }
+}
+
+void AreaScrims::remove() {
+  for (auto& window : windows_) forgetTopLevel(*window);
+  windows_.clear();
+}
+
+std::vector<QWidget*> AreaScrims::windows() const {
+  std::vector<QWidget*> all;
+  for (const auto& w : windows_) all.push_back(w.get());
+  return all;
+}
+
+}  // namespace quendix::hud

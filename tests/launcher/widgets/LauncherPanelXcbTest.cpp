@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QThread>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "design/HUDContrast.h"
+#include "design/panels/DSHUDPanel.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "foundation/MainLoop.h"
+#include "launcher/widgets/LauncherPanel.h"
+#include "platform/appearance/fake/FakeAppearance.h"
+
+// The launcher's panel on a real X display (Xvfb and openbox of
+// scripts/with-test-env.sh): the keys typed with xdotool reach its pages.
+
+namespace quendix::launcher {
+namespace {
+
+using namespace std::chrono_literals;
+
+class XEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "launcher_widgets_integration_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::array<char, 512> buffer{};
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    pclose(pipe);
+  }
+  return out;
+}
+
+unsigned long activeWindow() {
+  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
+}
+
+class LauncherPanelXcbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+  }
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      loop.runPending();
+      if (condition()) return true;
+      QThread::msleep(10);
+    }
+    return condition();
+  }
+  // Types `xdotool`'s keys into the launcher and waits for `condition`.
+  // Other test programs may open windows on the shared display meanwhile:
+  // the launcher is given the keyboard back first, and the keys typed again
+  // if they went elsewhere.
+  bool keys(const std::string& xdotool, const std::function<bool()>& condition) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (activeWindow() != panelId_) {
+        run("xdotool windowactivate " + std::to_string(panelId_));
+        pumpUntil([&] { return activeWindow() == panelId_; }, 2s);
+      }
+      run("xdotool " + xdotool);
+      if (pumpUntil(condition, 3s)) return true;
+      if (activeWindow() == panelId_) return false;
+    }
+    return false;
+  }
+
+  unsigned long panelId_ = 0;
+  MainLoop loop;
+  std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
+  std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
+  design::HUDContrast contrast{options};
+  design::HUDTheme theme{appearance, contrast};
+};
+
+TEST_F(LauncherPanelXcbTest, KeysReachThePanelsPages) {
+  LauncherModel model;
+  int starts = 0, closes = 0;
+  std::vector<std::uint32_t> chosen;
+  model.actions.start = [&] { ++starts; };
+  model.actions.openPicker = [&] { model.page.set(LauncherPage::picker); };
+  model.actions.closePicker = [&] { model.page.set(LauncherPage::main); };
+  model.actions.chooseWindow = [&](std::uint32_t id) { chosen.push_back(id); };
+  model.actions.close = [&] { ++closes; };
+  model.pickerApps.set(
+      {{1, "Notes", nullptr, {{10, "Groceries", "800 \u00D7 600", {}, false}}, 10},
+       {2, "Mail", nullptr, {{20, "Quarterly report", "800 \u00D7 600", {}, false}}, 20}});
+
+  LauncherPanel panel(model, &theme);
+  panel.setFrame({300, 200, 360, 600});
+  panel.fitKeepingTop();
+  panel.present(0);
+  const WId id = design::qtWindow(panel.panel()).widget()->winId();
+  panelId_ = id;
+  if (!pumpUntil([&] { return activeWindow() == id; }, 2s)) {
+    run("xdotool windowactivate " + std::to_string(id));
+  }
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id && panel.isKey(); }))
+      << "the launcher takes the keyboard";
+
+  EXPECT_TRUE(keys("key ctrl+2", [&] { return model.mode.value() == CaptureMode::window; }));
+  EXPECT_TRUE(keys("key Return", [&] { return model.page.value() == LauncherPage::picker; }))
+      << "Start without a window opens the picker";
+  EXPECT_EQ(starts, 0);
+  EXPECT_TRUE(
+      keys("key ctrl+f type quarterly", [&] { return model.pickerQuery.value() == "quarterly"; }));
+  model.pickerHighlight.set(20u);
+  EXPECT_TRUE(keys("key Return", [&] { return chosen == std::vector<std::uint32_t>{20}; }));
+  EXPECT_TRUE(keys("key Escape", [&] { return model.page.value() == LauncherPage::main; }))
+      << "Escape leaves the picker from its search field";
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(keys("key Escape", [&] { return closes == 1; })) << "and closes the main page";
+}
+
+}  // namespace
+}  // namespace quendix::launcher

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QThread>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "design/HUDContrast.h"
+#include "design/panels/DSHUDPanel.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
+#include "launcher/LauncherController.h"
+#include "launcher/OutsideClickMonitors.h"
+#include "launcher/linux/X11ScreenSource.h"
+#include "launcher/linux/X11WindowListSource.h"
+#include "launcher/widgets/LauncherEventFilter.h"
+#include "launcher/widgets/LauncherPanel.h"
+#include "platform/appearance/fake/FakeAppearance.h"
+#include "platform/input/linux/XInputSystem.h"
+
+// The launcher's views over its controller on a real X display (Xvfb and
+// openbox of scripts/with-test-env.sh), the windows read from the display:
+// a window is found by typing its title in the picker and recorded, and a
+// press in another program closes the launcher.
+
+namespace quendix::launcher {
+namespace {
+
+using namespace std::chrono_literals;
+
+class XEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "launcher_road_integration_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::array<char, 512> buffer{};
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    pclose(pipe);
+  }
+  return out;
+}
+
+unsigned long activeWindow() {
+  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
+}
+
+class Recorder final : public RecordingStarter {
+ public:
+  void startRecording(const ScreenRecordingRequest& request) override {
+    requests.push_back(request);
+  }
+  std::vector<ScreenRecordingRequest> requests;
+};
+
+class LauncherRoadXcbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+  }
+  void TearDown() override {
+    if (!windowPid_.empty()) run("kill " + windowPid_);
+  }
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      loop.runPending();
+      if (condition()) return true;
+      QThread::msleep(10);
+    }
+    return condition();
+  }
+  // Types `xdotool`'s keys into the launcher and waits for `condition`.
+  // Other test programs may open windows on the shared display meanwhile:
+  // the launcher is given the keyboard back first, and the keys typed again
+  // if they went elsewhere.
+  bool keys(const std::string& xdotool, const std::function<bool()>& condition) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (activeWindow() != panelId_) {
+        run("xdotool windowactivate " + std::to_string(panelId_));
+        pumpUntil([&] { return activeWindow() == panelId_; }, 2s);
+      }
+      run("xdotool " + xdotool);
+      if (pumpUntil(condition, 3s)) return true;
+      if (activeWindow() == panelId_) return false;
+    }
+    return false;
+  }
+  // An ordinary window of another program, titled `title`; its X id.
+  std::uint32_t openWindow(const std::string& title) {
+    windowPid_ =
+        run("xmessage -title '" + title + "' 'A window to record' >/dev/null 2>&1 & echo $!");
+    while (!windowPid_.empty() && windowPid_.back() == '\n') windowPid_.pop_back();
+    std::uint32_t id = 0;
+    pumpUntil([&] {
+      id = static_cast<std::uint32_t>(std::strtoul(
+          run("xdotool search --name '" + title + "' | head -1").c_str(), nullptr, 10));
+      return id != 0;
+    });
+    return id;
+  }
+
+  unsigned long panelId_ = 0;
+  MainLoop loop;
+  std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
+  std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
+  design::HUDContrast contrast{options};
+  design::HUDTheme theme{appearance, contrast};
+
+ private:
+  std::string windowPid_;
+};
+
+TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
+  const std::uint32_t target = openWindow("Quarterly report");
+  ASSERT_NE(target, 0u);
+
+  auto defaults = UserDefaults::inMemory();
+  X11ScreenSource screens;
+  LauncherServices services;
+  Recorder recorder;
+  LauncherPanel panel(&theme);
+  LauncherController::Environment environment;
+  environment.defaults = defaults.get();
+  environment.screens = &screens;
+  environment.windows = std::make_shared<X11WindowListSource>();
+  environment.panel = &panel;
+  environment.services = &services;
+  environment.recorder = &recorder;
+  environment.ownPID = getpid();
+  OutsideClickMonitors monitors(std::make_shared<XInputSystem>(), isOwnWindowAt);
+  environment.monitors = &monitors;
+  auto controller = LauncherController::make(environment);
+  LauncherModel& model = controller->model();
+  panel.attach(model);
+  QWidget* window = design::qtWindow(panel.panel()).widget();
+  LauncherEventFilter filter(
+      window, [&](const auto& clicked) { monitors.forwardLocalClick(clicked); },
+      [&](LauncherKey key) { return monitors.forwardKeyDown(key); });
+
+  controller->show(std::nullopt, false);
+  const WId id = window->winId();
+  panelId_ = id;
+  if (!pumpUntil([&] { return activeWindow() == id; }, 2s)) {
+    run("xdotool windowactivate " + std::to_string(id));
+  }
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id && panel.isKey(); }));
+
+  ASSERT_TRUE(keys("key ctrl+2", [&] {
+    return model.mode.value() == CaptureMode::window && !model.windowsLoading.value();
+  }));
+  if (model.needsWindowChoice()) {
+    ASSERT_TRUE(keys("key Return", [&] { return model.page.value() == LauncherPage::picker; }));
+  } else {
+    model.actions.openPicker();
+  }
+  ASSERT_TRUE(keys("key ctrl+f type 'quarterly'",
+                   [&] { return model.pickerQuery.value() == "quarterly"; }));
+  ASSERT_TRUE(keys("key Down", [&] { return model.pickerHighlight.value() == target; }))
+      << "the only match is highlighted by the arrow key";
+  ASSERT_TRUE(keys("key Return", [&] { return controller->chosenWindowID() == target; }));
+  EXPECT_EQ(model.page.value(), LauncherPage::main);
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id; }, 2s)) << "the launcher keeps the keys";
+
+  ASSERT_TRUE(keys("key Return", [&] { return !recorder.requests.empty(); }));
+  ASSERT_TRUE(recorder.requests.front().window);
+  EXPECT_EQ(recorder.requests.front().window->id, target);
+
+  // A press in another program's window closes an open launcher.
+  controller->show(std::nullopt, false);
+  ASSERT_TRUE(pumpUntil([&] { return controller->isShown() && panel.isVisible(); }));
+  pumpUntil([] { return false; }, 300ms);
+  const std::string where = run("xdotool getwindowgeometry --shell " + std::to_string(target));
+  const auto value = [&](const std::string& key) {
+    const auto at = where.find(key + "=");
+    return at == std::string::npos ? 0 : std::atoi(where.c_str() + at + key.size() + 1);
+  };
+  run("xdotool mousemove " + std::to_string(value("X") + 10) + " " +
+      std::to_string(value("Y") + 10) + " click 1");
+  EXPECT_TRUE(pumpUntil([&] { return !controller->isShown(); }));
+}
+
+}  // namespace
+}  // namespace quendix::launcher

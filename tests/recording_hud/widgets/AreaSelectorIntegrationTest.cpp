@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QThread>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "design/HUDContrast.h"
+#include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
+#include "recording_hud/AreaSelectorController.h"
+#include "recording_hud/CountdownController.h"
+#include "recording_hud/widgets/CountdownCardView.h"
+#include "recording_hud/widgets/AreaToolbarView.h"
+#include "recording_hud/widgets/QtBarScreens.h"
+#include "recording_hud/widgets/SelectionCanvas.h"
+
+// Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
+// xdotool.
+
+namespace quendix::hud {
+namespace {
+
+using namespace std::chrono_literals;
+
+class XEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "countdown_area_integration_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::array<char, 512> buffer{};
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    pclose(pipe);
+  }
+  return out;
+}
+
+bool isViewable(WId id) {
+  return run("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+}
+
+class PressCounter final : public QLabel {
+ public:
+  PressCounter() : QLabel(QStringLiteral("Below")) {}
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    ++presses;
+    e->accept();
+  }
+};
+
+class AreaSelectorIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+  }
+
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      loop.runPending();
+      if (condition()) return true;
+      QThread::msleep(10);
+    }
+    return condition();
+  }
+  void pumpFor(std::chrono::milliseconds time) {
+    pumpUntil([] { return false; }, time);
+  }
+  double screenHeight() { return QGuiApplication::primaryScreen()->geometry().height(); }
+
+  MainLoop loop;
+  std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
+  std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
+  design::HUDContrast contrast{options};
+  design::HUDTheme theme{appearance, contrast};
+  std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+  design::RecordingAnnouncer announcer;
+  QtBarScreens screens{[] {
+    const QRect g = QGuiApplication::primaryScreen()->geometry();
+    CaptureDisplay display;
+    display.displayID = 1;
+    display.frame = {double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+    display.isPrimary = true;
+    return std::vector<CaptureDisplay>{display};
+  }};
+};
+
+TEST_F(AreaSelectorIntegrationTest, ADragAndReturnOnTheOverlayStartTheSelectedArea) {
+  run("xdotool mousemove 960 540");
+  std::optional<BottomLeftOriginRect> started;
+  std::optional<std::uint32_t> startedOn;
+  auto controller = AreaSelectorController::make(
+      {*defaults, announcer, screens, qtAreaOverlays(theme.palette()), areaToolbarWindows(theme),
+       areaHintWindows(theme), nullptr, nullptr, nullptr, nullptr, nullptr,
+       [&](const BottomLeftOriginRect& r, std::uint32_t id) {
+         started = r;
+         startedOn = id;
+       }});
+  controller->begin();
+  ASSERT_TRUE(pumpUntil([] {
+    return run("xdotool getactivewindow getwindowgeometry").find("Geometry: 1920x1080") !=
+               std::string::npos ||
+           run("xdotool getactivewindow getwindowgeometry").find("Position: 0,0") !=
+               std::string::npos;
+  })) << "the overlay under the pointer takes the keyboard";
+
+  run("xdotool mousemove 300 300 mousedown 1");
+  pumpFor(100ms);
+  run("xdotool mousemove 500 450");
+  pumpFor(100ms);
+  run("xdotool mousemove 700 600");
+  pumpFor(100ms);
+  run("xdotool mouseup 1");
+  ASSERT_TRUE(pumpUntil([&] {
+    return controller->selection() &&
+           *controller->selection() == BottomLeftOriginRect{300, screenHeight() - 600, 400, 300};
+  })) << (controller->selection() ? controller->selection()->y : -1);
+
+  ASSERT_TRUE(controller->toolbarPanel());
+  EXPECT_TRUE(controller->toolbarPanel()->window().isVisible());
+  const BottomLeftOriginRect toolbar = controller->toolbarPanel()->window().frame();
+  EXPECT_EQ(toolbar.maxY(), screenHeight() - 600 - 14) << "below the selection";
+
+  run("xdotool key Return");
+  ASSERT_TRUE(pumpUntil([&] { return started.has_value(); }));
+  EXPECT_EQ(*started, (BottomLeftOriginRect{300, screenHeight() - 600, 400, 300}));
+  EXPECT_EQ(startedOn, std::optional<std::uint32_t>(1));
+  EXPECT_FALSE(controller->isActive());
+}
+
+TEST_F(AreaSelectorIntegrationTest, ClicksOutsideTheAreaPassThroughTheScrim) {
+  PressCounter below;
+  below.setGeometry(100, 100, 600, 400);
+  below.show();
+  const WId id = below.winId();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(id); }));
+
+  run("xdotool mousemove 300 300 click 1");
+  ASSERT_TRUE(pumpUntil([&] { return below.presses == 1; })) << "the window takes clicks";
+
+  AreaScrims scrims;
+  scrims.show({1000, 100, 400, 300}, screens.screens());
+  ASSERT_FALSE(scrims.windows().empty());
+  const WId scrim = scrims.windows().front()->winId();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(scrim); }));
+  pumpFor(200ms);
+
+  run("xdotool mousemove 300 300 click 1");
+  EXPECT_TRUE(pumpUntil([&] { return below.presses == 2; })) << "through the dimmed part";
+  scrims.remove();
+}
+
+// A screen of the desktop in the panels' terms.
+class OneScreen final : public design::Screens {
+ public:
+  explicit OneScreen(design::ScreenInfo s) : screen(s) {}
+  std::vector<design::ScreenInfo> screens() const override { return {screen}; }
+  Point pointerLocation() const override { return {}; }
+  std::optional<design::ScreenInfo> keyWindowScreen() const override { return screen; }
+  std::optional<design::ScreenInfo> mainScreen() const override { return screen; }
+  design::ScreenInfo screen;
+};
+
+TEST_F(AreaSelectorIntegrationTest, TheCountdownCardIsKeyOverItsTargetAndTheOutlineLetsClicksThrough) {
+  PressCounter below;
+  below.setGeometry(50, 50, 1000, 800);
+  below.show();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(below.winId()); }));
+
+  const double h = screenHeight();
+  OneScreen desktop({{0, 0, 1920, h}, {0, 0, 1920, h}});
+  design::HUDPanelSupport support{options};
+  options->setReduceMotion(true);
+  std::vector<std::string> calls;
+  auto controller = CountdownController::make(
+      {announcer, desktop, countdownCardWindows(theme, [] { return true; }),
+       qtOutlineWindows(theme), support, [] { return true; },
+       [&] { calls.push_back("launcher"); }});
+  // Top-left (100, 100), 800 × 600, in the panels' bottom-left terms.
+  controller->show(3, std::nullopt, CountdownController::Target{{100, h - 700, 800, 600}},
+                   [&] { calls.push_back("cancel"); }, nullptr);
+  ASSERT_TRUE(controller->panel() && controller->outline());
+  const WId card = design::qtWindow(*controller->panel()).widget()->winId();
+  ASSERT_TRUE(pumpUntil([&] { return isViewable(card); }));
+  const BottomLeftOriginRect frame = controller->panel()->window().frame();
+  EXPECT_EQ(frame.midX(), 500);
+  EXPECT_NEAR(frame.midY(), h - 400, 1);
+  EXPECT_TRUE(pumpUntil([&] {
+    return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10) == card;
+  })) << "the card takes the keyboard";
+
+  run("xdotool key Escape");
+  ASSERT_TRUE(pumpUntil([&] { return calls.size() == 2; }));
+  EXPECT_EQ(calls, (std::vector<std::string>{"cancel", "launcher"}));
+  EXPECT_FALSE(controller->outline());
+
+  controller->show(3, std::nullopt, CountdownController::Target{{100, h - 700, 800, 600}}, nullptr,
+                   nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return controller->outline()->isVisible(); }));
+  pumpFor(300ms);
+  run("xdotool mousemove 101 500 click 1");
+  EXPECT_TRUE(pumpUntil([&] { return below.presses == 1; })) << "through the outline's stroke";
+  controller->reset();
+}
+
+
+}  // namespace
+}  // namespace quendix::hud
