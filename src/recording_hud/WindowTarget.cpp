@@ -102,9 +102,7 @@ Size fitSize(double aspect, Size visibleSize) {
     height = std::floor(maxHeight);
     width = std::floor(aspect * height);
   }
-  const auto even = [](double v) {
-    return static_cast<double>(static_cast<long long>(v) & ~1LL);
-  };
+  const auto even = [](double v) { return static_cast<double>(static_cast<long long>(v) & ~1LL); };
   return {even(width), even(height)};
 }
 
@@ -133,12 +131,13 @@ Point labelOrigin(const BottomLeftOriginRect& window, Size labelSize,
     const double y = std::min(visible.maxY() - h - 4, std::max(c.y, visible.minY() + 4));
     if (std::abs(y - c.y) >= 1) continue;
     const BottomLeftOriginRect spot{x, y, w, h};
-    const bool covered = std::any_of(occluders.begin(), occluders.end(),
-                                     [&](const auto& o) { return spot.intersection(o).has_value(); });
+    const bool covered = std::any_of(occluders.begin(), occluders.end(), [&](const auto& o) {
+      return spot.intersection(o).has_value();
+    });
     if (!covered) return {std::round(x), std::round(y)};
   }
-  const auto inside = design::HUDPanelSupport::clamp(
-      {candidates[2].x, candidates[2].y, w, h}, visible, 4);
+  const auto inside =
+      design::HUDPanelSupport::clamp({candidates[2].x, candidates[2].y, w, h}, visible, 4);
   return {std::round(inside.x), std::round(inside.y)};
 }
 
@@ -257,7 +256,8 @@ void WindowTargetController::startFollowTimer() {
   std::weak_ptr<WindowTargetController> weak = weak_from_this();
   timer_ = std::make_unique<DispatchTimer>(DispatchQueue::main(), kFollowInterval,
                                            std::chrono::milliseconds(0), [weak] {
-                                             if (const auto self = weak.lock()) self->refresh(false);
+                                             if (const auto self = weak.lock())
+                                               self->refresh(false);
                                            });
   timer_->start();
 }

@@ -15,12 +15,12 @@
 #include "design/HUDContrast.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/windows/WindowServer.h"
-#include "windows/WindowResizer.h"
-#include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/WindowTarget.h"
 #include "recording_hud/widgets/WindowTargetLabelView.h"
+#include "windows/WindowResizer.h"
 
 // The window highlight over a real window under Xvfb and openbox
 // (scripts/with-test-env.sh), driven by xdotool. Without a compositor the
@@ -62,7 +62,8 @@ std::string run(const std::string& command) {
 long shellValue(const std::string& output, const std::string& key) {
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(key + "=", 0) == 0) return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
+    if (line.rfind(key + "=", 0) == 0)
+      return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
   }
   return -1;
 }
@@ -78,8 +79,8 @@ class WindowTargetIntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
-    xmessage.start("xmessage", {"-geometry", "+200+150", "-name", "quendixtarget",
-                                "A window to highlight"});
+    xmessage.start("xmessage",
+                   {"-geometry", "+200+150", "-name", "quendixtarget", "A window to highlight"});
     ASSERT_TRUE(xmessage.waitForStarted(5000));
     const auto found = run("xdotool search --sync --onlyvisible --classname quendixtarget");
     windowId = static_cast<std::uint32_t>(std::strtoul(found.c_str(), nullptr, 10));
@@ -159,7 +160,8 @@ TEST_F(WindowTargetIntegrationTest, LabelFollowsAMovedWindowAndClosingItClearsTh
     const auto& target = controller->target();
     return target && target->frame.x != window->frame.x &&
            labelX() == static_cast<long>(target->frame.x) - 3;
-  })) << "label at " << labelX();
+  })) << "label at "
+      << labelX();
   EXPECT_EQ(changed, 0) << "a move is no change of size or title";
 
   // A preset from the size menu, through the resizer, comes back as a change.

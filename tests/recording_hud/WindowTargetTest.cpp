@@ -99,7 +99,9 @@ class WindowTargetTest : public ::testing::Test {
       ++labelsMade;
       return std::make_unique<FakeLabel>(label);
     };
-    ports.raise = [this](const OnScreenWindow& w) { calls.push_back("raise " + std::to_string(w.id)); };
+    ports.raise = [this](const OnScreenWindow& w) {
+      calls.push_back("raise " + std::to_string(w.id));
+    };
     ports.resize = [this](const OnScreenWindow&, const std::string& key,
                           std::function<void(TargetResizeOutcome)> done) {
       calls.push_back("resize " + key);
@@ -198,7 +200,8 @@ TEST_F(WindowTargetTest, FollowsMovesResizesTitlesAndTheWindowGoingAway) {
 
 TEST_F(WindowTargetTest, WindowsInFrontRelayWithoutACallback) {
   controller->show(chosen(), false);
-  source->next.records = {record(9, {50, 50, 200, 200}, "Chat", 101), record(7, {100, 75, 800, 600})};
+  source->next.records = {record(9, {50, 50, 200, 200}, "Chat", 101),
+                          record(7, {100, 75, 800, 600})};
   tick();
   EXPECT_EQ(scrims[0]->occluders, (std::vector<BottomLeftOriginRect>{{50, 650, 200, 200}}));
   EXPECT_TRUE(changed.empty());
@@ -220,8 +223,16 @@ TEST(WindowTargetOccluders, OnlyNormalVisibleWindowsOfOtherProgramsInFrontCount)
       {"alpha 0.01", [](WindowRecord& r) { r.alpha = 0.01; }, false},
       {"alpha 0.02", [](WindowRecord& r) { r.alpha = 0.02; }, true},
       {"no alpha", [](WindowRecord& r) { r.alpha.reset(); }, true},
-      {"1 point wide", [](WindowRecord& r) { r.bounds = Rect{0, 0, 1, 300}; }, false},
-      {"1 point high", [](WindowRecord& r) { r.bounds = Rect{0, 0, 300, 1}; }, false},
+      {"1 point wide",
+       [](WindowRecord& r) {
+         r.bounds = Rect{0, 0, 1, 300};
+       },
+       false},
+      {"1 point high",
+       [](WindowRecord& r) {
+         r.bounds = Rect{0, 0, 300, 1};
+       },
+       false},
       {"no bounds", [](WindowRecord& r) { r.bounds.reset(); }, false},
   };
   for (const auto& c : cases) {

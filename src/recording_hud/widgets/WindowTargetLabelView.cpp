@@ -19,9 +19,9 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/Task.h"
 #include "launcher/linux/X11WindowListSource.h"
-#include "recording_hud/widgets/WindowHighlightView.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "platform/windows/WindowServer.h"
+#include "recording_hud/widgets/WindowHighlightView.h"
 #include "windows/WindowResizer.h"
 
 namespace quendix::hud {
@@ -36,7 +36,9 @@ constexpr double kIconSide = 20;
 constexpr double kTitleMaxWidth = 260;
 constexpr double kButtonHeight = 26;
 
-QFont labelFont(design::Theme::FontWeight weight) { return design::designFont(13, weight); }
+QFont labelFont(design::Theme::FontWeight weight) {
+  return design::designFont(13, weight);
+}
 
 QImage iconImage(const launcher::AppIcon& icon) {
   if (!icon || icon->width <= 0 || icon->height <= 0 ||
@@ -51,7 +53,9 @@ QImage iconImage(const launcher::AppIcon& icon) {
   return image;
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // The ghost Resize button: "Resize" and a down chevron, never focused, so
 // the label's panel stays without the keyboard.
@@ -90,8 +94,8 @@ class ResizeButton final : public QAbstractButton {
 
 }  // namespace
 
-WindowTargetLabelView::WindowTargetLabelView(WindowTargetLabelModel& model,
-                                             design::HUDTheme& theme, QWidget* parent)
+WindowTargetLabelView::WindowTargetLabelView(WindowTargetLabelModel& model, design::HUDTheme& theme,
+                                             QWidget* parent)
     : QWidget(parent), model_(model), theme_(theme) {
   setAttribute(Qt::WA_TranslucentBackground);
   auto* icon = new design::HUDAppIcon(QImage(), QString(), kIconSide, 5, this);
@@ -163,7 +167,9 @@ QSize WindowTargetLabelView::sizeHint() const {
   return QSize(static_cast<int>(layout().width), static_cast<int>(kHeight));
 }
 
-QRectF WindowTargetLabelView::resizeButtonRect() const { return layout().button; }
+QRectF WindowTargetLabelView::resizeButtonRect() const {
+  return layout().button;
+}
 
 void WindowTargetLabelView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -222,8 +228,8 @@ class QtTargetLabelPanel final : public TargetLabelPanel {
   QtTargetLabelPanel(WindowTargetLabelModel& model, design::HUDTheme& theme) {
     auto options = design::DSHUDPanel::options(design::DSHUDPanel::Kind::windowLabel);
     panel_ = design::DSHUDPanel::make(options, [&](const auto& settings) {
-      auto window = design::QtPanelWindow::create(settings, new WindowTargetLabelView(model, theme),
-                                                  theme);
+      auto window =
+          design::QtPanelWindow::create(settings, new WindowTargetLabelView(model, theme), theme);
       if (auto* widget = window->widget()) widget->setWindowTitle("window-target-label");
       return window;
     });
@@ -296,7 +302,7 @@ WindowTargetController::Ports programWindowTargetPorts(
     WindowServer::system()->setElementFocused(window.id);
   };
   ports.resize = [capture, resizer](const launcher::OnScreenWindow& window, const std::string& key,
-                           std::function<void(TargetResizeOutcome)> done) {
+                                    std::function<void(TargetResizeOutcome)> done) {
     Task<>::detached([capture, resizer, window, key, done = std::move(done)](std::stop_token stop) {
       auto outcome = TargetResizeOutcome::windowNotFound;
       try {

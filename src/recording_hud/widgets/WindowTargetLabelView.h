@@ -14,7 +14,7 @@ class QMenu;
 namespace quendix {
 class ScreenCaptureProvider;
 class WindowResizer;
-}
+}  // namespace quendix
 
 namespace quendix::hud {
 
@@ -36,7 +36,9 @@ class WindowTargetLabelView final : public QWidget {
   // Builds and opens the size menu 32 points below the button's top edge.
   void openResizeMenu();
   // Sees each size menu before it opens (tests).
-  void setMenuObserver(std::function<void(QMenu&)> observer) { menuObserver_ = std::move(observer); }
+  void setMenuObserver(std::function<void(QMenu&)> observer) {
+    menuObserver_ = std::move(observer);
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
