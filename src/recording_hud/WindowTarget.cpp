@@ -93,6 +93,11 @@ std::optional<OnScreenWindow> readOnScreenWindow(const WindowListSnapshot& snaps
   return window;
 }
 
+std::optional<OnScreenWindow> readOnScreenWindow(launcher::WindowListSource& source,
+                                                 std::uint32_t id) {
+  return readOnScreenWindow(source.snapshot(), id, source);
+}
+
 Size fitSize(double aspect, Size visibleSize) {
   const double maxWidth = 0.9 * visibleSize.width;
   const double maxHeight = 0.9 * visibleSize.height;

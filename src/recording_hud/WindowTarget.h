@@ -51,6 +51,11 @@ std::optional<launcher::OnScreenWindow> readOnScreenWindow(
     const launcher::WindowListSnapshot& snapshot, std::uint32_t id,
     launcher::WindowListSource& source);
 
+// The same from a fresh listing (for the launcher's window start). Blocks on
+// the display server for one listing.
+std::optional<launcher::OnScreenWindow> readOnScreenWindow(launcher::WindowListSource& source,
+                                                           std::uint32_t id);
+
 // The largest size of `aspect` (width over height) within 90 % of the
 // visible size, each side an even number of points.
 Size fitSize(double aspect, Size visibleSize);

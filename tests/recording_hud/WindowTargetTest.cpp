@@ -280,6 +280,8 @@ TEST(WindowTargetRecord, ReadsTheWindowOrNothing) {
   EXPECT_FALSE(readOnScreenWindow(snapshot, 9, source));
   EXPECT_FALSE(readOnScreenWindow(snapshot, 10, source));
   EXPECT_FALSE(readOnScreenWindow(snapshot, 11, source));
+  source.next = snapshot;
+  EXPECT_EQ(readOnScreenWindow(source, 7), w) << "from a fresh listing";
 }
 
 TEST_F(WindowTargetTest, OriginalSizeIsTheSizeWhenTheWindowWasChosen) {
