@@ -1,0 +1,139 @@
+#include "recording_hud/widgets/WindowHighlightView.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegion>
+#include <QScreen>
+
+#include "design/panels/CaptureExclusion.h"
+#include "design/panels/widgets/X11Window.h"
+#include "design/widgets/Painting.h"
+
+namespace quendix::hud {
+
+namespace {
+
+constexpr double kHoleRadius = 10;
+constexpr double kOutlineWidth = 3;
+
+}  // namespace
+
+WindowHighlightView::WindowHighlightView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAutoFillBackground(false);
+}
+
+void WindowHighlightView::setContent(const design::HUDPalette& palette,
+                                     const std::optional<BottomLeftOriginRect>& target,
+                                     std::vector<BottomLeftOriginRect> occluders) {
+  palette_ = palette;
+  target_ = target;
+  occluders_ = std::move(occluders);
+  update();
+}
+
+void WindowHighlightView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(rect(), Qt::transparent);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor scrim = design::toQColor(palette_.scrim);
+  const QRectF bounds(0, 0, width(), height());
+  const auto local = [this](const BottomLeftOriginRect& r) {
+    return QRectF(r.x, height() - r.y - r.height, r.width, r.height);
+  };
+  if (!target_) {
+    painter.fillRect(bounds, scrim);
+    return;
+  }
+  const QRectF target = local(*target_);
+  QPainterPath hole;
+  hole.addRoundedRect(target, kHoleRadius, kHoleRadius);
+  QPainterPath veil;
+  veil.setFillRule(Qt::OddEvenFill);
+  veil.addRect(bounds);
+  veil.addPath(hole);
+  painter.fillPath(veil, scrim);
+
+  // The windows in front as one area: an overlap is neither dimmed twice
+  // nor taken back into the outline's clip.
+  QRegion inFront;
+  for (const auto& o : occluders_) inFront += local(o).toAlignedRect();
+  if (!inFront.isEmpty()) {
+    QPainterPath front;
+    front.addRegion(inFront);
+    painter.fillPath(hole.intersected(front), scrim);
+  }
+
+  painter.save();
+  painter.setClipRegion(QRegion(bounds.toAlignedRect()) - inFront);
+  QPen pen(design::toQColor(palette_.primary));
+  pen.setWidthF(kOutlineWidth);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  const double grow = kOutlineWidth / 2;
+  painter.drawRoundedRect(target.adjusted(-grow, -grow, grow, grow), kHoleRadius + grow,
+                          kHoleRadius + grow);
+  painter.restore();
+}
+
+namespace {
+
+class QtHighlightScrim final : public HighlightScrim {
+ public:
+  explicit QtHighlightScrim(const TargetScreen& screen) {
+    view_ = new WindowHighlightView;
+    view_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                          Qt::NoDropShadowWindowHint);
+    view_->setAttribute(Qt::WA_ShowWithoutActivating);
+    view_->setWindowTitle("window-target-scrim");
+    const double firstHeight = firstScreenHeight();
+    const Rect frame = flipped(screen.frame, firstHeight);
+    view_->setGeometry(QRect(static_cast<int>(frame.x), static_cast<int>(frame.y),
+                             static_cast<int>(frame.width), static_cast<int>(frame.height)));
+    view_->winId();
+    design::x11::makeSticky(*view_);
+    windowId_ = static_cast<std::uint32_t>(view_->winId());
+    design::CaptureExclusion::shared().add(windowId_);
+  }
+  ~QtHighlightScrim() override {
+    design::CaptureExclusion::shared().remove(windowId_);
+    delete view_.data();
+  }
+
+  void setContent(const design::HUDPalette& palette,
+                  const std::optional<BottomLeftOriginRect>& target,
+                  const std::vector<BottomLeftOriginRect>& occluders) override {
+    if (view_) view_->setContent(palette, target, occluders);
+  }
+  void orderFront() override {
+    if (!view_) return;
+    view_->show();
+    view_->raise();
+  }
+  void orderOut() override {
+    if (view_) view_->hide();
+  }
+
+ private:
+  static double firstScreenHeight() {
+    const auto screens = QGuiApplication::screens();
+    return screens.isEmpty() ? 0.0 : screens.front()->geometry().height();
+  }
+
+  QPointer<WindowHighlightView> view_;
+  std::uint32_t windowId_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<HighlightScrim> makeQtHighlightScrim(const TargetScreen& screen) {
+  return std::make_unique<QtHighlightScrim>(screen);
+}
+
+}  // namespace quendix::hud

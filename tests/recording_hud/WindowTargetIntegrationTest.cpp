@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QThread>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "design/HUDContrast.h"
+#include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
+#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/windows/WindowServer.h"
+#include "recording_hud/WindowTarget.h"
+#include "recording_hud/widgets/WindowTargetLabelView.h"
+#include "windows/WindowResizer.h"
+
+// The window highlight over a real window under Xvfb and openbox
+// (scripts/with-test-env.sh), driven by xdotool. Without a compositor the
+// scrims draw opaque: geometry and input are checked here, pixels offscreen.
+
+namespace quendix::hud {
+namespace {
+
+using namespace std::chrono_literals;
+
+class XEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "window_target_integration_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::array<char, 512> buffer{};
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    pclose(pipe);
+  }
+  return out;
+}
+
+// One value of `xdotool … --shell` output ("X=12").
+long shellValue(const std::string& output, const std::string& key) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(key + "=", 0) == 0)
+      return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
+  }
+  return -1;
+}
+
+QWidget* topLevel(const QString& title) {
+  for (auto* widget : QApplication::topLevelWidgets()) {
+    if (widget->windowTitle() == title && widget->isVisible()) return widget;
+  }
+  return nullptr;
+}
+
+class WindowTargetIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+    xmessage.start("xmessage",
+                   {"-geometry", "+200+150", "-name", "quendixtarget", "A window to highlight"});
+    ASSERT_TRUE(xmessage.waitForStarted(5000));
+    const auto found = run("xdotool search --sync --onlyvisible --classname quendixtarget");
+    windowId = static_cast<std::uint32_t>(std::strtoul(found.c_str(), nullptr, 10));
+    ASSERT_NE(windowId, 0u);
+  }
+  void TearDown() override {
+    if (xmessage.state() != QProcess::NotRunning) {
+      xmessage.kill();
+      xmessage.waitForFinished(2000);
+    }
+  }
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      loop.runPending();
+      if (condition()) return true;
+      QThread::msleep(10);
+    }
+    return condition();
+  }
+
+  MainLoop loop;
+  std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
+  std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
+  design::HUDContrast contrast{options};
+  design::HUDTheme theme{appearance, contrast};
+  design::RecordingAnnouncer announcer;
+  QProcess xmessage;
+  std::uint32_t windowId = 0;
+};
+
+TEST_F(WindowTargetIntegrationTest, LabelFollowsAMovedWindowAndClosingItClearsTheHighlight) {
+  WindowResizer resizer(WindowServer::system(), [] { return true; });
+  auto ports = programWindowTargetPorts(theme, announcer,
+                                        std::make_shared<X11ScreenCaptureProvider>(), &resizer);
+  auto defaults = UserDefaults::inMemory();
+  ports.defaults = defaults.get();
+  auto windows = ports.windows;
+  auto controller = WindowTargetController::make(std::move(ports));
+  int gone = 0;
+  int changed = 0;
+  controller->onTargetGone = [&] { ++gone; };
+  controller->onTargetChanged = [&](const auto&) { ++changed; };
+
+  std::optional<launcher::OnScreenWindow> window;
+  ASSERT_TRUE(pumpUntil([&] {
+    window = readOnScreenWindow(windows->snapshot(), windowId, *windows);
+    return window.has_value();
+  }));
+  controller->show(*window, false);
+
+  QWidget* label = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (label = topLevel("window-target-label")) != nullptr; }));
+  const auto labelX = [&] {
+    const auto id = std::to_string(label->winId());
+    return shellValue(run("xdotool getwindowgeometry --shell " + id), "X");
+  };
+  ASSERT_TRUE(pumpUntil([&] { return labelX() == static_cast<long>(window->frame.x) - 3; }))
+      << labelX() << " for a window at " << window->frame.x;
+
+  // The scrims cover the screen and let the pointer through to the window.
+  QWidget* scrim = topLevel("window-target-scrim");
+  ASSERT_TRUE(scrim);
+  const auto scrimGeometry =
+      run("xdotool getwindowgeometry --shell " + std::to_string(scrim->winId()));
+  EXPECT_EQ(shellValue(scrimGeometry, "X"), 0);
+  EXPECT_EQ(shellValue(scrimGeometry, "Y"), 0);
+  run("xdotool mousemove " + std::to_string(static_cast<int>(window->frame.x) + 20) + " " +
+      std::to_string(static_cast<int>(window->frame.maxY()) - 10));
+  const auto under = shellValue(run("xdotool getmouse --shell"), "WINDOW");
+  EXPECT_NE(under, static_cast<long>(scrim->winId())) << "the scrim takes no input";
+  EXPECT_NE(under, static_cast<long>(label->winId()));
+
+  run("xdotool windowmove " + std::to_string(windowId) + " 420 330");
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto& target = controller->target();
+    return target && target->frame.x != window->frame.x &&
+           labelX() == static_cast<long>(target->frame.x) - 3;
+  })) << "label at "
+      << labelX();
+  EXPECT_EQ(changed, 0) << "a move is no change of size or title";
+
+  // A preset from the size menu, through the resizer, comes back as a change.
+  // xmessage names no owner process, which window control needs.
+  run("xprop -id " + std::to_string(windowId) + " -f _NET_WM_PID 32c -set _NET_WM_PID " +
+      std::to_string(xmessage.processId()));
+  controller->resize(*controller->target(), 640, 480);
+  ASSERT_TRUE(pumpUntil([&] { return changed > 0; }, 10s)) << announcer.entries().size();
+  EXPECT_EQ(controller->target()->frame.size(), (Size{640, 480}));
+  EXPECT_EQ(defaults->stringForKey("previousWindowSizeKey"), "custom_640_480");
+
+  xmessage.kill();
+  xmessage.waitForFinished(2000);
+  ASSERT_TRUE(pumpUntil([&] { return gone == 1; }));
+  EXPECT_FALSE(controller->target());
+  EXPECT_FALSE(topLevel("window-target-scrim"));
+  EXPECT_FALSE(topLevel("window-target-label"));
+  pumpUntil([] { return false; }, 500ms);
+  EXPECT_EQ(gone, 1);
+}
+
+}  // namespace
+}  // namespace quendix::hud
