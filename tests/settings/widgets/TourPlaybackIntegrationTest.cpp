@@ -12,10 +12,10 @@
 #include "settings/TourCaptions.h"
 #include "settings/TourWindowController.h"
 #include "settings/widgets/QtMediaPlayer.h"
-#include "support/qt/QtProgramEnvironment.h"
 #include "settings/widgets/TourPlayerView.h"
 #include "settings/widgets/TourView.h"
 #include "settings/widgets/TourWindow.h"
+#include "support/qt/QtProgramEnvironment.h"
 
 // The generated tour video played by Qt Multimedia (the player picks the
 // FFmpeg back end) in a real window on the test display.
