@@ -124,9 +124,9 @@ void SetupScreen::buildActions(std::function<void()> onOpenRecorder,
                                std::function<void(SetupPermission)> onRestart) {
   auto& s = sources_;
   actions_.signIn = [&s] {
-    if (!s.beginSignIn || !s.flow) return;
+    if (!s.beginSignIn) return;
     const auto url = s.beginSignIn();
-    if (!url) return;
+    if (!url || !s.flow) return;
     s.flow->open(url, SignInFlow::Origin::setup, false);
   };
   actions_.openBrowserAgain = [&s] {

@@ -102,6 +102,8 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase,
   scroll_->setWidget(holder);
   scroll_->viewport()->setAutoFillBackground(false);
   page->addWidget(scroll_, 1);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::sliderPressed, this,
+          [this] { anchorHolds_ = false; });
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     const bool scrolled = isScrolled(-static_cast<double>(value));
     if (topDivider_->isVisible() != scrolled) topDivider_->setVisible(scrolled);
@@ -308,7 +310,9 @@ void SetupView::render() {
 
   const auto previous = shownNext_;
   shownNext_ = page.nextStep;
-  if (rendered_ && page.nextStep && previous != page.nextStep) {
+  // Only a change seen on screen scrolls; the page comes on screen with
+  // whatever step is next then.
+  if (rendered_ && isVisible() && page.nextStep && previous != page.nextStep) {
     const auto step = *page.nextStep;
     // After the new rows have been laid out.
     QTimer::singleShot(0, this, [this, step] { scrollTo(step, true); });
@@ -479,6 +483,7 @@ int SetupView::centredValue(const SetupStep& step) const {
 void SetupView::scrollTo(const SetupStep& step, bool animated) {
   auto* bar = scroll_->verticalScrollBar();
   const int to = centredValue(step);
+  if (animated) anchorHolds_ = false;
   if (scrollAnimation_) scrollAnimation_->stop();
   if (!animated || (reduceMotion_ && reduceMotion_()) || bar->value() == to) {
     bar->setValue(to);
@@ -500,9 +505,16 @@ void SetupView::showEvent(QShowEvent* event) {
   screen_.appear();
   if (!anchored_ && screen_.anchor()) {
     anchored_ = true;
+    anchorHolds_ = true;
     const auto anchor = *screen_.anchor();
-    // Once the page has its size.
-    QTimer::singleShot(0, this, [this, anchor] { scrollTo(anchor, false); });
+    // Once the page has its size; again while rows settle (placeholders
+    // turning into rows), until something else moves the page.
+    QTimer::singleShot(0, this, [this, anchor] {
+      if (anchorHolds_) scrollTo(anchor, false);
+    });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, anchor] {
+      if (anchorHolds_) scrollTo(anchor, false);
+    });
   }
 }
 

@@ -91,6 +91,8 @@ class SetupView final : public QWidget {
   std::optional<SetupStep> shownNext_;
   bool rendered_ = false;
   bool anchored_ = false;
+  // The page stays on its anchor until something else scrolls it.
+  bool anchorHolds_ = false;
   Subscription changes_;
 };
 
