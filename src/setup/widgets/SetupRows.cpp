@@ -15,6 +15,7 @@
 #include "design/widgets/SettingsRows.h"
 #include "design/widgets/StatusWell.h"
 #include "design/widgets/Wells.h"
+#include "setup/widgets/PaletteColor.h"
 
 namespace quendix::setup {
 
@@ -23,37 +24,6 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 using M = SetupRowMetrics;
-
-// Colours that follow the palette of the widget tree.
-class ToneLabel final : public QLabel {
- public:
-  ToneLabel(const QString& text, SetupPermissionRowPresentation::StatusText::Tone tone,
-            QFont font)
-      : QLabel(text), tone_(tone) {
-    setFont(font);
-  }
-
- protected:
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::ParentChange) apply();
-    QLabel::changeEvent(event);
-  }
-  void showEvent(QShowEvent* event) override {
-    apply();
-    QLabel::showEvent(event);
-  }
-
- private:
-  void apply() {
-    const auto& hud = design::hudPaletteOf(this);
-    const auto color =
-        tone_ == SetupPermissionRowPresentation::StatusText::Tone::ok ? hud.ok : hud.muted;
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, design::toQColor(color));
-    setPalette(p);
-  }
-  SetupPermissionRowPresentation::StatusText::Tone tone_;
-};
 
 }  // namespace
 
@@ -87,10 +57,14 @@ SetupRowWidget::SetupRowWidget(const SetupRowContent& content, QWidget* accessor
   titleLine->addStretch(1);
   column->addLayout(titleLine);
   if (content.subtitle) {
-    std::optional<design::Color> color;
-    if (content.subtitleTone == SubtitleTone::warn) color = design::hudPaletteOf(this).warn;
-    subtitle_ = new design::HUDCaption(qs(*content.subtitle), color, M::subtitleFontSize,
+    subtitle_ = new design::HUDCaption(qs(*content.subtitle), std::nullopt, M::subtitleFontSize,
                                        M::subtitleLineHeight);
+    if (content.subtitleTone == SubtitleTone::warn) {
+      auto* caption = subtitle_;
+      followHUDColor(
+          caption, [](const design::HUDPalette& hud) { return hud.warn; },
+          [caption](const QColor& color) { caption->setTextColor(color); });
+    }
     subtitle_->setMinimumWidth(0);
     column->addWidget(subtitle_);
   }
@@ -147,7 +121,20 @@ SetupPermissionRowWidget::SetupPermissionRowWidget(SetupPermission permission,
   using Row = SetupPermissionRowPresentation;
   QWidget* accessory = nullptr;
   if (const auto* text = std::get_if<Row::StatusText>(&presentation_.accessory)) {
-    accessory = new ToneLabel(qs(text->text), text->tone, design::designFont(text->fontSize, text->weight));
+    auto* label = new QLabel(qs(text->text));
+    label->setFont(design::designFont(text->fontSize, text->weight));
+    const auto tone = text->tone;
+    followHUDColor(
+        label,
+        [tone](const design::HUDPalette& hud) {
+          return tone == Row::StatusText::Tone::ok ? hud.ok : hud.muted;
+        },
+        [label](const QColor& color) {
+          QPalette palette = label->palette();
+          palette.setColor(QPalette::WindowText, color);
+          label->setPalette(palette);
+        });
+    accessory = label;
   } else {
     const auto& b = std::get<Row::Button>(presentation_.accessory);
     auto action = b.calls == Row::Button::Calls::act ? onAct : onRestart;

@@ -21,6 +21,7 @@
 #include "design/widgets/SettingsRows.h"
 #include "design/widgets/Wells.h"
 #include "setup/SetupCopy.h"
+#include "setup/widgets/PaletteColor.h"
 #include "setup/widgets/SetupRows.h"
 
 namespace quendix::setup {
@@ -162,7 +163,9 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase,
   auto* summary = new design::HUDText(
       QString::fromUtf8(kAgreementSummary),
       design::designFont(13, design::Theme::FontWeight::regular), 3);
-  summary->setTextColor(design::toQColor(design::hudPaletteOf(this).fg2));
+  followHUDColor(
+      summary, [](const design::HUDPalette& hud) { return hud.fg2; },
+      [summary](const QColor& color) { summary->setTextColor(color); });
   summaryRow->layout()->addWidget(summary);
   auto* details = new design::HUDDisclosure(
       QStringLiteral("Read the details"), false,
@@ -202,9 +205,13 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase,
     if (!first) {
       auto* dot = textLabel(QStringLiteral("·"), 12, design::Theme::FontWeight::regular);
       dot->setAccessibleName({});
-      QPalette palette = dot->palette();
-      palette.setColor(QPalette::WindowText, design::toQColor(design::hudPaletteOf(this).faint));
-      dot->setPalette(palette);
+      followHUDColor(
+          dot, [](const design::HUDPalette& hud) { return hud.faint; },
+          [dot](const QColor& color) {
+            QPalette palette = dot->palette();
+            palette.setColor(QPalette::WindowText, color);
+            dot->setPalette(palette);
+          });
       linksLayout->addWidget(dot);
     }
     first = false;
@@ -442,7 +449,9 @@ void SetupView::renderFooter(const SetupPagePresentation& page) {
     nextLink_ = link;
   } else {
     auto* glyph = new design::HUDGlyph(design::HUDIcon::circleCheck, 16, 2);
-    glyph->setColor(design::toQColor(design::hudPaletteOf(this).ok));
+    followHUDColor(
+        glyph, [](const design::HUDPalette& hud) { return hud.ok; },
+        [glyph](const QColor& color) { glyph->setColor(color); });
     glyph->setAccessibleName({});
     l->addWidget(glyph);
     l->addWidget(textLabel(QStringLiteral("You’re ready to record"), 13, design::Theme::FontWeight::medium));

@@ -8,6 +8,9 @@
 
 #include "design/widgets/CheckboxToggle.h"
 #include "design/widgets/HUDButton.h"
+#include "design/widgets/HUDEnvironment.h"
+#include "design/widgets/Painting.h"
+#include "design/widgets/Wells.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "setup/widgets/SetupRows.h"
@@ -183,6 +186,18 @@ TEST(SetupPermissionRowWidget, AllowNeverAnswersReturnAndTheHintOffersARestart) 
   EXPECT_EQ(checking.row()->textPart()->accessibleName(),
             QStringLiteral("Accessibility, required, checking. Shows which window you work in and "
                            "skips password fields."));
+}
+
+TEST(SetupPermissionRowWidget, RestartSubtitleTakesTheWarningColourOfTheWindowsPalette) {
+  QWidget window;
+  auto* row = new SetupPermissionRowWidget(P::inputMonitoring, S::needsRestart, false, false,
+                                           nullptr, nullptr, &window);
+  ASSERT_TRUE(row->row()->subtitle());
+  EXPECT_EQ(row->row()->subtitle()->textColor(),
+            design::toQColor(design::HUDPalette::light().warn));
+  design::setHUDPalette(&window, design::HUDPalette::dark());
+  EXPECT_EQ(row->row()->subtitle()->textColor(),
+            design::toQColor(design::HUDPalette::dark().warn));
 }
 
 }  // namespace
