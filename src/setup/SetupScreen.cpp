@@ -64,6 +64,7 @@ SetupScreen::SetupScreen(Sources sources, std::optional<SetupStep> anchor,
   follow(sources_.suggestsScreenRestart);
   follow(sources_.isOnline);
   follow(sources_.target);
+  if (auto* fixed = sources_.override) follow(&fixed->state);
 }
 
 SetupScreen::~SetupScreen() {
@@ -72,6 +73,9 @@ SetupScreen::~SetupScreen() {
 }
 
 SetupState SetupScreen::state() const {
+  if (sources_.override) {
+    if (auto fixed = sources_.override->state.value()) return *fixed;
+  }
   SetupState s;
   const auto statuses =
       sources_.statuses ? sources_.statuses->value() : SetupPermissionsModel::Statuses{};

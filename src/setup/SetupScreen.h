@@ -38,6 +38,17 @@ struct SetupActions {
   std::function<void()> openRecorder;
 };
 
+// A fixed snapshot shown in place of the live one, for previews. Nothing in
+// the program sets one, so the window shows the live state, details folded,
+// under identity 0.
+struct SetupStateOverride {
+  Published<std::optional<SetupState>> state;
+  // The first value of the agreement details' disclosure.
+  Published<bool> showsDetails{false};
+  // A new value makes the page a new one, its own state starting again.
+  Published<int> revision{0};
+};
+
 // The setup window's root: follows the services, derives the snapshot the
 // page shows and turns the page's actions into calls of the services.
 //
@@ -71,6 +82,8 @@ class SetupScreen {
     std::function<void()> showAccountSettings;
     // The service's web address (the waiting hint names its host).
     std::string webBase;
+    // None: always the live state.
+    SetupStateOverride* override = nullptr;
   };
 
   // The program's services, each the single one of its kind.
@@ -93,6 +106,7 @@ class SetupScreen {
   const SetupActions& actions() const { return actions_; }
   const std::optional<SetupStep>& anchor() const { return anchor_; }
   const std::string& webBase() const { return sources_.webBase; }
+  SetupStateOverride* stateOverride() const { return sources_.override; }
 
   // The page comes on screen / leaves it.
   void appear();

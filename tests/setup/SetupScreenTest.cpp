@@ -49,6 +49,7 @@ class SetupScreenTest : public AuthFixture {
     s.openURL = [this](const std::string& url) { browser_.push_back(url); };
     s.showAccountSettings = [this] { ++accountSettings_; };
     s.webBase = "https://app.quendix.test";
+    s.override = &override_;
     screen_ = std::make_unique<SetupScreen>(
         std::move(s), SetupStep::permission(P::inputMonitoring), [this] { ++finishes_; },
         [this](P p) { restarts_.push_back(p); });
@@ -60,6 +61,7 @@ class SetupScreenTest : public AuthFixture {
            "&token=tok&user_id=user-1&refresh_token=ref&user_email=ada%40x.test";
   }
 
+  setup::SetupStateOverride override_;
   Published<bool> isSignedIn_{false};
   Published<std::optional<std::string>> email_;
   Published<std::optional<std::string>> userId_;
@@ -191,6 +193,20 @@ TEST_F(SetupScreenTest, ActionsReachTheirServices) {
   EXPECT_EQ(accountSettings_, 1);
   EXPECT_EQ(browser_, std::vector<std::string>{"https://quendix.test/terms"});
   EXPECT_EQ(finishes_, 1);
+}
+
+TEST_F(SetupScreenTest, AnOverrideHoldsThePageUntilItIsCleared) {
+  setup::SetupState fixed;
+  fixed.isSignedIn = true;
+  fixed.email = "preview@x.test";
+  override_.state.set(fixed);
+  isSignedIn_.set(false);
+  hasAgreed_.set(true);
+  EXPECT_EQ(screen_->state(), fixed);
+  override_.state.set(std::nullopt);
+  const auto live = screen_->state();
+  EXPECT_FALSE(live.isSignedIn);
+  EXPECT_TRUE(live.hasAgreed);
 }
 
 }  // namespace

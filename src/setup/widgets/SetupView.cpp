@@ -168,7 +168,8 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase,
       [summary](const QColor& color) { summary->setTextColor(color); });
   summaryRow->layout()->addWidget(summary);
   auto* details = new design::HUDDisclosure(
-      QStringLiteral("Read the details"), false,
+      QStringLiteral("Read the details"),
+      screen_.stateOverride() && screen_.stateOverride()->showsDetails.value(),
       [] {
         auto* content = vbox(nullptr, 10, {0, 4, 0, 2});
         for (const auto& detail : SetupCopy::agreementDetails()) {
