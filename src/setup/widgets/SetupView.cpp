@@ -391,6 +391,7 @@ void SetupView::renderAccount(const SetupState& state) {
     }
   }
   row->setObjectName(QStringLiteral("setupAccountRow"));
+  accountRow_ = row;
   content->layout()->addWidget(row);
   if (section.banner) {
     design::HUDBanner::Content banner;
@@ -431,6 +432,7 @@ void SetupView::renderPermissions(const SetupState& state) {
     }
     row->setObjectName(QString::fromUtf8(rawValue(p).data(), static_cast<int>(rawValue(p).size())));
     replaceIn(permissionSlots_.at(p), row);
+    permissionRows_[p] = row;
   }
 }
 
@@ -475,10 +477,11 @@ QWidget* SetupView::targetOf(const SetupStep& step) const {
 
 QWidget* SetupView::topDivider() const { return topDivider_; }
 
-QWidget* SetupView::accountRow() const { return accountSlot_->findChild<QWidget*>(QStringLiteral("setupAccountRow")); }
+QWidget* SetupView::accountRow() const { return accountRow_; }
 
 QWidget* SetupView::permissionRow(SetupPermission permission) const {
-  return permissionSlots_.at(permission);
+  const auto it = permissionRows_.find(permission);
+  return it == permissionRows_.end() ? nullptr : it->second.data();
 }
 
 int SetupView::centredValue(const SetupStep& step) const {

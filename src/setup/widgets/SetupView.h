@@ -47,6 +47,7 @@ class SetupView final : public QWidget {
   QWidget* targetOf(const SetupStep& step) const;
   QWidget* topDivider() const;
   QWidget* accountRow() const;
+  // The row shown now: a placeholder while loading.
   QWidget* permissionRow(SetupPermission permission) const;
   design::HUDCheckbox* agreementBox() const { return agreement_; }
   QAbstractButton* nextStepLink() const { return nextLink_; }
@@ -78,7 +79,9 @@ class SetupView final : public QWidget {
   QWidget* progressRow_ = nullptr;
   QWidget* accountSlot_ = nullptr;
   QWidget* accountSection_ = nullptr;
+  QPointer<QWidget> accountRow_;
   std::map<SetupPermission, QWidget*> permissionSlots_;
+  std::map<SetupPermission, QPointer<QWidget>> permissionRows_;
   QWidget* agreementSection_ = nullptr;
   design::HUDCheckbox* agreement_ = nullptr;
   QWidget* footerLead_ = nullptr;
