@@ -12,7 +12,9 @@
 #include "design/widgets/Painting.h"
 #include "design/widgets/Wells.h"
 #include "foundation/Clock.h"
+#include "design/Announcer.h"
 #include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
 #include "setup/widgets/SetupRows.h"
 #include "setup/widgets/SetupView.h"
 
@@ -198,6 +200,36 @@ TEST(SetupPermissionRowWidget, RestartSubtitleTakesTheWarningColourOfTheWindowsP
   design::setHUDPalette(&window, design::HUDPalette::dark());
   EXPECT_EQ(row->row()->subtitle()->textColor(),
             design::toQColor(design::HUDPalette::dark().warn));
+}
+
+TEST(SettingsPermissionRows, FollowTheModelAndNeverAnswerReturn) {
+  auto defaults = UserDefaults::inMemory();
+  design::RecordingAnnouncer announcer;
+  SetupPermissionsModel model({}, *defaults, announcer,
+                              SetupPermissionsModel::Statuses{{P::screenRecording, S::notAllowed}});
+  int relaunches = 0;
+  const auto rows = makeSettingsPermissionRows(model, [&] { ++relaunches; });
+  ASSERT_EQ(rows.size(), 5u);
+  std::vector<std::unique_ptr<QWidget>> owned(rows.begin(), rows.end());
+  auto* screen = dynamic_cast<PermissionRowsView*>(rows[0]);
+  auto* camera = dynamic_cast<PermissionRowsView*>(rows[4]);
+  ASSERT_TRUE(screen && camera);
+  ASSERT_TRUE(screen->current()->button());
+  EXPECT_EQ(screen->current()->button()->text(), QStringLiteral("Open System Settings"));
+  EXPECT_FALSE(screen->current()->button()->property("setupDefault").toBool());
+  EXPECT_FALSE(camera->current()->button()) << "no status yet: checking";
+
+  model.statuses.set({{P::screenRecording, S::allowed}, {P::camera, S::turnedOff}});
+  EXPECT_FALSE(screen->current()->button());
+  ASSERT_TRUE(camera->current()->button());
+  EXPECT_EQ(camera->current()->button()->text(), QStringLiteral("Open System Settings"));
+
+  model.statuses.set({{P::screenRecording, S::notAllowed}});
+  model.suggestsScreenRestart.set(true);
+  ASSERT_TRUE(screen->current()->restartLink());
+  EXPECT_FALSE(camera->current()->restartLink());
+  screen->current()->restartLink()->click();
+  EXPECT_EQ(relaunches, 1);
 }
 
 }  // namespace
