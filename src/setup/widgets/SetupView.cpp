@@ -103,8 +103,9 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase,
   scroll_->setWidget(holder);
   scroll_->viewport()->setAutoFillBackground(false);
   page->addWidget(scroll_, 1);
-  connect(scroll_->verticalScrollBar(), &QScrollBar::sliderPressed, this,
-          [this] { anchorHolds_ = false; });
+  // The user's own scrolling (wheel, keys, the bar) releases the anchor.
+  connect(scroll_->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+          [this](int) { anchorHolds_ = false; });
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     const bool scrolled = isScrolled(-static_cast<double>(value));
     if (topDivider_->isVisible() != scrolled) topDivider_->setVisible(scrolled);

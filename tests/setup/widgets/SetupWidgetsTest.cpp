@@ -154,6 +154,22 @@ TEST_F(SetupViewTest, OpensAtItsAnchorAndScrollsToANewNextStep) {
   EXPECT_FALSE(view_->topDivider()->isVisible());
 }
 
+TEST_F(SetupViewTest, TheUsersOwnScrollReleasesTheAnchor) {
+  make(SetupStep::agreement());
+  isSignedIn_.set(true);
+  show();
+  auto* bar = view_->scrollArea()->verticalScrollBar();
+  ASSERT_EQ(bar->value(), view_->centredValue(SetupStep::agreement()));
+  ASSERT_GT(bar->value(), 0);
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(bar->value(), 0);
+  // Rows settling afterwards no longer pull the page back.
+  statuses_.set({{P::screenRecording, S::notAllowed}, {P::camera, S::turnedOff}});
+  view_->resize(800, 560);
+  pump();
+  EXPECT_EQ(bar->value(), 0);
+}
+
 TEST_F(SetupViewTest, AgreementBoxShowsTheSnapshotNotItsClick) {
   make();
   show();
