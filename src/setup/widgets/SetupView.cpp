@@ -290,6 +290,9 @@ void SetupView::replaceIn(QWidget* slot, QWidget* content) {
 
 void SetupView::render() {
   const auto state = screen_.state();
+  // An equal snapshot changes nothing, so focus and open popovers stay.
+  if (lastState_ == state) return;
+  lastState_ = state;
   const auto page = presentSetupPage(state);
   defaultButton_ = nullptr;
 

@@ -92,6 +92,7 @@ class SetupView final : public QWidget {
   QPointer<QAbstractButton> defaultButton_;
   QPointer<QVariantAnimation> scrollAnimation_;
   std::optional<SetupStep> shownNext_;
+  std::optional<SetupState> lastState_;
   bool rendered_ = false;
   bool anchored_ = false;
   // The page stays on its anchor until something else scrolls it.

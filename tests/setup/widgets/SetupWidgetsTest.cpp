@@ -98,6 +98,12 @@ TEST_F(SetupViewTest, ReturnPressesTheOneDefaultButtonOfTheNextStep) {
   pressReturn();
   EXPECT_EQ(signIns_, 1);
 
+  // A service publishing the same value leaves the rows alone.
+  auto* signInButton = view_->defaultButton();
+  isOnline_.set(true);
+  pump();
+  EXPECT_EQ(view_->defaultButton(), signInButton);
+
   // Signed in: the Screen Recording row's button.
   isSignedIn_.set(true);
   pump();
