@@ -121,8 +121,13 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase,
   headerLayout->addWidget(new MarkTile, 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(4);
-  auto* title = textLabel(QStringLiteral("Set up Quendix"), 17, design::Theme::FontWeight::semibold);
-  title->setAccessibleDescription(QStringLiteral("heading"));
+  auto* title = new design::HUDText(QStringLiteral("Set up Quendix"),
+                                    design::designFont(17, design::Theme::FontWeight::semibold), 0);
+  // Read as a heading, as the section labels are.
+  title->setProperty("quendixHeading", true);
+  followHUDColor(
+      title, [](const design::HUDPalette& hud) { return hud.fg; },
+      [title](const QColor& color) { title->setTextColor(color); });
   titles->addWidget(title);
   titles->addWidget(
       new design::HUDCaption(QStringLiteral("A few steps and you’re ready to record."), std::nullopt, 13, 19));
