@@ -88,16 +88,39 @@ SetupRowWidget::SetupRowWidget(const SetupRowContent& content, QWidget* accessor
   }
 }
 
-SetupSkeletonRow::SetupSkeletonRow(bool reduceMotion, QWidget* parent) : QWidget(parent) {
-  using SM = SetupSkeletonMetrics;
+SetupSkeletonRow::SetupSkeletonRow(bool reduceMotion, QWidget* parent)
+    : QWidget(parent), reduceMotion_(reduceMotion) {
   auto* outer = new QVBoxLayout(this);
   design::hudSettingsRowFrame(this, {M::insetTop, M::insetLeading, M::insetBottom, M::insetTrailing});
-  auto* line = new QHBoxLayout;
+  holder_ = new QWidget;
+  outer->addWidget(holder_);
+  // The blocks take the palette's `seg`; made again when the palette changes.
+  followHUDColor(
+      this, [](const design::HUDPalette& hud) { return hud.seg; },
+      [this](const QColor& color) {
+        if (color != shownColor_) build(color);
+      });
+}
+
+void SetupSkeletonRow::build(const QColor& color) {
+  using SM = SetupSkeletonMetrics;
+  shownColor_ = color;
+  // A palette change is being handed down the tree: the old blocks go
+  // later, not under its feet.
+  for (auto* old : blocks_) {
+    old->hide();
+    old->deleteLater();
+  }
+  blocks_.clear();
+  delete holder_->layout();
+  auto* line = new QHBoxLayout(holder_);
+  line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(static_cast<int>(SM::wellGap));
   const auto seg = design::hudPaletteOf(this).seg;
   auto block = [&](const SM::Block& b) {
     auto* s = new design::DSSkeleton(b.width, b.height, b.cornerRadius, seg);
-    s->setReduceMotion(reduceMotion);
+    s->setReduceMotion(reduceMotion_);
+    blocks_.push_back(s);
     return s;
   };
   line->addWidget(block(SM::well), 0, Qt::AlignVCenter);
@@ -107,7 +130,6 @@ SetupSkeletonRow::SetupSkeletonRow(bool reduceMotion, QWidget* parent) : QWidget
   bars->addWidget(block(SM::subtitle));
   line->addLayout(bars);
   line->addStretch(1);
-  outer->addLayout(line);
 }
 
 SetupPermissionRowWidget::SetupPermissionRowWidget(SetupPermission permission,

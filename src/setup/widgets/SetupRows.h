@@ -12,6 +12,7 @@
 class QAbstractButton;
 
 namespace quendix::design {
+class DSSkeleton;
 class HUDStatusWell;
 class HUDText;
 class HUDCaption;
@@ -43,6 +44,15 @@ class SetupRowWidget final : public QWidget {
 class SetupSkeletonRow final : public QWidget {
  public:
   explicit SetupSkeletonRow(bool reduceMotion, QWidget* parent = nullptr);
+  // The well's block, then the title's and the subtitle's bars.
+  const std::vector<design::DSSkeleton*>& blocks() const { return blocks_; }
+
+ private:
+  void build(const QColor& color);
+  bool reduceMotion_;
+  QWidget* holder_ = nullptr;
+  QColor shownColor_;
+  std::vector<design::DSSkeleton*> blocks_;
 };
 
 // The row of one permission, built from its presentation.

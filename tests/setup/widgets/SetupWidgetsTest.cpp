@@ -9,6 +9,7 @@
 #include "design/widgets/CheckboxToggle.h"
 #include "design/widgets/HUDButton.h"
 #include "design/widgets/HUDEnvironment.h"
+#include "design/widgets/Loading.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Wells.h"
 #include "foundation/Clock.h"
@@ -252,6 +253,17 @@ TEST(SettingsPermissionRows, FollowTheModelAndNeverAnswerReturn) {
   EXPECT_FALSE(camera->current()->restartLink());
   screen->current()->restartLink()->click();
   EXPECT_EQ(relaunches, 1);
+}
+
+TEST(SetupSkeletonRow, BlocksStandStillUnderReduceMotionAndKeepTheRowsFrame) {
+  QWidget window;
+  auto* still = new SetupSkeletonRow(true, &window);
+  ASSERT_EQ(still->blocks().size(), 3u);
+  EXPECT_EQ(still->blocks()[1]->sizeHint(), QSize(140, 12));
+  EXPECT_DOUBLE_EQ(still->blocks()[0]->opacity(), 1.0);
+  EXPECT_GE(still->minimumHeight(), 52);
+  design::setHUDPalette(&window, design::HUDPalette::dark());
+  ASSERT_EQ(still->blocks().size(), 3u) << "made again in the new palette";
 }
 
 }  // namespace
