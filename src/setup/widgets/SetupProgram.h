@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "setup/SetupScreen.h"
+#include "setup/SetupWindowController.h"
+#include "setup/widgets/SetupWindow.h"
+
+namespace quendix {
+class AppStateModel;
+class AuthService;
+class NetworkStatus;
+class RecordingConsentStore;
+class ShortcutManager;
+class UserDefaults;
+}  // namespace quendix
+
+namespace quendix::setup {
+
+// The program's setup window: what the controller needs, assembled from the
+// program's single services. Every reference outlives the controller.
+struct SetupProgram {
+  UserDefaults& defaults;
+  AppStateModel& app;
+  SignInFlow& flow;
+  SetupPermissionsModel& permissions;
+  NetworkStatus& network;
+  WorkspaceTargetStore& workspace;
+  AuthService& auth;
+  RecordingConsentStore& consent;
+  ShortcutManager& shortcuts;
+  design::ToastCenter& toasts;
+  // The service's web address and the maker's web site.
+  std::string webBase;
+  std::string siteBase;
+  // Through the program's opener (ShellConfirm::openURL).
+  std::function<void(const std::string&)> openURL;
+  // The settings window on its Account pane.
+  std::function<void()> showAccountSettings;
+  // The tour with autoplay; `onClose` once its window closed.
+  std::function<void(std::function<void()> onClose)> playTour;
+  std::function<void()> showLauncher;
+  std::function<void()> resumeStoredUploads;
+  // A neutral toast under the status item (MenuBarToasts, no action).
+  std::function<void(const std::string& title, const std::string& message)> showMenuBarToast;
+  // AppShell::relaunch: the quit decision applies.
+  std::function<void()> relaunch;
+  std::function<bool()> reduceMotion;
+};
+
+SetupWindowController::Environment qtSetupEnvironment(SetupProgram program);
+
+}  // namespace quendix::setup

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "design/Announcer.h"
+#include "design/ToastCenter.h"
+#include "foundation/MainLoop.h"
+#include "foundation/UserDefaults.h"
+#include "platform/hotkeys/XTestClient.h"
+#include "platform/screen_capture/PrivateXDisplay.h"
+#include "setup/widgets/SetupView.h"
+#include "setup/widgets/SetupWindow.h"
+
+// The setup window on a real X display under a window manager: its size,
+// and Return typed through xdotool pressing the page's one default button.
+namespace quendix::setup {
+namespace {
+
+test::PrivateXDisplay* gDisplay = nullptr;
+
+class XcbEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    display_ = std::make_unique<test::PrivateXDisplay>();
+    gDisplay = display_.get();
+    if (!display_->isRunning()) return;
+    setenv("DISPLAY", display_->name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "setup_window_integration_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override {
+    app_.reset();
+    display_.reset();
+  }
+
+ private:
+  std::unique_ptr<test::PrivateXDisplay> display_;
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XcbEnvironment);
+
+using P = SetupPermission;
+using S = SetupPermissionStatus;
+
+class SetupOnX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gDisplay && gDisplay->isRunning() && QApplication::instance())
+        << "needs Xvfb and openbox";
+    other = std::make_unique<test::XTestClient>(gDisplay->name());
+  }
+
+  bool pumpUntil(const std::function<bool()>& condition,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(2)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      QCoreApplication::processEvents();
+      loop.runPending();
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+  }
+
+  MainLoop loop;
+  std::unique_ptr<test::XTestClient> other;
+  std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+  design::RecordingAnnouncer announcer;
+  design::ToastCenter toasts{announcer};
+  Published<bool> isSignedIn{false};
+  Published<bool> hasAgreed{false};
+  Published<SetupPermissionsModel::Statuses> statuses{
+      SetupPermissionsModel::Statuses{{P::screenRecording, S::notAllowed}}};
+};
+
+TEST_F(SetupOnX11, OpensAt800By1000AndReturnPressesTheNextStepsButton) {
+  int signIns = 0;
+  std::vector<P> requested;
+  QtSetupWindowServices services;
+  services.sources = [&] {
+    SetupScreen::Sources s;
+    s.isSignedIn = &isSignedIn;
+    s.hasAgreed = &hasAgreed;
+    s.statuses = &statuses;
+    s.beginSignIn = [&] {
+      ++signIns;
+      return std::optional<std::string>{};
+    };
+    s.requestPermission = [&](P p) { requested.push_back(p); };
+    return s;
+  };
+  services.toasts = &toasts;
+  std::shared_ptr<QtSetupWindow> window;
+  SetupWindowController::Environment env;
+  env.defaults = defaults.get();
+  env.makeWindow = [&, factory = qtSetupWindowFactory(services)](
+                       std::optional<SetupStep> anchor, std::function<void()> openRecorder,
+                       std::function<void(P)> restart) {
+    window = std::dynamic_pointer_cast<QtSetupWindow>(
+        factory(anchor, std::move(openRecorder), std::move(restart)));
+    return window;
+  };
+  SetupWindowController controller(std::move(env));
+  controller.show(std::nullopt);
+  ASSERT_TRUE(window);
+  QWidget* widget = window->widget();
+  ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == widget; }))
+      << "the window did not take the keyboard";
+  EXPECT_EQ(widget->size(), QSize(800, 1000));
+  EXPECT_EQ(widget->windowTitle(), QStringLiteral("Set up Quendix"));
+
+  ASSERT_TRUE(other->xdotool("key Return"));
+  ASSERT_TRUE(pumpUntil([&] { return signIns == 1; })) << "Return did not press Sign in";
+
+  isSignedIn.set(true);
+  ASSERT_TRUE(other->xdotool("key Return"));
+  ASSERT_TRUE(pumpUntil([&] { return requested.size() == 1; }));
+  EXPECT_EQ(requested.front(), P::screenRecording);
+
+  // The agreement has no button: Return does nothing.
+  statuses.set({{P::screenRecording, S::allowed}, {P::accessibility, S::allowed},
+                {P::inputMonitoring, S::allowed}});
+  ASSERT_TRUE(other->xdotool("key Return"));
+  pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(signIns, 1);
+  EXPECT_EQ(requested.size(), 1u);
+
+  window->performClose();
+  ASSERT_TRUE(pumpUntil([&] { return !controller.isVisible(); }));
+}
+
+}  // namespace
+}  // namespace quendix::setup

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "account/AccountTestSupport.h"
+#include "account/SignInFlow.h"
+#include "design/Announcer.h"
+#include "design/ToastCenter.h"
+#include "design/widgets/HUDButton.h"
+#include "setup/widgets/SetupRows.h"
+#include "setup/widgets/SetupView.h"
+#include "setup/widgets/SetupWindow.h"
+
+// The setup window offscreen, made by its controller, over the real
+// sign-in flow and authentication service; the test hands the sign-in back
+// as the browser would.
+namespace quendix::test {
+namespace {
+
+using setup::SetupScreen;
+using setup::SetupStep;
+using P = SetupPermission;
+using S = SetupPermissionStatus;
+
+constexpr const char* kState = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
+
+void pump() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+class SetupWindowTest : public AuthFixture {
+ protected:
+  SetupWindowTest() {
+    SignInFlow::Shell shell;
+    shell.openURL = [this](const std::string& url) { browser_.push_back(url); };
+    shell.isSignInWindowVisible = [] { return false; };
+    shell.isSetupWindowVisible = [this] { return controller_ && controller_->isVisible(); };
+    shell.didSignIn = [this](SignInFlow::Origin) {
+      email_.set(auth_.userEmail());
+      isSignedIn_.set(true);
+    };
+    flow_ = std::make_unique<SignInFlow>(auth_, shell, "https://app.quendix.test");
+
+    setup::QtSetupWindowServices services;
+    services.sources = [this] {
+      SetupScreen::Sources s;
+      s.isSignedIn = &isSignedIn_;
+      s.email = &email_;
+      s.userId = &userId_;
+      s.hasAgreed = &hasAgreed_;
+      s.flow = flow_.get();
+      s.statuses = &statuses_;
+      s.suggestsScreenRestart = &suggestsRestart_;
+      s.isOnline = &isOnline_;
+      s.target = &target_;
+      s.beginSignIn = [this] { return auth_.beginSignIn(false, false); };
+      s.cancelPendingSignIn = [this] { auth_.setPendingSignIn(std::nullopt); };
+      s.webBase = "https://app.quendix.test";
+      return s;
+    };
+    services.siteBase = "https://quendix.test";
+    services.toasts = &toasts_;
+    setup::SetupWindowController::Environment env;
+    env.defaults = defaults_.get();
+    env.makeWindow = [this, factory = setup::qtSetupWindowFactory(services)](
+                         std::optional<SetupStep> anchor, std::function<void()> openRecorder,
+                         std::function<void(P)> restart) {
+      auto window = factory(anchor, std::move(openRecorder), std::move(restart));
+      window_ = std::dynamic_pointer_cast<setup::QtSetupWindow>(window);
+      return window;
+    };
+    controller_ = std::make_unique<setup::SetupWindowController>(std::move(env));
+  }
+  ~SetupWindowTest() override { controller_.reset(); }
+
+  setup::SetupView& view() { return *window_->view(); }
+  QString accountTitle() {
+    auto* row = view().accountRow();
+    auto* setupRow = dynamic_cast<setup::SetupRowWidget*>(row);
+    return setupRow ? setupRow->textPart()->accessibleName() : QString();
+  }
+
+  Published<bool> isSignedIn_{false};
+  Published<std::optional<std::string>> email_;
+  Published<std::optional<std::string>> userId_;
+  Published<bool> hasAgreed_{false};
+  Published<SetupPermissionsModel::Statuses> statuses_{
+      SetupPermissionsModel::Statuses{{P::screenRecording, S::notAllowed}}};
+  Published<bool> suggestsRestart_{false};
+  Published<bool> isOnline_{true};
+  Published<std::optional<WorkspaceTargetStore::Target>> target_;
+  design::RecordingAnnouncer announcer_{[](const std::string&) {}};
+  design::ToastCenter toasts_{announcer_};
+  AuthService auth_{dependencies()};
+  std::unique_ptr<SignInFlow> flow_;
+  std::unique_ptr<setup::SetupWindowController> controller_;
+  std::shared_ptr<setup::QtSetupWindow> window_;
+  std::vector<std::string> browser_;
+};
+
+TEST_F(SetupWindowTest, SignInFinishedByTheBrowserTurnsTheAccountRowToSignedIn) {
+  controller_->show(std::nullopt);
+  pump();
+  ASSERT_TRUE(window_);
+  EXPECT_TRUE(controller_->isVisible());
+  EXPECT_EQ(window_->widget()->windowTitle(), QStringLiteral("Set up Quendix"));
+  EXPECT_EQ(accountTitle(), QStringLiteral("Sign in, required, not done."));
+
+  ASSERT_TRUE(view().defaultButton());
+  view().defaultButton()->click();
+  pump();
+  ASSERT_EQ(browser_.size(), 1u);
+  EXPECT_EQ(flow_->origin.value(), SignInFlow::Origin::setup);
+  EXPECT_TRUE(accountTitle().startsWith(QStringLiteral("Finish signing in in your browser")));
+  EXPECT_FALSE(view().defaultButton()) << "nothing answers Return while the browser has it";
+
+  EXPECT_TRUE(flow_->handleCallback(std::string("quendix://auth?state=") + kState +
+                                    "&token=tok&user_id=user-1&refresh_token=ref"
+                                    "&user_email=ada%40x.test"));
+  pump();
+  EXPECT_EQ(accountTitle(), QStringLiteral("Sign in, done. Signed in as ada@x.test."));
+  ASSERT_TRUE(view().defaultButton());
+  EXPECT_EQ(view().defaultButton()->text(), QStringLiteral("Open System Settings"));
+
+  // Closing only hides; the same window and page come back.
+  auto* page = window_->view();
+  window_->performClose();
+  pump();
+  EXPECT_FALSE(controller_->isVisible());
+  controller_->show(SetupStep::agreement());
+  pump();
+  EXPECT_EQ(window_->view(), page);
+}
+
+}  // namespace
+}  // namespace quendix::test
