@@ -18,6 +18,7 @@
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "recording_hud/widgets/RecordingBarView.h"
+#include "support/qt/XDisplay.h"
 
 // The recording bar's real window under Xvfb and openbox
 // (scripts/with-test-env.sh), driven by xdotool.
@@ -26,37 +27,6 @@ namespace quendix::hud {
 namespace {
 
 using namespace std::chrono_literals;
-
-class XEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) return;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "recording_hud_integration_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
-
-unsigned long activeWindow() {
-  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
-}
 
 class RecordingBarIntegrationTest : public ::testing::Test {
  protected:
@@ -92,10 +62,10 @@ TEST_F(RecordingBarIntegrationTest, BarShowsAtTheBottomOfTheScreenWithoutTakingF
   active.show();
   active.activateWindow();
   const WId activeId = active.winId();
-  if (!pumpUntil([&] { return activeWindow() == activeId; }, 1s)) {
-    run("xdotool windowactivate " + std::to_string(activeId));
+  if (!pumpUntil([&] { return test::activeWindow() == activeId; }, 1s)) {
+    test::shellOutput("xdotool windowactivate " + std::to_string(activeId));
   }
-  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == activeId; }));
+  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == activeId; }));
 
   QtBarScreens screens([] { return std::vector<CaptureDisplay>{}; });
   auto controller = RecordingBarController::make(
@@ -105,7 +75,7 @@ TEST_F(RecordingBarIntegrationTest, BarShowsAtTheBottomOfTheScreenWithoutTakingF
   auto& window = design::qtWindow(*controller->panel());
   ASSERT_TRUE(pumpUntil([&] { return window.widget()->isVisible(); }));
   for (int i = 0; i < 20; ++i) pumpUntil([] { return false; }, 10ms);
-  EXPECT_EQ(activeWindow(), activeId) << "the bar does not take the focus";
+  EXPECT_EQ(test::activeWindow(), activeId) << "the bar does not take the focus";
 
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect bar = window.widget()->geometry();
@@ -116,11 +86,11 @@ TEST_F(RecordingBarIntegrationTest, BarShowsAtTheBottomOfTheScreenWithoutTakingF
 
 TEST_F(RecordingBarIntegrationTest, HeldButtonComesFromTheXServer) {
   QtBarScreens screens({});
-  run("xdotool mousemove 5 5");
+  test::shellOutput("xdotool mousemove 5 5");
   EXPECT_FALSE(screens.isLeftButtonDown());
-  run("xdotool mousedown 1");
+  test::shellOutput("xdotool mousedown 1");
   EXPECT_TRUE(screens.isLeftButtonDown());
-  run("xdotool mouseup 1");
+  test::shellOutput("xdotool mouseup 1");
   EXPECT_FALSE(screens.isLeftButtonDown());
   const auto all = screens.screens();
   ASSERT_FALSE(all.empty());

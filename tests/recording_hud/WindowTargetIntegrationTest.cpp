@@ -21,6 +21,7 @@
 #include "recording_hud/WindowTarget.h"
 #include "recording_hud/widgets/WindowTargetLabelView.h"
 #include "windows/WindowResizer.h"
+#include "support/qt/XDisplay.h"
 
 // The window highlight over a real window under Xvfb and openbox
 // (scripts/with-test-env.sh), driven by xdotool. Without a compositor the
@@ -30,33 +31,6 @@ namespace quendix::hud {
 namespace {
 
 using namespace std::chrono_literals;
-
-class XEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) return;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "window_target_integration_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
 
 // One value of `xdotool … --shell` output ("X=12").
 long shellValue(const std::string& output, const std::string& key) {
@@ -82,7 +56,7 @@ class WindowTargetIntegrationTest : public ::testing::Test {
     xmessage.start("xmessage",
                    {"-geometry", "+200+150", "-name", "quendixtarget", "A window to highlight"});
     ASSERT_TRUE(xmessage.waitForStarted(5000));
-    const auto found = run("xdotool search --sync --onlyvisible --classname quendixtarget");
+    const auto found = test::shellOutput("xdotool search --sync --onlyvisible --classname quendixtarget");
     windowId = static_cast<std::uint32_t>(std::strtoul(found.c_str(), nullptr, 10));
     ASSERT_NE(windowId, 0u);
   }
@@ -137,7 +111,7 @@ TEST_F(WindowTargetIntegrationTest, LabelFollowsAMovedWindowAndClosingItClearsTh
   ASSERT_TRUE(pumpUntil([&] { return (label = topLevel("window-target-label")) != nullptr; }));
   const auto labelX = [&] {
     const auto id = std::to_string(label->winId());
-    return shellValue(run("xdotool getwindowgeometry --shell " + id), "X");
+    return shellValue(test::shellOutput("xdotool getwindowgeometry --shell " + id), "X");
   };
   ASSERT_TRUE(pumpUntil([&] { return labelX() == static_cast<long>(window->frame.x) - 3; }))
       << labelX() << " for a window at " << window->frame.x;
@@ -146,16 +120,16 @@ TEST_F(WindowTargetIntegrationTest, LabelFollowsAMovedWindowAndClosingItClearsTh
   QWidget* scrim = topLevel("window-target-scrim");
   ASSERT_TRUE(scrim);
   const auto scrimGeometry =
-      run("xdotool getwindowgeometry --shell " + std::to_string(scrim->winId()));
+      test::shellOutput("xdotool getwindowgeometry --shell " + std::to_string(scrim->winId()));
   EXPECT_EQ(shellValue(scrimGeometry, "X"), 0);
   EXPECT_EQ(shellValue(scrimGeometry, "Y"), 0);
-  run("xdotool mousemove " + std::to_string(static_cast<int>(window->frame.x) + 20) + " " +
+  test::shellOutput("xdotool mousemove " + std::to_string(static_cast<int>(window->frame.x) + 20) + " " +
       std::to_string(static_cast<int>(window->frame.maxY()) - 10));
-  const auto under = shellValue(run("xdotool getmouse --shell"), "WINDOW");
+  const auto under = shellValue(test::shellOutput("xdotool getmouse --shell"), "WINDOW");
   EXPECT_NE(under, static_cast<long>(scrim->winId())) << "the scrim takes no input";
   EXPECT_NE(under, static_cast<long>(label->winId()));
 
-  run("xdotool windowmove " + std::to_string(windowId) + " 420 330");
+  test::shellOutput("xdotool windowmove " + std::to_string(windowId) + " 420 330");
   ASSERT_TRUE(pumpUntil([&] {
     const auto& target = controller->target();
     return target && target->frame.x != window->frame.x &&
@@ -166,7 +140,7 @@ TEST_F(WindowTargetIntegrationTest, LabelFollowsAMovedWindowAndClosingItClearsTh
 
   // A preset from the size menu, through the resizer, comes back as a change.
   // xmessage names no owner process, which window control needs.
-  run("xprop -id " + std::to_string(windowId) + " -f _NET_WM_PID 32c -set _NET_WM_PID " +
+  test::shellOutput("xprop -id " + std::to_string(windowId) + " -f _NET_WM_PID 32c -set _NET_WM_PID " +
       std::to_string(xmessage.processId()));
   controller->resize(*controller->target(), 640, 480);
   ASSERT_TRUE(pumpUntil([&] { return changed > 0; }, 10s)) << announcer.entries().size();

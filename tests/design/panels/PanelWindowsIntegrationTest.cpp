@@ -21,6 +21,7 @@
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
+#include "support/qt/XDisplay.h"
 
 // Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
 // xdotool and read with xprop and xwininfo.
@@ -30,43 +31,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class XEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) return;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "design_panels_integration_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
-
-unsigned long activeWindow() {
-  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
-}
-
 std::string xprop(WId id, const char* property) {
-  return run("xprop -id " + std::to_string(id) + " " + property);
+  return test::shellOutput("xprop -id " + std::to_string(id) + " " + property);
 }
 
 bool isViewable(WId id) {
-  return run("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+  return test::shellOutput("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
 }
 
 // A widget that counts the presses it receives.
@@ -116,9 +86,9 @@ class PanelWindowsIntegrationTest : public ::testing::Test {
     const WId id = window->winId();
     // A window manager may leave a new window of a program without user
     // input unfocused: ask it to activate the window.
-    if (!pumpUntil([&] { return activeWindow() == id; }, 1s))
-      run("xdotool windowactivate " + std::to_string(id));
-    EXPECT_TRUE(pumpUntil([&] { return activeWindow() == id; }));
+    if (!pumpUntil([&] { return test::activeWindow() == id; }, 1s))
+      test::shellOutput("xdotool windowactivate " + std::to_string(id));
+    EXPECT_TRUE(pumpUntil([&] { return test::activeWindow() == id; }));
     return window;
   }
 
@@ -137,7 +107,7 @@ class PanelWindowsIntegrationTest : public ::testing::Test {
     return qtWindow(panel).widget()->geometry().center();
   }
   static void clickAt(QPoint p) {
-    run("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1");
+    test::shellOutput("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1");
   }
 
   MainLoop loop;
@@ -160,18 +130,18 @@ TEST_F(PanelWindowsIntegrationTest, APanelWithoutKeyKeepsTheActiveWindowAndFloat
   ASSERT_TRUE(pumpUntil([&] { return isViewable(id); }));
   pumpFor(400ms);
 
-  EXPECT_EQ(activeWindow(), activeId);
+  EXPECT_EQ(test::activeWindow(), activeId);
   // Placed where asked, refitted to its content with the top edge kept:
   // 390 up from the bottom of the 1080-high screen.
   const BottomLeftOriginRect frame = panel->window().frame();
   EXPECT_EQ(frame.maxY(), 390);
-  const std::string info = run("xwininfo -id " + std::to_string(id));
+  const std::string info = test::shellOutput("xwininfo -id " + std::to_string(id));
   EXPECT_NE(info.find("Absolute upper-left X:  300\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Absolute upper-left Y:  690\n"), std::string::npos) << info;
   // On every desktop: _NET_WM_DESKTOP 0xFFFFFFFF, and the sticky state
   // where the window manager has one (openbox has none and drops it).
   const bool wmHasSticky =
-      run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_STICKY") != std::string::npos;
+      test::shellOutput("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_STICKY") != std::string::npos;
   const auto isSticky = [&] {
     return xprop(id, "_NET_WM_DESKTOP").find("4294967295") != std::string::npos &&
            (!wmHasSticky ||
@@ -198,7 +168,7 @@ TEST_F(PanelWindowsIntegrationTest, APanelWithoutKeyKeepsTheActiveWindowAndFloat
   // Clicking it leaves the focus where it was.
   clickAt(centreOf(*panel));
   pumpFor(300ms);
-  EXPECT_EQ(activeWindow(), activeId);
+  EXPECT_EQ(test::activeWindow(), activeId);
 }
 
 TEST_F(PanelWindowsIntegrationTest, APanelThatAllowsKeyTakesTheKeyboardWhenPresentedAsKey) {
@@ -208,7 +178,7 @@ TEST_F(PanelWindowsIntegrationTest, APanelThatAllowsKeyTakesTheKeyboardWhenPrese
   HUDPanelSupport::applyFrame(*panel, {300, 300, 200, 90});
   support.present(panel, true, 4);
   const WId id = qtWindow(*panel).widget()->winId();
-  EXPECT_TRUE(pumpUntil([&] { return activeWindow() == id; }));
+  EXPECT_TRUE(pumpUntil([&] { return test::activeWindow() == id; }));
   EXPECT_NE(xprop(id, "WM_HINTS").find("input focus: True"), std::string::npos);
 }
 
@@ -260,13 +230,13 @@ TEST_F(PanelWindowsIntegrationTest, AMovablePanelIsDraggedByTheWindowManager) {
   const BottomLeftOriginRect before = panel->window().frame();
   const QPoint from = centreOf(*panel);
   const auto at = [](QPoint p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
-  run("xdotool mousemove " + at(from) + " mousedown 1");
+  test::shellOutput("xdotool mousemove " + at(from) + " mousedown 1");
   pumpFor(100ms);
   for (int step = 1; step <= 5; ++step) {
-    run("xdotool mousemove " + at(from + QPoint(8 * step, 6 * step)));
+    test::shellOutput("xdotool mousemove " + at(from + QPoint(8 * step, 6 * step)));
     pumpFor(50ms);
   }
-  run("xdotool mouseup 1");
+  test::shellOutput("xdotool mouseup 1");
   // Right 40 and down 30 on screen: up is positive in placement points.
   EXPECT_TRUE(pumpUntil([&] {
     const BottomLeftOriginRect f = panel->window().frame();
@@ -314,7 +284,7 @@ TEST_F(PanelWindowsIntegrationTest, CtrlWClosesAStandardWindowAndCtrlShiftWDoesN
   window->show(true, o.size, {320, 200});
   QWidget* widget = standardWindowWidget(*window);
   const WId id = widget->winId();
-  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id && widget->isActiveWindow(); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id && widget->isActiveWindow(); }));
   pumpFor(200ms);
   EXPECT_FALSE(field->hasFocus()) << "no text field starts focused";
 
@@ -323,19 +293,19 @@ TEST_F(PanelWindowsIntegrationTest, CtrlWClosesAStandardWindowAndCtrlShiftWDoesN
 
   for (const char* keys : {"ctrl+shift+w", "ctrl+alt+w", "w"}) {
     SCOPED_TRACE(keys);
-    run(std::string("xdotool key ") + keys);
+    test::shellOutput(std::string("xdotool key ") + keys);
     pumpFor(300ms);
     EXPECT_TRUE(widget->isVisible());
   }
-  run("xdotool key ctrl+w");
+  test::shellOutput("xdotool key ctrl+w");
   EXPECT_TRUE(pumpUntil([&] { return !widget->isVisible(); }));
   EXPECT_TRUE(pumpUntil([&] { return !isViewable(id); }));
 
   // Closing released the X window; showing again makes a new one.
   window->show(false, o.size, {320, 200});
   const WId reopened = widget->winId();
-  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == reopened; }));
-  run("xdotool key ctrl+m");
+  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == reopened; }));
+  test::shellOutput("xdotool key ctrl+m");
   EXPECT_TRUE(pumpUntil([&] { return widget->isMinimized() && !isViewable(reopened); }));
 }
 
@@ -352,7 +322,7 @@ TEST_F(PanelWindowsIntegrationTest, AStandardWindowRemembersItsFrame) {
     pumpFor(300ms);
     const QRect before = widget->frameGeometry();
     // Where the user drags it: the window manager moves it.
-    run("xdotool windowmove " + std::to_string(widget->winId()) + " 150 120");
+    test::shellOutput("xdotool windowmove " + std::to_string(widget->winId()) + " 150 120");
     ASSERT_TRUE(pumpUntil([&] { return widget->frameGeometry() != before; }));
     pumpFor(300ms);
     moved = window->host().frame();

@@ -15,6 +15,7 @@
 #include "foundation/MainLoop.h"
 #include "launcher/widgets/LauncherPanel.h"
 #include "platform/appearance/fake/FakeAppearance.h"
+#include "support/qt/XDisplay.h"
 
 // The launcher's panel on a real X display (Xvfb and openbox of
 // scripts/with-test-env.sh): the keys typed with xdotool reach its pages.
@@ -23,37 +24,6 @@ namespace quendix::launcher {
 namespace {
 
 using namespace std::chrono_literals;
-
-class XEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) return;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "launcher_widgets_integration_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
-
-unsigned long activeWindow() {
-  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
-}
 
 class LauncherPanelXcbTest : public ::testing::Test {
  protected:
@@ -76,13 +46,13 @@ class LauncherPanelXcbTest : public ::testing::Test {
   // if they went elsewhere.
   bool keys(const std::string& xdotool, const std::function<bool()>& condition) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (activeWindow() != panelId_) {
-        run("xdotool windowactivate " + std::to_string(panelId_));
-        pumpUntil([&] { return activeWindow() == panelId_; }, 2s);
+      if (test::activeWindow() != panelId_) {
+        test::shellOutput("xdotool windowactivate " + std::to_string(panelId_));
+        pumpUntil([&] { return test::activeWindow() == panelId_; }, 2s);
       }
-      run("xdotool " + xdotool);
+      test::shellOutput("xdotool " + xdotool);
       if (pumpUntil(condition, 3s)) return true;
-      if (activeWindow() == panelId_) return false;
+      if (test::activeWindow() == panelId_) return false;
     }
     return false;
   }
@@ -114,10 +84,10 @@ TEST_F(LauncherPanelXcbTest, KeysReachThePanelsPages) {
   panel.present(0);
   const WId id = design::qtWindow(panel.panel()).widget()->winId();
   panelId_ = id;
-  if (!pumpUntil([&] { return activeWindow() == id; }, 2s)) {
-    run("xdotool windowactivate " + std::to_string(id));
+  if (!pumpUntil([&] { return test::activeWindow() == id; }, 2s)) {
+    test::shellOutput("xdotool windowactivate " + std::to_string(id));
   }
-  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id && panel.isKey(); }))
+  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id && panel.isKey(); }))
       << "the launcher takes the keyboard";
 
   EXPECT_TRUE(keys("key ctrl+2", [&] { return model.mode.value() == CaptureMode::window; }));

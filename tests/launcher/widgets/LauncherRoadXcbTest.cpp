@@ -22,6 +22,7 @@
 #include "launcher/widgets/LauncherPanel.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/input/linux/XInputSystem.h"
+#include "support/qt/XDisplay.h"
 
 // The launcher's views over its controller on a real X display (Xvfb and
 // openbox of scripts/with-test-env.sh), the windows read from the display:
@@ -32,37 +33,6 @@ namespace quendix::launcher {
 namespace {
 
 using namespace std::chrono_literals;
-
-class XEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) return;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "launcher_road_integration_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
-
-unsigned long activeWindow() {
-  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
-}
 
 class Recorder final : public RecordingStarter {
  public:
@@ -78,7 +48,7 @@ class LauncherRoadXcbTest : public ::testing::Test {
     if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
   }
   void TearDown() override {
-    if (!windowPid_.empty()) run("kill " + windowPid_);
+    if (!windowPid_.empty()) test::shellOutput("kill " + windowPid_);
   }
   bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -96,25 +66,25 @@ class LauncherRoadXcbTest : public ::testing::Test {
   // if they went elsewhere.
   bool keys(const std::string& xdotool, const std::function<bool()>& condition) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (activeWindow() != panelId_) {
-        run("xdotool windowactivate " + std::to_string(panelId_));
-        pumpUntil([&] { return activeWindow() == panelId_; }, 2s);
+      if (test::activeWindow() != panelId_) {
+        test::shellOutput("xdotool windowactivate " + std::to_string(panelId_));
+        pumpUntil([&] { return test::activeWindow() == panelId_; }, 2s);
       }
-      run("xdotool " + xdotool);
+      test::shellOutput("xdotool " + xdotool);
       if (pumpUntil(condition, 3s)) return true;
-      if (activeWindow() == panelId_) return false;
+      if (test::activeWindow() == panelId_) return false;
     }
     return false;
   }
   // An ordinary window of another program, titled `title`; its X id.
   std::uint32_t openWindow(const std::string& title) {
     windowPid_ =
-        run("xmessage -title '" + title + "' 'A window to record' >/dev/null 2>&1 & echo $!");
+        test::shellOutput("xmessage -title '" + title + "' 'A window to record' >/dev/null 2>&1 & echo $!");
     while (!windowPid_.empty() && windowPid_.back() == '\n') windowPid_.pop_back();
     std::uint32_t id = 0;
     pumpUntil([&] {
       id = static_cast<std::uint32_t>(std::strtoul(
-          run("xdotool search --name '" + title + "' | head -1").c_str(), nullptr, 10));
+          test::shellOutput("xdotool search --name '" + title + "' | head -1").c_str(), nullptr, 10));
       return id != 0;
     });
     return id;
@@ -161,10 +131,10 @@ TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
   controller->show(std::nullopt, false);
   const WId id = window->winId();
   panelId_ = id;
-  if (!pumpUntil([&] { return activeWindow() == id; }, 2s)) {
-    run("xdotool windowactivate " + std::to_string(id));
+  if (!pumpUntil([&] { return test::activeWindow() == id; }, 2s)) {
+    test::shellOutput("xdotool windowactivate " + std::to_string(id));
   }
-  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id && panel.isKey(); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id && panel.isKey(); }));
 
   ASSERT_TRUE(keys("key ctrl+2", [&] {
     return model.mode.value() == CaptureMode::window && !model.windowsLoading.value();
@@ -180,7 +150,7 @@ TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
       << "the only match is highlighted by the arrow key";
   ASSERT_TRUE(keys("key Return", [&] { return controller->chosenWindowID() == target; }));
   EXPECT_EQ(model.page.value(), LauncherPage::main);
-  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id; }, 2s)) << "the launcher keeps the keys";
+  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id; }, 2s)) << "the launcher keeps the keys";
 
   ASSERT_TRUE(keys("key Return", [&] { return !recorder.requests.empty(); }));
   ASSERT_TRUE(recorder.requests.front().window);
@@ -190,12 +160,12 @@ TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
   controller->show(std::nullopt, false);
   ASSERT_TRUE(pumpUntil([&] { return controller->isShown() && panel.isVisible(); }));
   pumpUntil([] { return false; }, 300ms);
-  const std::string where = run("xdotool getwindowgeometry --shell " + std::to_string(target));
+  const std::string where = test::shellOutput("xdotool getwindowgeometry --shell " + std::to_string(target));
   const auto value = [&](const std::string& key) {
     const auto at = where.find(key + "=");
     return at == std::string::npos ? 0 : std::atoi(where.c_str() + at + key.size() + 1);
   };
-  run("xdotool mousemove " + std::to_string(value("X") + 10) + " " +
+  test::shellOutput("xdotool mousemove " + std::to_string(value("X") + 10) + " " +
       std::to_string(value("Y") + 10) + " click 1");
   EXPECT_TRUE(pumpUntil([&] { return !controller->isShown(); }));
 }

@@ -26,6 +26,7 @@
 #include "recording_hud/widgets/AreaToolbarView.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "recording_hud/widgets/SelectionCanvas.h"
+#include "support/qt/XDisplay.h"
 
 // Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
 // xdotool.
@@ -35,35 +36,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class XEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) return;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "countdown_area_integration_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
-
 bool isViewable(WId id) {
-  return run("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+  return test::shellOutput("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
 }
 
 class PressCounter final : public QLabel {
@@ -117,7 +91,7 @@ class AreaSelectorIntegrationTest : public ::testing::Test {
 };
 
 TEST_F(AreaSelectorIntegrationTest, ADragAndReturnOnTheOverlayStartTheSelectedArea) {
-  run("xdotool mousemove 960 540");
+  test::shellOutput("xdotool mousemove 960 540");
   std::optional<BottomLeftOriginRect> started;
   std::optional<std::uint32_t> startedOn;
   auto controller = AreaSelectorController::make(
@@ -129,19 +103,19 @@ TEST_F(AreaSelectorIntegrationTest, ADragAndReturnOnTheOverlayStartTheSelectedAr
        }});
   controller->begin();
   ASSERT_TRUE(pumpUntil([] {
-    return run("xdotool getactivewindow getwindowgeometry").find("Geometry: 1920x1080") !=
+    return test::shellOutput("xdotool getactivewindow getwindowgeometry").find("Geometry: 1920x1080") !=
                std::string::npos ||
-           run("xdotool getactivewindow getwindowgeometry").find("Position: 0,0") !=
+           test::shellOutput("xdotool getactivewindow getwindowgeometry").find("Position: 0,0") !=
                std::string::npos;
   })) << "the overlay under the pointer takes the keyboard";
 
-  run("xdotool mousemove 300 300 mousedown 1");
+  test::shellOutput("xdotool mousemove 300 300 mousedown 1");
   pumpFor(100ms);
-  run("xdotool mousemove 500 450");
+  test::shellOutput("xdotool mousemove 500 450");
   pumpFor(100ms);
-  run("xdotool mousemove 700 600");
+  test::shellOutput("xdotool mousemove 700 600");
   pumpFor(100ms);
-  run("xdotool mouseup 1");
+  test::shellOutput("xdotool mouseup 1");
   ASSERT_TRUE(pumpUntil([&] {
     return controller->selection() &&
            *controller->selection() == BottomLeftOriginRect{300, screenHeight() - 600, 400, 300};
@@ -152,7 +126,7 @@ TEST_F(AreaSelectorIntegrationTest, ADragAndReturnOnTheOverlayStartTheSelectedAr
   const BottomLeftOriginRect toolbar = controller->toolbarPanel()->window().frame();
   EXPECT_EQ(toolbar.maxY(), screenHeight() - 600 - 14) << "below the selection";
 
-  run("xdotool key Return");
+  test::shellOutput("xdotool key Return");
   ASSERT_TRUE(pumpUntil([&] { return started.has_value(); }));
   EXPECT_EQ(*started, (BottomLeftOriginRect{300, screenHeight() - 600, 400, 300}));
   EXPECT_EQ(startedOn, std::optional<std::uint32_t>(1));
@@ -166,7 +140,7 @@ TEST_F(AreaSelectorIntegrationTest, ClicksOutsideTheAreaPassThroughTheScrim) {
   const WId id = below.winId();
   ASSERT_TRUE(pumpUntil([&] { return isViewable(id); }));
 
-  run("xdotool mousemove 300 300 click 1");
+  test::shellOutput("xdotool mousemove 300 300 click 1");
   ASSERT_TRUE(pumpUntil([&] { return below.presses == 1; })) << "the window takes clicks";
 
   AreaScrims scrims;
@@ -176,7 +150,7 @@ TEST_F(AreaSelectorIntegrationTest, ClicksOutsideTheAreaPassThroughTheScrim) {
   ASSERT_TRUE(pumpUntil([&] { return isViewable(scrim); }));
   pumpFor(200ms);
 
-  run("xdotool mousemove 300 300 click 1");
+  test::shellOutput("xdotool mousemove 300 300 click 1");
   EXPECT_TRUE(pumpUntil([&] { return below.presses == 2; })) << "through the dimmed part";
   scrims.remove();
 }
@@ -217,10 +191,10 @@ TEST_F(AreaSelectorIntegrationTest, TheCountdownCardIsKeyOverItsTargetAndTheOutl
   EXPECT_EQ(frame.midX(), 500);
   EXPECT_NEAR(frame.midY(), h - 400, 1);
   EXPECT_TRUE(pumpUntil([&] {
-    return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10) == card;
+    return std::strtoul(test::shellOutput("xdotool getactivewindow").c_str(), nullptr, 10) == card;
   })) << "the card takes the keyboard";
 
-  run("xdotool key Escape");
+  test::shellOutput("xdotool key Escape");
   ASSERT_TRUE(pumpUntil([&] { return calls.size() == 2; }));
   EXPECT_EQ(calls, (std::vector<std::string>{"cancel", "launcher"}));
   EXPECT_FALSE(controller->outline());
@@ -229,7 +203,7 @@ TEST_F(AreaSelectorIntegrationTest, TheCountdownCardIsKeyOverItsTargetAndTheOutl
                    nullptr);
   ASSERT_TRUE(pumpUntil([&] { return controller->outline()->isVisible(); }));
   pumpFor(300ms);
-  run("xdotool mousemove 101 500 click 1");
+  test::shellOutput("xdotool mousemove 101 500 click 1");
   EXPECT_TRUE(pumpUntil([&] { return below.presses == 1; })) << "through the outline's stroke";
   controller->reset();
 }

@@ -24,6 +24,7 @@
 #include "shell/widgets/ShellHiddenShortcut.h"
 #include "shell/widgets/UpdateWindow.h"
 #include "support/WaitUntil.h"
+#include "support/qt/XDisplay.h"
 
 // Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
 // xdotool and read with xwininfo.
@@ -33,39 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class XEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) return;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "shell_windows_integration_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
-
-unsigned long activeWindow() {
-  return std::strtoul(run("xdotool getactivewindow").c_str(), nullptr, 10);
-}
-
 bool isViewable(WId id) {
-  return run("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
+  return test::shellOutput("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
 }
 
 class ShellWindowsIntegrationTest : public ::testing::Test {
@@ -102,9 +72,9 @@ class ShellWindowsIntegrationTest : public ::testing::Test {
     const WId id = window.winId();
     // A window manager may leave a new window of a program without user
     // input unfocused: ask it to activate the window.
-    if (!pumpUntil([&] { return activeWindow() == id; }, 1s))
-      run("xdotool windowactivate " + std::to_string(id));
-    ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id && window.isActiveWindow(); }));
+    if (!pumpUntil([&] { return test::activeWindow() == id; }, 1s))
+      test::shellOutput("xdotool windowactivate " + std::to_string(id));
+    ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id && window.isActiveWindow(); }));
   }
 
   MainLoop loop;
@@ -112,7 +82,7 @@ class ShellWindowsIntegrationTest : public ::testing::Test {
 
 TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   auto user = makeActiveWindow(QStringLiteral("User window"), {100, 200, 600, 400});
-  const unsigned long before = activeWindow();
+  const unsigned long before = test::activeWindow();
 
   design::RecordingAnnouncer announcer;
   QtShellToasts toasts(announcer, nullptr, std::make_shared<FakeDisplayOptions>());
@@ -122,14 +92,14 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   QWidget* panel = toasts.panel()->widget();
   ASSERT_TRUE(pumpUntil([&] { return isViewable(panel->winId()); }));
   pumpFor(300ms);
-  EXPECT_EQ(activeWindow(), before) << "showing the panel";
+  EXPECT_EQ(test::activeWindow(), before) << "showing the panel";
   EXPECT_TRUE(user->isActiveWindow());
   // Above, asks for no input focus, and on every desktop (with the sticky
   // state where the window manager has one; openbox has none and drops it).
-  const std::string state = run("xprop -id " + std::to_string(panel->winId()) +
+  const std::string state = test::shellOutput("xprop -id " + std::to_string(panel->winId()) +
                                 " _NET_WM_STATE _NET_WM_DESKTOP WM_HINTS");
   const bool wmHasSticky =
-      run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_STICKY") != std::string::npos;
+      test::shellOutput("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_STICKY") != std::string::npos;
   EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
   EXPECT_NE(state.find("input focus: False"), std::string::npos) << state;
   EXPECT_NE(state.find("4294967295"), std::string::npos) << state;
@@ -141,14 +111,14 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   auto views = toasts.panel()->stack()->views();
   ASSERT_FALSE(views.empty());
   const QPoint onCard = views.front()->mapToGlobal(QPoint(60, 14));
-  run("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
+  test::shellOutput("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
       " click 1");
   pumpFor(300ms);
-  EXPECT_EQ(activeWindow(), before) << "clicking the panel";
+  EXPECT_EQ(test::activeWindow(), before) << "clicking the panel";
 
   toasts.show("Another", std::nullopt, design::ToastKind::success);
   pumpFor(200ms);
-  EXPECT_EQ(activeWindow(), before) << "a toast to a shown panel";
+  EXPECT_EQ(test::activeWindow(), before) << "a toast to a shown panel";
 
   // Ordered out and in again: the same X window, still left out of captures.
   const WId id = panel->winId();
@@ -159,8 +129,8 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   EXPECT_EQ(panel->winId(), id);
   EXPECT_TRUE(design::CaptureExclusion::shared().contains(static_cast<std::uint32_t>(id)));
   pumpFor(200ms);
-  EXPECT_EQ(activeWindow(), before) << "ordering in again";
-  run("xdotool mousemove 5 5");
+  EXPECT_EQ(test::activeWindow(), before) << "ordering in again";
+  test::shellOutput("xdotool mousemove 5 5");
 }
 
 // A window that counts the presses it receives.
@@ -194,18 +164,18 @@ TEST_F(ShellWindowsIntegrationTest, ClicksBesideTheToastsReachTheWindowBelow) {
   pumpFor(300ms);
 
   const QPoint beside(area.center().x(), area.bottom() - 10);  // under the two cards
-  run("xdotool mousemove " + std::to_string(beside.x()) + " " + std::to_string(beside.y()) +
+  test::shellOutput("xdotool mousemove " + std::to_string(beside.x()) + " " + std::to_string(beside.y()) +
       " click 1");
   EXPECT_TRUE(pumpUntil([&] { return below.presses == 1; }));
 
   auto views = toasts.panel()->stack()->views();
   ASSERT_EQ(views.size(), 2u);
   const QPoint onCard = views.front()->mapToGlobal(QPoint(60, 14));
-  run("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
+  test::shellOutput("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
       " click 1");
   pumpFor(300ms);
   EXPECT_EQ(below.presses, 1) << "a card takes its own clicks";
-  run("xdotool mousemove 5 5");
+  test::shellOutput("xdotool mousemove 5 5");
 }
 
 TEST_F(ShellWindowsIntegrationTest, ShowingTheUpdateWindowAgainBringsTheSameWindowForward) {
@@ -220,11 +190,11 @@ TEST_F(ShellWindowsIntegrationTest, ShowingTheUpdateWindowAgainBringsTheSameWind
   QWidget* widget = window.widget();
   ASSERT_NE(widget, nullptr);
   const WId id = widget->winId();
-  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == id; }));
+  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id; }));
 
   auto user = makeActiveWindow(QStringLiteral("User window"), {100, 200, 600, 400});
   window.show();
-  EXPECT_TRUE(pumpUntil([&] { return activeWindow() == id; })) << "brought forward";
+  EXPECT_TRUE(pumpUntil([&] { return test::activeWindow() == id; })) << "brought forward";
 
   window.view()->closeButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return !isViewable(id); }));
@@ -233,7 +203,7 @@ TEST_F(ShellWindowsIntegrationTest, ShowingTheUpdateWindowAgainBringsTheSameWind
   EXPECT_EQ(window.widget(), widget);
   // Closing released the X window; showing again makes a new one.
   const WId reopened = widget->winId();
-  EXPECT_TRUE(pumpUntil([&] { return activeWindow() == reopened; })) << "the closed window again";
+  EXPECT_TRUE(pumpUntil([&] { return test::activeWindow() == reopened; })) << "the closed window again";
 }
 
 TEST_F(ShellWindowsIntegrationTest, AHiddenShortcutFiresOnlyWhileItsWindowIsKey) {
@@ -247,21 +217,21 @@ TEST_F(ShellWindowsIntegrationTest, AHiddenShortcutFiresOnlyWhileItsWindowIsKey)
       QKeySequence(Qt::CTRL | Qt::Key_2), [&] { ++otherKeys; }, other.get());
 
   activate(*settings);
-  run("xdotool key ctrl+1");
+  test::shellOutput("xdotool key ctrl+1");
   ASSERT_TRUE(pumpUntil([&] { return settingsKeys == 1; }));
-  run("xdotool key ctrl+2");
+  test::shellOutput("xdotool key ctrl+2");
   pumpFor(300ms);
   EXPECT_EQ(otherKeys, 0) << "the other window's shortcut while Settings is key";
 
   activate(*other);
-  run("xdotool key ctrl+1");
+  test::shellOutput("xdotool key ctrl+1");
   pumpFor(300ms);
   EXPECT_EQ(settingsKeys, 1) << "Settings is not key";
-  run("xdotool key ctrl+2");
+  test::shellOutput("xdotool key ctrl+2");
   EXPECT_TRUE(pumpUntil([&] { return otherKeys == 1; }));
 
   activate(*settings);
-  run("xdotool key ctrl+1");
+  test::shellOutput("xdotool key ctrl+1");
   EXPECT_TRUE(pumpUntil([&] { return settingsKeys == 2; }));
 }
 
