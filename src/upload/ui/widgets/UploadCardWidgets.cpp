@@ -152,7 +152,8 @@ QSize UploadCardWidget::sizeHint() const {
 }
 
 void UploadCardWidget::perform(CardAction action) {
-  if (action == CardAction::more) return;
+  // A card still fading out may outlive its job.
+  if (action == CardAction::more || owner_.expired()) return;
   performCardAction(model_, action);
 }
 
@@ -318,9 +319,7 @@ void UploadCardWidget::openMoreMenu(QWidget* anchor) {
       menu.addSeparator();
       continue;
     }
-    menu.addAction(q(entry.title), this, [this, owner = owner_, action = *entry.action] {
-      if (!owner.expired()) perform(action);
-    });
+    menu.addAction(q(entry.title), this, [this, action = *entry.action] { perform(action); });
   }
   const auto point = moreMenuPoint(anchor->width(), anchor->layoutDirection() == Qt::RightToLeft);
   // Rows are captured before exec: the card may change while the menu is open.
