@@ -196,6 +196,18 @@ UploadCardContent uploadCardContent(const UploadCardState& state) {
   return content;
 }
 
+bool onlyProgressChanged(const UploadCardContent& shown, const UploadCardContent& next) {
+  if (!shown.progress || !next.progress) return false;
+  UploadCardContent a = shown;
+  UploadCardContent b = next;
+  for (auto* content : {&a, &b}) {
+    content->progress = 0.0;
+    content->progressLine.clear();
+    content->progressValue.clear();
+  }
+  return a == b;
+}
+
 std::optional<CardAction> actionForKey(const UploadCardContent& content, CardKey key) {
   using Form = UploadCardContent::Form;
   switch (key) {

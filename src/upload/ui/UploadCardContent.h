@@ -89,7 +89,13 @@ struct UploadCardContent {
 
   // The card's accessibility container label.
   std::string accessibilityLabel;
+
+  bool operator==(const UploadCardContent&) const = default;
 };
+
+// Whether `next` differs from `shown` in its progress alone, so a view can
+// move its track instead of drawing the card anew.
+bool onlyProgressChanged(const UploadCardContent& shown, const UploadCardContent& next);
 
 // The model's values one draw reads.
 struct UploadCardState {

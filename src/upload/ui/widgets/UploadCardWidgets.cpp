@@ -178,10 +178,21 @@ void UploadCardWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void UploadCardWidget::rebuild() {
-  content_ = uploadCardContent(UploadCardState::of(model_));
+  auto next = uploadCardContent(UploadCardState::of(model_));
+  if (track_ && percent_ && onlyProgressChanged(content_, next)) {
+    // A progress report moves the bar (eased) and the line; nothing else.
+    content_ = std::move(next);
+    track_->setProgress(*content_.progress, reduceMotion_);
+    track_->setAccessibleDescription(q(content_.progressValue));
+    percent_->setText(q(content_.progressLine));
+    return;
+  }
+  content_ = std::move(next);
   const auto phase = model_.phase.value();
   // A fresh body each time: the card has few children and changes seldom.
   if (body_) body_->deleteLater();
+  track_ = nullptr;
+  percent_ = nullptr;
   body_ = new QWidget(this);
   layout_->addWidget(body_);
   layout_->setContentsMargins(16, static_cast<int>(content_.paddingTop), 12,
@@ -262,9 +273,9 @@ void UploadCardWidget::rebuild() {
       stack->addWidget(track_);
       auto* line = new QHBoxLayout();
       line->setSpacing(8);
-      auto* percent = textLabel(q(content_.progressLine), 12, FontWeight::regular, body_, false);
-      colour(percent, hud.muted);
-      line->addWidget(percent, 1);
+      percent_ = textLabel(q(content_.progressLine), 12, FontWeight::regular, body_, false);
+      colour(percent_, hud.muted);
+      line->addWidget(percent_, 1);
       if (content_.destination) {
         auto* where = textLabel(q(*content_.destination), 12, FontWeight::regular, body_, false);
         colour(where, hud.muted);

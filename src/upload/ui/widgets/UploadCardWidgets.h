@@ -57,6 +57,7 @@ class UploadCardWidget final : public QWidget {
                    QWidget* parent = nullptr);
 
   const UploadCardContent& content() const { return content_; }
+  ProgressTrackWidget* track() const { return track_; }
   QSize sizeHint() const override;
   void setReduceMotion(bool on) { reduceMotion_ = on; }
   // Runs one of the card's actions as its control would.
@@ -75,6 +76,7 @@ class UploadCardWidget final : public QWidget {
   QVBoxLayout* layout_ = nullptr;
   QPointer<QWidget> body_;
   QPointer<ProgressTrackWidget> track_;
+  QPointer<QLabel> percent_;
   bool reduceMotion_ = false;
   std::vector<Subscription> subscriptions_;
 };

@@ -122,5 +122,23 @@ TEST_F(UploadCardWidgetTest, ADisabledPrimaryIgnoresReturn) {
   EXPECT_TRUE(reasonShown);
 }
 
+TEST_F(UploadCardWidgetTest, ProgressReportsMoveTheTrackWithoutRedrawingTheCard) {
+  UploadCardWidget card(model_, owner_);
+  model_.phase.set(Phase::uploading(0.2, std::nullopt));
+  QPointer<ProgressTrackWidget> track = card.track();
+  ASSERT_TRUE(track);
+  model_.phase.set(Phase::uploading(0.6, "about 1 min left"));
+  EXPECT_EQ(card.track(), track.data());
+  EXPECT_EQ(track->shownProgress(), 0.6);
+  bool lineShown = false;
+  for (auto* label : card.findChildren<QLabel*>()) {
+    lineShown |= label->text() == "60% · about 1 min left";
+  }
+  EXPECT_TRUE(lineShown);
+  // Anything else draws the card anew.
+  model_.isSlow.set(true);
+  EXPECT_NE(card.track(), track.data());
+}
+
 }  // namespace
 }  // namespace quendix::test
