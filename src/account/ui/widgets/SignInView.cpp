@@ -6,12 +6,16 @@
 
 #include "account/NetworkStatus.h"
 #include "api/APIEnvironment.h"
+#include "design/ToastCenter.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Cards.h"
 #include "design/widgets/Loading.h"
 #include "design/widgets/Painting.h"
+#include "design/widgets/Toasts.h"
+#include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
+#include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/ShellHiddenShortcut.h"
 
 namespace quendix {
@@ -134,21 +138,35 @@ void SignInView::rebuild() {
   stack->addLayout(main, 1);
 }
 
-SignInWindowController& qtSignInWindowController() {
-  static SignInWindowController* controller = [] {
+SignInWindowController& qtSignInWindowController(QtShellToasts* toasts,
+                                                 design::Announcer* announcer) {
+  static SignInWindowController* controller = [toasts, announcer] {
     static SignInWindowController* self = nullptr;
     SignInWindowController::Dependencies deps;
-    deps.makeWindow = [] {
+    deps.makeWindow = [toasts, announcer] {
       auto model = std::make_shared<SignInWindowModel>(
           SignInFlow::shared(), AuthService::shared(), NetworkStatus::shared().isOnline(),
           SignInWindowModel::Ports{[] {
                                      if (self) self->closeWindow();
                                    },
                                    [](const std::string& url) { UrlOpener::system()->open(url); }});
+      // Made once with the window and kept with it for the process.
+      static design::RecordingAnnouncer quiet;
+      auto* center = new design::ToastCenter(announcer ? *announcer : quiet, 3);
       auto window = design::makeStandardWindow(
-          design::DSStandardWindow::options(design::DSStandardWindow::Kind::signIn),
-          [&] { return new SignInView(model, APIEnvironment::shared()->webBase()); });
-      design::standardWindowWidget(*window)->setObjectName(QStringLiteral("quendix-signin"));
+          design::DSStandardWindow::options(design::DSStandardWindow::Kind::signIn), [&] {
+            auto* content = new QWidget();
+            auto* fill = new QVBoxLayout(content);
+            fill->setContentsMargins(0, 0, 0, 0);
+            fill->addWidget(new SignInView(model, APIEnvironment::shared()->webBase(), content));
+            auto* stack = new design::ToastStack(*center, content);
+            stack->setReduceMotion(DisplayOptions::system()->reduceMotion());
+            stack->raise();
+            return content;
+          });
+      QWidget* widget = design::standardWindowWidget(*window);
+      widget->setObjectName(QStringLiteral("quendix-signin"));
+      if (toasts) toasts->registerWindow(widget, *center);
       return window;
     };
     self = new SignInWindowController(std::move(deps));

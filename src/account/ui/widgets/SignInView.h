@@ -13,6 +13,10 @@ class QVBoxLayout;
 namespace quendix {
 
 class ShellHiddenShortcut;
+class QtShellToasts;
+namespace design {
+class Announcer;
+}
 
 // The sign-in window's content: the banner, then the idle or the waiting
 // state, redrawn from `signInViewState` at every change. Return presses
@@ -42,7 +46,11 @@ class SignInView final : public QWidget {
 };
 
 // The program's sign-in window controller over the program's flow, network
-// flag and session (WM_CLASS "quendix-signin").
-SignInWindowController& qtSignInWindowController();
+// flag and session (WM_CLASS "quendix-signin"). The window carries a toast
+// centre of its own, registered with `toasts` so that toasts shown while it
+// is the key window ("Sign-in link copied") appear inside it. The first
+// call's arguments count.
+SignInWindowController& qtSignInWindowController(QtShellToasts* toasts = nullptr,
+                                                 design::Announcer* announcer = nullptr);
 
 }  // namespace quendix
