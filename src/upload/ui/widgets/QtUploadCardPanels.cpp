@@ -4,6 +4,7 @@
 
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/QtStandardWindow.h"
+#include "platform/appearance/AppearanceSource.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/ui/widgets/UploadCardWidgets.h"
 
@@ -22,7 +23,9 @@ std::shared_ptr<UploadCardPanels> attachQtUploadCardPanels(
     auto panel = design::makeHUDPanel(
         design::DSHUDPanel::options(design::DSHUDPanel::Kind::uploadCard), [job]() -> QWidget* {
           if (!job) return new QWidget();
-          return new UploadCardWidget(job->card(), std::weak_ptr<const void>(job));
+          auto* card = new UploadCardWidget(job->card(), std::weak_ptr<const void>(job));
+          card->setReduceMotion(DisplayOptions::system()->reduceMotion());
+          return card;
         });
     if (job) {
       design::qtWindow(*panel).widget()->setAccessibleName(
