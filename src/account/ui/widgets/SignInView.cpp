@@ -1,6 +1,8 @@
 #include "account/ui/widgets/SignInView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -8,6 +10,7 @@
 #include "api/APIEnvironment.h"
 #include "design/ToastCenter.h"
 #include "design/panels/widgets/QtStandardWindow.h"
+#include "design/widgets/AppIcon.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Cards.h"
 #include "design/widgets/Loading.h"
@@ -86,6 +89,10 @@ void SignInView::rebuild() {
   using design::DSButton;
   using Size = design::Theme::ControlSize;
   if (!state_.waiting) {
+    const QIcon icon = QApplication::windowIcon();
+    main->addWidget(new design::HUDAppIcon(icon.isNull() ? QImage() : icon.pixmap(96).toImage(),
+                                           "Quendix", 48, 12, body_),
+                    0, Qt::AlignHCenter);
     auto* title = text(kSignInTitle, 20, FontWeight::semibold, ColorToken::foreground, body_, -0.5);
     title->setAccessibleDescription(QStringLiteral("heading"));
     main->addWidget(title);
@@ -109,7 +116,13 @@ void SignInView::rebuild() {
   } else {
     auto* spinner = new design::DSSpinner(32, 3, body_);
     spinner->setAccessibleName("Waiting for the browser");
-    main->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* frame = new QHBoxLayout();
+    frame->addWidget(spinner, 0, Qt::AlignCenter);
+    auto* holder = new QWidget(body_);
+    holder->setFixedHeight(48);
+    holder->setLayout(frame);
+    frame->setContentsMargins(0, 0, 0, 0);
+    main->addWidget(holder);
     main->addWidget(text("Finish signing in in your browser", 16, FontWeight::semibold,
                          ColorToken::foreground, body_));
     main->addWidget(text(QString::fromStdString(signInWaitingHint(webBase_)), 14,
