@@ -1,0 +1,82 @@
+#include "upload/ui/UploadCardLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quendix {
+
+namespace {
+
+std::optional<design::ScreenInfo> screenOfTray(
+    const std::vector<design::ScreenInfo>& all,
+    const std::optional<BottomLeftOriginRect>& trayIcon) {
+  if (!trayIcon) return std::nullopt;
+  for (const auto& screen : all) {
+    if (screen.frame.intersection(*trayIcon)) return screen;
+  }
+  return std::nullopt;
+}
+
+// Halves away from zero, as the placement's rounding rule says.
+double roundedPoint(double value) {
+  return std::round(value);
+}
+
+double cornerX(const BottomLeftOriginRect& visibleFrame, double width, bool rightToLeft) {
+  return rightToLeft ? visibleFrame.minX() + kCardScreenMargin
+                     : visibleFrame.maxX() - kCardScreenMargin - width;
+}
+
+}  // namespace
+
+std::optional<design::ScreenInfo> cardScreen(const design::Screens& screens,
+                                             const std::optional<BottomLeftOriginRect>& trayIcon) {
+  const auto all = screens.screens();
+  if (auto screen = screenOfTray(all, trayIcon)) return screen;
+  if (!all.empty()) return all.front();
+  return screens.mainScreen();
+}
+
+std::optional<design::ScreenInfo> noticeScreen(
+    const design::Screens& screens, const std::optional<BottomLeftOriginRect>& trayIcon) {
+  if (auto screen = screenOfTray(screens.screens(), trayIcon)) return screen;
+  return screens.mainScreen();
+}
+
+std::vector<BottomLeftOriginRect> cardColumnFrames(const BottomLeftOriginRect& visibleFrame,
+                                                   const std::vector<Size>& sizes,
+                                                   bool rightToLeft) {
+  std::vector<BottomLeftOriginRect> frames;
+  double top = visibleFrame.maxY() - kCardScreenMargin;
+  for (const auto& size : sizes) {
+    if (static_cast<int>(frames.size()) >= kMaximumCardsInColumn) break;
+    frames.push_back({roundedPoint(cornerX(visibleFrame, size.width, rightToLeft)),
+                      roundedPoint(top - size.height), size.width, size.height});
+    top -= size.height + kCardGap;
+  }
+  return frames;
+}
+
+BottomLeftOriginRect noticeFrame(const BottomLeftOriginRect& visibleFrame, Size size,
+                                 bool rightToLeft) {
+  return {roundedPoint(cornerX(visibleFrame, size.width, rightToLeft)),
+          roundedPoint(visibleFrame.maxY() - kCardScreenMargin - size.height), size.width,
+          size.height};
+}
+
+double clampedTrackProgress(double progress) {
+  if (!(progress >= 0)) return 0;
+  return std::min(progress, 1.0);
+}
+
+TrackFill trackFill(double barWidth, double progress, bool rightToLeft) {
+  const double width =
+      std::max(kTrackHeight, std::max(barWidth, 0.0) * clampedTrackProgress(progress));
+  return {rightToLeft ? barWidth - width : 0.0, width};
+}
+
+double trackAnimationSeconds(bool reduceMotion) {
+  return reduceMotion ? 0.0 : 0.15;
+}
+
+}  // namespace quendix

@@ -1,0 +1,44 @@
+#include "upload/ui/widgets/QtUploadCardPanels.h"
+
+#include <QGuiApplication>
+
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "design/panels/widgets/QtStandardWindow.h"
+#include "platform/appearance/AppearanceSource.h"
+#include "upload/jobs/UploadCardController.h"
+#include "upload/ui/widgets/UploadCardWidgets.h"
+
+namespace quendix {
+
+std::shared_ptr<UploadCardPanels> attachQtUploadCardPanels(
+    UploadCardController& controller,
+    std::function<std::optional<BottomLeftOriginRect>()> trayIconFrame) {
+  UploadCardPanels::Dependencies deps;
+  deps.screens = &design::QtScreens::shared();
+  deps.trayIconFrame = std::move(trayIconFrame);
+  deps.rightToLeft = [] { return QGuiApplication::layoutDirection() == Qt::RightToLeft; };
+  std::weak_ptr<UploadCardController> weak = controller.shared_from_this();
+  deps.makeCardPanel = [weak](const std::string& id) {
+    const auto job = weak.lock() ? weak.lock()->job(id) : nullptr;
+    auto panel = design::makeHUDPanel(
+        design::DSHUDPanel::options(design::DSHUDPanel::Kind::uploadCard), [job]() -> QWidget* {
+          if (!job) return new QWidget();
+          auto* card = new UploadCardWidget(job->card(), std::weak_ptr<const void>(job));
+          card->setReduceMotion(DisplayOptions::system()->reduceMotion());
+          return card;
+        });
+    if (job) {
+      design::qtWindow(*panel).widget()->setAccessibleName(
+          QString::fromStdString(job->card().title.value()));
+    }
+    return panel;
+  };
+  deps.makeNoticePanel = [](const std::string& text) {
+    return design::makeHUDPanel(
+        design::DSHUDPanel::options(design::DSHUDPanel::Kind::uploadNotice),
+        [text]() -> QWidget* { return new UploadNoticeWidget(QString::fromStdString(text)); });
+  };
+  return UploadCardPanels::attach(controller, std::move(deps));
+}
+
+}  // namespace quendix
