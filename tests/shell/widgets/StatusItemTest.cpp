@@ -105,6 +105,12 @@ TEST_F(StatusItemTest, FallbackWindowSitsTopRightAndAnchorsPanels) {
   const QRect frame = w.frameGeometry();
   EXPECT_EQ(item.anchor(), (Rect{double(frame.x()), double(frame.y()), double(frame.width()),
                                  double(frame.height())}));
+  // The toasts' anchor: the same frame with its origin at the bottom left
+  // of the first screen.
+  const double height = QGuiApplication::screens().front()->geometry().height();
+  EXPECT_EQ(item.anchorFrame(),
+            (BottomLeftOriginRect{double(frame.x()), height - frame.y() - frame.height(),
+                                  double(frame.width()), double(frame.height())}));
 
   // A title widens it to the left; the right edge stays.
   model.activity.set(Activity::of(Kind::recording));
@@ -117,6 +123,7 @@ TEST_F(StatusItemTest, FallbackWindowSitsTopRightAndAnchorsPanels) {
 
   item.remove();
   EXPECT_EQ(item.anchor(), std::nullopt);
+  EXPECT_EQ(item.anchorFrame(), std::nullopt);
 }
 
 TEST_F(StatusItemTest, LeftClickTogglesTheLauncherOtherClicksOpenTheMenu) {
