@@ -103,6 +103,12 @@ std::optional<std::string> visibleWindow(const std::string& name) {
   return id;
 }
 
+// The names of the visible windows, for failure messages.
+std::string visibleWindowNames() {
+  return run("for w in $(xdotool search --onlyvisible --name '.'); do xdotool getwindowname $w; "
+             "done | sort -u | tr '\\n' '|'");
+}
+
 nlohmann::json controlRequests(const std::string& pathRegex) {
   const auto body = run("curl -s -G --data-urlencode 'path=" + pathRegex + "' " +
                         kServiceBase + "/__control/requests");
@@ -197,7 +203,9 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
   // use it through its settings.
   std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
   std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json")
-      << nlohmann::json{{CredentialStore::kCollectionSettingKey, "session"}}.dump();
+      << nlohmann::json{{CredentialStore::kCollectionSettingKey, "session"},
+                         {"recordingStartBeepEnabled", true}}
+             .dump();
   KeychainService keychain(std::make_shared<SecretServiceCredentialStore>(
       SecretServiceCredentialStore::Settings{"session"}));
   keychain.saveString(tokens.value("access_token", ""), KeychainService::kAccessTokenKey);
@@ -228,6 +236,27 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
       << summary();
   click(*statusItem);
   ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+
+  // The status menu's Help plays the tour, whose clip sits beside the
+  // program (no window opens without it); Ctrl+, opens the settings over
+  // it and Ctrl+W closes each. The menu at rest ends with Settings, Help
+  // and Quit, and takes the keyboard once mapped.
+  run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+  std::this_thread::sleep_for(1s);
+  key("Up Up Return");
+  std::optional<std::string> tour;
+  ASSERT_TRUE(test::waitUntil([&] { return (tour = visibleWindow("Quendix tour")).has_value(); },
+                              10s))
+      << "shown: " << visibleWindowNames() << "\n" << summary();
+  run("xdotool windowactivate --sync " + *tour + " key ctrl+comma");
+  std::optional<std::string> settings;
+  ASSERT_TRUE(test::waitUntil([&] { return (settings = visibleWindow("Settings")).has_value(); },
+                              5s))
+      << "shown: " << visibleWindowNames() << "\n" << summary();
+  run("xdotool windowactivate --sync " + *settings + " key ctrl+w");
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Settings"); }, 5s));
+  run("xdotool windowactivate --sync " + *tour + " key ctrl+w");
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix tour"); }, 5s));
 
   // A link handed to a second process reaches the first, which opens the
   // launcher; the second one ends at once.
