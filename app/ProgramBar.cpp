@@ -108,8 +108,12 @@ ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
       controller_, announcer, std::move(ports.completeRecording)));
 }
 
+// The bar's windows go while the application still exists, not with the
+// shared controller at the process's end.
 ProgramBar::~ProgramBar() {
   RecordingTimeLimitMonitor::shared().setEnvironment(nullptr);
+  RecordingBarController::installShared(nullptr);
+  controller_->tearDown();
 }
 
 }  // namespace quendix::app
