@@ -1,6 +1,8 @@
 #include "ProgramBar.h"
 
 #include <QWidget>
+#include <chrono>
+#include <optional>
 
 #include "ProgramRecording.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
@@ -72,11 +74,29 @@ RecordingBarController::WindowFactory titledBarWindows(RecordingBarController::W
   };
 }
 
+// The capture side's displays, read again at most every 2 s: a drag of the
+// bar asks for them at every move, and a reading lists the windows too.
+class DisplayCache {
+ public:
+  std::vector<CaptureDisplay> displays() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!readAt_ || now - *readAt_ > std::chrono::seconds(2)) {
+      displays_ = captureDisplays();
+      readAt_ = now;
+    }
+    return displays_;
+  }
+
+ private:
+  std::vector<CaptureDisplay> displays_;
+  std::optional<std::chrono::steady_clock::time_point> readAt_;
+};
+
 }  // namespace
 
 ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
                        design::HUDTheme& theme, Ports ports)
-    : screens_([] { return captureDisplays(); }) {
+    : screens_([cache = std::make_shared<DisplayCache>()] { return cache->displays(); }) {
   controller_ = RecordingBarController::make(
       {defaults, announcer, screens_,
        titledBarWindows(hud::recordingBarWindows(

@@ -235,6 +235,10 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
       [] { return !run(std::string("curl -s ") + kServiceBase + "/__control/stats").empty(); },
       10s))
       << "the local service did not come up on port 8787";
+  // Another run's service on the port (the port is the machine's) would
+  // answer in its place while ours ends.
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(service.running()) << "port 8787 is taken by another local service";
 
   // A session from the service's control endpoint, in the keyring.
   const auto session = nlohmann::json::parse(
