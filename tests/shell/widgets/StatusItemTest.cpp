@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "shell/AppStateModel.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusIconPainter.h"
+#include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
 
@@ -124,6 +127,27 @@ TEST_F(StatusItemTest, FallbackWindowSitsTopRightAndAnchorsPanels) {
   item.remove();
   EXPECT_EQ(item.anchor(), std::nullopt);
   EXPECT_EQ(item.anchorFrame(), std::nullopt);
+}
+
+TEST_F(StatusItemTest, ToastsAnchoredToTheItemCentreUnderItWithinTheScreen) {
+  item.install();
+  pump();
+  design::RecordingAnnouncer announcer;
+  QtShellToasts toasts(announcer);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect frame = window().frameGeometry();
+  const double centred = frame.x() + frame.width() / 2.0 - 392 / 2.0;
+
+  toasts.setAnchor(&item);
+  toasts.present("Link copied", std::nullopt, design::ToastKind::success);
+  ASSERT_NE(toasts.panel(), nullptr);
+  EXPECT_EQ(toasts.panel()->frame().x, std::min(std::round(centred), area.x() + area.width() - 392.0));
+
+  // Without an item: 4 px inside the right edge.
+  item.remove();
+  toasts.present("Report sent", std::nullopt, design::ToastKind::success);
+  EXPECT_EQ(toasts.panel()->frame().x, area.x() + area.width() - 4 - 392.0);
+  toasts.setAnchor(nullptr);
 }
 
 TEST_F(StatusItemTest, LeftClickTogglesTheLauncherOtherClicksOpenTheMenu) {
