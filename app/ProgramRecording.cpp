@@ -22,6 +22,8 @@
 #include "platform/audio/linux/SystemMicrophoneAuthorization.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/video_writer/linux/FfmpegAssetWriter.h"
+#include "recording_hud/RecordingBarController.h"
+#include "recording_hud/RecordingUICompatibility.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 
 namespace quendix::app {
@@ -33,6 +35,24 @@ AssetWriterFactory videoWriters() {
     return std::shared_ptr<AssetWriter>(FfmpegAssetWriter::make(url, type));
   };
 }
+
+// The engine's companions with the recording bar: the screen recording
+// shows and raises it (main thread).
+class ProgramCompanions final : public RecordingManagerCompanions {
+ public:
+  using RecordingManagerCompanions::RecordingManagerCompanions;
+
+  RecordingBar recordingBar() override {
+    auto bar = hud::RecordingBarController::shared();
+    return bar ? hud::barSnapshot(*bar) : RecordingBar{};
+  }
+  void showRecordingBar() override {
+    if (auto bar = hud::RecordingBarController::shared()) bar->show();
+  }
+  void bringRecordingBarToFront() override {
+    if (auto bar = hud::RecordingBarController::shared()) bar->bringToFront();
+  }
+};
 
 // Everything the screen side holds, made once and kept until the process
 // ends (the manager and its tasks may still reach it during exit).
@@ -75,7 +95,7 @@ struct Program {
     } else {
       Logger::warning("No sound server: recordings have no microphone track");
     }
-    companions = std::make_unique<RecordingManagerCompanions>(
+    companions = std::make_unique<ProgramCompanions>(
         []() -> RecordingManager& { return RecordingManager::shared(); }, state, microphone);
     ScreenRecordingOperation::Environment screenEnvironment(
         state, tempFiles, provider,
@@ -101,6 +121,18 @@ void installProgramRecording(RecordingManager::Neighbours neighbours) {
   static Program* program = new Program();
   neighbours.tracks = program->tracks.get();
   RecordingManager::installNeighbours(neighbours);
+}
+
+std::vector<CaptureDisplay> captureDisplays() {
+  X11ScreenCaptureProvider provider;
+  std::vector<CaptureDisplay> displays;
+  try {
+    for (const auto& display : provider.shareableContent(false, false).displays)
+      if (display) displays.push_back(*display);
+  } catch (const std::exception& e) {
+    Logger::warning(std::string("The displays could not be read: ") + e.what());
+  }
+  return displays;
 }
 
 std::optional<std::uint32_t> firstDisplayId() {

@@ -18,45 +18,69 @@
 #include <vector>
 
 #include "MinimalLauncher.h"
+#include "ProgramBar.h"
 #include "ProgramRecording.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/SystemProtectionManager.h"
 #include "Services/Recording/Model/TempFileManager.h"
 #include "Services/Recording/RecordingManager.h"
+#include "Services/Recording/RecordingManagerServices.h"
 #include "account/AuthAccountServices.h"
 #include "account/AuthService.h"
+#include "account/NetworkStatus.h"
 #include "api/APIEnvironment.h"
 #include "api/AppShellServices.h"
 #include "account/RecordingConsentStore.h"
 #include "account/UserAPIService.h"
 #include "account/WorkspaceTargetStore.h"
 #include "design/Announcer.h"
+#include "design/HUDContrast.h"
+#include "design/ToastCenter.h"
+#include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "permissions/PermissionsManager.h"
+#include "platform/appearance/AppearanceSource.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
+#include "platform/updates/linux/LinuxUpdater.h"
+#include "platform/updates/linux/ScreenSaverIdleTime.h"
 #include "platform/system_info/UrlOpener.h"
+#include "settings/SettingsWindowController.h"
+#include "settings/ShellUpdatesService.h"
+#include "settings/TourWindowController.h"
+#include "settings/widgets/DesktopFileReveal.h"
+#include "settings/widgets/QtShortcutKeyTap.h"
+#include "settings/widgets/SettingsPaneFactory.h"
+#include "settings/widgets/SettingsWindow.h"
+#include "settings/widgets/TourWindow.h"
 #include "shell/Alert.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppShell.h"
 #include "shell/AppStateModel.h"
+#include "shell/AppUpdater.h"
 #include "shell/DockIconPolicy.h"
 #include "shell/QuitDecision.h"
 #include "shell/StatusBarMenuController.h"
+#include "shell/SetupPermissionsModel.h"
 #include "shell/ShellConfirm.h"
+#include "shell/ShellUpdateBridge.h"
 #include "shell/ShellWiring.h"
 #include "shell/ShortcutBindings.h"
 #include "shell/ShortcutManager.h"
+#include "shell/StartAtLoginManager.h"
+#include "shell/StartupSoundPlayer.h"
 #include "shell/UrlSchemeHandler.h"
 #include "shell/widgets/ApplicationWindows.h"
+#include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/QtAlertPresenter.h"
 #include "shell/widgets/Relaunch.h"
 #include "shell/widgets/SingleInstance.h"
 #include "shell/widgets/StatusItem.h"
+#include "shell/widgets/UpdateWindow.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 #include "upload/pending/PendingUploadStore.h"
@@ -108,12 +132,13 @@ bool isRecordingLifecycle() {
          RecordingState::LifecycleState::recording;
 }
 
-// The running program's state model; set and cleared on the main thread.
+// The running program's state model and updater; set and cleared on the
+// main thread.
 AppStateModel* stateModel = nullptr;
+AppUpdater* programUpdater = nullptr;
 
 // What the HTTP layer tells the shell: the session the program itself ended,
-// and a service that wants a newer program (the update gate is not part of
-// this build yet: logged).
+// and a service that wants a newer program.
 class ShellServices final : public AppShellServices {
  public:
   void markSessionEnded() override {
@@ -123,8 +148,74 @@ class ShellServices final : public AppShellServices {
   }
   void handleServerRequiresUpdate() override {
     Logger::warning("The service asks for a newer version of the program");
+    DispatchQueue::main().async([] {
+      if (programUpdater != nullptr) programUpdater->handleServerRequiresUpdate();
+    });
   }
 };
+
+// The launcher side of a start: the update gate and the start sound.
+class ProgramStartServices final : public StartServices {
+ public:
+  explicit ProgramStartServices(AppUpdater& updater) : updater_(updater) {}
+  bool allowsRecording() override { return updater_.allowsRecording(); }
+  std::optional<double> playStartCue() override {
+    return StartupSoundPlayer::shared().playFromStart();
+  }
+
+ private:
+  AppUpdater& updater_;
+};
+
+// The permission rows' observing, for the Recording pane.
+class PermissionRowsObserving final : public settings::PermissionObserving {
+ public:
+  explicit PermissionRowsObserving(SetupPermissionsModel& model) : model_(model) {}
+  void startObserving() override { model_.startObserving(); }
+  void stopObserving() override { model_.stopObserving(); }
+
+ private:
+  SetupPermissionsModel& model_;
+};
+
+settings::AccountActivity accountActivity(const AppStateModel::Activity& activity) {
+  using Kind = AppStateModel::Activity::Kind;
+  using To = settings::AccountActivity;
+  switch (activity.kind) {
+    case Kind::countdown: return To::countdown;
+    case Kind::uploading: return To::uploading;
+    case Kind::idle: return To::idle;
+    case Kind::recording: return To::recording;
+    case Kind::paused: return To::paused;
+    case Kind::saving: return To::saving;
+  }
+  return To::idle;
+}
+
+settings::RecorderActivity recorderActivity(const AppStateModel::Activity& activity) {
+  using Kind = AppStateModel::Activity::Kind;
+  using To = settings::RecorderActivity;
+  switch (activity.kind) {
+    case Kind::countdown: return To::countdown;
+    case Kind::uploading: return To::uploading;
+    case Kind::idle: return To::idle;
+    case Kind::recording: return To::recording;
+    case Kind::paused: return To::paused;
+    case Kind::saving: return To::saving;
+  }
+  return To::idle;
+}
+
+// Whether an install now would disturb a recording or an upload.
+bool isBusyForUpdate(bool overridePrompts) {
+  if (RecordingState::lifecycle(RecordingSessionCenter::shared().currentPhase()) !=
+      RecordingState::LifecycleState::idle)
+    return true;
+  const auto& cards = UploadCardController::shared();
+  std::vector<UploadCardController::UpdateState> states;
+  for (const auto& job : cards->jobs()) states.push_back(cards->updateState(*job));
+  return UploadCardController::uploadsBlockUpdate(states, overridePrompts);
+}
 
 // Ctrl+Q in any of the program's windows asks the quit decision.
 class QuitKeyFilter final : public QObject {
@@ -186,10 +277,59 @@ int run(int argc, char** argv) {
                        {.switchAccount = [] { AuthService::shared().initiateSignIn(); },
                         .signOut = [] { AuthService::shared().signOut(); }});
 
+  design::HUDTheme theme(AppearanceSource::system(), design::HUDContrast::shared());
+  QtShellToasts toasts(announcer);
   MinimalLauncher launcher(startDisplayRecording);
 
-  RecordingControls controls;
-  installProgramRecording({.controls = &controls});
+  // The updater asks the quit decision, made further down, to quit.
+  QuitDecision* quitDecision = nullptr;
+  ScreenSaverIdleTime idleTime;
+  LinuxUpdaterOptions updaterOptions;
+  updaterOptions.requestQuit = [&quitDecision] {
+    if (quitDecision != nullptr) quitDecision->requestQuit();
+  };
+  std::unique_ptr<UpdateWindow> updateWindow;
+  AppUpdaterPorts updatePorts;
+  updatePorts.defaults = &defaults;
+  updatePorts.makeUpdater = [&updaterOptions](const UpdateHost& host, UpdateUserDriver& driver,
+                                              UpdaterDelegate& delegate) {
+    return std::unique_ptr<Updater>(
+        std::make_unique<LinuxUpdater>(host, driver, delegate, updaterOptions));
+  };
+  {
+    std::error_code ignored;
+    updatePorts.host = {QUENDIX_PROGRAM_VERSION, QUENDIX_PROGRAM_VERSION,
+                        std::filesystem::read_symlink("/proc/self/exe", ignored), urls};
+  }
+  updatePorts.shortVersion = QUENDIX_PROGRAM_VERSION;
+  updatePorts.feedURL = LinuxUpdater::feedURLOfThisBuild();
+  updatePorts.isBusy = isBusyForUpdate;
+  updatePorts.secondsSinceLastInput = [&idleTime] { return idleTime.secondsSinceLastInput(); };
+  updatePorts.showUpdateWindow = [&updateWindow] {
+    if (updateWindow) updateWindow->show();
+  };
+  updatePorts.showToast = [&toasts](UpdateToast toast) { toasts.showUpdateToast(std::move(toast)); };
+  AppUpdater updater(std::move(updatePorts));
+  programUpdater = &updater;
+  updateWindow = std::make_unique<UpdateWindow>(updater, &defaults);
+  // Made with the updater (it follows it from its creation), before the
+  // settings that read it.
+  ShellUpdateBridge updateBridge(updater);
+  settings::ShellUpdatesService updatesService(updater, updateBridge);
+  ProgramStartServices startServices(updater);
+
+  // The bar's key hints read the hot keys, made after it.
+  ShortcutManager* barShortcuts = nullptr;
+  ProgramBar bar(defaults, announcer, theme,
+                 {.bindings =
+                      [&barShortcuts] {
+                        return barShortcuts != nullptr ? barShortcuts->bindings()
+                                                       : std::vector<ShortcutBinding>{};
+                      },
+                  .hideLauncher = [&launcher] { launcher.hide(); },
+                  .completeRecording =
+                      [] { offMain([] { RecordingManager::shared().completeRecording(); }); }});
+  installProgramRecording({.controls = &bar.controls(), .start = &startServices});
 
   XcbHotKeyCenter hotKeys;
   ShortcutManager::Actions keys;
@@ -203,9 +343,13 @@ int run(int argc, char** argv) {
   keys.completeRecording = [] { offMain([] { RecordingManager::shared().completeRecording(); }); };
   keys.pauseRecording = [] { offMain([] { RecordingManager::shared().pauseRecording(); }); };
   keys.resumeRecording = [] { offMain([] { RecordingManager::shared().resumeRecording(); }); };
+  hud::bindShortcutBarActions(keys, bar.controller());
   ShortcutManager shortcuts(defaults, hotKeys, keys);
+  barShortcuts = &shortcuts;
 
-  AppStateModel model(engineAppStateServices(&shortcuts), announcer);
+  auto stateServices = engineAppStateServices(&shortcuts);
+  stateServices.updateRequired = &updater.isUpdateRequired;
+  AppStateModel model(std::move(stateServices), announcer);
   stateModel = &model;
   UrlSchemeHandler links(engineUrlSchemeActions(alert, [&launcher] { launcher.show(); }));
   instance.onURLs = [&links](std::vector<std::string> forwarded) {
@@ -233,7 +377,12 @@ int run(int argc, char** argv) {
     Task<>::detached([](std::stop_token) { RecordingManager::shared().completeRecording(); })
         .onFinish([done = std::move(done)](const Task<>&) { DispatchQueue::main().async(done); });
   };
-  quitPorts.exit = [] { QCoreApplication::exit(0); };
+  // The updater's switch (and its relaunch, which replaces the process)
+  // comes after every other will-terminate step.
+  quitPorts.exit = [&updater] {
+    updater.applicationWillTerminate();
+    QCoreApplication::exit(0);
+  };
   quitPorts.forceDisableProtections = [] {
     SystemProtectionManager::shared().forceDisableProtections();
   };
@@ -245,13 +394,162 @@ int run(int argc, char** argv) {
     return startRelaunchHelper(program);
   };
   QuitDecision quit(quitPorts);
+  quitDecision = &quit;
+
+  // The tour, paused by a recording.
+  Published<settings::RecorderActivity> tourActivity{recorderActivity(model.activity.value())};
+  const Subscription tourActivityFollow =
+      model.activity.subscribeToChanges([&tourActivity](const AppStateModel::Activity& activity) {
+        tourActivity.setIfChanged(recorderActivity(activity));
+      });
+  settings::TourWindowController tour(settings::qtTourEnvironment(&tourActivity));
+
+  // The settings window and what its panes read and call.
+  design::ToastCenter settingsToasts(announcer);
+  SetupPermissionsModel setupPermissions(
+      SetupPermissionsModel::systemPorts(PermissionsManager::shared(),
+                                         PermissionsManager::systemProbes()),
+      defaults, announcer);
+  PermissionRowsObserving permissionObserving(setupPermissions);
+  settings::QtShortcutKeyTap keyTap;
+  settings::ShortcutRecorderMonitor shortcutRecorder(shortcuts, keyTap);
+  settings::DesktopFileReveal reveal;
+  Published<bool>& isOnline = NetworkStatus::shared().isOnline();
+  settings::SettingsWindowController* settingsWindowPointer = nullptr;
+
+  settings::AccountPaneModel::Actions accountActions;
+  accountActions.showSetupWindow = [&launcher] { launcher.show(); };
+  accountActions.showSignInWindow = [] { AuthService::shared().initiateSignIn(); };
+  accountActions.switchAccount = [] { AuthService::shared().initiateSignIn(); };
+  accountActions.signOut = [] { AuthService::shared().signOut(); };
+  accountActions.refreshWorkspaces = [] { WorkspaceTargetStore::shared().refresh(); };
+  accountActions.switchWorkspace = [](const WorkspaceTargetStore::Workspace& workspace) {
+    WorkspaceTargetStore::shared().switchWorkspace(workspace);
+  };
+  // The shell's questions run the shell's own sign-in and sign-out.
+  accountActions.confirm = [&confirm, &settingsWindowPointer](
+                               const settings::AccountConfirmation& question,
+                               const std::function<void()>&) {
+    QWidget* window = nullptr;
+    if (settingsWindowPointer != nullptr && settingsWindowPointer->window() != nullptr)
+      window = design::standardWindowWidget(*settingsWindowPointer->window());
+    const auto sheet = QtAlertPresenter::handle(window);
+    if (question.actionTitle == "Sign out")
+      confirm.confirmSignOut(question.title, question.message, question.cancelTitle,
+                             question.actionTitle, question.destructive, sheet);
+    else
+      confirm.confirmSwitchAccount(question.title, question.message, question.cancelTitle,
+                                   question.actionTitle, question.destructive, sheet);
+  };
+  settings::AdvancedPaneModel::Actions advancedActions;
+  advancedActions.logFileLocation = [] { return Logger::shared().logFileURL(); };
+  advancedActions.pendingFolders = [&model] {
+    std::vector<std::filesystem::path> folders;
+    for (const auto& recording : model.pendingRecordings.value())
+      folders.push_back(recording.directory);
+    return folders;
+  };
+  advancedActions.runSetupAgain = [&launcher] { launcher.show(); };
+
+  settings::SettingsServices settingsServices{
+      defaults,
+      {[] { return StartAtLoginManager::shared().isEnabled(); },
+       [](bool enabled) { StartAtLoginManager::shared().setEnabled(enabled); }},
+      permissionObserving,
+      {},
+      updatesService,
+      isOnline,
+      Clock::current(),
+      shortcuts,
+      shortcutRecorder,
+      announcer,
+      [&toasts](const std::string& title) {
+        toasts.show(title, std::nullopt, design::ToastKind::success);
+      },
+      [&model, &isOnline] {
+        settings::AccountSnapshot snapshot;
+        snapshot.isSignedIn = model.isSignedIn.value();
+        snapshot.email = model.email.value();
+        snapshot.activity = accountActivity(model.activity.value());
+        snapshot.pendingRecordings = model.pendingRecordings.value().size();
+        auto& store = WorkspaceTargetStore::shared();
+        snapshot.workspaces = store.workspaces.value();
+        snapshot.target = store.target.value();
+        snapshot.isSwitching = store.isSwitching.value();
+        snapshot.lastError = store.lastError.value();
+        snapshot.isOnline = isOnline.value();
+        return snapshot;
+      },
+      accountActions,
+      [&model, &isOnline](std::function<void()> changed) {
+        auto& store = WorkspaceTargetStore::shared();
+        auto call = [changed](const auto&) { changed(); };
+        std::vector<Subscription> subscriptions;
+        subscriptions.push_back(model.isSignedIn.subscribeToChanges(call));
+        subscriptions.push_back(model.email.subscribeToChanges(call));
+        subscriptions.push_back(model.activity.subscribeToChanges(call));
+        subscriptions.push_back(model.pendingRecordings.subscribeToChanges(call));
+        subscriptions.push_back(store.workspaces.subscribeToChanges(call));
+        subscriptions.push_back(store.target.subscribeToChanges(call));
+        subscriptions.push_back(store.isSwitching.subscribeToChanges(call));
+        subscriptions.push_back(store.lastError.subscribeToChanges(call));
+        subscriptions.push_back(isOnline.subscribeToChanges(call));
+        return subscriptions;
+      },
+      reveal,
+      advancedActions,
+      [&model, &isOnline](std::function<void()> changed) {
+        auto call = [changed](const auto&) { changed(); };
+        std::vector<Subscription> subscriptions;
+        subscriptions.push_back(model.pendingRecordings.subscribeToChanges(call));
+        subscriptions.push_back(model.isSignedIn.subscribeToChanges(call));
+        subscriptions.push_back(isOnline.subscribeToChanges(call));
+        return subscriptions;
+      },
+      settings::ReportProblemModel::standardServices(
+          [&toasts](design::ToastKind kind, const std::string& title) {
+            toasts.show(title, std::nullopt, kind);
+          },
+          [](const std::string& text) {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+          }),
+      &model.isSignedIn,
+      {},
+      &tour,
+      {}};
+  settings::SettingsWindowController settingsWindow(
+      {[&](settings::SettingsNavigation& navigation) {
+         auto window = settings::makeSettingsWindow(
+             navigation,
+             [&settingsServices](settings::SettingsSection section) {
+               return settings::makeSettingsPane(section, settingsServices);
+             },
+             settingsToasts, &defaults);
+         toasts.registerWindow(design::standardWindowWidget(*window), settingsToasts);
+         return window;
+       },
+       // Showing the window raises and activates it; this desktop has no
+       // activation of a whole program beyond that.
+       [] {}});
+  settingsWindowPointer = &settingsWindow;
 
   AppShell::Surfaces surfaces;
-  // Until the setup window and the tour land, both open the launcher.
+  // Until the setup window lands, it opens the launcher.
   surfaces.showSetup = [&launcher] { launcher.show(); };
-  surfaces.showTour = [&launcher](std::function<void()> onClose) {
-    launcher.show();
-    if (onClose) onClose();
+  surfaces.showTour = [&tour](std::function<void()> onClose) {
+    tour.show(/*autoplay=*/false, std::move(onClose));
+  };
+  surfaces.showShortcutSettings = [&settingsWindow] {
+    settingsWindow.show(settings::SettingsSection::shortcuts);
+  };
+  surfaces.showNeutralToast = [&toasts](const std::string& title,
+                                        const std::optional<std::string>& message,
+                                        const std::optional<std::string>& actionTitle,
+                                        std::function<void()> action) {
+    toasts.show(title, message, design::ToastKind::neutral, actionTitle, std::move(action));
+  };
+  surfaces.showSuccessToast = [&toasts](const std::string& title) {
+    toasts.show(title, std::nullopt, design::ToastKind::success);
   };
   surfaces.showLauncher = [&launcher] { launcher.show(); };
   surfaces.resumeStoredUploads = [] {
@@ -266,6 +564,18 @@ int run(int argc, char** argv) {
   surfaces.livePhase = [] { return RecordingSessionCenter::shared().currentPhase(); };
   surfaces.pauseRecording = keys.pauseRecording;
   surfaces.resumeRecording = keys.resumeRecording;
+  surfaces.showRecordingBar = keys.showRecordingBar;
+  surfaces.confirmRestart = [show = keys.showConfirmation] {
+    show(RecordingBarConfirmation::restart);
+  };
+  surfaces.confirmDelete = [show = keys.showConfirmation] {
+    show(RecordingBarConfirmation::cancel);
+  };
+  surfaces.recordingBarHasPanel = keys.recordingBarHasPanel;
+  surfaces.isRecordingBarHiddenByUser = keys.isRecordingBarHiddenByUser;
+  surfaces.setRecordingBarHiddenByUser = keys.setRecordingBarHiddenByUser;
+  surfaces.orderRecordingBarFront = keys.orderRecordingBarFront;
+  surfaces.orderRecordingBarOut = keys.orderRecordingBarOut;
   surfaces.storedEmail = [] { return AuthService::shared().userEmail(); };
   surfaces.attachPendingAgreement = [] {
     RecordingConsentStore::shared().attachPendingAgreement(AuthService::shared().userId());
@@ -278,6 +588,11 @@ int run(int argc, char** argv) {
   StatusBarMenuController::Sources menuSources;
   menuSources.bindings = [&shortcuts] { return shortcuts.bindings(); };
   menuSources.isLauncherShown = [&launcher] { return launcher.isShown(); };
+  menuSources.updateReadyToRestart = [&updateBridge, &updater] {
+    const auto& status = updateBridge.status.value();
+    return status.kind == ShellUpdateStatus::Kind::readyToRestart && !status.mandatory &&
+           !updater.isBusy();
+  };
   menuSources.runningUploadTimeLeft = []() -> std::optional<std::string> {
     for (const auto& job : UploadCardController::shared()->jobs())
       if (job->isRunning()) return job->card().phase.value().detail();
@@ -288,6 +603,17 @@ int run(int argc, char** argv) {
   menu.hideLauncher = [&launcher] { launcher.hide(); };
   menu.showSetup = surfaces.showSetup;
   menu.showSignIn = [] { AuthService::shared().initiateSignIn(); };
+  menu.showSettings = [&settingsWindow] { settingsWindow.show(); };
+  // This build has no help site: Help plays the tour.
+  menu.openHelp = [&tour] { tour.show(/*autoplay=*/true); };
+  menu.focusRecordingBar = keys.focusRecordingBar;
+  menu.installUpdateNow = [&updater] { updater.restartToUpdate(); };
+  menu.revealInFileManager = [&reveal](const std::filesystem::path& path) {
+    reveal.reveal({path});
+  };
+  menu.showNeutralToast = [&toasts](const std::string& title, const std::string& message) {
+    toasts.show(title, message, design::ToastKind::neutral);
+  };
   menu.pauseOrResume = [&shell] { shell.pauseOrResume(); };
   menu.stopAndUpload = keys.completeRecording;
   menu.confirmRestart = [&shell] { shell.confirmRestart(); };
@@ -332,6 +658,8 @@ int run(int argc, char** argv) {
   steps.installMainMenu = [&] {
     MainMenuKeys::Actions menuKeys;
     menuKeys.terminate = [&quit] { quit.requestQuit(); };
+    menuKeys.settings = menu.showSettings;
+    menuKeys.help = menu.openHelp;
     mainMenuKeys = std::make_unique<MainMenuKeys>(std::move(menuKeys));
     application.installEventFilter(mainMenuKeys.get());
   };
@@ -342,11 +670,13 @@ int run(int argc, char** argv) {
   };
   steps.refreshCurrentUserTeam = surfaces.refreshCurrentUserTeam;
   steps.startStateModel = [&model] { model.start(); };
-  steps.installStatusItem = [&statusMenu, &statusItem, &installedItem] {
+  steps.installStatusItem = [&statusMenu, &statusItem, &installedItem, &toasts] {
     statusMenu.install();
     statusItem.install();
     installedItem = &statusItem;
+    toasts.setAnchor(&statusItem);
   };
+  steps.startUpdater = [&updater] { updater.start(); };
   steps.reloadHotKeys = [&shortcuts] { shortcuts.reloadHotKeys(); };
   steps.notifications = &NotificationCenter::defaultCenter();
   steps.hasRequiredPermissions = [] { return PermissionsManager::shared().hasRequiredPermissions(); };
@@ -380,6 +710,7 @@ int run(int argc, char** argv) {
     offMain([] { RecordingManager::shared().preparation().cancelRecordingOnCountdown(); });
   };
   steps.hideUploadCards = [] { UploadCardController::shared()->hideAllCards(); };
+  steps.tearDownRecordingBar = [controller = bar.controller()] { controller->tearDown(); };
   AppDelegate delegate(defaults, steps);
 
   if (!installSignalPipe()) Logger::warning("SIGTERM and SIGINT end the program at once");
@@ -402,7 +733,9 @@ int run(int argc, char** argv) {
     DispatchQueue::main().async([&links, urls] { links.processURLs(urls); });
   const int status = QApplication::exec();
   stateModel = nullptr;
+  programUpdater = nullptr;
   installedItem = nullptr;
+  toasts.setAnchor(nullptr);
   DispatchQueue::setMainQueueWakeHook(nullptr);
   return status;
 }

@@ -103,6 +103,57 @@ std::optional<std::string> visibleWindow(const std::string& name) {
   return id;
 }
 
+// The names of the visible windows, for failure messages.
+std::string visibleWindowNames() {
+  return run("for w in $(xdotool search --onlyvisible --name '.'); do xdotool getwindowname $w; "
+             "done | sort -u | tr '\\n' '|'");
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A window's place and size on the screen.
+std::optional<Geometry> windowGeometry(const std::string& window) {
+  std::istringstream in(run("xdotool getwindowgeometry --shell " + window));
+  Geometry g;
+  int found = 0;
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string name = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    if (name == "X") g.x = value, ++found;
+    if (name == "Y") g.y = value, ++found;
+    if (name == "WIDTH") g.width = value, ++found;
+    if (name == "HEIGHT") g.height = value, ++found;
+  }
+  if (found != 4) return std::nullopt;
+  return g;
+}
+
+// The left edge of the bar's blue Stop button along the middle row of the
+// bar's window, in screen coordinates.
+std::optional<int> stopButtonLeft(const Geometry& bar) {
+  const std::string command =
+      "ffmpeg -v error -f x11grab -video_size " + std::to_string(bar.width) + "x2 -i \"$DISPLAY+" +
+      std::to_string(bar.x) + "," + std::to_string(bar.y + bar.height / 2) +
+      "\" -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  std::string pixels;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) pixels.append(buffer.data(), n);
+    ::pclose(pipe);
+  }
+  for (int x = 0; x < bar.width && std::size_t(x) * 3 + 2 < pixels.size(); ++x) {
+    const auto r = static_cast<unsigned char>(pixels[x * 3]);
+    const auto g = static_cast<unsigned char>(pixels[x * 3 + 1]);
+    const auto b = static_cast<unsigned char>(pixels[x * 3 + 2]);
+    if (b > 180 && r < 100 && g < 120) return bar.x + x;
+  }
+  return std::nullopt;
+}
+
 nlohmann::json controlRequests(const std::string& pathRegex) {
   const auto body = run("curl -s -G --data-urlencode 'path=" + pathRegex + "' " +
                         kServiceBase + "/__control/requests");
@@ -184,6 +235,10 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
       [] { return !run(std::string("curl -s ") + kServiceBase + "/__control/stats").empty(); },
       10s))
       << "the local service did not come up on port 8787";
+  // Another run's service on the port (the port is the machine's) would
+  // answer in its place while ours ends.
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(service.running()) << "port 8787 is taken by another local service";
 
   // A session from the service's control endpoint, in the keyring.
   const auto session = nlohmann::json::parse(
@@ -197,7 +252,9 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
   // use it through its settings.
   std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
   std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json")
-      << nlohmann::json{{CredentialStore::kCollectionSettingKey, "session"}}.dump();
+      << nlohmann::json{{CredentialStore::kCollectionSettingKey, "session"},
+                         {"recordingStartBeepEnabled", true}}
+             .dump();
   KeychainService keychain(std::make_shared<SecretServiceCredentialStore>(
       SecretServiceCredentialStore::Settings{"session"}));
   keychain.saveString(tokens.value("access_token", ""), KeychainService::kAccessTokenKey);
@@ -228,6 +285,27 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
       << summary();
   click(*statusItem);
   ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+
+  // The status menu's Help plays the tour, whose clip sits beside the
+  // program (no window opens without it); Ctrl+, opens the settings over
+  // it and Ctrl+W closes each. The menu at rest ends with Settings, Help
+  // and Quit, and takes the keyboard once mapped.
+  run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+  std::this_thread::sleep_for(1s);
+  key("Up Up Return");
+  std::optional<std::string> tour;
+  ASSERT_TRUE(test::waitUntil([&] { return (tour = visibleWindow("Quendix tour")).has_value(); },
+                              10s))
+      << "shown: " << visibleWindowNames() << "\n" << summary();
+  run("xdotool windowactivate --sync " + *tour + " key ctrl+comma");
+  std::optional<std::string> settings;
+  ASSERT_TRUE(test::waitUntil([&] { return (settings = visibleWindow("Settings")).has_value(); },
+                              5s))
+      << "shown: " << visibleWindowNames() << "\n" << summary();
+  run("xdotool windowactivate --sync " + *settings + " key ctrl+w");
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Settings"); }, 5s));
+  run("xdotool windowactivate --sync " + *tour + " key ctrl+w");
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix tour"); }, 5s));
 
   // A link handed to a second process reaches the first, which opens the
   // launcher; the second one ends at once.
@@ -270,6 +348,30 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
                                            log().find("→ recording") != std::string::npos; },
                               20s))
       << summary();
+  const auto recordingSince = std::chrono::steady_clock::now();
+  // A build tree is no install folder: the updater is unavailable, and
+  // recording goes ahead all the same.
+  EXPECT_NE(log().find("did not start"), std::string::npos) << summary();
+  // The start sound is on in this profile: its file, made by the build
+  // beside the program, loaded and played.
+  EXPECT_EQ(log().find("[STARTUP_SOUND]"), std::string::npos) << summary();
+
+  // The recording bar comes up on the recorded screen (the only one) and
+  // leaves the keyboard where it was.
+  const std::string activeBefore = run("xdotool getactivewindow");
+  std::optional<std::string> bar;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (bar = visibleWindow("Quendix recording bar")).has_value(); }, 10s))
+      << "shown: " << visibleWindowNames() << "\n" << summary();
+  const auto barGeometry = windowGeometry(*bar);
+  int screenWidth = 0, screenHeight = 0;
+  std::istringstream(run("xdotool getdisplaygeometry")) >> screenWidth >> screenHeight;
+  ASSERT_TRUE(barGeometry);
+  EXPECT_GE(barGeometry->x, 0);
+  EXPECT_GE(barGeometry->y, 0);
+  EXPECT_LE(barGeometry->x + barGeometry->width, screenWidth);
+  EXPECT_LE(barGeometry->y + barGeometry->height, screenHeight);
+  EXPECT_EQ(run("xdotool getactivewindow"), activeBefore) << "the bar took the focus";
 
   // Ctrl+Q while recording asks first, and the safe answer keeps recording.
   std::this_thread::sleep_for(1s);
@@ -282,6 +384,35 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
   ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("You’re still recording."); }, 5s));
   EXPECT_TRUE(program.running());
 
+  // Pause on the bar, and 2 s later Resume, in the same place: the button
+  // left of Restart, left of the blue Stop.
+  const auto pauseButton = [&]() -> std::optional<std::pair<int, int>> {
+    const auto stop = stopButtonLeft(*barGeometry);
+    if (!stop) return std::nullopt;
+    return std::pair{*stop - 59, barGeometry->y + barGeometry->height / 2};
+  };
+  auto at = pauseButton();
+  ASSERT_TRUE(at) << "no Stop button on the bar";
+  const std::string activeBeforeClicks = run("xdotool getactivewindow");
+  run("xdotool mousemove " + std::to_string(at->first) + " " + std::to_string(at->second) +
+      " click 1");
+  const auto pausedAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return log().find("recording → paused") != std::string::npos; }, 5s))
+      << summary();
+  std::this_thread::sleep_for(2s);
+  at = pauseButton();
+  ASSERT_TRUE(at) << "no Stop button on the bar";
+  run("xdotool mousemove " + std::to_string(at->first) + " " + std::to_string(at->second) +
+      " click 1");
+  const auto resumedAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return log().find("paused → recording") != std::string::npos; }, 5s))
+      << summary();
+  run("xdotool mousemove 10 500");
+  EXPECT_EQ(run("xdotool getactivewindow"), activeBeforeClicks)
+      << "a click on the bar took the focus";
+
   // The status menu's "Stop and upload" completes the recording on the
   // service: a click on the item opens the menu while recording, and the
   // keyboard passes its header and Pause.
@@ -290,6 +421,7 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
   // The menu has no name to wait on; it takes the keyboard once mapped.
   std::this_thread::sleep_for(1s);
   key("Down Down Return");
+  const auto stoppedAt = std::chrono::steady_clock::now();
   if (!test::waitUntil([] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; },
                        60s)) {
     screenshot("completion");
@@ -307,6 +439,13 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
     if (!duration.empty() && end != duration.c_str()) longest = std::max(longest, seconds);
   }
   EXPECT_GT(longest, 4.0) << "no stored video of the recording";
+  // The pause is left out of the video: it is about the pause shorter than
+  // the time between start and stop.
+  const auto seconds = [](auto duration) { return std::chrono::duration<double>(duration).count(); };
+  const double wall = seconds(stoppedAt - recordingSince);
+  const double paused = seconds(resumedAt - pausedAt);
+  EXPECT_NEAR(wall - longest, paused, 1.0)
+      << "video " << longest << " s, start to stop " << wall << " s, paused " << paused << " s";
 
   // Nothing is left to upload: a SIGTERM quits at once.
   ::kill(program.pid(), SIGTERM);

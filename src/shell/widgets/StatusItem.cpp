@@ -14,6 +14,7 @@
 
 #include "design/HUDContrast.h"
 #include "design/Theme.h"
+#include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/X11Window.h"
 #include "design/widgets/Painting.h"
 #include "shell/StatusBarMenuController.h"
@@ -235,6 +236,12 @@ std::optional<Rect> StatusItem::anchor() const {
     if (!g.isEmpty()) return Rect{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
   }
   return std::nullopt;
+}
+
+std::optional<BottomLeftOriginRect> StatusItem::anchorFrame() const {
+  const auto frame = anchor();
+  if (!frame) return std::nullopt;
+  return flipped(*frame, design::QtPanelWindow::firstScreenHeight());
 }
 
 void StatusItem::click(bool secondary) {

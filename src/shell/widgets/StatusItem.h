@@ -8,6 +8,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Subscription.h"
 #include "platform/appearance/AppearanceSource.h"
+#include "shell/MenuBarToasts.h"
 #include "shell/StatusItemPresentation.h"
 
 class QSystemTrayIcon;
@@ -31,7 +32,7 @@ class StatusMenu;
 // ring or dot and the title goes into the tooltip; the window shows both.
 //
 // Main thread only. The controller must outlive the item.
-class StatusItem final : public QObject {
+class StatusItem final : public QObject, public StatusItemAnchor {
  public:
   enum class Host {
     automatic,       // the tray when a tray host runs, else the window
@@ -52,6 +53,8 @@ class StatusItem final : public QObject {
   // Where panels are placed under the item, in global coordinates (y down):
   // the window's frame, else the tray icon's geometry when it has one.
   std::optional<Rect> anchor() const;
+  // The same, bottom-left origin against the first screen, for the toasts.
+  std::optional<BottomLeftOriginRect> anchorFrame() const override;
   // Opens the status menu under the item (at the pointer without an anchor).
   void showMenu();
   // A click as the host reports it.

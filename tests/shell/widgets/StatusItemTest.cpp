@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "shell/AppStateModel.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusIconPainter.h"
+#include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
 
@@ -105,6 +108,12 @@ TEST_F(StatusItemTest, FallbackWindowSitsTopRightAndAnchorsPanels) {
   const QRect frame = w.frameGeometry();
   EXPECT_EQ(item.anchor(), (Rect{double(frame.x()), double(frame.y()), double(frame.width()),
                                  double(frame.height())}));
+  // The toasts' anchor: the same frame with its origin at the bottom left
+  // of the first screen.
+  const double height = QGuiApplication::screens().front()->geometry().height();
+  EXPECT_EQ(item.anchorFrame(),
+            (BottomLeftOriginRect{double(frame.x()), height - frame.y() - frame.height(),
+                                  double(frame.width()), double(frame.height())}));
 
   // A title widens it to the left; the right edge stays.
   model.activity.set(Activity::of(Kind::recording));
@@ -117,6 +126,28 @@ TEST_F(StatusItemTest, FallbackWindowSitsTopRightAndAnchorsPanels) {
 
   item.remove();
   EXPECT_EQ(item.anchor(), std::nullopt);
+  EXPECT_EQ(item.anchorFrame(), std::nullopt);
+}
+
+TEST_F(StatusItemTest, ToastsAnchoredToTheItemCentreUnderItWithinTheScreen) {
+  item.install();
+  pump();
+  design::RecordingAnnouncer announcer;
+  QtShellToasts toasts(announcer);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect frame = window().frameGeometry();
+  const double centred = frame.x() + frame.width() / 2.0 - 392 / 2.0;
+
+  toasts.setAnchor(&item);
+  toasts.present("Link copied", std::nullopt, design::ToastKind::success);
+  ASSERT_NE(toasts.panel(), nullptr);
+  EXPECT_EQ(toasts.panel()->frame().x, std::min(std::round(centred), area.x() + area.width() - 392.0));
+
+  // Without an item: 4 px inside the right edge.
+  item.remove();
+  toasts.present("Report sent", std::nullopt, design::ToastKind::success);
+  EXPECT_EQ(toasts.panel()->frame().x, area.x() + area.width() - 4 - 392.0);
+  toasts.setAnchor(nullptr);
 }
 
 TEST_F(StatusItemTest, LeftClickTogglesTheLauncherOtherClicksOpenTheMenu) {

@@ -1,0 +1,139 @@
+#include "ProgramBar.h"
+
+#include <QWidget>
+#include <chrono>
+#include <optional>
+
+#include "ProgramRecording.h"
+#include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "Services/Recording/Model/RecordingTimeLimitMonitor.h"
+#include "design/Announcer.h"
+#include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "recording_hud/ProgramBarEngine.h"
+#include "recording_hud/widgets/RecordingBarView.h"
+#include "upload/jobs/UploadCardController.h"
+
+namespace quendix::app {
+
+namespace {
+
+using hud::RecordingBarController;
+
+// The time-limit monitor's view of the program: the bar's recorded time
+// and notice, the upload cards' note, the announcer and the manager.
+class TimeLimitEnvironment final : public RecordingTimeLimitMonitor::Environment {
+ public:
+  TimeLimitEnvironment(std::weak_ptr<RecordingBarController> bar, design::Announcer& announcer,
+                       std::function<void()> completeRecording)
+      : bar_(std::move(bar)),
+        announcer_(announcer),
+        engine_(hud::programBarEngine()),
+        completeRecording_(std::move(completeRecording)) {}
+
+  std::optional<double> screenRecorderDuration() override {
+    const auto lifecycle = engine_.lifecycle ? engine_.lifecycle() : hud::RecordingLifecycle::idle;
+    if (lifecycle != hud::RecordingLifecycle::recording &&
+        lifecycle != hud::RecordingLifecycle::completing)
+      return std::nullopt;
+    return engine_.recordedSeconds ? engine_.recordedSeconds() : 0;
+  }
+  std::optional<double> deviceRecorderDuration() override { return std::nullopt; }
+  bool isBarOperationInProgress() override { return hud::isBarOperationInProgress(); }
+  void showRecordingBar() override {
+    if (auto bar = bar_.lock()) bar->show();
+  }
+  void setBarNotice(std::optional<std::string> title, std::string detail) override {
+    if (auto bar = bar_.lock()) hud::setBarNotice(*bar, std::move(title), std::move(detail));
+  }
+  void markStoppedAtTimeLimit() override { UploadCardController::setStoppedAtTimeLimit(); }
+  void announceForVoiceOver(const std::string& text, bool highPriority) override {
+    announcer_.announce(text, highPriority ? design::Announcer::Priority::high
+                                           : design::Announcer::Priority::medium);
+  }
+  void completeRecording() override {
+    if (completeRecording_) completeRecording_();
+  }
+
+ private:
+  std::weak_ptr<RecordingBarController> bar_;
+  design::Announcer& announcer_;
+  RecordingBarController::Engine engine_;
+  std::function<void()> completeRecording_;
+};
+
+// The bar's windows, titled so that the desktop's tools can tell the bar
+// from the program's other panels.
+RecordingBarController::WindowFactory titledBarWindows(RecordingBarController::WindowFactory make) {
+  return [make = std::move(make)](const design::DSHUDPanel::WindowSettings& settings,
+                                  hud::RecordingBarModel& model) {
+    auto window = make(settings, model);
+    if (auto* qt = dynamic_cast<design::QtPanelWindow*>(window.get()); qt && qt->widget())
+      qt->widget()->setWindowTitle(QString::fromUtf8(ProgramBar::kWindowTitle));
+    return window;
+  };
+}
+
+// The capture side's displays, read again at most every 2 s: a drag of the
+// bar asks for them at every move, and a reading lists the windows too.
+class DisplayCache {
+ public:
+  std::vector<CaptureDisplay> displays() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!readAt_ || now - *readAt_ > std::chrono::seconds(2)) {
+      displays_ = captureDisplays();
+      readAt_ = now;
+    }
+    return displays_;
+  }
+
+ private:
+  std::vector<CaptureDisplay> displays_;
+  std::optional<std::chrono::steady_clock::time_point> readAt_;
+};
+
+}  // namespace
+
+ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
+                       design::HUDTheme& theme, Ports ports)
+    : screens_([cache = std::make_shared<DisplayCache>()] { return cache->displays(); }) {
+  controller_ = RecordingBarController::make(
+      {defaults, announcer, screens_,
+       titledBarWindows(hud::recordingBarWindows(
+           ports.bindings, theme,
+           [] {
+             if (auto bar = RecordingBarController::shared()) bar->windowDidMove();
+           },
+           [] {
+             if (auto bar = RecordingBarController::shared()) bar->windowDidResignKey();
+           })),
+       hud::confirmationWindows(theme), design::HUDPanelSupport::shared(),
+       &RecordingSessionCenter::shared().events, hud::programBarEngine(),
+       // The camera bubble and the notes are not part of this build.
+       {}, hud::isKeyWindow});
+  RecordingBarController::installShared(controller_);
+
+  hud::HUDRecordingControls::Overlays overlays;
+  overlays.hideLauncher = [hide = ports.hideLauncher](bool) {
+    if (hide) hide();
+  };
+  overlays.windowNumber = [](const design::DSHUDPanel& panel) -> std::optional<std::uint32_t> {
+    const auto* qt = dynamic_cast<const design::QtPanelWindow*>(&panel.window());
+    if (!qt || !qt->widget()) return std::nullopt;
+    return static_cast<std::uint32_t>(qt->widget()->winId());
+  };
+  controls_ = std::make_unique<hud::HUDRecordingControls>(controller_, std::move(overlays));
+  sessionEnds_ = hud::observeSessionEnds(RecordingSessionCenter::shared(), controller_);
+  RecordingTimeLimitMonitor::shared().setEnvironment(std::make_shared<TimeLimitEnvironment>(
+      controller_, announcer, std::move(ports.completeRecording)));
+}
+
+// The bar's windows go while the application still exists, not with the
+// shared controller at the process's end.
+ProgramBar::~ProgramBar() {
+  RecordingTimeLimitMonitor::shared().setEnvironment(nullptr);
+  RecordingBarController::installShared(nullptr);
+  controller_->tearDown();
+}
+
+}  // namespace quendix::app

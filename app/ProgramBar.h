@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "foundation/Subscription.h"
+#include "recording_hud/RecordingBarController.h"
+#include "recording_hud/RecordingUICompatibility.h"
+#include "recording_hud/widgets/QtBarScreens.h"
+#include "shell/ShortcutBinding.h"
+
+namespace quendix {
+class UserDefaults;
+namespace design {
+class Announcer;
+class HUDTheme;
+}  // namespace design
+}  // namespace quendix
+
+namespace quendix::app {
+
+// The program's recording bar: the controller over the engine, installed as
+// the shared one, the live controls the recording manager reaches, the
+// session-end watch and the time-limit monitor's hooks into the bar. The
+// camera bubble, the notes and the countdown are not part of this build:
+// the bar's neighbours stay empty. Made once on the main thread, before
+// the recording manager's first use; kept for the process.
+class ProgramBar {
+ public:
+  struct Ports {
+    std::function<std::vector<ShortcutBinding>()> bindings;
+    // The launcher (its camera preview is not part of this build).
+    std::function<void()> hideLauncher;
+    // Starts stop-and-upload away from the main thread.
+    std::function<void()> completeRecording;
+  };
+
+  ProgramBar(UserDefaults& defaults, design::Announcer& announcer, design::HUDTheme& theme,
+             Ports ports);
+  ~ProgramBar();
+  ProgramBar(const ProgramBar&) = delete;
+  ProgramBar& operator=(const ProgramBar&) = delete;
+
+  static constexpr const char* kWindowTitle = "Quendix recording bar";
+
+  const std::shared_ptr<hud::RecordingBarController>& controller() const { return controller_; }
+  RecordingControls& controls() { return *controls_; }
+
+ private:
+  hud::QtBarScreens screens_;
+  std::shared_ptr<hud::RecordingBarController> controller_;
+  std::unique_ptr<hud::HUDRecordingControls> controls_;
+  Subscription sessionEnds_;
+};
+
+}  // namespace quendix::app
