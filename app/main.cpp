@@ -19,6 +19,7 @@
 
 #include "MinimalLauncher.h"
 #include "ProgramBar.h"
+#include "ProgramOnboarding.h"
 #include "ProgramRecording.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
@@ -167,17 +168,6 @@ class ProgramStartServices final : public StartServices {
   AppUpdater& updater_;
 };
 
-// The permission rows' observing, for the Recording pane.
-class PermissionRowsObserving final : public settings::PermissionObserving {
- public:
-  explicit PermissionRowsObserving(SetupPermissionsModel& model) : model_(model) {}
-  void startObserving() override { model_.startObserving(); }
-  void stopObserving() override { model_.stopObserving(); }
-
- private:
-  SetupPermissionsModel& model_;
-};
-
 settings::AccountActivity accountActivity(const AppStateModel::Activity& activity) {
   using Kind = AppStateModel::Activity::Kind;
   using To = settings::AccountActivity;
@@ -273,8 +263,13 @@ int run(int argc, char** argv) {
   });
   QtAlertPresenter presenter;
   Alert alert(presenter);
+  // The shell, made further down, runs the switch through the sign-in window.
+  AppShell* programShell = nullptr;
   ShellConfirm confirm(presenter, announcer, UrlOpener::system(),
-                       {.switchAccount = [] { AuthService::shared().initiateSignIn(); },
+                       {.switchAccount =
+                            [&programShell] {
+                              if (programShell != nullptr) programShell->signIn(true);
+                            },
                         .signOut = [] { AuthService::shared().signOut(); }});
 
   design::HUDTheme theme(AppearanceSource::system(), design::HUDContrast::shared());
@@ -329,7 +324,9 @@ int run(int argc, char** argv) {
                   .hideLauncher = [&launcher] { launcher.hide(); },
                   .completeRecording =
                       [] { offMain([] { RecordingManager::shared().completeRecording(); }); }});
-  installProgramRecording({.controls = &bar.controls(), .start = &startServices});
+  installProgramRecording({.services = programRecordingServices(),
+                           .controls = &bar.controls(),
+                           .start = &startServices});
 
   XcbHotKeyCenter hotKeys;
   ShortcutManager::Actions keys;
@@ -410,17 +407,35 @@ int run(int argc, char** argv) {
       SetupPermissionsModel::systemPorts(PermissionsManager::shared(),
                                          PermissionsManager::systemProbes()),
       defaults, announcer);
-  PermissionRowsObserving permissionObserving(setupPermissions);
   settings::QtShortcutKeyTap keyTap;
   settings::ShortcutRecorderMonitor shortcutRecorder(shortcuts, keyTap);
   settings::DesktopFileReveal reveal;
   Published<bool>& isOnline = NetworkStatus::shared().isOnline();
   settings::SettingsWindowController* settingsWindowPointer = nullptr;
+  ProgramOnboarding onboarding(
+      {defaults, model, setupPermissions, shortcuts, toasts, announcer,
+       [&confirm](const std::string& url) { confirm.openURL(url); },
+       [&settingsWindowPointer] {
+         if (settingsWindowPointer != nullptr)
+           settingsWindowPointer->show(settings::SettingsSection::account);
+       },
+       [&tour](std::function<void()> onClose) { tour.show(/*autoplay=*/true, std::move(onClose)); },
+       [&launcher] { launcher.show(); },
+       [] {
+         auto& controller = UploadCardController::shared();
+         controller->resumeStoredUploads();
+         controller->showAllCards();
+       }});
 
   settings::AccountPaneModel::Actions accountActions;
-  accountActions.showSetupWindow = [&launcher] { launcher.show(); };
-  accountActions.showSignInWindow = [] { AuthService::shared().initiateSignIn(); };
-  accountActions.switchAccount = [] { AuthService::shared().initiateSignIn(); };
+  accountActions.isSetupWindowVisible = [&onboarding] { return onboarding.setup().isVisible(); };
+  accountActions.showSetupWindow = [&onboarding] { onboarding.setup().show(std::nullopt); };
+  accountActions.showSignInWindow = [&programShell] {
+    if (programShell != nullptr) programShell->signIn(false);
+  };
+  accountActions.switchAccount = [&programShell] {
+    if (programShell != nullptr) programShell->signIn(true);
+  };
   accountActions.signOut = [] { AuthService::shared().signOut(); };
   accountActions.refreshWorkspaces = [] { WorkspaceTargetStore::shared().refresh(); };
   accountActions.switchWorkspace = [](const WorkspaceTargetStore::Workspace& workspace) {
@@ -449,14 +464,14 @@ int run(int argc, char** argv) {
       folders.push_back(recording.directory);
     return folders;
   };
-  advancedActions.runSetupAgain = [&launcher] { launcher.show(); };
+  advancedActions.runSetupAgain = [&onboarding] { onboarding.setup().show(std::nullopt); };
 
   settings::SettingsServices settingsServices{
       defaults,
       {[] { return StartAtLoginManager::shared().isEnabled(); },
        [](bool enabled) { StartAtLoginManager::shared().setEnabled(enabled); }},
-      permissionObserving,
-      {},
+      onboarding.permissionObserving(),
+      onboarding.permissionRows(),
       updatesService,
       isOnline,
       Clock::current(),
@@ -534,8 +549,7 @@ int run(int argc, char** argv) {
   settingsWindowPointer = &settingsWindow;
 
   AppShell::Surfaces surfaces;
-  // Until the setup window lands, it opens the launcher.
-  surfaces.showSetup = [&launcher] { launcher.show(); };
+  onboarding.fillSurfaces(surfaces);
   surfaces.showTour = [&tour](std::function<void()> onClose) {
     tour.show(/*autoplay=*/false, std::move(onClose));
   };
@@ -584,6 +598,8 @@ int run(int argc, char** argv) {
   surfaces.removePending = [](const std::string& id) { PendingUploadStore::shared().remove(id); };
   surfaces.programPath = [] { return QCoreApplication::applicationFilePath().toStdString(); };
   AppShell shell(model, defaults, quit, surfaces);
+  programShell = &shell;
+  onboarding.attachShell(shell);
 
   StatusBarMenuController::Sources menuSources;
   menuSources.bindings = [&shortcuts] { return shortcuts.bindings(); };
@@ -601,8 +617,9 @@ int run(int argc, char** argv) {
   StatusBarMenuController::Actions menu;
   menu.showLauncher = [&launcher] { launcher.show(); };
   menu.hideLauncher = [&launcher] { launcher.hide(); };
+  menu.isSetupWindowVisible = surfaces.isSetupVisible;
   menu.showSetup = surfaces.showSetup;
-  menu.showSignIn = [] { AuthService::shared().initiateSignIn(); };
+  menu.showSignIn = [&shell] { shell.signIn(false); };
   menu.showSettings = [&settingsWindow] { settingsWindow.show(); };
   // This build has no help site: Help plays the tour.
   menu.openHelp = [&tour] { tour.show(/*autoplay=*/true); };
@@ -670,11 +687,12 @@ int run(int argc, char** argv) {
   };
   steps.refreshCurrentUserTeam = surfaces.refreshCurrentUserTeam;
   steps.startStateModel = [&model] { model.start(); };
-  steps.installStatusItem = [&statusMenu, &statusItem, &installedItem, &toasts] {
+  steps.installStatusItem = [&statusMenu, &statusItem, &installedItem, &toasts, &onboarding] {
     statusMenu.install();
     statusItem.install();
     installedItem = &statusItem;
     toasts.setAnchor(&statusItem);
+    onboarding.attachCards(statusItem);
   };
   steps.startUpdater = [&updater] { updater.start(); };
   steps.reloadHotKeys = [&shortcuts] { shortcuts.reloadHotKeys(); };
@@ -735,6 +753,7 @@ int run(int argc, char** argv) {
   stateModel = nullptr;
   programUpdater = nullptr;
   installedItem = nullptr;
+  programShell = nullptr;
   toasts.setAnchor(nullptr);
   DispatchQueue::setMainQueueWakeHook(nullptr);
   return status;

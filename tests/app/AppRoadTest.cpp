@@ -249,11 +249,14 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
   ASSERT_FALSE(session.is_discarded());
   const auto& tokens = session.contains("data") ? session["data"] : session;
   // The test keyring's collection lives in memory: the program is told to
-  // use it through its settings.
+  // use it through its settings. The user has set up and seen the tour
+  // before, so the launcher comes first.
   std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
   std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json")
       << nlohmann::json{{CredentialStore::kCollectionSettingKey, "session"},
-                         {"recordingStartBeepEnabled", true}}
+                         {"recordingStartBeepEnabled", true},
+                         {"recordingConsent.agreements", {{"user-1", 1}}},
+                         {"tour.seenVersion", 1}}
              .dump();
   KeychainService keychain(std::make_shared<SecretServiceCredentialStore>(
       SecretServiceCredentialStore::Settings{"session"}));

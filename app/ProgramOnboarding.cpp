@@ -1,0 +1,208 @@
+#include "ProgramOnboarding.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "Services/Recording/ProgramRecordingServices.h"
+#include "account/AuthService.h"
+#include "account/NetworkStatus.h"
+#include "account/RecordingConsentStore.h"
+#include "account/SignInFlow.h"
+#include "account/WorkspaceTargetStore.h"
+#include "account/ui/SignInWindow.h"
+#include "account/ui/WorkspaceAlerts.h"
+#include "account/ui/widgets/SignInView.h"
+#include "api/APIEnvironment.h"
+#include "design/Announcer.h"
+#include "platform/appearance/AppearanceSource.h"
+#include "platform/system_info/UrlOpener.h"
+#include "setup/widgets/SetupProgram.h"
+#include "setup/widgets/SetupRows.h"
+#include "setup/widgets/SetupWindow.h"
+#include "shell/RecentRecordingsStore.h"
+#include "shell/widgets/MenuBarToastPanel.h"
+#include "shell/widgets/StatusItem.h"
+#include "upload/jobs/UploadCardController.h"
+#include "upload/ui/UploadCardPanels.h"
+#include "upload/ui/widgets/QtUploadCardPanels.h"
+
+namespace quendix::app {
+namespace {
+
+// The card panels, once attached; read and set on the main thread.
+std::weak_ptr<UploadCardPanels> attachedCards;
+
+// The engine's services with the cards' notice for a recording too short
+// to keep.
+class CardNoticeRecordingServices final : public RecordingServices {
+ public:
+  std::optional<WorkspaceTargetStore::HandOff> handOff() override { return base_.handOff(); }
+  void clearHandOff() override { base_.clearHandOff(); }
+  std::optional<std::string> signedInUserId() override { return base_.signedInUserId(); }
+  void writeSessionMarker(const RecordingSessionMarker& marker) override {
+    base_.writeSessionMarker(marker);
+  }
+  void removeRecordingDirectory(const std::string& recordingId) override {
+    base_.removeRecordingDirectory(recordingId);
+  }
+  void cleanupTempFiles(const std::string& recordingId) override {
+    base_.cleanupTempFiles(recordingId);
+  }
+  void abortMultipart(MultipartUploadKind kind, const std::string& teamId,
+                      const std::string& recordingId,
+                      const MultipartUploadHandle& upload) override {
+    base_.abortMultipart(kind, teamId, recordingId, upload);
+  }
+  void startTimeLimit() override { base_.startTimeLimit(); }
+  void resetTimeLimitForNewTake() override { base_.resetTimeLimitForNewTake(); }
+  bool preserveLocalCopy(const RecordingUploadContext& context, const MediaFiles& files,
+                         const std::optional<std::string>& awaitingDecisionReason) override {
+    return base_.preserveLocalCopy(context, files, awaitingDecisionReason);
+  }
+  void setAwaitingDecisionReason(const std::optional<std::string>& reason,
+                                 const std::string& recordingId) override {
+    base_.setAwaitingDecisionReason(reason, recordingId);
+  }
+  void removeLocalCopy(const std::string& recordingId) override {
+    base_.removeLocalCopy(recordingId);
+  }
+  void enqueueUpload(std::shared_ptr<RecordingUploadContext> context, MediaFiles files) override {
+    base_.enqueueUpload(std::move(context), std::move(files));
+  }
+  bool askToUpload(const std::shared_ptr<RecordingUploadContext>& context,
+                   const std::filesystem::path& video, const std::string& reason) override {
+    return base_.askToUpload(context, video, reason);
+  }
+  void showTooShortNotice() override {
+    if (const auto cards = attachedCards.lock()) cards->showNotice("That was too short to save.");
+  }
+
+ private:
+  ProgramRecordingServices base_;
+};
+
+SignInFlow::Origin flowOrigin(AppShell::SignInOrigin origin) {
+  switch (origin) {
+    case AppShell::SignInOrigin::setup: return SignInFlow::Origin::setup;
+    case AppShell::SignInOrigin::settings: return SignInFlow::Origin::settings;
+    case AppShell::SignInOrigin::standalone: break;
+  }
+  return SignInFlow::Origin::standalone;
+}
+
+AppShell::SignInOrigin shellOrigin(SignInFlow::Origin origin) {
+  switch (origin) {
+    case SignInFlow::Origin::setup: return AppShell::SignInOrigin::setup;
+    case SignInFlow::Origin::settings: return AppShell::SignInOrigin::settings;
+    case SignInFlow::Origin::standalone: break;
+  }
+  return AppShell::SignInOrigin::standalone;
+}
+
+}  // namespace
+
+RecordingServices* programRecordingServices() {
+  static auto* services = new CardNoticeRecordingServices();
+  return services;
+}
+
+ProgramOnboarding::ProgramOnboarding(Program program)
+    : program_(std::move(program)),
+      setupToasts_(program_.announcer),
+      permissionObserving_(program_.permissions),
+      signIn_(qtSignInWindowController(&program_.toasts, &program_.announcer)) {
+  installWorkspaceNoticePresenter();
+
+  const std::string webBase = APIEnvironment::shared()->webBase();
+  auto environment = setup::qtSetupEnvironment(setup::SetupProgram{
+      program_.defaults,
+      program_.model,
+      SignInFlow::shared(),
+      program_.permissions,
+      NetworkStatus::shared(),
+      WorkspaceTargetStore::shared(),
+      AuthService::shared(),
+      RecordingConsentStore::shared(),
+      program_.shortcuts,
+      setupToasts_,
+      webBase,
+      // The agreement's pages are served with the service's web pages.
+      webBase,
+      program_.openURL,
+      program_.showAccountSettings,
+      program_.playTour,
+      program_.showLauncher,
+      program_.resumeStoredUploads,
+      [this](const std::string& title, const std::string& message) {
+        program_.toasts.present(title, message, design::ToastKind::neutral);
+      },
+      [this] {
+        if (shell_ != nullptr) shell_->relaunch();
+      },
+      [] { return DisplayOptions::system()->reduceMotion(); }});
+  // The window's toasts show inside it while it is the key window.
+  environment.makeWindow = [this, make = std::move(environment.makeWindow)](
+                               std::optional<setup::SetupStep> anchor,
+                               std::function<void()> openRecorder,
+                               std::function<void(SetupPermission)> restart) {
+    auto window = make(anchor, std::move(openRecorder), std::move(restart));
+    if (auto* qt = dynamic_cast<setup::QtSetupWindow*>(window.get()))
+      program_.toasts.registerWindow(qt->widget(), setupToasts_);
+    return window;
+  };
+  setup_ = std::make_unique<setup::SetupWindowController>(std::move(environment));
+}
+
+ProgramOnboarding::~ProgramOnboarding() { attachedCards.reset(); }
+
+void ProgramOnboarding::fillSurfaces(AppShell::Surfaces& surfaces) {
+  surfaces.consumeReopenAfterRelaunch = [this] { return setup_->consumeReopenAfterRelaunch(); };
+  surfaces.showSetup = [this] { setup_->showAtPendingAnchor(); };
+  surfaces.isSetupVisible = [this] { return setup_->isVisible(); };
+  surfaces.bringSetupForward = [this] { setup_->show(std::nullopt); };
+  surfaces.showSignInWindow = [this] { signIn_.show(); };
+  surfaces.closeSignInWindow = [this] { signIn_.closeWindow(); };
+  surfaces.beginSwitchAccountSignIn = [] {
+    auto& auth = AuthService::shared();
+    SignInFlow::shared().open(auth.beginSignIn(false, true),
+                              flowOrigin(AppShell::SignInOrigin::settings), true);
+  };
+}
+
+void ProgramOnboarding::attachShell(AppShell& shell) {
+  shell_ = &shell;
+  SignInFlow::Shell hooks;
+  hooks.openURL = [](const std::string& url) { UrlOpener::system()->open(url); };
+  hooks.announce = [this](const std::string& text) {
+    program_.announcer.announce(text, design::Announcer::Priority::medium);
+  };
+  hooks.copyToPasteboard = [](const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  };
+  hooks.showToast = [this](const std::string& title, const std::string& message) {
+    program_.toasts.show(title, message, design::ToastKind::neutral);
+  };
+  hooks.isSignInWindowVisible = [this] { return signIn_.isVisible(); };
+  hooks.isSetupWindowVisible = [this] { return setup_->isVisible(); };
+  hooks.didSignIn = [this](SignInFlow::Origin origin) {
+    if (shell_ != nullptr) shell_->didSignIn(shellOrigin(origin));
+  };
+  hooks.clearRecentRecordings = [] { RecentRecordingsStore::shared().save({}); };
+  SignInFlow::shared().setShell(std::move(hooks));
+}
+
+void ProgramOnboarding::attachCards(const StatusItem& item) {
+  cards_ = attachQtUploadCardPanels(*UploadCardController::shared(),
+                                    [&item] { return item.anchorFrame(); });
+  attachedCards = cards_;
+}
+
+std::function<std::vector<QWidget*>()> ProgramOnboarding::permissionRows() {
+  return [this] {
+    return setup::makeSettingsPermissionRows(program_.permissions, [this] {
+      if (shell_ != nullptr) shell_->relaunch();
+    });
+  };
+}
+
+}  // namespace quendix::app

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "design/ToastCenter.h"
+#include "setup/SettingsPermissions.h"
+#include "setup/SetupWindowController.h"
+#include "shell/AppShell.h"
+
+class QWidget;
+
+namespace quendix {
+class AppStateModel;
+class QtShellToasts;
+class RecordingServices;
+class SetupPermissionsModel;
+class ShortcutManager;
+class SignInWindowController;
+class StatusItem;
+class UploadCardPanels;
+class UserDefaults;
+namespace design {
+class Announcer;
+}
+}  // namespace quendix
+
+namespace quendix::app {
+
+// The recording manager's services of the program, whose too-short notice
+// goes to the upload cards once they are attached. Lives until the process
+// ends (the manager's tasks may reach it during exit).
+RecordingServices* programRecordingServices();
+
+// The first-run setup window, the sign-in window, the workspace notices and
+// the upload card panels, wired to the program's shell. Made once on the
+// main thread, after the toasts and before the shell's surfaces; every
+// reference outlives it.
+class ProgramOnboarding {
+ public:
+  struct Program {
+    UserDefaults& defaults;
+    AppStateModel& model;
+    SetupPermissionsModel& permissions;
+    ShortcutManager& shortcuts;
+    QtShellToasts& toasts;
+    design::Announcer& announcer;
+    // Through the program's opener (ShellConfirm::openURL).
+    std::function<void(const std::string&)> openURL;
+    std::function<void()> showAccountSettings;
+    // The tour with autoplay; `onClose` once its window closed.
+    std::function<void(std::function<void()> onClose)> playTour;
+    std::function<void()> showLauncher;
+    std::function<void()> resumeStoredUploads;
+  };
+
+  explicit ProgramOnboarding(Program program);
+  ~ProgramOnboarding();
+  ProgramOnboarding(const ProgramOnboarding&) = delete;
+  ProgramOnboarding& operator=(const ProgramOnboarding&) = delete;
+
+  // The shell's setup and sign-in surfaces.
+  void fillSurfaces(AppShell::Surfaces& surfaces);
+  // Once the shell exists: its relaunch for the setup's restarts and its
+  // follow-up of a finished sign-in.
+  void attachShell(AppShell& shell);
+  // Once the tray has its icon: the card panels in its corner.
+  void attachCards(const StatusItem& item);
+
+  setup::SetupWindowController& setup() { return *setup_; }
+  SignInWindowController& signIn() { return signIn_; }
+
+  // The settings' Recording pane: the setup's permission rows.
+  settings::PermissionObserving& permissionObserving() { return permissionObserving_; }
+  std::function<std::vector<QWidget*>()> permissionRows();
+
+ private:
+  Program program_;
+  AppShell* shell_ = nullptr;
+  design::ToastCenter setupToasts_;
+  setup::SettingsPermissionObserving permissionObserving_;
+  SignInWindowController& signIn_;
+  std::unique_ptr<setup::SetupWindowController> setup_;
+  std::shared_ptr<UploadCardPanels> cards_;
+};
+
+}  // namespace quendix::app
