@@ -23,6 +23,7 @@
 #include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/StatusItem.h"
 #include "upload/jobs/UploadCardController.h"
+#include "upload/jobs/UploadJobEnvironment.h"
 #include "upload/ui/UploadCardPanels.h"
 #include "upload/ui/widgets/QtUploadCardPanels.h"
 
@@ -151,9 +152,27 @@ ProgramOnboarding::ProgramOnboarding(Program program)
     return window;
   };
   setup_ = std::make_unique<setup::SetupWindowController>(std::move(environment));
+
+  UploadJobEnvironment::ProgramShell cardShell;
+  cardShell.announce = [this](const std::string& text, bool highPriority) {
+    program_.announcer.announce(text, highPriority ? design::Announcer::Priority::high
+                                                   : design::Announcer::Priority::medium);
+  };
+  cardShell.copyToPasteboard = [](const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  };
+  cardShell.isSetupWindowVisible = [this] { return setup_->isVisible(); };
+  cardShell.showSetupWindow = [this] { setup_->show(std::nullopt); };
+  cardShell.showSignInWindow = [this] {
+    if (shell_ != nullptr) shell_->signIn(false);
+  };
+  UploadJobEnvironment::installProgramShell(std::move(cardShell));
 }
 
-ProgramOnboarding::~ProgramOnboarding() { attachedCards.reset(); }
+ProgramOnboarding::~ProgramOnboarding() {
+  UploadJobEnvironment::installProgramShell({});
+  attachedCards.reset();
+}
 
 void ProgramOnboarding::fillSurfaces(AppShell::Surfaces& surfaces) {
   surfaces.consumeReopenAfterRelaunch = [this] { return setup_->consumeReopenAfterRelaunch(); };

@@ -16,6 +16,7 @@
 #include "upload/RecordingAPIService.h"
 #include "upload/jobs/UploadCardController.h"
 #include "foundation/Error.h"
+#include "foundation/UserDefaults.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 
 namespace quendix {
@@ -30,6 +31,11 @@ std::string shortLocalDate(std::chrono::system_clock::time_point date) {
   char text[64];
   if (std::strftime(text, sizeof text, "%-d %b, %H:%M", &local) == 0) return "Recording";
   return text;
+}
+
+UploadJobEnvironment::ProgramShell& programShell() {
+  static UploadJobEnvironment::ProgramShell shell;
+  return shell;
 }
 
 }  // namespace
@@ -116,20 +122,35 @@ UploadJobEnvironment UploadJobEnvironment::program() {
 
   env.beginUploadActivity = [] { SystemProtectionManager::shared().beginUploadActivity(); };
   env.endUploadActivity = [] { SystemProtectionManager::shared().endUploadActivity(); };
-  env.announce = [](const std::string&, bool) {};
+  env.announce = [](const std::string& text, bool highPriority) {
+    if (programShell().announce) programShell().announce(text, highPriority);
+  };
   env.openURL = [](const std::string& url) { UrlOpener::system()->open(url); };
-  env.copyToPasteboard = [](const std::string&) {};
+  env.copyToPasteboard = [](const std::string& text) {
+    if (programShell().copyToPasteboard) programShell().copyToPasteboard(text);
+  };
   env.showFile = [](const Path&) {};
   env.setAppUploadProgress = [](std::optional<double>) {};
   env.addRecentRecording = [](const std::string&, const std::string&, std::optional<int>,
                               const std::string&) {};
-  env.openRecordingWhenUploaded = [] { return false; };
+  env.openRecordingWhenUploaded = [] {
+    // On unless the user turned it off.
+    const auto value = UserDefaults::standard().object("openRecordingWhenUploaded");
+    const auto on = value ? value->asBool() : std::nullopt;
+    return on.value_or(true);
+  };
   env.isRecordingLive = [] {
     return isLiveRecordingPhase(RecordingSessionCenter::shared().live.value().phase);
   };
-  env.isSetupWindowVisible = [] { return false; };
-  env.showSetupWindow = [] {};
-  env.showSignInWindow = [] {};
+  env.isSetupWindowVisible = [] {
+    return programShell().isSetupWindowVisible && programShell().isSetupWindowVisible();
+  };
+  env.showSetupWindow = [] {
+    if (programShell().showSetupWindow) programShell().showSetupWindow();
+  };
+  env.showSignInWindow = [] {
+    if (programShell().showSignInWindow) programShell().showSignInWindow();
+  };
   env.videoDurationSeconds = [](const Path& video) {
     try {
       return MediaFileDuration::system()->durationSeconds(video);
@@ -142,6 +163,10 @@ UploadJobEnvironment UploadJobEnvironment::program() {
   env.buildNumber = [] { return AppBuildInfo::buildNumber().value_or("1"); };
   env.shortDate = shortLocalDate;
   return env;
+}
+
+void UploadJobEnvironment::installProgramShell(ProgramShell shell) {
+  programShell() = std::move(shell);
 }
 
 }  // namespace quendix

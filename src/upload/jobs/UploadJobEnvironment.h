@@ -105,6 +105,18 @@ struct UploadJobEnvironment {
   std::function<std::string(std::chrono::system_clock::time_point)> shortDate;
 
   static UploadJobEnvironment program();
+
+  // The program's windows and desktop behind `program()`'s shell entries,
+  // installed once on the main thread before the first card; unset ones do
+  // nothing (a hidden setup window).
+  struct ProgramShell {
+    std::function<void(const std::string& text, bool highPriority)> announce;
+    std::function<void(const std::string& text)> copyToPasteboard;
+    std::function<bool()> isSetupWindowVisible;
+    std::function<void()> showSetupWindow;
+    std::function<void()> showSignInWindow;
+  };
+  static void installProgramShell(ProgramShell shell);
 };
 
 // Preparing, counting down, recording, paused or finishing: the cards stay

@@ -315,6 +315,41 @@ void RecordingEndpoints::install(Router& router) {
                              json::Json{{"edit_url", "http://" + host + "/editor/" + *id}});
       });
 
+  // The web editor of a completed recording, where the program's links
+  // lead (the completion's edit_url, or the team's recordings watching
+  // one): a page naming the recording, or 404 for one not completed.
+  auto editorPage = [this](const std::string& id, const std::optional<std::string>& teamId,
+                           httplib::Response& res) {
+    bool completed = false;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = recordings_.find(id);
+      completed = it != recordings_.end() && (!teamId || it->second.teamId == *teamId) &&
+                  it->second.completion.has_value();
+    }
+    if (!completed) {
+      res.status = 404;
+      res.set_content("No such recording.", "text/plain; charset=utf-8");
+      return;
+    }
+    // Recording ids are the service's own ("rec-N"): nothing to escape.
+    res.set_content("<!doctype html><html><head><meta charset=\"utf-8\"><title>Editor · " + id +
+                        "</title></head><body><h1 id=\"editor\">" + id + "</h1></body></html>",
+                    "text/html; charset=utf-8");
+  };
+  router.handle("GET", "/editor/([^/]+)",
+                [editorPage](const RecordedRequest& request, httplib::Response& res) {
+                  editorPage(request.pathParameters.at(0), std::nullopt, res);
+                });
+  router.handle("GET", "/team/([^/]+)/recordings",
+                [editorPage](const RecordedRequest& request, httplib::Response& res) {
+                  httplib::Params params;
+                  httplib::detail::parse_query_text(request.query, params);
+                  const auto watch = params.find("watch");
+                  editorPage(watch != params.end() ? watch->second : std::string(),
+                             request.pathParameters.at(0), res);
+                });
+
   router.handle(
       "POST", std::string(kRecordingPath) + "/report-failure",
       [this, &router, recordingOf](const RecordedRequest& request, httplib::Response& res) {

@@ -1,0 +1,225 @@
+// The road's end: the upload card after Stop and the editor link it opens,
+// and the first run from an empty profile through setup and a sign-in the
+// test finishes as the browser. The program's browser is a script that
+// writes down each address it is given.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RoadSupport.h"
+#include "account/KeychainService.h"
+#include "platform/credentials/CredentialStore.h"
+#include "platform/credentials/linux/SecretServiceCredentialStore.h"
+
+namespace quendix {
+namespace {
+
+using namespace road;
+
+class OnboardingRoad : public RoadTest {
+ protected:
+  void SetUp() override {
+    RoadTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The program's xdg-open, first on its PATH.
+    const auto bin = scratch / "bin";
+    std::filesystem::create_directories(bin);
+    const auto opener = bin / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened().string() << "'\n";
+    ::chmod(opener.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    env.push_back("PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+  }
+
+  std::filesystem::path opened() const { return scratch / "opened.txt"; }
+  // The addresses the program asked the browser to open, in order.
+  std::vector<std::string> openedURLs() const {
+    std::ifstream in(opened());
+    std::vector<std::string> urls;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) urls.push_back(line);
+    return urls;
+  }
+
+  // Starts the local service; false with a failure when it did not come up.
+  void startService() {
+    service.emplace(std::vector<std::string>{QUENDIX_LOCAL_SERVICE, "--port", "8787",
+                                             "--data-dir", (scratch / "service").string()},
+                    std::vector<std::string>{}, scratch / "service.log");
+    ASSERT_TRUE(service->started());
+    ASSERT_TRUE(test::waitUntil(
+        [] { return !run(std::string("curl -s ") + kServiceBase + "/__control/stats").empty(); },
+        10s))
+        << "the local service did not come up on port 8787";
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(service->running()) << "port 8787 is taken by another local service";
+  }
+
+  // The program's settings, with the test keyring's collection.
+  void writeDefaults(nlohmann::json defaults) {
+    defaults[CredentialStore::kCollectionSettingKey] = "session";
+    std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
+    std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json") << defaults.dump();
+  }
+
+  // A session of user-1 from the service, in the keyring.
+  void storeSession() {
+    const auto session = nlohmann::json::parse(
+        run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
+                        "'{\"user_id\":\"user-1\",\"team_id\":\"team-1\"}' ") +
+            kServiceBase + "/__control/sessions"),
+        nullptr, false);
+    ASSERT_FALSE(session.is_discarded());
+    const auto& tokens = session.contains("data") ? session["data"] : session;
+    KeychainService keychain(std::make_shared<SecretServiceCredentialStore>(
+        SecretServiceCredentialStore::Settings{"session"}));
+    keychain.saveString(tokens.value("access_token", ""), KeychainService::kAccessTokenKey);
+    keychain.saveString(tokens.value("refresh_token", ""), KeychainService::kRefreshTokenKey);
+    keychain.saveString("user-1", KeychainService::kUserIdKey);
+    keychain.saveString("user-1@example.com", KeychainService::kUserEmailKey);
+  }
+
+  // The visible windows of the program's panels.
+  static std::set<std::string> visiblePanels() {
+    std::istringstream in(run("xdotool search --onlyvisible --name '^Quendix panel$'"));
+    std::set<std::string> ids;
+    for (std::string id; std::getline(in, id);)
+      if (!id.empty()) ids.insert(id);
+    return ids;
+  }
+
+  std::optional<Child> service;
+};
+
+TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnceUploaded) {
+  ASSERT_NO_FATAL_FAILURE(startService());
+  ASSERT_NO_FATAL_FAILURE(storeSession());
+  writeDefaults({{"recordingConsent.agreements", {{"user-1", 1}}},
+                 {"tour.seenVersion", 1},
+                 {"openRecordingWhenUploaded", true}});
+
+  Child program({QUENDIX_RECORDER}, env, scratch / "program.log");
+  ASSERT_TRUE(program.started());
+  std::optional<std::string> statusItem;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (statusItem = visibleWindow("quendix-status-item")).has_value(); }, 20s))
+      << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
+      << "shown: " << visibleWindowNames() << "\n" << summary();
+
+  // A display recording of a few seconds from the open-recorder key.
+  key("alt+shift+r");
+  ASSERT_TRUE(test::waitUntil([] { return countRequests("POST", ".*/recording/v2/start") == 1; },
+                              20s))
+      << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return log().find("→ recording") != std::string::npos; }, 20s))
+      << summary();
+  std::this_thread::sleep_for(4s);
+  const auto panelsBefore = visiblePanels();
+
+  // Stop through the status menu, which hands the keyboard back once closed.
+  click(*statusItem);
+  std::this_thread::sleep_for(1s);
+  key("Down Down Return");
+  std::this_thread::sleep_for(500ms);
+  const std::string activeAfterMenu = run("xdotool getactivewindow");
+
+  // The card comes up in the tray's corner, beside the status item's edge
+  // of the screen, 12 px from the screen's top and side.
+  std::optional<std::string> card;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        for (const auto& id : visiblePanels())
+          if (!panelsBefore.contains(id)) card = id;
+        return card.has_value();
+      },
+      20s))
+      << "shown: " << visibleWindowNames() << "\n" << summary();
+  const auto cardGeometry = windowGeometry(*card);
+  const auto itemGeometry = windowGeometry(*statusItem);
+  ASSERT_TRUE(cardGeometry && itemGeometry);
+  int screenWidth = 0, screenHeight = 0;
+  std::istringstream(run("xdotool getdisplaygeometry")) >> screenWidth >> screenHeight;
+  const bool trayOnTheRight = itemGeometry->x + itemGeometry->width / 2 > screenWidth / 2;
+  EXPECT_LE(cardGeometry->y, itemGeometry->y + itemGeometry->height + 12 + 2)
+      << "the card is not at the top of the screen";
+  if (trayOnTheRight)
+    EXPECT_NEAR(cardGeometry->x + cardGeometry->width, screenWidth - 12, 2);
+  else
+    EXPECT_NEAR(cardGeometry->x, 12, 2);
+  EXPECT_EQ(run("xdotool getactivewindow"), activeAfterMenu) << "the card took the focus";
+
+  // Done: the completion reached the service, and the editor link reached
+  // the browser, an address on the service's web host that opens the
+  // recording's editor.
+  ASSERT_TRUE(test::waitUntil(
+      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+      << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 20s))
+      << "nothing was opened\n" << summary();
+  const std::string editor = openedURLs().back();
+  EXPECT_TRUE(editor.starts_with(std::string(kServiceBase) + "/")) << editor;
+  EXPECT_EQ(run("curl -s -o /dev/null -w '%{http_code}' '" + editor + "'"), "200") << editor;
+  EXPECT_NE(run("curl -s '" + editor + "'").find("<h1 id=\"editor\">rec-1</h1>"),
+            std::string::npos)
+      << editor;
+  EXPECT_TRUE(program.running());
+}
+
+TEST_F(OnboardingRoad, FromAnEmptyProfileSetupOpensAndASignInFromTheBrowserSignsIn) {
+  ASSERT_NO_FATAL_FAILURE(startService());
+  // Nothing of an earlier test's session in the test keyring.
+  KeychainService(std::make_shared<SecretServiceCredentialStore>(
+                      SecretServiceCredentialStore::Settings{"session"}))
+      .clearAllSecrets();
+  writeDefaults(nlohmann::json::object());
+
+  Child program({QUENDIX_RECORDER}, env, scratch / "program.log");
+  ASSERT_TRUE(program.started());
+  std::optional<std::string> setup;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (setup = visibleWindow("Set up Quendix")).has_value(); }, 20s))
+      << "shown: " << visibleWindowNames() << "\n" << summary();
+  EXPECT_FALSE(visibleWindow("Quendix launcher")) << "the launcher came before setup";
+
+  // Return presses the setup page's default, the account's sign-in, which
+  // sends the browser to the service's sign-in page.
+  run("xdotool windowactivate --sync " + *setup + " key Return");
+  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 10s))
+      << "the browser was not asked\n" << summary();
+  const std::string page = openedURLs().back();
+  ASSERT_TRUE(page.starts_with(std::string(kServiceBase) + "/auth/desktop-login?")) << page;
+
+  // The test as the browser: the page hands back a quendix:// link, which
+  // the desktop gives to a second process of the program.
+  const std::string callback = run("curl -s -D - -o /dev/null '" + page +
+                                   "' | sed -n 's/^X-Quendix-Callback: //Ip' | tr -d '\\r'");
+  ASSERT_TRUE(callback.starts_with("quendix://auth?")) << callback;
+  {
+    Child second({QUENDIX_RECORDER, callback}, env, scratch / "second.log");
+    ASSERT_TRUE(second.waitForExit(10s));
+    EXPECT_EQ(second.exitCode(), 0);
+  }
+
+  // Signed in: the shell's welcome, and the account row asks the service
+  // for the user's team; setup stays for the steps still open.
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return log().find("Signed in as user-1@") != std::string::npos; }, 10s))
+      << summary();
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return log().find("Successfully retrieved user team") != std::string::npos; }, 10s))
+      << summary();
+  EXPECT_TRUE(visibleWindow("Set up Quendix").has_value());
+  EXPECT_TRUE(program.running());
+}
+
+}  // namespace
+}  // namespace quendix
