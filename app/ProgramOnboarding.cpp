@@ -170,6 +170,10 @@ ProgramOnboarding::ProgramOnboarding(Program program)
 }
 
 ProgramOnboarding::~ProgramOnboarding() {
+  // The flow and the cards outlive this object: nothing of it stays in them.
+  SignInFlow::Shell bare;
+  bare.openURL = [](const std::string& url) { UrlOpener::system()->open(url); };
+  SignInFlow::shared().setShell(std::move(bare));
   UploadJobEnvironment::installProgramShell({});
   attachedCards.reset();
 }

@@ -87,6 +87,13 @@ class OnboardingRoad : public RoadTest {
     keychain.saveString("user-1@example.com", KeychainService::kUserEmailKey);
   }
 
+  // The pixels of a window's place on the screen.
+  static std::string pixelsOf(const Geometry& g) {
+    return run("ffmpeg -v error -f x11grab -video_size " + std::to_string(g.width) + "x" +
+               std::to_string(g.height) + " -i \"$DISPLAY+" + std::to_string(g.x) + "," +
+               std::to_string(g.y) + "\" -frames:v 1 -f rawvideo -pix_fmt rgb24 - | md5sum");
+  }
+
   // The visible windows of the program's panels.
   static std::set<std::string> visiblePanels() {
     std::istringstream in(run("xdotool search --onlyvisible --name '^Quendix panel$'"));
@@ -124,6 +131,12 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
       << summary();
   std::this_thread::sleep_for(4s);
   const auto panelsBefore = visiblePanels();
+  // The service takes its time over the completion, long enough to see
+  // the card before it is done.
+  run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
+                  "'[{\"method\":\"POST\",\"path\":\".*/recording/v2/[^/]+/complete\","
+                  "\"action\":\"none\",\"delay_ms\":3000,\"times\":1}]' ") +
+      kServiceBase + "/__control/faults");
 
   // Stop through the status menu, which hands the keyboard back once closed.
   click(*statusItem);
@@ -156,6 +169,7 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
   else
     EXPECT_NEAR(cardGeometry->x, 12, 2);
   EXPECT_EQ(run("xdotool getactivewindow"), activeAfterMenu) << "the card took the focus";
+  const std::string uploading = pixelsOf(*cardGeometry);
 
   // Done: the completion reached the service, and the editor link reached
   // the browser, an address on the service's web host that opens the
@@ -166,6 +180,11 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
   ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 20s))
       << "nothing was opened\n" << summary();
   const std::string editor = openedURLs().back();
+  // The card turned to done as the link opened, and goes a little later.
+  EXPECT_TRUE(visiblePanels().contains(*card));
+  EXPECT_NE(pixelsOf(*cardGeometry), uploading) << "the card did not change to done";
+  EXPECT_TRUE(test::waitUntil([&] { return !visiblePanels().contains(*card); }, 10s))
+      << "the done card stayed";
   EXPECT_TRUE(editor.starts_with(std::string(kServiceBase) + "/")) << editor;
   EXPECT_EQ(run("curl -s -o /dev/null -w '%{http_code}' '" + editor + "'"), "200") << editor;
   EXPECT_NE(run("curl -s '" + editor + "'").find("<h1 id=\"editor\">rec-1</h1>"),

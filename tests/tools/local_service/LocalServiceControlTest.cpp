@@ -84,5 +84,11 @@ TEST_F(LocalServiceControl, SessionsAndRecordsAreAvailableOverHttp) {
   EXPECT_NE(kept.find("[REDACTED]"), std::string::npos);
 }
 
+TEST_F(LocalServiceControl, TheEditorHasNoPageForARecordingItNeverCompleted) {
+  for (const char* path : {"/editor/rec-1", "/team/team-1/recordings?watch=rec-1",
+                           "/team/team-1/recordings", "/team/team-1/recordings?watch="})
+    EXPECT_EQ(call(HttpMethod::get, path).response->statusCode, 404) << path;
+}
+
 }  // namespace
 }  // namespace quendix
