@@ -193,6 +193,46 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
   EXPECT_TRUE(program.running());
 }
 
+TEST_F(OnboardingRoad, ARecordingStoppedAtOnceLeavesTheTooShortNoticeAndNoCard) {
+  ASSERT_NO_FATAL_FAILURE(startService());
+  ASSERT_NO_FATAL_FAILURE(storeSession());
+  writeDefaults({{"recordingConsent.agreements", {{"user-1", 1}}}, {"tour.seenVersion", 1}});
+
+  Child program({QUENDIX_RECORDER}, env, scratch / "program.log");
+  ASSERT_TRUE(program.started());
+  std::optional<std::string> statusItem;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (statusItem = visibleWindow("quendix-status-item")).has_value(); }, 20s))
+      << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
+      << summary();
+  key("alt+shift+r");
+  ASSERT_TRUE(test::waitUntil([&] { return log().find("→ recording") != std::string::npos; }, 20s))
+      << summary();
+  const auto panelsBefore = visiblePanels();
+  click(*statusItem);
+  std::this_thread::sleep_for(500ms);
+  key("Down Down Return");
+
+  // One new panel, the notice, 360 px wide; it goes by itself, and nothing
+  // reached the service's completion.
+  std::optional<std::string> notice;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        for (const auto& id : visiblePanels())
+          if (!panelsBefore.contains(id)) notice = id;
+        return notice.has_value();
+      },
+      10s))
+      << "shown: " << visibleWindowNames() << "\n" << summary();
+  const auto geometry = windowGeometry(*notice);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->width, 360);
+  EXPECT_TRUE(test::waitUntil([&] { return !visiblePanels().contains(*notice); }, 10s));
+  EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
+  EXPECT_TRUE(program.running());
+}
+
 TEST_F(OnboardingRoad, FromAnEmptyProfileSetupOpensAndASignInFromTheBrowserSignsIn) {
   ASSERT_NO_FATAL_FAILURE(startService());
   // Nothing of an earlier test's session in the test keyring.
