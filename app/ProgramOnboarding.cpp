@@ -84,18 +84,24 @@ class CardNoticeRecordingServices final : public RecordingServices {
 
 SignInFlow::Origin flowOrigin(AppShell::SignInOrigin origin) {
   switch (origin) {
-    case AppShell::SignInOrigin::setup: return SignInFlow::Origin::setup;
-    case AppShell::SignInOrigin::settings: return SignInFlow::Origin::settings;
-    case AppShell::SignInOrigin::standalone: break;
+    case AppShell::SignInOrigin::setup:
+      return SignInFlow::Origin::setup;
+    case AppShell::SignInOrigin::settings:
+      return SignInFlow::Origin::settings;
+    case AppShell::SignInOrigin::standalone:
+      break;
   }
   return SignInFlow::Origin::standalone;
 }
 
 AppShell::SignInOrigin shellOrigin(SignInFlow::Origin origin) {
   switch (origin) {
-    case SignInFlow::Origin::setup: return AppShell::SignInOrigin::setup;
-    case SignInFlow::Origin::settings: return AppShell::SignInOrigin::settings;
-    case SignInFlow::Origin::standalone: break;
+    case SignInFlow::Origin::setup:
+      return AppShell::SignInOrigin::setup;
+    case SignInFlow::Origin::settings:
+      return AppShell::SignInOrigin::settings;
+    case SignInFlow::Origin::standalone:
+      break;
   }
   return AppShell::SignInOrigin::standalone;
 }
@@ -116,24 +122,12 @@ ProgramOnboarding::ProgramOnboarding(Program program)
 
   const std::string webBase = APIEnvironment::shared()->webBase();
   auto environment = setup::qtSetupEnvironment(setup::SetupProgram{
-      program_.defaults,
-      program_.model,
-      SignInFlow::shared(),
-      program_.permissions,
-      NetworkStatus::shared(),
-      WorkspaceTargetStore::shared(),
-      AuthService::shared(),
-      RecordingConsentStore::shared(),
-      program_.shortcuts,
-      setupToasts_,
-      webBase,
+      program_.defaults, program_.model, SignInFlow::shared(), program_.permissions,
+      NetworkStatus::shared(), WorkspaceTargetStore::shared(), AuthService::shared(),
+      RecordingConsentStore::shared(), program_.shortcuts, setupToasts_, webBase,
       // The agreement's pages are served with the service's web pages.
-      webBase,
-      program_.openURL,
-      program_.showAccountSettings,
-      program_.playTour,
-      program_.showLauncher,
-      program_.resumeStoredUploads,
+      webBase, program_.openURL, program_.showAccountSettings, program_.playTour,
+      program_.showLauncher, program_.resumeStoredUploads,
       [this](const std::string& title, const std::string& message) {
         program_.toasts.present(title, message, design::ToastKind::neutral);
       },

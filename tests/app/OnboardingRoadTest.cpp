@@ -51,8 +51,8 @@ class OnboardingRoad : public RoadTest {
 
   // Starts the local service; false with a failure when it did not come up.
   void startService() {
-    service.emplace(std::vector<std::string>{QUENDIX_LOCAL_SERVICE, "--port", "8787",
-                                             "--data-dir", (scratch / "service").string()},
+    service.emplace(std::vector<std::string>{QUENDIX_LOCAL_SERVICE, "--port", "8787", "--data-dir",
+                                             (scratch / "service").string()},
                     std::vector<std::string>{}, scratch / "service.log");
     ASSERT_TRUE(service->started());
     ASSERT_TRUE(test::waitUntil(
@@ -120,12 +120,13 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
       [&] { return (statusItem = visibleWindow("quendix-status-item")).has_value(); }, 20s))
       << summary();
   ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
-      << "shown: " << visibleWindowNames() << "\n" << summary();
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
 
   // A display recording of a few seconds from the open-recorder key.
   key("alt+shift+r");
-  ASSERT_TRUE(test::waitUntil([] { return countRequests("POST", ".*/recording/v2/start") == 1; },
-                              20s))
+  ASSERT_TRUE(
+      test::waitUntil([] { return countRequests("POST", ".*/recording/v2/start") == 1; }, 20s))
       << summary();
   ASSERT_TRUE(test::waitUntil([&] { return log().find("→ recording") != std::string::npos; }, 20s))
       << summary();
@@ -155,7 +156,8 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
         return card.has_value();
       },
       20s))
-      << "shown: " << visibleWindowNames() << "\n" << summary();
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
   const auto cardGeometry = windowGeometry(*card);
   const auto itemGeometry = windowGeometry(*statusItem);
   ASSERT_TRUE(cardGeometry && itemGeometry);
@@ -177,8 +179,8 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
   ASSERT_TRUE(test::waitUntil(
       [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
       << summary();
-  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 20s))
-      << "nothing was opened\n" << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 20s)) << "nothing was opened\n"
+                                                                           << summary();
   const std::string editor = openedURLs().back();
   // The card turned to done as the link opened, and goes a little later.
   EXPECT_TRUE(visiblePanels().contains(*card));
@@ -187,8 +189,7 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
       << "the done card stayed";
   EXPECT_TRUE(editor.starts_with(std::string(kServiceBase) + "/")) << editor;
   EXPECT_EQ(run("curl -s -o /dev/null -w '%{http_code}' '" + editor + "'"), "200") << editor;
-  EXPECT_NE(run("curl -s '" + editor + "'").find("<h1 id=\"editor\">rec-1</h1>"),
-            std::string::npos)
+  EXPECT_NE(run("curl -s '" + editor + "'").find("<h1 id=\"editor\">rec-1</h1>"), std::string::npos)
       << editor;
   EXPECT_TRUE(program.running());
 }
@@ -224,7 +225,8 @@ TEST_F(OnboardingRoad, ARecordingStoppedAtOnceLeavesTheTooShortNoticeAndNoCard) 
         return notice.has_value();
       },
       10s))
-      << "shown: " << visibleWindowNames() << "\n" << summary();
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
   const auto geometry = windowGeometry(*notice);
   ASSERT_TRUE(geometry);
   EXPECT_EQ(geometry->width, 360);
@@ -244,16 +246,18 @@ TEST_F(OnboardingRoad, FromAnEmptyProfileSetupOpensAndASignInFromTheBrowserSigns
   Child program({QUENDIX_RECORDER}, env, scratch / "program.log");
   ASSERT_TRUE(program.started());
   std::optional<std::string> setup;
-  ASSERT_TRUE(test::waitUntil(
-      [&] { return (setup = visibleWindow("Set up Quendix")).has_value(); }, 20s))
-      << "shown: " << visibleWindowNames() << "\n" << summary();
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (setup = visibleWindow("Set up Quendix")).has_value(); }, 20s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
   EXPECT_FALSE(visibleWindow("Quendix launcher")) << "the launcher came before setup";
 
   // Return presses the setup page's default, the account's sign-in, which
   // sends the browser to the service's sign-in page.
   run("xdotool windowactivate --sync " + *setup + " key Return");
   ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 10s))
-      << "the browser was not asked\n" << summary();
+      << "the browser was not asked\n"
+      << summary();
   const std::string page = openedURLs().back();
   ASSERT_TRUE(page.starts_with(std::string(kServiceBase) + "/auth/desktop-login?")) << page;
 
@@ -270,8 +274,8 @@ TEST_F(OnboardingRoad, FromAnEmptyProfileSetupOpensAndASignInFromTheBrowserSigns
 
   // Signed in: the shell's welcome, and the account row asks the service
   // for the user's team; setup stays for the steps still open.
-  ASSERT_TRUE(test::waitUntil(
-      [&] { return log().find("Signed in as user-1@") != std::string::npos; }, 10s))
+  ASSERT_TRUE(
+      test::waitUntil([&] { return log().find("Signed in as user-1@") != std::string::npos; }, 10s))
       << summary();
   ASSERT_TRUE(test::waitUntil(
       [&] { return log().find("Successfully retrieved user team") != std::string::npos; }, 10s))

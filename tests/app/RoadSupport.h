@@ -3,8 +3,8 @@
 // What the road tests share: the built program and the local service as
 // child processes, the test display's windows through xdotool, and the
 // service's record of the requests it answered.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,7 +36,8 @@ inline std::string run(const std::string& command) {
   std::string out;
   if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
     std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+      out.append(buffer.data(), n);
     ::pclose(pipe);
   }
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
@@ -109,8 +110,9 @@ inline std::optional<std::string> visibleWindow(const std::string& name) {
 
 // The names of the visible windows, for failure messages.
 inline std::string visibleWindowNames() {
-  return run("for w in $(xdotool search --onlyvisible --name '.'); do xdotool getwindowname $w; "
-             "done | sort -u | tr '\\n' '|'");
+  return run(
+      "for w in $(xdotool search --onlyvisible --name '.'); do xdotool getwindowname $w; "
+      "done | sort -u | tr '\\n' '|'");
 }
 
 struct Geometry {
@@ -137,8 +139,8 @@ inline std::optional<Geometry> windowGeometry(const std::string& window) {
 }
 
 inline nlohmann::json controlRequests(const std::string& pathRegex) {
-  const auto body = run("curl -s -G --data-urlencode 'path=" + pathRegex + "' " +
-                        kServiceBase + "/__control/requests");
+  const auto body = run("curl -s -G --data-urlencode 'path=" + pathRegex + "' " + kServiceBase +
+                        "/__control/requests");
   auto parsed = nlohmann::json::parse(body, nullptr, false);
   if (parsed.is_discarded()) return nlohmann::json::array();
   if (parsed.contains("data")) return parsed["data"];
