@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "MinimalLauncher.h"
+#include "ProgramLauncher.h"
 #include "ProgramRecording.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
@@ -39,6 +39,7 @@
 #include "logging/Logger.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
+#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/system_info/UrlOpener.h"
 #include "shell/Alert.h"
 #include "shell/AppDelegate.h"
@@ -147,18 +148,6 @@ class QuitKeyFilter final : public QObject {
   std::function<void()> quit_;
 };
 
-void startDisplayRecording() {
-  offMain([] {
-    const auto display = firstDisplayId();
-    if (!display) return;
-    RecordingManager::StartParameters parameters;
-    parameters.displayId = *display;
-    parameters.recordingTypeString = "display";
-    parameters.recordingTypeDetails = "Display";
-    RecordingManager::shared().startRecording(parameters);
-  });
-}
-
 int run(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quendix-recorder"));
@@ -186,7 +175,7 @@ int run(int argc, char** argv) {
                        {.switchAccount = [] { AuthService::shared().initiateSignIn(); },
                         .signOut = [] { AuthService::shared().signOut(); }});
 
-  MinimalLauncher launcher(startDisplayRecording);
+  ProgramLauncher launcher(std::make_shared<X11ScreenCaptureProvider>());
 
   RecordingControls controls;
   installProgramRecording({.controls = &controls});
@@ -342,10 +331,11 @@ int run(int argc, char** argv) {
   };
   steps.refreshCurrentUserTeam = surfaces.refreshCurrentUserTeam;
   steps.startStateModel = [&model] { model.start(); };
-  steps.installStatusItem = [&statusMenu, &statusItem, &installedItem] {
+  steps.installStatusItem = [&statusMenu, &statusItem, &installedItem, &launcher] {
     statusMenu.install();
     statusItem.install();
     installedItem = &statusItem;
+    launcher.attach(statusItem, statusMenu);
   };
   steps.reloadHotKeys = [&shortcuts] { shortcuts.reloadHotKeys(); };
   steps.notifications = &NotificationCenter::defaultCenter();

@@ -1,0 +1,230 @@
+#include "ProgramLauncher.h"
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "Services/Recording/Model/RecordingState.h"
+#include "Services/Recording/RecordingManager.h"
+#include "account/AuthService.h"
+#include "design/panels/DSHUDPanel.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "foundation/Task.h"
+#include "foundation/UserDefaults.h"
+#include "launcher/LauncherController.h"
+#include "launcher/OutsideClickMonitors.h"
+#include "launcher/linux/X11ScreenSource.h"
+#include "launcher/linux/X11WindowListSource.h"
+#include "launcher/widgets/LauncherEventFilter.h"
+#include "launcher/widgets/LauncherPanel.h"
+#include "launcher/wiring/CaptureRecordingStarter.h"
+#include "logging/Logger.h"
+#include "permissions/PermissionsManager.h"
+#include "platform/input/linux/XInputSystem.h"
+#include "platform/screen_capture/ScreenCaptureProvider.h"
+#include "shell/StatusBarMenuController.h"
+#include "shell/widgets/StatusItem.h"
+
+namespace quendix::app {
+
+using namespace launcher;
+
+namespace {
+
+double firstScreenHeight() {
+  const auto screens = QGuiApplication::screens();
+  return screens.isEmpty() ? 0 : screens.front()->geometry().height();
+}
+
+// The input tap reports presses with the origin at the bottom of the X
+// root window; the toolkit finds its windows from the top.
+bool isOwnWindowAtTapPoint(Point at) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  return isOwnWindowAt(flippedPoint(at, screen->virtualGeometry().height()));
+}
+
+std::vector<MenuEntry> menuEntries(const std::vector<StatusMenuItem>& items,
+                                   StatusBarMenuController& controller) {
+  std::vector<MenuEntry> entries;
+  for (const auto& item : items) {
+    if (item.kind == StatusMenuItem::Kind::separator) {
+      entries.push_back(MenuEntry::separator());
+      continue;
+    }
+    MenuEntry entry;
+    entry.title = item.title;
+    entry.isEnabled = item.enabled;
+    entry.isHeader = item.kind == StatusMenuItem::Kind::header;
+    if (item.action != StatusMenuAction::none) {
+      entry.action = [&controller, action = item.action, object = item.representedObject] {
+        controller.perform(action, object);
+      };
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// The launcher's neighbours in the program: the account, the permissions,
+// the recording's state and the capture side's lookups.
+class ProgramServices final : public LauncherServices {
+ public:
+  ProgramServices(std::shared_ptr<ScreenCaptureProvider> capture,
+                  std::shared_ptr<WindowListSource> windows)
+      : capture_(std::move(capture)), windows_(std::move(windows)) {}
+
+  StatusItem* statusItem = nullptr;
+  StatusBarMenuController* statusMenu = nullptr;
+
+  bool appSignedIn() override { return AuthService::shared().isSignedIn(); }
+  bool authSignedIn() override { return AuthService::shared().isSignedIn(); }
+  std::optional<std::string> accountEmail() override { return AuthService::shared().userEmail(); }
+
+  bool screenRecordingGranted() override {
+    return PermissionsManager::shared().isScreenRecordingPermissionGranted.value();
+  }
+  bool accessibilityTrusted() override {
+    return PermissionsManager::shared().isAccessibilityPermissionGranted.value();
+  }
+  bool inputMonitoringGranted() override {
+    return PermissionsManager::shared().isInputMonitoringPermissionGranted.value();
+  }
+
+  RecordingLifecycle recordingLifecycle() override {
+    using From = RecordingState::LifecycleState;
+    switch (RecordingState::lifecycle(RecordingSessionCenter::shared().currentPhase())) {
+      case From::idle:
+        return RecordingLifecycle::idle;
+      case From::preparing:
+        return RecordingLifecycle::preparing;
+      case From::countdown:
+        return RecordingLifecycle::countdown;
+      case From::recording:
+        return RecordingLifecycle::recording;
+      case From::completing:
+        return RecordingLifecycle::completing;
+    }
+    return RecordingLifecycle::idle;
+  }
+
+  std::optional<std::vector<MenuEntry>> moreMenu() override {
+    if (statusMenu == nullptr) return std::nullopt;
+    return menuEntries(statusMenu->makeLauncherMenu().items, *statusMenu);
+  }
+  std::optional<BottomLeftOriginRect> statusItemAnchor() override {
+    if (statusItem == nullptr) return std::nullopt;
+    const auto anchor = statusItem->anchor();
+    if (!anchor) return std::nullopt;
+    return flipped(*anchor, firstScreenHeight());
+  }
+
+  std::optional<OnScreenWindow> readOnScreenWindow(std::uint32_t id) override {
+    for (const auto& window : listOnScreenWindows(*windows_))
+      if (window.id == id) return window;
+    return std::nullopt;
+  }
+  bool isWindowShareable(std::uint32_t id) override {
+    const auto content = shareableContent();
+    if (!content) return false;
+    for (const auto& window : content->windows)
+      if (window->windowID == id) return true;
+    return false;
+  }
+  std::optional<Rect> captureDisplayFrame(std::uint32_t id) override {
+    const auto content = shareableContent();
+    if (!content) return std::nullopt;
+    for (const auto& display : content->displays)
+      if (display->displayID == id) return display->frame;
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<ShareableContent> shareableContent() {
+    try {
+      return capture_->shareableContent(false, true);
+    } catch (const std::exception& e) {
+      Logger::warning(std::string("The launcher could not read the capture side: ") + e.what());
+      return std::nullopt;
+    }
+  }
+
+  std::shared_ptr<ScreenCaptureProvider> capture_;
+  std::shared_ptr<WindowListSource> windows_;
+};
+
+}  // namespace
+
+struct ProgramLauncher::Parts {
+  X11ScreenSource screens;
+  std::shared_ptr<X11WindowListSource> windows = std::make_shared<X11WindowListSource>();
+  std::unique_ptr<ProgramServices> services;
+  std::unique_ptr<CaptureRecordingStarter> starter;
+  LauncherPanel panel;
+  OutsideClickMonitors monitors{std::make_shared<XInputSystem>(), isOwnWindowAtTapPoint};
+  std::shared_ptr<LauncherController> controller;
+  std::unique_ptr<LauncherEventFilter> filter;
+};
+
+ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture)
+    : parts_(std::make_unique<Parts>()) {
+  parts_->services = std::make_unique<ProgramServices>(capture, parts_->windows);
+  // The manager blocks its caller: the start runs on a task.
+  parts_->starter = std::make_unique<CaptureRecordingStarter>(
+      capture, [](const RecordingManager::StartParameters& parameters) {
+        Task<>::detached([parameters](std::stop_token) {
+          RecordingManager::shared().startRecording(parameters);
+        });
+      });
+  LauncherController::Environment environment;
+  environment.defaults = &UserDefaults::standard();
+  environment.screens = &parts_->screens;
+  environment.windows = parts_->windows;
+  environment.panel = &parts_->panel;
+  environment.services = parts_->services.get();
+  environment.recorder = parts_->starter.get();
+  environment.monitors = &parts_->monitors;
+  environment.ownPID = ::getpid();
+  environment.version = QUENDIX_PROGRAM_VERSION;
+  parts_->controller = LauncherController::make(std::move(environment));
+  parts_->panel.attach(parts_->controller->model());
+  auto* monitors = &parts_->monitors;
+  parts_->filter = std::make_unique<LauncherEventFilter>(
+      design::qtWindow(parts_->panel.panel()).widget(),
+      [monitors](const std::optional<LauncherClickedWindow>& window) {
+        monitors->forwardLocalClick(window);
+      },
+      [monitors](LauncherKey key) { return monitors->forwardKeyDown(key); });
+}
+
+ProgramLauncher::~ProgramLauncher() = default;
+
+void ProgramLauncher::attach(StatusItem& item, StatusBarMenuController& menu) {
+  parts_->services->statusItem = &item;
+  parts_->services->statusMenu = &menu;
+  // A press on the fallback window is the status item's click, which
+  // toggles the launcher itself.
+  if (QWidget* window = item.fallbackWindow())
+    window->setObjectName(QStringLiteral("quendix-StatusBar-window"));
+}
+
+void ProgramLauncher::show() {
+  parts_->controller->show(parts_->services->statusItemAnchor(), false);
+}
+
+void ProgramLauncher::hide() {
+  parts_->controller->hide(false);
+}
+
+bool ProgramLauncher::isShown() const {
+  return parts_->controller->isShown();
+}
+
+void ProgramLauncher::start() {
+  parts_->controller->start();
+}
+
+}  // namespace quendix::app

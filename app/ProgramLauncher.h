@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace quendix {
+class StatusItem;
+class StatusBarMenuController;
+class ScreenCaptureProvider;
+}  // namespace quendix
+
+namespace quendix::app {
+
+// The program's launcher: the launcher panel and its controller over the X
+// display's screens and windows, the session's input tap, the program's
+// neighbours and a start handed to the recording manager. It stands behind
+// the launcher operations the shell calls (show, hide, shown, start).
+//
+// Main thread only; made after the QApplication, kept until the loop ends.
+class ProgramLauncher {
+ public:
+  // `capture` answers the launcher's capture lookups and its starts.
+  explicit ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture);
+  ~ProgramLauncher();
+  ProgramLauncher(const ProgramLauncher&) = delete;
+  ProgramLauncher& operator=(const ProgramLauncher&) = delete;
+
+  // The status item the panel hangs under (its window is not another
+  // program's for the launcher) and the status menu behind the launcher's
+  // overflow button; once, after the item is installed.
+  void attach(StatusItem& item, StatusBarMenuController& menu);
+
+  void show();
+  void hide();
+  bool isShown() const;
+  // The open-launcher key in an open launcher: its Start.
+  void start();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace quendix::app
