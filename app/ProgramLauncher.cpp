@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "ProgramRecordingHUD.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingManager.h"
@@ -25,6 +26,9 @@
 #include "permissions/PermissionsManager.h"
 #include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
+#include "recording_hud/CameraPreviewManager.h"
+#include "recording_hud/CountdownController.h"
+#include "recording_hud/WindowTarget.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
 
@@ -74,8 +78,8 @@ std::vector<MenuEntry> menuEntries(const std::vector<StatusMenuItem>& items,
 class ProgramServices final : public LauncherServices {
  public:
   ProgramServices(std::shared_ptr<ScreenCaptureProvider> capture,
-                  std::shared_ptr<WindowListSource> windows)
-      : capture_(std::move(capture)), windows_(std::move(windows)) {}
+                  std::shared_ptr<WindowListSource> windows, ProgramRecordingHUD& hud)
+      : capture_(std::move(capture)), windows_(std::move(windows)), hud_(hud) {}
 
   StatusItem* statusItem = nullptr;
   StatusBarMenuController* statusMenu = nullptr;
@@ -142,6 +146,49 @@ class ProgramServices final : public LauncherServices {
     return std::nullopt;
   }
 
+  void beginAreaSelection() override { hud_.beginAreaSelection(); }
+
+  void cameraBubbleLauncherOpened() override { hud_.camera().launcherDidOpen(); }
+  void cameraBubbleLauncherClosed(bool keepingCamera) override {
+    hud_.camera().launcherDidClose(keepingCamera);
+  }
+
+  void showWindowTarget(const OnScreenWindow& window, bool raise) override {
+    hud_.windowTarget().show(window, raise);
+  }
+  void clearWindowTarget() override { hud_.windowTarget().clear(); }
+  std::optional<std::uint32_t> windowTargetID() override {
+    const auto& target = hud_.windowTarget().target();
+    if (!target) return std::nullopt;
+    return target->id;
+  }
+  void setWindowTargetHandlers(std::function<void()> gone,
+                               std::function<void(const OnScreenWindow&)> changed) override {
+    hud_.windowTarget().onTargetGone = gone ? std::move(gone) : [] {};
+    hud_.windowTarget().onTargetChanged =
+        changed ? std::move(changed) : [](const OnScreenWindow&) {};
+  }
+
+  bool countdownIsShowing() override { return hud_.countdown().isShowing(); }
+  std::optional<Clock::TimePoint> countdownClosedAt() override {
+    return hud_.countdown().closedAt();
+  }
+  void setCountdownNextTarget(const std::string& text, double outlineRadius) override {
+    hud_.countdown().nextTargetText = text;
+    hud_.countdown().nextOutlineRadius = outlineRadius;
+  }
+  void showCountdown(int seconds, const std::string& caption, const BottomLeftOriginRect& target,
+                     std::function<void()> onCancel, std::function<void()> onStartNow) override {
+    hud_.countdown().show(seconds, caption, hud::CountdownController::Target{target},
+                          std::move(onCancel), std::move(onStartNow));
+  }
+  void showCountdownStarting() override { hud_.countdown().showStarting(); }
+  void closeCountdown() override { hud_.countdown().close(); }
+  void showCountdownFailure(const std::string& reason, std::function<void()> onTryAgain,
+                            std::function<void()> onCopyDetails) override {
+    hud_.countdown().showFailure(reason, std::move(onTryAgain), std::move(onCopyDetails));
+  }
+
  private:
   std::optional<ShareableContent> shareableContent() {
     try {
@@ -154,6 +201,7 @@ class ProgramServices final : public LauncherServices {
 
   std::shared_ptr<ScreenCaptureProvider> capture_;
   std::shared_ptr<WindowListSource> windows_;
+  ProgramRecordingHUD& hud_;
 };
 
 }  // namespace
@@ -169,9 +217,10 @@ struct ProgramLauncher::Parts {
   std::unique_ptr<LauncherEventFilter> filter;
 };
 
-ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture)
+ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
+                                 ProgramRecordingHUD& hud)
     : parts_(std::make_unique<Parts>()) {
-  parts_->services = std::make_unique<ProgramServices>(capture, parts_->windows);
+  parts_->services = std::make_unique<ProgramServices>(capture, parts_->windows, hud);
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(
       capture, [](const RecordingManager::StartParameters& parameters) {
@@ -198,6 +247,29 @@ ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture)
         monitors->forwardLocalClick(window);
       },
       [monitors](LauncherKey key) { return monitors->forwardKeyDown(key); });
+
+  std::weak_ptr<LauncherController> controller = parts_->controller;
+  LauncherPanel* panel = &parts_->panel;
+  hud.setLauncher({[this] { show(); },
+                   [controller, this] {
+                     if (const auto c = controller.lock())
+                       c->show(parts_->services->statusItemAnchor(), true);
+                   },
+                   [controller] {
+                     if (const auto c = controller.lock()) c->hide(true);
+                   },
+                   [controller](const BottomLeftOriginRect& rect, std::uint32_t displayId) {
+                     if (const auto c = controller.lock())
+                       c->startRecording(AreaStartTarget{rect, displayId});
+                   },
+                   [panel](bool makeKey) {
+                     if (!panel->isVisible()) return;
+                     if (makeKey) {
+                       panel->makeKeyAndOrderFront();
+                     } else {
+                       design::qtWindow(panel->panel()).widget()->raise();
+                     }
+                   }});
 }
 
 ProgramLauncher::~ProgramLauncher() = default;

@@ -11,6 +11,8 @@ class ScreenCaptureProvider;
 
 namespace quendix::app {
 
+class ProgramRecordingHUD;
+
 // The program's launcher: the launcher panel and its controller over the X
 // display's screens and windows, the session's input tap, the program's
 // neighbours and a start handed to the recording manager. It stands behind
@@ -20,7 +22,9 @@ namespace quendix::app {
 class ProgramLauncher {
  public:
   // `capture` answers the launcher's capture lookups and its starts.
-  explicit ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture);
+  // `hud` holds the countdown card, the area selector, the window highlight
+  // and the camera bubble the launcher drives; it is told of the launcher.
+  ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture, ProgramRecordingHUD& hud);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

@@ -19,6 +19,7 @@
 
 #include "ProgramLauncher.h"
 #include "ProgramRecording.h"
+#include "ProgramRecordingHUD.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/SystemProtectionManager.h"
@@ -32,15 +33,18 @@
 #include "account/UserAPIService.h"
 #include "account/WorkspaceTargetStore.h"
 #include "design/Announcer.h"
+#include "design/HUDContrast.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "permissions/PermissionsManager.h"
+#include "platform/appearance/AppearanceSource.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/system_info/UrlOpener.h"
+#include "recording_hud/NotesWindowManager.h"
 #include "shell/Alert.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppShell.h"
@@ -175,10 +179,17 @@ int run(int argc, char** argv) {
                        {.switchAccount = [] { AuthService::shared().initiateSignIn(); },
                         .signOut = [] { AuthService::shared().signOut(); }});
 
-  ProgramLauncher launcher(std::make_shared<X11ScreenCaptureProvider>());
+  design::HUDTheme theme(AppearanceSource::system(), design::HUDContrast::shared());
+  // The notes panel's key hints read the hot keys, made after it.
+  ShortcutManager* hudShortcuts = nullptr;
+  auto capture = std::make_shared<X11ScreenCaptureProvider>();
+  ProgramRecordingHUD hud(theme, announcer, capture, [&hudShortcuts] {
+    return hudShortcuts != nullptr ? hudShortcuts->bindings() : std::vector<ShortcutBinding>{};
+  });
+  ProgramLauncher launcher(capture, hud);
 
-  RecordingControls controls;
-  installProgramRecording({.controls = &controls});
+  installProgramRecording(
+      {.countdown = &hud.countdownCard(), .controls = &hud.controlsWithoutBar()});
 
   XcbHotKeyCenter hotKeys;
   ShortcutManager::Actions keys;
@@ -192,7 +203,9 @@ int run(int argc, char** argv) {
   keys.completeRecording = [] { offMain([] { RecordingManager::shared().completeRecording(); }); };
   keys.pauseRecording = [] { offMain([] { RecordingManager::shared().pauseRecording(); }); };
   keys.resumeRecording = [] { offMain([] { RecordingManager::shared().resumeRecording(); }); };
+  keys.toggleSpeakerNotes = [&hud] { hud.notes().toggle(); };
   ShortcutManager shortcuts(defaults, hotKeys, keys);
+  hudShortcuts = &shortcuts;
 
   AppStateModel model(engineAppStateServices(&shortcuts), announcer);
   stateModel = &model;
