@@ -105,5 +105,142 @@ TEST_F(LauncherRoad, TrayClickPickerWindowRecordingAndAClickElsewhere) {
                            << videos.front().height << ")";
 }
 
+TEST_F(LauncherRoad, AnAreaDraggedOnTheOverlaysIsCountedDownAndRecordedAtItsSize) {
+  startServiceSignedIn();
+  // Outside the area to be dragged: a window whose clicks must reach it
+  // through the scrim.
+  OtherWindow below("Below the scrim");
+  ASSERT_TRUE(below.id()) << "no xmessage window";
+  run("xdotool windowmove --sync " + *below.id() + " 1200 700");
+  startProgram();
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 10s)) << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("Successfully retrieved user team"); }, 10s))
+      << summary();
+
+  // Area mode: Start opens the overlays, which take the keyboard.
+  std::this_thread::sleep_for(500ms);
+  launcherKeys("key ctrl+3");
+  launcherKeys("key Return");
+  ASSERT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s)) << summary();
+  ASSERT_TRUE(test::waitUntil(
+      [] { return windowGeometry(run("xdotool getactivewindow")).width >= 1920; }, 5s))
+      << "no full-screen overlay took the keyboard\n"
+      << summary();
+
+  run("xdotool mousemove 300 300 mousedown 1");
+  std::this_thread::sleep_for(150ms);
+  run("xdotool mousemove 500 450");
+  std::this_thread::sleep_for(150ms);
+  run("xdotool mousemove 700 600");
+  std::this_thread::sleep_for(150ms);
+  run("xdotool mouseup 1");
+  std::this_thread::sleep_for(500ms);
+  key("Return");
+
+  // The countdown card counts down, then the area records.
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("Announcement: Recording starts in 3"); }, 10s))
+      << "no countdown card\n"
+      << summary();
+  ASSERT_TRUE(
+      test::waitUntil([] { return countRequests("POST", ".*/recording/v2/start") == 1; }, 20s))
+      << summary();
+  EXPECT_TRUE(logHas("type=area")) << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("→ recording"); }, 20s)) << summary();
+
+  // A click outside the area goes through the scrim to the window below.
+  std::this_thread::sleep_for(1s);
+  run("xdotool mousemove 1250 730 click 1");
+  EXPECT_TRUE(test::waitUntil([&] { return run("xdotool getactivewindow") == *below.id(); }, 5s))
+      << "the click outside the area did not reach the window below";
+
+  std::this_thread::sleep_for(3s);
+  key("alt+shift+s");
+  if (!test::waitUntil([] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; },
+                       60s)) {
+    screenshot("area-completion");
+    FAIL() << "no completion reached the service\n" << summary();
+  }
+  const auto videos = storedVideos();
+  ASSERT_FALSE(videos.empty()) << "no stored video of the recording";
+  bool areaSized = false;
+  for (const auto& video : videos)
+    areaSized = areaSized || (video.width == 400 && video.height == 300);
+  EXPECT_TRUE(areaSized) << "the stored video is not the 400 x 300 area (first "
+                         << videos.front().width << "x" << videos.front().height << ")";
+}
+
+TEST_F(LauncherRoad, TheChosenWindowsLabelFollowsItAndGoesWithIt) {
+  startServiceSignedIn();
+  OtherWindow other("Moving report");
+  ASSERT_TRUE(other.id()) << "no xmessage window";
+  run("xdotool windowmove --sync " + *other.id() + " 200 200");
+  startProgram();
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 10s)) << summary();
+  std::this_thread::sleep_for(500ms);
+
+  launcherKeys("key ctrl+2");
+  launcherKeys("key Return");
+  launcherKeys("key ctrl+f");
+  launcherKeys("type 'Moving'");
+  launcherKeys("key Down");
+  launcherKeys("key Return");
+  std::optional<std::string> label;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (label = visibleWindow("window-target-label")).has_value(); }, 5s))
+      << "the chosen window has no label\n"
+      << summary();
+  const auto before = windowGeometry(*label);
+
+  run("xdotool windowmove --sync " + *other.id() + " 600 400");
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        const auto now = windowGeometry(*label);
+        return now.x - before.x >= 380 && now.y - before.y >= 180;
+      },
+      5s))
+      << "the label stayed at " << before.x << "," << before.y;
+
+  other.close();
+  EXPECT_TRUE(test::waitUntil([&] { return !visibleWindow("window-target-label"); }, 5s))
+      << "the label outlived its window";
+}
+
+TEST_F(LauncherRoad, TheNotesKeyShowsTheNotesWhoseTextOutlivesTheProgram) {
+  startServiceSignedIn();
+  startProgram();
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 10s)) << summary();
+  key("alt+shift+n");
+  std::optional<std::string> notes;
+  ASSERT_TRUE(test::waitUntil([&] { return (notes = visibleWindow("Notes")).has_value(); }, 5s))
+      << "alt+shift+n showed no notes\n"
+      << summary();
+  // The text lies below the panel's header and hint.
+  run("xdotool mousemove --window " + *notes + " 100 150 click 1");
+  std::this_thread::sleep_for(300ms);
+  run("xdotool type 'Opening remarks'");
+  const auto stored = [&] {
+    std::ifstream in(scratch / "config" / "com.quendix.recorder" / "defaults.json");
+    const auto json = nlohmann::json::parse(in, nullptr, false);
+    return json.is_object() ? json.value("notesBody", std::string()) : std::string();
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return stored() == "Opening remarks"; }, 5s)) << stored();
+
+  // Again after a restart: the panel shows the stored text, and typing at
+  // its end adds to it.
+  program->stop();
+  ASSERT_EQ(program->exitCode(), 0);
+  startProgram();
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 10s)) << summary();
+  key("alt+shift+n");
+  ASSERT_TRUE(test::waitUntil([&] { return (notes = visibleWindow("Notes")).has_value(); }, 5s))
+      << summary();
+  // The text lies below the panel's header and hint.
+  run("xdotool mousemove --window " + *notes + " 100 150 click 1");
+  std::this_thread::sleep_for(300ms);
+  run("xdotool key ctrl+End type ' and thanks'");
+  EXPECT_TRUE(test::waitUntil([&] { return stored() == "Opening remarks and thanks"; }, 5s))
+      << stored();
+}
+
 }  // namespace
 }  // namespace quendix::road
