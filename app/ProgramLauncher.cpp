@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -11,8 +12,12 @@
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingManager.h"
 #include "account/AuthService.h"
+#include "account/NetworkStatus.h"
+#include "account/WorkspaceTargetStore.h"
+#include "design/Announcer.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/widgets/QtPanelWindow.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "launcher/LauncherController.h"
@@ -31,6 +36,7 @@
 #include "recording_hud/WindowTarget.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
+#include "upload/jobs/UploadCardController.h"
 
 namespace quendix::app {
 
@@ -96,6 +102,65 @@ class ProgramServices final : public LauncherServices {
   }
   bool inputMonitoringGranted() override {
     return PermissionsManager::shared().isInputMonitoringPermissionGranted.value();
+  }
+
+  DeviceAccess microphoneAccess() override {
+    return PermissionsManager::shared().isMicrophonePermissionGranted.value()
+               ? DeviceAccess::granted
+               : DeviceAccess::notDetermined;
+  }
+  DeviceAccess cameraAccess() override {
+    return PermissionsManager::shared().isCameraPermissionGranted.value()
+               ? DeviceAccess::granted
+               : DeviceAccess::notDetermined;
+  }
+  void requestMicrophoneAccess() override {
+    PermissionsManager::shared().requestMicrophonePermission();
+  }
+  void requestCameraAccess() override { PermissionsManager::shared().requestCameraPermission(); }
+  void openPrivacyPane(PrivacyPane pane) override {
+    static constexpr const char* anchors[] = {"Privacy_ScreenCapture", "Privacy_Microphone",
+                                              "Privacy_Camera", "Privacy_Accessibility",
+                                              "Privacy_ListenEvent"};
+    PermissionsManager::shared().openPrivacySettings(anchors[static_cast<int>(pane)]);
+  }
+
+  bool isOnline() override { return NetworkStatus::shared().isOnline().value(); }
+  std::vector<UploadStripJob> uploadJobs() override {
+    std::vector<UploadStripJob> jobs;
+    for (const auto& job : UploadCardController::shared()->jobs()) {
+      const auto phase = job->card().phase.value();
+      jobs.push_back({job->card().title.value(), phase.progress(), job->isRunning()});
+    }
+    return jobs;
+  }
+  void showUploads() override { UploadCardController::shared()->showAllCards(); }
+  void dismissFinishedUploadCards() override {
+    UploadCardController::shared()->dismissFinishedCards();
+  }
+
+  WorkspaceState workspaceState() override {
+    auto& store = WorkspaceTargetStore::shared();
+    WorkspaceState state;
+    if (const auto target = store.target.value())
+      state.target = WorkspaceTarget{target->teamId, target->teamName, target->projectName};
+    for (const auto& workspace : store.workspaces.value())
+      state.workspaces.push_back({workspace.id, workspace.name, workspace.canRecord});
+    return state;
+  }
+  void refreshWorkspaces() override { WorkspaceTargetStore::shared().refresh(); }
+  void switchWorkspace(const std::string& id) override {
+    auto& store = WorkspaceTargetStore::shared();
+    for (const auto& workspace : store.workspaces.value())
+      if (workspace.id == id) store.switchWorkspace(workspace);
+  }
+
+  void announce(const std::string& text, bool highPriority) override {
+    hud_.announcer().announce(text, highPriority ? design::Announcer::Priority::high
+                                                 : design::Announcer::Priority::medium);
+  }
+  void copyToClipboard(const std::string& text) override {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   }
 
   RecordingLifecycle recordingLifecycle() override {
@@ -215,6 +280,7 @@ struct ProgramLauncher::Parts {
   OutsideClickMonitors monitors{std::make_shared<XInputSystem>(), isOwnWindowAtTapPoint};
   std::shared_ptr<LauncherController> controller;
   std::unique_ptr<LauncherEventFilter> filter;
+  std::vector<Subscription> subscriptions;
 };
 
 ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
@@ -250,6 +316,33 @@ ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
 
   std::weak_ptr<LauncherController> controller = parts_->controller;
   LauncherPanel* panel = &parts_->panel;
+
+  // The outside world's changes the launcher shows; a change is read on the
+  // next turn, once every neighbour has seen it.
+  const auto later = [controller](void (LauncherController::*changed)()) {
+    return [controller, changed](const auto&...) {
+      DispatchQueue::main().async([controller, changed] {
+        if (const auto c = controller.lock()) ((*c).*changed)();
+      });
+    };
+  };
+  auto& permissions = PermissionsManager::shared();
+  auto& subscriptions = parts_->subscriptions;
+  for (Published<bool>* flag :
+       {&permissions.isScreenRecordingPermissionGranted,
+        &permissions.isAccessibilityPermissionGranted, &permissions.isMicrophonePermissionGranted,
+        &permissions.isCameraPermissionGranted, &permissions.isInputMonitoringPermissionGranted})
+    subscriptions.push_back(
+        flag->subscribeToChanges(later(&LauncherController::permissionsChanged)));
+  subscriptions.push_back(NetworkStatus::shared().isOnline().subscribeToChanges(
+      later(&LauncherController::networkChanged)));
+  auto& workspaces = WorkspaceTargetStore::shared();
+  subscriptions.push_back(
+      workspaces.target.subscribeToChanges(later(&LauncherController::workspaceTargetChanged)));
+  subscriptions.push_back(
+      workspaces.workspaces.subscribeToChanges(later(&LauncherController::workspaceTargetChanged)));
+  subscriptions.push_back(
+      AuthService::shared().objectWillChange.connect(later(&LauncherController::authStateChanged)));
   hud.setLauncher({[this] { show(); },
                    [controller, this] {
                      if (const auto c = controller.lock())

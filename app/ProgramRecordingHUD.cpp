@@ -169,6 +169,10 @@ void ProgramRecordingHUD::setLauncher(Launcher launcher) {
   parts_->launcher = std::move(launcher);
 }
 
+design::Announcer& ProgramRecordingHUD::announcer() {
+  return parts_->announcer;
+}
+
 CountdownCard& ProgramRecordingHUD::countdownCard() {
   return *parts_->card;
 }

@@ -57,6 +57,8 @@ class ProgramRecordingHUD {
 
   void setLauncher(Launcher launcher);
 
+  design::Announcer& announcer();
+
   // The recording manager's countdown card.
   CountdownCard& countdownCard();
   hud::CountdownController& countdown();
