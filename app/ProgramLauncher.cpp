@@ -14,6 +14,8 @@
 #include "account/AuthService.h"
 #include "account/NetworkStatus.h"
 #include "account/WorkspaceTargetStore.h"
+#include "capture/audio/MicLevelMonitor.h"
+#include "capture/audio/RecordingDevices.h"
 #include "design/Announcer.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/widgets/QtPanelWindow.h"
@@ -29,6 +31,11 @@
 #include "launcher/wiring/CaptureRecordingStarter.h"
 #include "logging/Logger.h"
 #include "permissions/PermissionsManager.h"
+#include "platform/audio/linux/PulseAudioConnection.h"
+#include "platform/audio/linux/PulseAudioHardware.h"
+#include "platform/audio/linux/PulseAudioLevelMeter.h"
+#include "platform/audio/linux/SystemMicrophoneAuthorization.h"
+#include "platform/camera/linux/V4l2CameraSystem.h"
 #include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "recording_hud/CameraPreviewManager.h"
@@ -79,6 +86,45 @@ std::vector<MenuEntry> menuEntries(const std::vector<StatusMenuItem>& items,
   return entries;
 }
 
+RecordingDevicesSnapshot launcherDevices(const RecordingDevices::Snapshot& snapshot) {
+  const auto device = [](const RecordingDevices::Device& d) {
+    return RecordingDevice{d.id, d.name};
+  };
+  RecordingDevicesSnapshot out;
+  for (const auto& microphone : snapshot.microphones) out.microphones.push_back(device(microphone));
+  if (snapshot.defaultMicrophone) out.defaultMicrophone = device(*snapshot.defaultMicrophone);
+  for (const auto& camera : snapshot.cameras) out.cameras.push_back(device(camera));
+  return out;
+}
+
+// The microphones of the sound server and the cameras of /dev, listed and
+// metered for the launcher; without a sound server there are no
+// microphones to list or meter.
+struct ProgramDevices {
+  std::shared_ptr<PulseAudioConnection> connection;
+  std::unique_ptr<PulseAudioHardware> hardware;
+  std::unique_ptr<PulseAudioLevelMeterFactory> meters;
+  SystemMicrophoneAuthorization authorization;
+  std::unique_ptr<RecordingDevices> devices;
+  std::shared_ptr<MicLevelMonitor> level;
+
+  ProgramDevices() {
+    auto connected = PulseAudioConnection::connect("Quendix Recorder launcher");
+    if (!connected.ok()) return;
+    connection = connected.value;
+    hardware = std::make_unique<PulseAudioHardware>(connection);
+    meters = std::make_unique<PulseAudioLevelMeterFactory>(connection);
+    devices = std::make_unique<RecordingDevices>(*hardware, [] {
+      std::vector<RecordingDevices::Device> cameras;
+      V4l2CameraSystem system;
+      for (const auto& camera : system.videoDevices())
+        cameras.push_back({camera.uniqueId, camera.localizedName});
+      return cameras;
+    });
+    level = MicLevelMonitor::create({*hardware, *meters, authorization});
+  }
+};
+
 // The launcher's neighbours in the program: the account, the permissions,
 // the recording's state and the capture side's lookups.
 class ProgramServices final : public LauncherServices {
@@ -123,6 +169,28 @@ class ProgramServices final : public LauncherServices {
                                               "Privacy_Camera", "Privacy_Accessibility",
                                               "Privacy_ListenEvent"};
     PermissionsManager::shared().openPrivacySettings(anchors[static_cast<int>(pane)]);
+  }
+
+  std::optional<RecordingDevicesSnapshot> cachedDevices() override {
+    if (!devices_.devices) return std::nullopt;
+    const auto snapshot = devices_.devices->lastSnapshot();
+    if (!snapshot) return std::nullopt;
+    return launcherDevices(*snapshot);
+  }
+  void loadDevices(std::function<void(RecordingDevicesSnapshot)> done) override {
+    if (!devices_.devices) {
+      DispatchQueue::main().async([done = std::move(done)] { done({}); });
+      return;
+    }
+    devices_.devices->loadSnapshot([done = std::move(done)](const RecordingDevices::Snapshot& s) {
+      done(launcherDevices(s));
+    });
+  }
+  void startMicrophoneLevel(const std::string& id, std::function<void(float)> onLevel) override {
+    if (devices_.level) devices_.level->start(id, std::move(onLevel));
+  }
+  void stopMicrophoneLevel() override {
+    if (devices_.level) devices_.level->stop();
   }
 
   bool isOnline() override { return NetworkStatus::shared().isOnline().value(); }
@@ -267,6 +335,7 @@ class ProgramServices final : public LauncherServices {
   std::shared_ptr<ScreenCaptureProvider> capture_;
   std::shared_ptr<WindowListSource> windows_;
   ProgramRecordingHUD& hud_;
+  ProgramDevices devices_;
 };
 
 }  // namespace
