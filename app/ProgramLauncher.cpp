@@ -19,6 +19,7 @@
 #include "design/Announcer.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/widgets/QtPanelWindow.h"
+#include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
@@ -38,8 +39,10 @@
 #include "platform/camera/linux/V4l2CameraSystem.h"
 #include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
+#include "platform/system_info/UrlOpener.h"
 #include "recording_hud/CameraPreviewManager.h"
 #include "recording_hud/CountdownController.h"
+#include "recording_hud/HelpLinks.h"
 #include "recording_hud/WindowTarget.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
@@ -50,11 +53,6 @@ namespace quendix::app {
 using namespace launcher;
 
 namespace {
-
-double firstScreenHeight() {
-  const auto screens = QGuiApplication::screens();
-  return screens.isEmpty() ? 0 : screens.front()->geometry().height();
-}
 
 // The input tap reports presses with the origin at the bottom of the X
 // root window; the toolkit finds its windows from the top.
@@ -165,11 +163,16 @@ class ProgramServices final : public LauncherServices {
   }
   void requestCameraAccess() override { PermissionsManager::shared().requestCameraPermission(); }
   void openPrivacyPane(PrivacyPane pane) override {
-    static constexpr const char* anchors[] = {"Privacy_ScreenCapture", "Privacy_Microphone",
-                                              "Privacy_Camera", "Privacy_Accessibility",
-                                              "Privacy_ListenEvent"};
-    PermissionsManager::shared().openPrivacySettings(anchors[static_cast<int>(pane)]);
+    hud::openPrivacyPane(static_cast<hud::PrivacyPane>(pane));
   }
+  std::string settingsAppName() override { return hud::systemSettingsAppName(); }
+  void showSetupOrSignIn() override { AuthService::shared().initiateSignIn(); }
+  void openSettings() override {
+    if (openSettingsWindow) openSettingsWindow();
+  }
+  void openHelp() override { hud::openHelpSite(*UrlOpener::system()); }
+
+  std::function<void()> openSettingsWindow;
 
   std::optional<RecordingDevicesSnapshot> cachedDevices() override {
     if (!devices_.devices) return std::nullopt;
@@ -254,9 +257,7 @@ class ProgramServices final : public LauncherServices {
   }
   std::optional<BottomLeftOriginRect> statusItemAnchor() override {
     if (statusItem == nullptr) return std::nullopt;
-    const auto anchor = statusItem->anchor();
-    if (!anchor) return std::nullopt;
-    return flipped(*anchor, firstScreenHeight());
+    return hud::statusItemButtonFrame(statusItem->anchor(), design::QtScreens::shared());
   }
 
   std::optional<OnScreenWindow> readOnScreenWindow(std::uint32_t id) override {
@@ -443,6 +444,10 @@ void ProgramLauncher::attach(StatusItem& item, StatusBarMenuController& menu) {
   // toggles the launcher itself.
   if (QWidget* window = item.fallbackWindow())
     window->setObjectName(QStringLiteral("quendix-StatusBar-window"));
+}
+
+void ProgramLauncher::setOpenSettings(std::function<void()> open) {
+  parts_->services->openSettingsWindow = std::move(open);
 }
 
 void ProgramLauncher::show() {

@@ -34,6 +34,9 @@ class ProgramLauncher {
   // overflow button; once, after the item is installed.
   void attach(StatusItem& item, StatusBarMenuController& menu);
 
+  // The launcher's Settings button (the program's settings window).
+  void setOpenSettings(std::function<void()> open);
+
   void show();
   void hide();
   bool isShown() const;
