@@ -174,6 +174,11 @@ class ProgramServices final : public LauncherServices {
 
   std::function<void()> openSettingsWindow;
 
+  bool updateRequired() override { return updateIsRequired && updateIsRequired(); }
+  bool allowsRecording() override { return !updateAllowsRecording || updateAllowsRecording(); }
+  std::function<bool()> updateIsRequired;
+  std::function<bool()> updateAllowsRecording;
+
   std::optional<RecordingDevicesSnapshot> cachedDevices() override {
     if (!devices_.devices) return std::nullopt;
     const auto snapshot = devices_.devices->lastSnapshot();
@@ -448,6 +453,17 @@ void ProgramLauncher::attach(StatusItem& item, StatusBarMenuController& menu) {
 
 void ProgramLauncher::setOpenSettings(std::function<void()> open) {
   parts_->services->openSettingsWindow = std::move(open);
+}
+
+void ProgramLauncher::setUpdateGate(std::function<bool()> required,
+                                    std::function<bool()> allowsRecording) {
+  parts_->services->updateIsRequired = std::move(required);
+  parts_->services->updateAllowsRecording = std::move(allowsRecording);
+  parts_->controller->updaterChanged();
+}
+
+void ProgramLauncher::updaterChanged() {
+  parts_->controller->updaterChanged();
 }
 
 void ProgramLauncher::show() {

@@ -36,6 +36,11 @@ class ProgramLauncher {
 
   // The launcher's Settings button (the program's settings window).
   void setOpenSettings(std::function<void()> open);
+  // The updater's gate: whether an update is required, and whether a
+  // recording may start (false also shows the update).
+  void setUpdateGate(std::function<bool()> required, std::function<bool()> allowsRecording);
+  // Call when the updater's state changes.
+  void updaterChanged();
 
   void show();
   void hide();
