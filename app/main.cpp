@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "MinimalLauncher.h"
 #include "ProgramBar.h"
+#include "ProgramLauncher.h"
 #include "ProgramRecording.h"
+#include "ProgramRecordingHUD.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/SystemProtectionManager.h"
@@ -46,9 +47,11 @@
 #include "permissions/PermissionsManager.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
+#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/system_info/UrlOpener.h"
 #include "platform/updates/linux/LinuxUpdater.h"
 #include "platform/updates/linux/ScreenSaverIdleTime.h"
-#include "platform/system_info/UrlOpener.h"
+#include "recording_hud/NotesWindowManager.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/ShellUpdatesService.h"
 #include "settings/TourWindowController.h"
@@ -238,18 +241,6 @@ class QuitKeyFilter final : public QObject {
   std::function<void()> quit_;
 };
 
-void startDisplayRecording() {
-  offMain([] {
-    const auto display = firstDisplayId();
-    if (!display) return;
-    RecordingManager::StartParameters parameters;
-    parameters.displayId = *display;
-    parameters.recordingTypeString = "display";
-    parameters.recordingTypeDetails = "Display";
-    RecordingManager::shared().startRecording(parameters);
-  });
-}
-
 int run(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quendix-recorder"));
@@ -279,7 +270,13 @@ int run(int argc, char** argv) {
 
   design::HUDTheme theme(AppearanceSource::system(), design::HUDContrast::shared());
   QtShellToasts toasts(announcer);
-  MinimalLauncher launcher(startDisplayRecording);
+  // The HUD's key hints read the hot keys, made after it.
+  ShortcutManager* hudShortcuts = nullptr;
+  auto capture = std::make_shared<X11ScreenCaptureProvider>();
+  ProgramRecordingHUD hud(theme, announcer, capture, [&hudShortcuts] {
+    return hudShortcuts != nullptr ? hudShortcuts->bindings() : std::vector<ShortcutBinding>{};
+  });
+  ProgramLauncher launcher(capture, hud);
 
   // The updater asks the quit decision, made further down, to quit.
   QuitDecision* quitDecision = nullptr;
@@ -318,18 +315,19 @@ int run(int argc, char** argv) {
   settings::ShellUpdatesService updatesService(updater, updateBridge);
   ProgramStartServices startServices(updater);
 
-  // The bar's key hints read the hot keys, made after it.
-  ShortcutManager* barShortcuts = nullptr;
-  ProgramBar bar(defaults, announcer, theme,
-                 {.bindings =
-                      [&barShortcuts] {
-                        return barShortcuts != nullptr ? barShortcuts->bindings()
-                                                       : std::vector<ShortcutBinding>{};
-                      },
-                  .hideLauncher = [&launcher] { launcher.hide(); },
-                  .completeRecording =
-                      [] { offMain([] { RecordingManager::shared().completeRecording(); }); }});
-  installProgramRecording({.controls = &bar.controls(), .start = &startServices});
+  ProgramBar bar(
+      defaults, announcer, theme,
+      {.bindings =
+           [&hudShortcuts] {
+             return hudShortcuts != nullptr ? hudShortcuts->bindings()
+                                            : std::vector<ShortcutBinding>{};
+           },
+       .hideLauncher = [&launcher] { launcher.hide(); },
+       .completeRecording = [] { offMain([] { RecordingManager::shared().completeRecording(); }); },
+       .connectNeighbours = [&hud](auto& neighbours) { hud.connectBar(neighbours); },
+       .connectOverlays = [&hud](auto& overlays) { hud.connectOverlays(overlays); }});
+  installProgramRecording(
+      {.countdown = &hud.countdownCard(), .controls = &bar.controls(), .start = &startServices});
 
   XcbHotKeyCenter hotKeys;
   ShortcutManager::Actions keys;
@@ -344,8 +342,9 @@ int run(int argc, char** argv) {
   keys.pauseRecording = [] { offMain([] { RecordingManager::shared().pauseRecording(); }); };
   keys.resumeRecording = [] { offMain([] { RecordingManager::shared().resumeRecording(); }); };
   hud::bindShortcutBarActions(keys, bar.controller());
+  keys.toggleSpeakerNotes = [&hud] { hud.notes().toggle(); };
   ShortcutManager shortcuts(defaults, hotKeys, keys);
-  barShortcuts = &shortcuts;
+  hudShortcuts = &shortcuts;
 
   auto stateServices = engineAppStateServices(&shortcuts);
   stateServices.updateRequired = &updater.isUpdateRequired;
@@ -604,6 +603,11 @@ int run(int argc, char** argv) {
   menu.showSetup = surfaces.showSetup;
   menu.showSignIn = [] { AuthService::shared().initiateSignIn(); };
   menu.showSettings = [&settingsWindow] { settingsWindow.show(); };
+  launcher.setOpenSettings(menu.showSettings);
+  launcher.setUpdateGate([&updater] { return updater.isUpdateRequired.value(); },
+                         [&updater] { return updater.allowsRecording(); });
+  auto launcherFollowsUpdater = updater.isUpdateRequired.subscribeToChanges(
+      [&launcher](const bool&) { launcher.updaterChanged(); });
   // This build has no help site: Help plays the tour.
   menu.openHelp = [&tour] { tour.show(/*autoplay=*/true); };
   menu.focusRecordingBar = keys.focusRecordingBar;
@@ -670,11 +674,12 @@ int run(int argc, char** argv) {
   };
   steps.refreshCurrentUserTeam = surfaces.refreshCurrentUserTeam;
   steps.startStateModel = [&model] { model.start(); };
-  steps.installStatusItem = [&statusMenu, &statusItem, &installedItem, &toasts] {
+  steps.installStatusItem = [&statusMenu, &statusItem, &installedItem, &toasts, &launcher] {
     statusMenu.install();
     statusItem.install();
     installedItem = &statusItem;
     toasts.setAnchor(&statusItem);
+    launcher.attach(statusItem, statusMenu);
   };
   steps.startUpdater = [&updater] { updater.start(); };
   steps.reloadHotKeys = [&shortcuts] { shortcuts.reloadHotKeys(); };

@@ -33,7 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kServiceBase = "http://127.0.0.1:8787";
+constexpr const char* kServiceBase = QUENDIX_SERVICE_BASE;
 
 std::string run(const std::string& command) {
   std::string out;
@@ -227,7 +227,7 @@ class AppRoad : public ::testing::Test {
 };
 
 TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
-  Child service({QUENDIX_LOCAL_SERVICE, "--port", "8787", "--data-dir",
+  Child service({QUENDIX_LOCAL_SERVICE, "--port", QUENDIX_SERVICE_PORT, "--data-dir",
                  (scratch / "service").string()},
                 {}, scratch / "service.log");
   ASSERT_TRUE(service.started());

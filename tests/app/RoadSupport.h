@@ -1,0 +1,275 @@
+#pragma once
+
+// What the road programs share: child processes with their own environment,
+// the local service's control endpoints, the test display's windows, and a
+// fixture that starts the service and the program signed in, the way
+// scripts/run.sh starts them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "account/KeychainService.h"
+#include "platform/credentials/CredentialStore.h"
+#include "platform/credentials/linux/SecretServiceCredentialStore.h"
+#include "support/ScratchFolder.h"
+#include "support/WaitUntil.h"
+
+extern char** environ;
+
+namespace quendix::road {
+
+using namespace std::chrono_literals;
+
+// The service the build talks to (a developer build: the local service on
+// loopback).
+inline constexpr const char* kServiceBase = QUENDIX_SERVICE_BASE;
+inline constexpr const char* kServicePort = QUENDIX_SERVICE_PORT;
+
+inline std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+      out.append(buffer.data(), n);
+    ::pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// A child process with extra environment; killed (TERM, then KILL) when
+// the test leaves it running.
+class Child {
+ public:
+  Child(std::vector<std::string> argv, const std::vector<std::string>& extraEnv,
+        const std::filesystem::path& output) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (const auto& e : extraEnv) env.push_back(e);
+    std::vector<char*> args, envp;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() { stop(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // TERM, then KILL when it lingers.
+  void stop() {
+    if (!running()) return;
+    ::kill(pid_, SIGTERM);
+    if (!waitForExit(5s)) {
+      ::kill(pid_, SIGKILL);
+      waitForExit(5s);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  bool running() {
+    if (pid_ <= 0 || status_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    return !status_;
+  }
+  bool waitForExit(std::chrono::milliseconds timeout) {
+    return test::waitUntil([this] { return !running(); }, timeout);
+  }
+  std::optional<int> exitCode() const {
+    if (status_ && WIFEXITED(*status_)) return WEXITSTATUS(*status_);
+    return std::nullopt;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+inline std::optional<std::string> visibleWindow(const std::string& name) {
+  const std::string id = run("xdotool search --onlyvisible --name '^" + name + "$' | head -1");
+  if (id.empty()) return std::nullopt;
+  return id;
+}
+
+inline nlohmann::json controlRequests(const std::string& pathRegex) {
+  const auto body = run("curl -s -G --data-urlencode 'path=" + pathRegex + "' " + kServiceBase +
+                        "/__control/requests");
+  auto parsed = nlohmann::json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) return nlohmann::json::array();
+  if (parsed.contains("data")) return parsed["data"];
+  return parsed;
+}
+
+inline std::size_t countRequests(const std::string& method, const std::string& pathRegex) {
+  std::size_t count = 0;
+  auto requests = controlRequests(pathRegex);
+  if (!requests.is_array()) return 0;
+  for (const auto& r : requests)
+    if (r.value("method", "") == method) ++count;
+  return count;
+}
+
+// The window's frame from `xdotool getwindowgeometry` (x, y, width, height).
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+inline WindowGeometry windowGeometry(const std::string& window) {
+  const std::string shell = run("xdotool getwindowgeometry --shell " + window);
+  const auto value = [&](const std::string& key) {
+    const auto at = shell.find("\n" + key + "=");
+    return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size() + 2);
+  };
+  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+// The local service, a signed-in user in the test keyring, and the program
+// in a scratch home; the program's log for failure messages.
+class RoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-test-env.sh";
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "no session bus";
+    for (const char* folder : {"config", "data", "cache"})
+      std::filesystem::create_directories(scratch / folder);
+    env = {"XDG_CONFIG_HOME=" + (scratch / "config").string(),
+           "XDG_DATA_HOME=" + (scratch / "data").string(),
+           "XDG_CACHE_HOME=" + (scratch / "cache").string(), "QT_QPA_PLATFORM=xcb"};
+  }
+
+  void TearDown() override {
+    // Kept for reading after a failure.
+    if (HasFailure()) {
+      std::ofstream(scratch.path().parent_path() /
+                    ("quendix-road-" +
+                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                     ".log"))
+          << log();
+    }
+  }
+
+  // Starts the service and stores a signed-in session for the program.
+  void startServiceSignedIn() {
+    service = std::make_unique<Child>(
+        std::vector<std::string>{QUENDIX_LOCAL_SERVICE, "--port", kServicePort, "--data-dir",
+                                 (scratch / "service").string()},
+        std::vector<std::string>{}, scratch / "service.log");
+    ASSERT_TRUE(service->started());
+    ASSERT_TRUE(test::waitUntil(
+        [] { return !run(std::string("curl -s ") + kServiceBase + "/__control/stats").empty(); },
+        10s))
+        << "the local service did not come up on port " << kServicePort;
+    const auto session = nlohmann::json::parse(
+        run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
+                        "'{\"user_id\":\"user-1\",\"team_id\":\"team-1\"}' ") +
+            kServiceBase + "/__control/sessions"),
+        nullptr, false);
+    ASSERT_FALSE(session.is_discarded());
+    const auto& tokens = session.contains("data") ? session["data"] : session;
+    // The test keyring's collection lives in memory: the program is told to
+    // use it through its settings.
+    std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
+    std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json")
+        << nlohmann::json{{CredentialStore::kCollectionSettingKey, "session"}}.dump();
+    KeychainService keychain(std::make_shared<SecretServiceCredentialStore>(
+        SecretServiceCredentialStore::Settings{"session"}));
+    keychain.saveString(tokens.value("access_token", ""), KeychainService::kAccessTokenKey);
+    keychain.saveString(tokens.value("refresh_token", ""), KeychainService::kRefreshTokenKey);
+    keychain.saveString("user-1", KeychainService::kUserIdKey);
+    keychain.saveString("user-1@example.com", KeychainService::kUserEmailKey);
+  }
+
+  // Starts the program and waits for its status item and its launcher.
+  void startProgram() {
+    program = std::make_unique<Child>(std::vector<std::string>{QUENDIX_RECORDER}, env,
+                                      scratch / "program.log");
+    ASSERT_TRUE(program->started());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (statusItem = visibleWindow("quendix-status-item")).has_value(); }, 20s))
+        << summary();
+  }
+
+  // The program's warnings and errors and its session changes.
+  std::string summary() const {
+    std::istringstream in(log());
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+      if (line.find("ERROR") != std::string::npos || line.find("WARNING") != std::string::npos ||
+          line.find("[SESSION]") != std::string::npos)
+        out += line + "\n";
+    return out;
+  }
+  // The program's own log file (its console output is buffered when it is
+  // not a terminal).
+  std::string log() const {
+    std::filesystem::path file;
+    std::error_code ignored;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(scratch / "data", ignored))
+      if (entry.path().filename() == "app.log") file = entry.path();
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
+  void screenshot(const std::string& name) const {
+    run("ffmpeg -y -loglevel error -f x11grab -i \"$DISPLAY\" -frames:v 1 '" +
+        (scratch.path().parent_path() / ("quendix-road-" + name + ".png")).string() + "'");
+  }
+  void key(const std::string& combination) const { run("xdotool key " + combination); }
+  void click(const std::string& window) const {
+    run("xdotool mousemove --window " + window + " 10 10 click 1");
+  }
+  // The stored videos' sizes and durations on the service (ffprobe).
+  struct StoredVideo {
+    int width = 0, height = 0;
+    double seconds = 0;
+  };
+  std::vector<StoredVideo> storedVideos() const {
+    std::vector<StoredVideo> videos;
+    std::error_code ignored;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(scratch / "service", ignored)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".bin") continue;
+      const auto probe =
+          run("ffprobe -v error -select_streams v:0 -show_entries "
+              "stream=width,height:format=duration -of csv=p=0 '" +
+              entry.path().string() + "'");
+      StoredVideo video;
+      if (std::sscanf(probe.c_str(), "%d,%d\n%lf", &video.width, &video.height, &video.seconds) >=
+          2)
+        videos.push_back(video);
+    }
+    return videos;
+  }
+
+  test::ScratchFolder scratch;
+  std::vector<std::string> env;
+  std::unique_ptr<Child> service;
+  std::unique_ptr<Child> program;
+  std::optional<std::string> statusItem;
+};
+
+}  // namespace quendix::road
