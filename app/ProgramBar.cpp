@@ -97,6 +97,8 @@ class DisplayCache {
 ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
                        design::HUDTheme& theme, Ports ports)
     : screens_([cache = std::make_shared<DisplayCache>()] { return cache->displays(); }) {
+  RecordingBarController::Neighbours neighbours;
+  if (ports.connectNeighbours) ports.connectNeighbours(neighbours);
   controller_ = RecordingBarController::make(
       {defaults, announcer, screens_,
        titledBarWindows(hud::recordingBarWindows(
@@ -108,9 +110,8 @@ ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
              if (auto bar = RecordingBarController::shared()) bar->windowDidResignKey();
            })),
        hud::confirmationWindows(theme), design::HUDPanelSupport::shared(),
-       &RecordingSessionCenter::shared().events, hud::programBarEngine(),
-       // The camera bubble and the notes are not part of this build.
-       {}, hud::isKeyWindow});
+       &RecordingSessionCenter::shared().events, hud::programBarEngine(), std::move(neighbours),
+       hud::isKeyWindow});
   RecordingBarController::installShared(controller_);
 
   hud::HUDRecordingControls::Overlays overlays;
@@ -122,6 +123,7 @@ ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
     if (!qt || !qt->widget()) return std::nullopt;
     return static_cast<std::uint32_t>(qt->widget()->winId());
   };
+  if (ports.connectOverlays) ports.connectOverlays(overlays);
   controls_ = std::make_unique<hud::HUDRecordingControls>(controller_, std::move(overlays));
   sessionEnds_ = hud::observeSessionEnds(RecordingSessionCenter::shared(), controller_);
   RecordingTimeLimitMonitor::shared().setEnvironment(std::make_shared<TimeLimitEnvironment>(

@@ -23,17 +23,20 @@ namespace quendix::app {
 // The program's recording bar: the controller over the engine, installed as
 // the shared one, the live controls the recording manager reaches, the
 // session-end watch and the time-limit monitor's hooks into the bar. The
-// camera bubble, the notes and the countdown are not part of this build:
-// the bar's neighbours stay empty. Made once on the main thread, before
-// the recording manager's first use; kept for the process.
+// camera bubble, the notes and the overlays come in through the ports. Made
+// once on the main thread, before the recording manager's first use; kept
+// for the process.
 class ProgramBar {
  public:
   struct Ports {
     std::function<std::vector<ShortcutBinding>()> bindings;
-    // The launcher (its camera preview is not part of this build).
     std::function<void()> hideLauncher;
     // Starts stop-and-upload away from the main thread.
     std::function<void()> completeRecording;
+    // The bar's notes and camera buttons, and the overlays the recording
+    // manager clears (highlight, area scrims, camera bubble).
+    std::function<void(hud::RecordingBarController::Neighbours&)> connectNeighbours;
+    std::function<void(hud::HUDRecordingControls::Overlays&)> connectOverlays;
   };
 
   ProgramBar(UserDefaults& defaults, design::Announcer& announcer, design::HUDTheme& theme,

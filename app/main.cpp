@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "MinimalLauncher.h"
 #include "ProgramBar.h"
+#include "ProgramLauncher.h"
 #include "ProgramOnboarding.h"
 #include "ProgramRecording.h"
+#include "ProgramRecordingHUD.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/SystemProtectionManager.h"
@@ -47,9 +48,11 @@
 #include "permissions/PermissionsManager.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
+#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/system_info/UrlOpener.h"
 #include "platform/updates/linux/LinuxUpdater.h"
 #include "platform/updates/linux/ScreenSaverIdleTime.h"
-#include "platform/system_info/UrlOpener.h"
+#include "recording_hud/NotesWindowManager.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/ShellUpdatesService.h"
 #include "settings/TourWindowController.h"
@@ -228,18 +231,6 @@ class QuitKeyFilter final : public QObject {
   std::function<void()> quit_;
 };
 
-void startDisplayRecording() {
-  offMain([] {
-    const auto display = firstDisplayId();
-    if (!display) return;
-    RecordingManager::StartParameters parameters;
-    parameters.displayId = *display;
-    parameters.recordingTypeString = "display";
-    parameters.recordingTypeDetails = "Display";
-    RecordingManager::shared().startRecording(parameters);
-  });
-}
-
 int run(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quendix-recorder"));
@@ -274,7 +265,13 @@ int run(int argc, char** argv) {
 
   design::HUDTheme theme(AppearanceSource::system(), design::HUDContrast::shared());
   QtShellToasts toasts(announcer);
-  MinimalLauncher launcher(startDisplayRecording);
+  // The HUD's key hints read the hot keys, made after it.
+  ShortcutManager* hudShortcuts = nullptr;
+  auto capture = std::make_shared<X11ScreenCaptureProvider>();
+  ProgramRecordingHUD hud(theme, announcer, capture, [&hudShortcuts] {
+    return hudShortcuts != nullptr ? hudShortcuts->bindings() : std::vector<ShortcutBinding>{};
+  });
+  ProgramLauncher launcher(capture, hud);
 
   // The updater asks the quit decision, made further down, to quit.
   QuitDecision* quitDecision = nullptr;
@@ -313,20 +310,22 @@ int run(int argc, char** argv) {
   settings::ShellUpdatesService updatesService(updater, updateBridge);
   ProgramStartServices startServices(updater);
 
-  // The bar's key hints read the hot keys, made after it.
-  ShortcutManager* barShortcuts = nullptr;
-  ProgramBar bar(defaults, announcer, theme,
-                 {.bindings =
-                      [&barShortcuts] {
-                        return barShortcuts != nullptr ? barShortcuts->bindings()
-                                                       : std::vector<ShortcutBinding>{};
-                      },
-                  .hideLauncher = [&launcher] { launcher.hide(); },
-                  .completeRecording =
-                      [] { offMain([] { RecordingManager::shared().completeRecording(); }); }});
-  installProgramRecording({.services = programRecordingServices(),
-                           .controls = &bar.controls(),
-                           .start = &startServices});
+  ProgramBar bar(
+      defaults, announcer, theme,
+      {.bindings =
+           [&hudShortcuts] {
+             return hudShortcuts != nullptr ? hudShortcuts->bindings()
+                                            : std::vector<ShortcutBinding>{};
+           },
+       .hideLauncher = [&launcher] { launcher.hide(); },
+       .completeRecording = [] { offMain([] { RecordingManager::shared().completeRecording(); }); },
+       .connectNeighbours = [&hud](auto& neighbours) { hud.connectBar(neighbours); },
+       .connectOverlays = [&hud](auto& overlays) { hud.connectOverlays(overlays); }});
+  installProgramRecording(
+      {.services = programRecordingServices(),
+       .countdown = &hud.countdownCard(),
+       .controls = &bar.controls(),
+       .start = &startServices});
 
   XcbHotKeyCenter hotKeys;
   ShortcutManager::Actions keys;
@@ -341,8 +340,9 @@ int run(int argc, char** argv) {
   keys.pauseRecording = [] { offMain([] { RecordingManager::shared().pauseRecording(); }); };
   keys.resumeRecording = [] { offMain([] { RecordingManager::shared().resumeRecording(); }); };
   hud::bindShortcutBarActions(keys, bar.controller());
+  keys.toggleSpeakerNotes = [&hud] { hud.notes().toggle(); };
   ShortcutManager shortcuts(defaults, hotKeys, keys);
-  barShortcuts = &shortcuts;
+  hudShortcuts = &shortcuts;
 
   auto stateServices = engineAppStateServices(&shortcuts);
   stateServices.updateRequired = &updater.isUpdateRequired;
@@ -621,6 +621,17 @@ int run(int argc, char** argv) {
   menu.showSetup = surfaces.showSetup;
   menu.showSignIn = [&shell] { shell.signIn(false); };
   menu.showSettings = [&settingsWindow] { settingsWindow.show(); };
+  launcher.setOpenSettings(menu.showSettings);
+  launcher.setShowSetupOrSignIn([&model, &shell, &onboarding] {
+    if (model.isSetupComplete())
+      shell.signIn(false);
+    else
+      onboarding.setup().showAtPendingAnchor();
+  });
+  launcher.setUpdateGate([&updater] { return updater.isUpdateRequired.value(); },
+                         [&updater] { return updater.allowsRecording(); });
+  auto launcherFollowsUpdater = updater.isUpdateRequired.subscribeToChanges(
+      [&launcher](const bool&) { launcher.updaterChanged(); });
   // This build has no help site: Help plays the tour.
   menu.openHelp = [&tour] { tour.show(/*autoplay=*/true); };
   menu.focusRecordingBar = keys.focusRecordingBar;
@@ -687,11 +698,13 @@ int run(int argc, char** argv) {
   };
   steps.refreshCurrentUserTeam = surfaces.refreshCurrentUserTeam;
   steps.startStateModel = [&model] { model.start(); };
-  steps.installStatusItem = [&statusMenu, &statusItem, &installedItem, &toasts, &onboarding] {
+  steps.installStatusItem = [&statusMenu, &statusItem, &installedItem, &toasts, &launcher,
+                             &onboarding] {
     statusMenu.install();
     statusItem.install();
     installedItem = &statusItem;
     toasts.setAnchor(&statusItem);
+    launcher.attach(statusItem, statusMenu);
     onboarding.attachCards(statusItem);
   };
   steps.startUpdater = [&updater] { updater.start(); };

@@ -1,8 +1,9 @@
 #pragma once
 
-// What the road tests share: the built program and the local service as
-// child processes, the test display's windows through xdotool, and the
-// service's record of the requests it answered.
+// What the road programs share: child processes with their own environment,
+// the local service's control endpoints, the test display's windows, and a
+// fixture that starts the service and the program signed in, the way
+// scripts/run.sh starts them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,12 +16,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "account/KeychainService.h"
+#include "platform/credentials/CredentialStore.h"
+#include "platform/credentials/linux/SecretServiceCredentialStore.h"
 #include "support/ScratchFolder.h"
 #include "support/WaitUntil.h"
 
@@ -30,7 +36,10 @@ namespace quendix::road {
 
 using namespace std::chrono_literals;
 
-inline constexpr const char* kServiceBase = "http://127.0.0.1:8787";
+// The service the build talks to (a developer build: the local service on
+// loopback).
+inline constexpr const char* kServiceBase = QUENDIX_SERVICE_BASE;
+inline constexpr const char* kServicePort = QUENDIX_SERVICE_PORT;
 
 inline std::string run(const std::string& command) {
   std::string out;
@@ -73,7 +82,12 @@ class Child {
     if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
-  ~Child() {
+  ~Child() { stop(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // TERM, then KILL when it lingers.
+  void stop() {
     if (!running()) return;
     ::kill(pid_, SIGTERM);
     if (!waitForExit(5s)) {
@@ -110,32 +124,8 @@ inline std::optional<std::string> visibleWindow(const std::string& name) {
 
 // The names of the visible windows, for failure messages.
 inline std::string visibleWindowNames() {
-  return run(
-      "for w in $(xdotool search --onlyvisible --name '.'); do xdotool getwindowname $w; "
-      "done | sort -u | tr '\\n' '|'");
-}
-
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-// A window's place and size on the screen.
-inline std::optional<Geometry> windowGeometry(const std::string& window) {
-  std::istringstream in(run("xdotool getwindowgeometry --shell " + window));
-  Geometry g;
-  int found = 0;
-  for (std::string line; std::getline(in, line);) {
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string name = line.substr(0, eq);
-    const int value = std::atoi(line.c_str() + eq + 1);
-    if (name == "X") g.x = value, ++found;
-    if (name == "Y") g.y = value, ++found;
-    if (name == "WIDTH") g.width = value, ++found;
-    if (name == "HEIGHT") g.height = value, ++found;
-  }
-  if (found != 4) return std::nullopt;
-  return g;
+  return run("for w in $(xdotool search --onlyvisible --name '.'); do xdotool getwindowname $w; "
+             "done | sort -u | tr '\\n' '|'");
 }
 
 inline nlohmann::json controlRequests(const std::string& pathRegex) {
@@ -156,6 +146,21 @@ inline std::size_t countRequests(const std::string& method, const std::string& p
   return count;
 }
 
+// The window's frame from `xdotool getwindowgeometry` (x, y, width, height).
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+inline WindowGeometry windowGeometry(const std::string& window) {
+  const std::string shell = run("xdotool getwindowgeometry --shell " + window);
+  const auto value = [&](const std::string& key) {
+    const auto at = shell.find("\n" + key + "=");
+    return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size() + 2);
+  };
+  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+// The local service, a signed-in user in the test keyring, and the program
+// in a scratch home; the program's log for failure messages.
 class RoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -171,12 +176,60 @@ class RoadTest : public ::testing::Test {
   void TearDown() override {
     // Kept for reading after a failure.
     if (HasFailure()) {
-      std::error_code ignored;
-      std::ofstream(scratch.path().parent_path() / "quendix-road-program.log") << log();
+      std::ofstream(scratch.path().parent_path() /
+                    ("quendix-road-" +
+                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                     ".log"))
+          << log();
     }
   }
-  // The program's warnings and errors and its session changes, for failure
-  // messages.
+
+  // Starts the service and stores a signed-in session for the program.
+  void startServiceSignedIn() {
+    service = std::make_unique<Child>(
+        std::vector<std::string>{QUENDIX_LOCAL_SERVICE, "--port", kServicePort, "--data-dir",
+                                 (scratch / "service").string()},
+        std::vector<std::string>{}, scratch / "service.log");
+    ASSERT_TRUE(service->started());
+    ASSERT_TRUE(test::waitUntil(
+        [] { return !run(std::string("curl -s ") + kServiceBase + "/__control/stats").empty(); },
+        10s))
+        << "the local service did not come up on port " << kServicePort;
+    const auto session = nlohmann::json::parse(
+        run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
+                        "'{\"user_id\":\"user-1\",\"team_id\":\"team-1\"}' ") +
+            kServiceBase + "/__control/sessions"),
+        nullptr, false);
+    ASSERT_FALSE(session.is_discarded());
+    const auto& tokens = session.contains("data") ? session["data"] : session;
+    // The test keyring's collection lives in memory: the program is told to
+    // use it through its settings. The user has set up and seen the tour
+    // before, so the launcher comes first.
+    std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
+    std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json")
+        << nlohmann::json{{CredentialStore::kCollectionSettingKey, "session"},
+                           {"recordingConsent.agreements", {{"user-1", 1}}},
+                           {"tour.seenVersion", 1}}
+               .dump();
+    KeychainService keychain(std::make_shared<SecretServiceCredentialStore>(
+        SecretServiceCredentialStore::Settings{"session"}));
+    keychain.saveString(tokens.value("access_token", ""), KeychainService::kAccessTokenKey);
+    keychain.saveString(tokens.value("refresh_token", ""), KeychainService::kRefreshTokenKey);
+    keychain.saveString("user-1", KeychainService::kUserIdKey);
+    keychain.saveString("user-1@example.com", KeychainService::kUserEmailKey);
+  }
+
+  // Starts the program and waits for its status item and its launcher.
+  void startProgram() {
+    program = std::make_unique<Child>(std::vector<std::string>{QUENDIX_RECORDER}, env,
+                                      scratch / "program.log");
+    ASSERT_TRUE(program->started());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (statusItem = visibleWindow("quendix-status-item")).has_value(); }, 20s))
+        << summary();
+  }
+
+  // The program's warnings and errors and its session changes.
   std::string summary() const {
     std::istringstream in(log());
     std::string out;
@@ -197,6 +250,7 @@ class RoadTest : public ::testing::Test {
     std::ifstream in(file);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
   void screenshot(const std::string& name) const {
     run("ffmpeg -y -loglevel error -f x11grab -i \"$DISPLAY\" -frames:v 1 '" +
         (scratch.path().parent_path() / ("quendix-road-" + name + ".png")).string() + "'");
@@ -205,9 +259,34 @@ class RoadTest : public ::testing::Test {
   void click(const std::string& window) const {
     run("xdotool mousemove --window " + window + " 10 10 click 1");
   }
+  // The stored videos' sizes and durations on the service (ffprobe).
+  struct StoredVideo {
+    int width = 0, height = 0;
+    double seconds = 0;
+  };
+  std::vector<StoredVideo> storedVideos() const {
+    std::vector<StoredVideo> videos;
+    std::error_code ignored;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(scratch / "service", ignored)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".bin") continue;
+      const auto probe =
+          run("ffprobe -v error -select_streams v:0 -show_entries "
+              "stream=width,height:format=duration -of csv=p=0 '" +
+              entry.path().string() + "'");
+      StoredVideo video;
+      if (std::sscanf(probe.c_str(), "%d,%d\n%lf", &video.width, &video.height, &video.seconds) >=
+          2)
+        videos.push_back(video);
+    }
+    return videos;
+  }
 
   test::ScratchFolder scratch;
   std::vector<std::string> env;
+  std::unique_ptr<Child> service;
+  std::unique_ptr<Child> program;
+  std::optional<std::string> statusItem;
 };
 
 }  // namespace quendix::road

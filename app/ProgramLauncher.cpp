@@ -1,0 +1,492 @@
+#include "ProgramLauncher.h"
+
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "ProgramRecordingHUD.h"
+#include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "Services/Recording/Model/RecordingState.h"
+#include "Services/Recording/RecordingManager.h"
+#include "account/AuthService.h"
+#include "account/NetworkStatus.h"
+#include "account/WorkspaceTargetStore.h"
+#include "capture/audio/MicLevelMonitor.h"
+#include "capture/audio/RecordingDevices.h"
+#include "design/Announcer.h"
+#include "design/panels/DSHUDPanel.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "design/panels/widgets/QtStandardWindow.h"
+#include "foundation/DispatchQueue.h"
+#include "foundation/Task.h"
+#include "foundation/UserDefaults.h"
+#include "launcher/LauncherController.h"
+#include "launcher/OutsideClickMonitors.h"
+#include "launcher/linux/X11ScreenSource.h"
+#include "launcher/linux/X11WindowListSource.h"
+#include "launcher/widgets/LauncherEventFilter.h"
+#include "launcher/widgets/LauncherPanel.h"
+#include "launcher/wiring/CaptureRecordingStarter.h"
+#include "logging/Logger.h"
+#include "permissions/PermissionsManager.h"
+#include "platform/audio/linux/PulseAudioConnection.h"
+#include "platform/audio/linux/PulseAudioHardware.h"
+#include "platform/audio/linux/PulseAudioLevelMeter.h"
+#include "platform/audio/linux/SystemMicrophoneAuthorization.h"
+#include "platform/camera/linux/V4l2CameraSystem.h"
+#include "platform/input/linux/XInputSystem.h"
+#include "platform/screen_capture/ScreenCaptureProvider.h"
+#include "platform/system_info/UrlOpener.h"
+#include "recording_hud/CameraPreviewManager.h"
+#include "recording_hud/CountdownController.h"
+#include "recording_hud/HelpLinks.h"
+#include "recording_hud/WindowTarget.h"
+#include "shell/StatusBarMenuController.h"
+#include "shell/widgets/StatusItem.h"
+#include "upload/jobs/UploadCardController.h"
+
+namespace quendix::app {
+
+using namespace launcher;
+
+namespace {
+
+// The input tap reports presses with the origin at the bottom of the X
+// root window; the toolkit finds its windows from the top.
+bool isOwnWindowAtTapPoint(Point at) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  return isOwnWindowAt(flippedPoint(at, screen->virtualGeometry().height()));
+}
+
+std::vector<MenuEntry> menuEntries(const std::vector<StatusMenuItem>& items,
+                                   StatusBarMenuController& controller) {
+  std::vector<MenuEntry> entries;
+  for (const auto& item : items) {
+    if (item.kind == StatusMenuItem::Kind::separator) {
+      entries.push_back(MenuEntry::separator());
+      continue;
+    }
+    MenuEntry entry;
+    entry.title = item.title;
+    entry.isEnabled = item.enabled;
+    entry.isHeader = item.kind == StatusMenuItem::Kind::header;
+    if (item.action != StatusMenuAction::none) {
+      entry.action = [&controller, action = item.action, object = item.representedObject] {
+        controller.perform(action, object);
+      };
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+RecordingDevicesSnapshot launcherDevices(const RecordingDevices::Snapshot& snapshot) {
+  const auto device = [](const RecordingDevices::Device& d) {
+    return RecordingDevice{d.id, d.name};
+  };
+  RecordingDevicesSnapshot out;
+  for (const auto& microphone : snapshot.microphones) out.microphones.push_back(device(microphone));
+  if (snapshot.defaultMicrophone) out.defaultMicrophone = device(*snapshot.defaultMicrophone);
+  for (const auto& camera : snapshot.cameras) out.cameras.push_back(device(camera));
+  return out;
+}
+
+// The microphones of the sound server and the cameras of /dev, listed and
+// metered for the launcher; without a sound server there are no
+// microphones to list or meter.
+struct ProgramDevices {
+  std::shared_ptr<PulseAudioConnection> connection;
+  std::unique_ptr<PulseAudioHardware> hardware;
+  std::unique_ptr<PulseAudioLevelMeterFactory> meters;
+  SystemMicrophoneAuthorization authorization;
+  std::unique_ptr<RecordingDevices> devices;
+  std::shared_ptr<MicLevelMonitor> level;
+
+  ProgramDevices() {
+    auto connected = PulseAudioConnection::connect("Quendix Recorder launcher");
+    if (!connected.ok()) return;
+    connection = connected.value;
+    hardware = std::make_unique<PulseAudioHardware>(connection);
+    meters = std::make_unique<PulseAudioLevelMeterFactory>(connection);
+    devices = std::make_unique<RecordingDevices>(*hardware, [] {
+      std::vector<RecordingDevices::Device> cameras;
+      V4l2CameraSystem system;
+      for (const auto& camera : system.videoDevices())
+        cameras.push_back({camera.uniqueId, camera.localizedName});
+      return cameras;
+    });
+    level = MicLevelMonitor::create({*hardware, *meters, authorization});
+  }
+};
+
+// The launcher's neighbours in the program: the account, the permissions,
+// the recording's state and the capture side's lookups.
+class ProgramServices final : public LauncherServices {
+ public:
+  ProgramServices(std::shared_ptr<ScreenCaptureProvider> capture,
+                  std::shared_ptr<WindowListSource> windows, ProgramRecordingHUD& hud)
+      : capture_(std::move(capture)), windows_(std::move(windows)), hud_(hud) {}
+
+  StatusItem* statusItem = nullptr;
+  StatusBarMenuController* statusMenu = nullptr;
+
+  bool appSignedIn() override { return AuthService::shared().isSignedIn(); }
+  bool authSignedIn() override { return AuthService::shared().isSignedIn(); }
+  std::optional<std::string> accountEmail() override { return AuthService::shared().userEmail(); }
+
+  bool screenRecordingGranted() override {
+    return PermissionsManager::shared().isScreenRecordingPermissionGranted.value();
+  }
+  bool accessibilityTrusted() override {
+    return PermissionsManager::shared().isAccessibilityPermissionGranted.value();
+  }
+  bool inputMonitoringGranted() override {
+    return PermissionsManager::shared().isInputMonitoringPermissionGranted.value();
+  }
+
+  DeviceAccess microphoneAccess() override {
+    return PermissionsManager::shared().isMicrophonePermissionGranted.value()
+               ? DeviceAccess::granted
+               : DeviceAccess::notDetermined;
+  }
+  DeviceAccess cameraAccess() override {
+    return PermissionsManager::shared().isCameraPermissionGranted.value()
+               ? DeviceAccess::granted
+               : DeviceAccess::notDetermined;
+  }
+  void requestMicrophoneAccess() override {
+    PermissionsManager::shared().requestMicrophonePermission();
+  }
+  void requestCameraAccess() override { PermissionsManager::shared().requestCameraPermission(); }
+  void openPrivacyPane(PrivacyPane pane) override {
+    hud::openPrivacyPane(static_cast<hud::PrivacyPane>(pane));
+  }
+  std::string settingsAppName() override { return hud::systemSettingsAppName(); }
+  void showSetupOrSignIn() override {
+    if (setupOrSignIn) setupOrSignIn();
+  }
+  std::function<void()> setupOrSignIn;
+  void openSettings() override {
+    if (openSettingsWindow) openSettingsWindow();
+  }
+  void openHelp() override { hud::openHelpSite(*UrlOpener::system()); }
+
+  std::function<void()> openSettingsWindow;
+
+  bool updateRequired() override { return updateIsRequired && updateIsRequired(); }
+  bool allowsRecording() override { return !updateAllowsRecording || updateAllowsRecording(); }
+  std::function<bool()> updateIsRequired;
+  std::function<bool()> updateAllowsRecording;
+
+  std::optional<RecordingDevicesSnapshot> cachedDevices() override {
+    if (!devices_.devices) return std::nullopt;
+    const auto snapshot = devices_.devices->lastSnapshot();
+    if (!snapshot) return std::nullopt;
+    return launcherDevices(*snapshot);
+  }
+  void loadDevices(std::function<void(RecordingDevicesSnapshot)> done) override {
+    if (!devices_.devices) {
+      DispatchQueue::main().async([done = std::move(done)] { done({}); });
+      return;
+    }
+    devices_.devices->loadSnapshot([done = std::move(done)](const RecordingDevices::Snapshot& s) {
+      done(launcherDevices(s));
+    });
+  }
+  void startMicrophoneLevel(const std::string& id, std::function<void(float)> onLevel) override {
+    if (devices_.level) devices_.level->start(id, std::move(onLevel));
+  }
+  void stopMicrophoneLevel() override {
+    if (devices_.level) devices_.level->stop();
+  }
+
+  bool isOnline() override { return NetworkStatus::shared().isOnline().value(); }
+  std::vector<UploadStripJob> uploadJobs() override {
+    std::vector<UploadStripJob> jobs;
+    for (const auto& job : UploadCardController::shared()->jobs()) {
+      const auto phase = job->card().phase.value();
+      jobs.push_back({job->card().title.value(), phase.progress(), job->isRunning()});
+    }
+    return jobs;
+  }
+  void showUploads() override { UploadCardController::shared()->showAllCards(); }
+  void dismissFinishedUploadCards() override {
+    UploadCardController::shared()->dismissFinishedCards();
+  }
+
+  WorkspaceState workspaceState() override {
+    auto& store = WorkspaceTargetStore::shared();
+    WorkspaceState state;
+    if (const auto target = store.target.value())
+      state.target = WorkspaceTarget{target->teamId, target->teamName, target->projectName};
+    for (const auto& workspace : store.workspaces.value())
+      state.workspaces.push_back({workspace.id, workspace.name, workspace.canRecord});
+    return state;
+  }
+  void refreshWorkspaces() override { WorkspaceTargetStore::shared().refresh(); }
+  void switchWorkspace(const std::string& id) override {
+    auto& store = WorkspaceTargetStore::shared();
+    for (const auto& workspace : store.workspaces.value())
+      if (workspace.id == id) store.switchWorkspace(workspace);
+  }
+
+  void announce(const std::string& text, bool highPriority) override {
+    hud_.announcer().announce(text, highPriority ? design::Announcer::Priority::high
+                                                 : design::Announcer::Priority::medium);
+  }
+  void copyToClipboard(const std::string& text) override {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  }
+
+  RecordingLifecycle recordingLifecycle() override {
+    using From = RecordingState::LifecycleState;
+    switch (RecordingState::lifecycle(RecordingSessionCenter::shared().currentPhase())) {
+      case From::idle:
+        return RecordingLifecycle::idle;
+      case From::preparing:
+        return RecordingLifecycle::preparing;
+      case From::countdown:
+        return RecordingLifecycle::countdown;
+      case From::recording:
+        return RecordingLifecycle::recording;
+      case From::completing:
+        return RecordingLifecycle::completing;
+    }
+    return RecordingLifecycle::idle;
+  }
+
+  std::optional<std::vector<MenuEntry>> moreMenu() override {
+    if (statusMenu == nullptr) return std::nullopt;
+    return menuEntries(statusMenu->makeLauncherMenu().items, *statusMenu);
+  }
+  std::optional<BottomLeftOriginRect> statusItemAnchor() override {
+    if (statusItem == nullptr) return std::nullopt;
+    return hud::statusItemButtonFrame(statusItem->anchor(), design::QtScreens::shared());
+  }
+
+  std::optional<OnScreenWindow> readOnScreenWindow(std::uint32_t id) override {
+    for (const auto& window : listOnScreenWindows(*windows_))
+      if (window.id == id) return window;
+    return std::nullopt;
+  }
+  bool isWindowShareable(std::uint32_t id) override {
+    const auto content = shareableContent();
+    if (!content) return false;
+    for (const auto& window : content->windows)
+      if (window->windowID == id) return true;
+    return false;
+  }
+  std::optional<Rect> captureDisplayFrame(std::uint32_t id) override {
+    const auto content = shareableContent();
+    if (!content) return std::nullopt;
+    for (const auto& display : content->displays)
+      if (display->displayID == id) return display->frame;
+    return std::nullopt;
+  }
+
+  void beginAreaSelection() override { hud_.beginAreaSelection(); }
+
+  void cameraBubbleLauncherOpened() override { hud_.camera().launcherDidOpen(); }
+  void cameraBubbleLauncherClosed(bool keepingCamera) override {
+    hud_.camera().launcherDidClose(keepingCamera);
+  }
+
+  void showWindowTarget(const OnScreenWindow& window, bool raise) override {
+    hud_.windowTarget().show(window, raise);
+  }
+  void clearWindowTarget() override { hud_.windowTarget().clear(); }
+  std::optional<std::uint32_t> windowTargetID() override {
+    const auto& target = hud_.windowTarget().target();
+    if (!target) return std::nullopt;
+    return target->id;
+  }
+  void setWindowTargetHandlers(std::function<void()> gone,
+                               std::function<void(const OnScreenWindow&)> changed) override {
+    hud_.windowTarget().onTargetGone = gone ? std::move(gone) : [] {};
+    hud_.windowTarget().onTargetChanged =
+        changed ? std::move(changed) : [](const OnScreenWindow&) {};
+  }
+
+  bool countdownIsShowing() override { return hud_.countdown().isShowing(); }
+  std::optional<Clock::TimePoint> countdownClosedAt() override {
+    return hud_.countdown().closedAt();
+  }
+  void setCountdownNextTarget(const std::string& text, double outlineRadius) override {
+    hud_.countdown().nextTargetText = text;
+    hud_.countdown().nextOutlineRadius = outlineRadius;
+  }
+  void showCountdown(int seconds, const std::string& caption, const BottomLeftOriginRect& target,
+                     std::function<void()> onCancel, std::function<void()> onStartNow) override {
+    hud_.countdown().show(seconds, caption, hud::CountdownController::Target{target},
+                          std::move(onCancel), std::move(onStartNow));
+  }
+  void showCountdownStarting() override { hud_.countdown().showStarting(); }
+  void closeCountdown() override { hud_.countdown().close(); }
+  void showCountdownFailure(const std::string& reason, std::function<void()> onTryAgain,
+                            std::function<void()> onCopyDetails) override {
+    hud_.countdown().showFailure(reason, std::move(onTryAgain), std::move(onCopyDetails));
+  }
+
+ private:
+  std::optional<ShareableContent> shareableContent() {
+    try {
+      return capture_->shareableContent(false, true);
+    } catch (const std::exception& e) {
+      Logger::warning(std::string("The launcher could not read the capture side: ") + e.what());
+      return std::nullopt;
+    }
+  }
+
+  std::shared_ptr<ScreenCaptureProvider> capture_;
+  std::shared_ptr<WindowListSource> windows_;
+  ProgramRecordingHUD& hud_;
+  ProgramDevices devices_;
+};
+
+}  // namespace
+
+struct ProgramLauncher::Parts {
+  X11ScreenSource screens;
+  std::shared_ptr<X11WindowListSource> windows = std::make_shared<X11WindowListSource>();
+  std::unique_ptr<ProgramServices> services;
+  std::unique_ptr<CaptureRecordingStarter> starter;
+  LauncherPanel panel;
+  OutsideClickMonitors monitors{std::make_shared<XInputSystem>(), isOwnWindowAtTapPoint};
+  std::shared_ptr<LauncherController> controller;
+  std::unique_ptr<LauncherEventFilter> filter;
+  std::vector<Subscription> subscriptions;
+};
+
+ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
+                                 ProgramRecordingHUD& hud)
+    : parts_(std::make_unique<Parts>()) {
+  parts_->services = std::make_unique<ProgramServices>(capture, parts_->windows, hud);
+  // The manager blocks its caller: the start runs on a task.
+  parts_->starter = std::make_unique<CaptureRecordingStarter>(
+      capture, [](const RecordingManager::StartParameters& parameters) {
+        Task<>::detached([parameters](std::stop_token) {
+          RecordingManager::shared().startRecording(parameters);
+        });
+      });
+  LauncherController::Environment environment;
+  environment.defaults = &UserDefaults::standard();
+  environment.screens = &parts_->screens;
+  environment.windows = parts_->windows;
+  environment.panel = &parts_->panel;
+  environment.services = parts_->services.get();
+  environment.recorder = parts_->starter.get();
+  environment.monitors = &parts_->monitors;
+  environment.ownPID = ::getpid();
+  environment.version = QUENDIX_PROGRAM_VERSION;
+  parts_->controller = LauncherController::make(std::move(environment));
+  parts_->panel.attach(parts_->controller->model());
+  auto* monitors = &parts_->monitors;
+  parts_->filter = std::make_unique<LauncherEventFilter>(
+      design::qtWindow(parts_->panel.panel()).widget(),
+      [monitors](const std::optional<LauncherClickedWindow>& window) {
+        monitors->forwardLocalClick(window);
+      },
+      [monitors](LauncherKey key) { return monitors->forwardKeyDown(key); });
+
+  std::weak_ptr<LauncherController> controller = parts_->controller;
+  LauncherPanel* panel = &parts_->panel;
+
+  // The outside world's changes the launcher shows; a change is read on the
+  // next turn, once every neighbour has seen it.
+  const auto later = [controller](void (LauncherController::*changed)()) {
+    return [controller, changed](const auto&...) {
+      DispatchQueue::main().async([controller, changed] {
+        if (const auto c = controller.lock()) ((*c).*changed)();
+      });
+    };
+  };
+  auto& permissions = PermissionsManager::shared();
+  auto& subscriptions = parts_->subscriptions;
+  for (Published<bool>* flag :
+       {&permissions.isScreenRecordingPermissionGranted,
+        &permissions.isAccessibilityPermissionGranted, &permissions.isMicrophonePermissionGranted,
+        &permissions.isCameraPermissionGranted, &permissions.isInputMonitoringPermissionGranted})
+    subscriptions.push_back(
+        flag->subscribeToChanges(later(&LauncherController::permissionsChanged)));
+  subscriptions.push_back(NetworkStatus::shared().isOnline().subscribeToChanges(
+      later(&LauncherController::networkChanged)));
+  auto& workspaces = WorkspaceTargetStore::shared();
+  subscriptions.push_back(
+      workspaces.target.subscribeToChanges(later(&LauncherController::workspaceTargetChanged)));
+  subscriptions.push_back(
+      workspaces.workspaces.subscribeToChanges(later(&LauncherController::workspaceTargetChanged)));
+  subscriptions.push_back(
+      AuthService::shared().objectWillChange.connect(later(&LauncherController::authStateChanged)));
+  hud.setLauncher({[this] { show(); },
+                   [controller, this] {
+                     if (const auto c = controller.lock())
+                       c->show(parts_->services->statusItemAnchor(), true);
+                   },
+                   [controller] {
+                     if (const auto c = controller.lock()) c->hide(true);
+                   },
+                   [controller](const BottomLeftOriginRect& rect, std::uint32_t displayId) {
+                     if (const auto c = controller.lock())
+                       c->startRecording(AreaStartTarget{rect, displayId});
+                   },
+                   [panel](bool makeKey) {
+                     if (!panel->isVisible()) return;
+                     if (makeKey) {
+                       panel->makeKeyAndOrderFront();
+                     } else {
+                       design::qtWindow(panel->panel()).widget()->raise();
+                     }
+                   }});
+}
+
+ProgramLauncher::~ProgramLauncher() = default;
+
+void ProgramLauncher::attach(StatusItem& item, StatusBarMenuController& menu) {
+  parts_->services->statusItem = &item;
+  parts_->services->statusMenu = &menu;
+  // A press on the fallback window is the status item's click, which
+  // toggles the launcher itself.
+  if (QWidget* window = item.fallbackWindow())
+    window->setObjectName(QStringLiteral("quendix-StatusBar-window"));
+}
+
+void ProgramLauncher::setOpenSettings(std::function<void()> open) {
+  parts_->services->openSettingsWindow = std::move(open);
+}
+
+void ProgramLauncher::setShowSetupOrSignIn(std::function<void()> show) {
+  parts_->services->setupOrSignIn = std::move(show);
+}
+
+void ProgramLauncher::setUpdateGate(std::function<bool()> required,
+                                    std::function<bool()> allowsRecording) {
+  parts_->services->updateIsRequired = std::move(required);
+  parts_->services->updateAllowsRecording = std::move(allowsRecording);
+  parts_->controller->updaterChanged();
+}
+
+void ProgramLauncher::updaterChanged() {
+  parts_->controller->updaterChanged();
+}
+
+void ProgramLauncher::show() {
+  parts_->controller->show(parts_->services->statusItemAnchor(), false);
+}
+
+void ProgramLauncher::hide() {
+  parts_->controller->hide(false);
+}
+
+bool ProgramLauncher::isShown() const {
+  return parts_->controller->isShown();
+}
+
+void ProgramLauncher::start() {
+  parts_->controller->start();
+}
+
+}  // namespace quendix::app

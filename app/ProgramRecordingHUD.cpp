@@ -1,0 +1,222 @@
+#include "ProgramRecordingHUD.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "design/Announcer.h"
+#include "design/HUDContrast.h"
+#include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "design/panels/widgets/QtStandardWindow.h"
+#include "foundation/UserDefaults.h"
+#include "launcher/RememberedSelection.h"
+#include "logging/Logger.h"
+#include "platform/appearance/AppearanceSource.h"
+#include "platform/screen_capture/ScreenCaptureProvider.h"
+#include "recording_hud/AreaSelectorController.h"
+#include "recording_hud/CameraPreviewManager.h"
+#include "recording_hud/CountdownController.h"
+#include "recording_hud/NotesWindowManager.h"
+#include "recording_hud/PreparationOverlay.h"
+#include "recording_hud/WindowTarget.h"
+#include "recording_hud/widgets/AreaToolbarView.h"
+#include "recording_hud/widgets/CountdownCardView.h"
+#include "recording_hud/widgets/ProgramHUDExtras.h"
+#include "recording_hud/widgets/QtBarScreens.h"
+#include "recording_hud/widgets/SelectionCanvas.h"
+#include "recording_hud/widgets/WindowTargetLabelView.h"
+#include "windows/WindowResizer.h"
+
+namespace quendix::app {
+
+namespace {
+
+double firstScreenHeight() {
+  const auto screens = QGuiApplication::screens();
+  return screens.isEmpty() ? 0 : screens.front()->geometry().height();
+}
+
+std::vector<CaptureDisplay> captureDisplays(ScreenCaptureProvider& capture) {
+  std::vector<CaptureDisplay> displays;
+  try {
+    for (const auto& display : capture.shareableContent(false, true).displays)
+      displays.push_back(*display);
+  } catch (const std::exception& e) {
+    Logger::warning(std::string("No displays from the capture side: ") + e.what());
+  }
+  return displays;
+}
+
+// The recording controls without the bar: the overlays only.
+class OverlayControls final : public RecordingControls {
+ public:
+  hud::HUDRecordingControls::Overlays overlays;
+
+  void clearTargetSelection() override {
+    if (overlays.clearWindowHighlight) overlays.clearWindowHighlight();
+    if (overlays.cancelAreaSelection) overlays.cancelAreaSelection();
+  }
+  void hideAllRecordingOverlays() override {
+    clearTargetSelection();
+    if (overlays.hideLauncher) overlays.hideLauncher(true);
+  }
+  std::optional<std::uint32_t> warmUpCameraBubble() override {
+    return overlays.warmUpCameraBubble ? overlays.warmUpCameraBubble() : std::nullopt;
+  }
+  void hideCameraBubble() override {
+    if (overlays.hideCameraBubble) overlays.hideCameraBubble();
+  }
+  void removeScrims() override {
+    if (overlays.removeScrims) overlays.removeScrims();
+  }
+};
+
+}  // namespace
+
+struct ProgramRecordingHUD::Parts {
+  design::HUDTheme& theme;
+  design::Announcer& announcer;
+  std::shared_ptr<ScreenCaptureProvider> capture;
+  Launcher launcher;
+  std::unique_ptr<hud::QtBarScreens> screens;
+  std::shared_ptr<hud::CountdownController> countdown;
+  std::unique_ptr<hud::HUDCountdownCard> card;
+  std::shared_ptr<hud::AreaSelectorController> area;
+  hud::AreaScrims scrims;
+  std::shared_ptr<hud::WindowTargetController> windowTarget;
+  std::shared_ptr<hud::CameraPreviewManager> camera;
+  std::shared_ptr<hud::NotesWindowManager> notes;
+  OverlayControls controls;
+};
+
+ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
+                                         std::shared_ptr<ScreenCaptureProvider> capture,
+                                         std::function<std::vector<ShortcutBinding>()> bindings)
+    : parts_(
+          new Parts{theme, announcer, std::move(capture), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}) {
+  Parts& p = *parts_;
+  p.screens = std::make_unique<hud::QtBarScreens>(
+      [capture = p.capture] { return captureDisplays(*capture); });
+
+  p.countdown = hud::CountdownController::make(
+      {announcer, design::QtScreens::shared(),
+       hud::countdownCardWindows(theme, [] { return DisplayOptions::system()->reduceMotion(); }),
+       hud::qtOutlineWindows(theme), design::HUDPanelSupport::shared(),
+       [] { return DisplayOptions::system()->reduceMotion(); },
+       [this] {
+         if (parts_->launcher.showKeepingWindow) parts_->launcher.showKeepingWindow();
+       }});
+  p.card = std::make_unique<hud::HUDCountdownCard>(
+      p.countdown, design::QtScreens::shared(),
+      hud::HUDCountdownCard::Displays{
+          [capture = p.capture](std::uint32_t id) -> std::optional<BottomLeftOriginRect> {
+            for (const auto& display : captureDisplays(*capture))
+              if (display.displayID == id) return flipped(display.frame, firstScreenHeight());
+            return std::nullopt;
+          },
+          [](const design::PanelWindow& window) -> std::optional<std::uint32_t> {
+            const auto* qt = dynamic_cast<const design::QtPanelWindow*>(&window);
+            if (qt == nullptr || qt->widget() == nullptr) return std::nullopt;
+            return static_cast<std::uint32_t>(qt->widget()->winId());
+          }});
+
+  UserDefaults& defaults = UserDefaults::standard();
+  p.area = hud::AreaSelectorController::make(
+      {defaults, announcer, *p.screens, hud::qtAreaOverlays(theme.palette()),
+       hud::areaToolbarWindows(theme), hud::areaHintWindows(theme),
+       [&defaults]() -> std::optional<std::pair<BottomLeftOriginRect, std::string>> {
+         const auto area = launcher::rememberedArea(defaults);
+         if (!area) return std::nullopt;
+         return std::pair{area->rect, area->displayUUID};
+       },
+       [&defaults](const BottomLeftOriginRect& rect, const std::string& uuid) {
+         launcher::rememberArea(defaults, {rect, uuid});
+       },
+       [this] {
+         if (parts_->launcher.show) parts_->launcher.show();
+       },
+       [this] {
+         if (parts_->launcher.hideKeepingCamera) parts_->launcher.hideKeepingCamera();
+       },
+       nullptr,
+       [this](const BottomLeftOriginRect& rect, std::uint32_t displayId) {
+         // The rest of the desktop is dimmed while the area records; clicks
+         // pass through the dimming.
+         parts_->scrims.show(rect, parts_->screens->screens());
+         if (parts_->launcher.startArea) parts_->launcher.startArea(rect, displayId);
+       }});
+
+  auto ports = hud::programWindowTargetPorts(theme, announcer, p.capture, &WindowResizer::shared());
+  ports.orderLauncherFront = [this](bool makeKey) {
+    if (parts_->launcher.orderFront) parts_->launcher.orderFront(makeKey);
+  };
+  ports.defaults = &defaults;
+  p.windowTarget = hud::WindowTargetController::make(std::move(ports));
+
+  p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer);
+  p.notes = hud::makeProgramNotesWindowManager(*p.screens, std::move(bindings));
+
+  connectOverlays(p.controls.overlays);
+  p.controls.overlays.hideLauncher = [this](bool) {
+    if (parts_->launcher.hideKeepingCamera) parts_->launcher.hideKeepingCamera();
+  };
+}
+
+ProgramRecordingHUD::~ProgramRecordingHUD() = default;
+
+void ProgramRecordingHUD::setLauncher(Launcher launcher) {
+  parts_->launcher = std::move(launcher);
+}
+
+design::Announcer& ProgramRecordingHUD::announcer() {
+  return parts_->announcer;
+}
+
+CountdownCard& ProgramRecordingHUD::countdownCard() {
+  return *parts_->card;
+}
+hud::CountdownController& ProgramRecordingHUD::countdown() {
+  return *parts_->countdown;
+}
+hud::WindowTargetController& ProgramRecordingHUD::windowTarget() {
+  return *parts_->windowTarget;
+}
+hud::CameraPreviewManager& ProgramRecordingHUD::camera() {
+  return *parts_->camera;
+}
+hud::NotesWindowManager& ProgramRecordingHUD::notes() {
+  return *parts_->notes;
+}
+
+void ProgramRecordingHUD::beginAreaSelection() {
+  parts_->area->begin();
+}
+
+void ProgramRecordingHUD::removeScrims() {
+  parts_->scrims.remove();
+}
+
+void ProgramRecordingHUD::connectOverlays(hud::HUDRecordingControls::Overlays& overlays) {
+  std::weak_ptr<hud::WindowTargetController> target = parts_->windowTarget;
+  std::weak_ptr<hud::AreaSelectorController> area = parts_->area;
+  overlays.clearWindowHighlight = [target] {
+    if (const auto controller = target.lock()) controller->clear();
+  };
+  overlays.cancelAreaSelection = [area] {
+    if (const auto controller = area.lock(); controller && controller->isActive())
+      controller->cancel();
+  };
+  overlays.removeScrims = [this] { removeScrims(); };
+  hud::connectCameraBubbleOverlays(overlays, parts_->camera);
+}
+
+void ProgramRecordingHUD::connectBar(hud::RecordingBarController::Neighbours& neighbours) {
+  hud::connectBarNeighbours(neighbours, parts_->notes, parts_->camera);
+}
+
+RecordingControls& ProgramRecordingHUD::controlsWithoutBar() {
+  return parts_->controls;
+}
+
+}  // namespace quendix::app

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Services/Recording/RecordingManagerServices.h"
+#include "foundation/Geometry.h"
+#include "recording_hud/RecordingBarController.h"
+#include "recording_hud/RecordingUICompatibility.h"
+#include "shell/ShortcutBindings.h"
+
+namespace quendix {
+class ScreenCaptureProvider;
+namespace design {
+class Announcer;
+class HUDTheme;
+}  // namespace design
+namespace hud {
+class AreaSelectorController;
+class CameraPreviewManager;
+class CountdownController;
+class NotesWindowManager;
+class WindowTargetController;
+}  // namespace hud
+}  // namespace quendix
+
+namespace quendix::app {
+
+// The windows around a recording's start and run that are not the bar: the
+// countdown card and its outline, the area selector and the scrims around a
+// recorded area, the chosen window's highlight, the camera bubble and the
+// notes panel, over the X display and the capture side.
+//
+// Main thread only; made after the QApplication, before the recording
+// manager's neighbours are installed, kept until the loop ends.
+class ProgramRecordingHUD {
+ public:
+  // What these windows ask of the launcher, made after them.
+  struct Launcher {
+    std::function<void()> show;
+    std::function<void()> showKeepingWindow;
+    std::function<void()> hideKeepingCamera;
+    // Starts an area recording (countdown included) of that rectangle.
+    std::function<void(const BottomLeftOriginRect&, std::uint32_t displayId)> startArea;
+    std::function<void(bool makeKey)> orderFront;
+  };
+
+  // `bindings`: the hot keys the notes panel shows.
+  ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
+                      std::shared_ptr<ScreenCaptureProvider> capture,
+                      std::function<std::vector<ShortcutBinding>()> bindings);
+  ~ProgramRecordingHUD();
+  ProgramRecordingHUD(const ProgramRecordingHUD&) = delete;
+  ProgramRecordingHUD& operator=(const ProgramRecordingHUD&) = delete;
+
+  void setLauncher(Launcher launcher);
+
+  design::Announcer& announcer();
+
+  // The recording manager's countdown card.
+  CountdownCard& countdownCard();
+  hud::CountdownController& countdown();
+  hud::WindowTargetController& windowTarget();
+  hud::CameraPreviewManager& camera();
+  hud::NotesWindowManager& notes();
+  void beginAreaSelection();
+  // The scrims around the area being recorded; shown at an area start.
+  void removeScrims();
+
+  // The recording controls' reach into these windows (highlight, area
+  // selection, camera bubble, scrims), for the program's
+  // HUDRecordingControls.
+  void connectOverlays(hud::HUDRecordingControls::Overlays& overlays);
+  // The recording bar's notes and camera buttons.
+  void connectBar(hud::RecordingBarController::Neighbours& neighbours);
+  // The recording controls of a program without the recording bar: the
+  // overlays above and nothing else.
+  RecordingControls& controlsWithoutBar();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace quendix::app
