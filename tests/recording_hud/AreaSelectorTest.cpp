@@ -26,18 +26,25 @@ class FakeScreens final : public BarScreens {
   Point pointer;
 };
 
-struct FakeOverlay final : AreaOverlay {
-  void setState(const SelectionCanvasState& s) override { state = s; }
-  void show(bool key) override {
-    shown = true;
-    isKey = key;
-  }
-  void close() override { closed = true; }
+// What an overlay was told, kept by the test: the controller releases its
+// overlays when it closes them.
+struct OverlayRecord {
   SelectionCanvasState state;
   bool shown = false;
   bool isKey = false;
   bool closed = false;
-  Events events;
+  AreaOverlay::Events events;
+};
+
+struct FakeOverlay final : AreaOverlay {
+  explicit FakeOverlay(std::shared_ptr<OverlayRecord> r) : record(std::move(r)) {}
+  void setState(const SelectionCanvasState& s) override { record->state = s; }
+  void show(bool key) override {
+    record->shown = true;
+    record->isKey = key;
+  }
+  void close() override { record->closed = true; }
+  std::shared_ptr<OverlayRecord> record;
 };
 
 // A 1440 × 900 display with its panel at the top, and a 1920 × 1080 one to
@@ -61,10 +68,10 @@ class AreaSelectorTest : public ::testing::Test {
     controller = AreaSelectorController::make(
         {*defaults, announcer, screens,
          [this](const BarScreen&, AreaOverlay::Events events) {
-           auto overlay = std::make_unique<FakeOverlay>();
-           overlay->events = std::move(events);
-           overlays.push_back(overlay.get());
-           return overlay;
+           auto record = std::make_shared<OverlayRecord>();
+           record->events = std::move(events);
+           overlays.push_back(record);
+           return std::make_unique<FakeOverlay>(record);
          },
          [toolbar = windows(toolbars, {500, 44})](const design::DSHUDPanel::WindowSettings& s,
                                                   AreaToolbarModel&) { return toolbar(s); },
@@ -95,7 +102,7 @@ class AreaSelectorTest : public ::testing::Test {
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
   FakeScreens screens;
-  std::vector<FakeOverlay*> overlays;
+  std::vector<std::shared_ptr<OverlayRecord>> overlays;
   std::vector<FakePanelWindow*> toolbars;
   std::vector<FakePanelWindow*> hints;
   std::optional<std::pair<R, std::string>> remembered;

@@ -213,7 +213,8 @@ void PermissionRowsView::rebuild() {
         if (relaunch_) relaunch_();
       });
   if (current_) {
-    layout()->replaceWidget(current_, next);
+    // The layout hands back the old row's item, which is ours to delete.
+    delete layout()->replaceWidget(current_, next);
     current_->deleteLater();
   } else {
     layout()->addWidget(next);

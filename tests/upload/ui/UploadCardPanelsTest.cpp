@@ -34,7 +34,7 @@ class UploadCardPanelsTest : public ::testing::Test {
   std::shared_ptr<DSHUDPanel> makePanel(const std::string& name, double height) {
     auto window = std::make_shared<FakePanelWindow>();
     window->fitting = Size{360, height};
-    windows_[name] = window.get();
+    windows_[name] = window;
     made_.push_back(name);
     return std::make_shared<DSHUDPanel>(window, DSHUDPanel::options(DSHUDPanel::Kind::uploadCard));
   }
@@ -47,7 +47,8 @@ class UploadCardPanelsTest : public ::testing::Test {
   design::FixedScreens screens_;
   std::optional<BottomLeftOriginRect> tray_ = BottomLeftOriginRect{3170, 778, 22, 22};
   std::set<std::string> jobs_ = {"a", "b", "c", "d"};
-  std::map<std::string, FakePanelWindow*> windows_;
+  // Kept by the test: the panels let go of a notice they replace.
+  std::map<std::string, std::shared_ptr<FakePanelWindow>> windows_;
   std::vector<std::string> made_;
   int relayouts_ = 0;
   std::shared_ptr<UploadCardPanels> panels_;
@@ -89,7 +90,7 @@ TEST_F(UploadCardPanelsTest, WithoutAScreenNothingIsPlaced) {
 
 TEST_F(UploadCardPanelsTest, TheNoticeLastsThreeSecondsAndASecondReplacesIt) {
   panels_->showNotice("That was too short to save.");
-  auto* first = windows_["That was too short to save."];
+  auto first = windows_["That was too short to save."];
   EXPECT_EQ(first->frame(), (BottomLeftOriginRect{2828, 724, 360, 44}));
   clock_.advance(std::chrono::seconds(2));
   loop_.runPending();
