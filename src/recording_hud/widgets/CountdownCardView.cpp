@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -278,6 +279,13 @@ class OutlineWidget final : public QWidget {
   }
 
  protected:
+  // Only the ring belongs to the window: without a compositor a translucent
+  // inside would be drawn black over what is being recorded.
+  void resizeEvent(QResizeEvent*) override {
+    constexpr int kBand = 4;
+    setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(kBand, kBand, -kBand, -kBand))));
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
