@@ -1020,7 +1020,12 @@ Task<> RecordingManager::reportRecordingFailure(
     std::exception_ptr error, const std::string& phase, const std::optional<std::string>& teamId,
     const std::optional<std::string>& recordingId,
     std::optional<std::chrono::system_clock::time_point> startedAt) {
-  return env_.failureReport.report(std::move(error), phase, teamId, recordingId, startedAt);
+  auto task = env_.failureReport.report(std::move(error), phase, teamId, recordingId, startedAt);
+  // Kept with the other background work, so whoever waits for that (quit,
+  // tests) also waits for the report instead of leaving it running.
+  std::lock_guard lock(background_->mutex);
+  background_->tasks.push_back(task);
+  return task;
 }
 
 void RecordingManager::discardFinishedRecording(RecordingUploadContext& context,
