@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "RoadSupport.h"
 #include "account/KeychainService.h"
 #include "platform/credentials/CredentialStore.h"
 #include "platform/credentials/linux/SecretServiceCredentialStore.h"
@@ -33,81 +34,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kServiceBase = QUENDIX_SERVICE_BASE;
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    ::pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
-// A child process with extra environment; killed (TERM, then KILL) when
-// the test leaves it running.
-class Child {
- public:
-  Child(std::vector<std::string> argv, const std::vector<std::string>& extraEnv,
-        const std::filesystem::path& output) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    for (const auto& e : extraEnv) env.push_back(e);
-    std::vector<char*> args, envp;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (!running()) return;
-    ::kill(pid_, SIGTERM);
-    if (!waitForExit(5s)) {
-      ::kill(pid_, SIGKILL);
-      waitForExit(5s);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  bool running() {
-    if (pid_ <= 0 || status_) return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-    return !status_;
-  }
-  bool waitForExit(std::chrono::milliseconds timeout) {
-    return test::waitUntil([this] { return !running(); }, timeout);
-  }
-  std::optional<int> exitCode() const {
-    if (status_ && WIFEXITED(*status_)) return WEXITSTATUS(*status_);
-    return std::nullopt;
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-std::optional<std::string> visibleWindow(const std::string& name) {
-  const std::string id = run("xdotool search --onlyvisible --name '^" + name + "$' | head -1");
-  if (id.empty()) return std::nullopt;
-  return id;
-}
-
-// The names of the visible windows, for failure messages.
-std::string visibleWindowNames() {
-  return run("for w in $(xdotool search --onlyvisible --name '.'); do xdotool getwindowname $w; "
-             "done | sort -u | tr '\\n' '|'");
-}
+using road::Child;
+using road::countRequests;
+using road::kServiceBase;
+using road::run;
+using road::visibleWindow;
+using road::visibleWindowNames;
 
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
@@ -152,24 +84,6 @@ std::optional<int> stopButtonLeft(const Geometry& bar) {
     if (b > 180 && r < 100 && g < 120) return bar.x + x;
   }
   return std::nullopt;
-}
-
-nlohmann::json controlRequests(const std::string& pathRegex) {
-  const auto body = run("curl -s -G --data-urlencode 'path=" + pathRegex + "' " +
-                        kServiceBase + "/__control/requests");
-  auto parsed = nlohmann::json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) return nlohmann::json::array();
-  if (parsed.contains("data")) return parsed["data"];
-  return parsed;
-}
-
-std::size_t countRequests(const std::string& method, const std::string& pathRegex) {
-  std::size_t count = 0;
-  auto requests = controlRequests(pathRegex);
-  if (!requests.is_array()) return 0;
-  for (const auto& r : requests)
-    if (r.value("method", "") == method) ++count;
-  return count;
 }
 
 class AppRoad : public ::testing::Test {
