@@ -5,13 +5,14 @@
 #   `quendix_engine` aggregate, platform libraries `quendix_platform`.
 #   Engine libraries may not link Qt: the engine stays toolkit-free.
 #
-# quendix_test(<name> LABEL <unit|integration> [RESOURCE_LOCK <lock>] SOURCES ... [DEPS ...]
-#              [ENVIRONMENT <VAR=value> ...])
+# quendix_test(<name> LABEL <unit|integration> [RUN_SERIAL] [RESOURCE_LOCK <lock>]
+#              SOURCES ... [DEPS ...] [ENVIRONMENT <VAR=value> ...])
 #   A GoogleTest executable whose cases CTest lists one by one; it links
 #   the shared helpers of tests/support. Cases that hold the same lock never
 #   run at the same time (for example those that need the keyboard focus of
-#   the shared X display). ENVIRONMENT is set for each case, over the
-#   preset's.
+#   the shared X display). RUN_SERIAL cases run with nothing beside them:
+#   those that measure real time (frame rates, kill lag, recorded length).
+#   ENVIRONMENT is set for each case, over the preset's.
 #
 # quendix_bench(<name> SOURCES ... [DEPS ...])
 #   A Google Benchmark program under bench/.
@@ -34,7 +35,7 @@ function(quendix_library name)
 endfunction()
 
 function(quendix_test name)
-  cmake_parse_arguments(ARG "" "LABEL;RESOURCE_LOCK" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL;RESOURCE_LOCK" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL MATCHES "^(unit|integration)$")
     message(FATAL_ERROR "${name}: LABEL must be unit or integration")
   endif()
@@ -45,6 +46,9 @@ function(quendix_test name)
   set(properties LABELS ${ARG_LABEL})
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  if(ARG_RUN_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
   endif()
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")

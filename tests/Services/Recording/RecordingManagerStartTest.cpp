@@ -196,8 +196,18 @@ TEST_F(RecordingManagerStartTest, ADeleteDuringTheCountdownStopsTheStartAndUndoe
     ASSERT_TRUE(deleted);
     EXPECT_TRUE(log.contains("[RECORDING_MANAGER] Recording ended while starting — not going live"));
     const auto ids = recordings->recordingIds();
-    ASSERT_EQ(ids.size(), openedBefore + 1);
-    EXPECT_TRUE(recordings->recording(ids.back())->cancelled);
+    if (c.answerAfterDelete) {
+      // Released after the delete, the team lookup may end before or after
+      // the start sees the delete: then nothing is sent, or what was
+      // answered is cancelled. No recording stays open either way.
+      ASSERT_LE(ids.size(), openedBefore + 1);
+      if (ids.size() > openedBefore) {
+        EXPECT_TRUE(recordings->recording(ids.back())->cancelled);
+      }
+    } else {
+      ASSERT_EQ(ids.size(), openedBefore + 1);
+      EXPECT_TRUE(recordings->recording(ids.back())->cancelled);
+    }
     EXPECT_EQ(sessions->current(), nullptr);
     EXPECT_FALSE(storedRecordingId());
     EXPECT_FALSE(calls.has("prepareMicrophone"));
