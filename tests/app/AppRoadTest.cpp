@@ -107,29 +107,12 @@ class AppRoad : public ::testing::Test {
   }
   // The program's warnings and errors and its session changes, for failure
   // messages.
-  std::string summary() const {
-    std::istringstream in(log());
-    std::string out;
-    for (std::string line; std::getline(in, line);)
-      if (line.find("ERROR") != std::string::npos || line.find("WARNING") != std::string::npos ||
-          line.find("[SESSION]") != std::string::npos)
-        out += line + "\n";
-    return out;
-  }
+  std::string summary() const { return road::logSummary(log()); }
   // The program's own log file (its console output is buffered when it is
   // not a terminal).
-  std::string log() const {
-    std::filesystem::path file;
-    std::error_code ignored;
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(scratch / "data", ignored))
-      if (entry.path().filename() == "app.log") file = entry.path();
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string log() const { return road::programLog(scratch / "data"); }
   void screenshot(const std::string& name) const {
-    run("ffmpeg -y -loglevel error -f x11grab -i \"$DISPLAY\" -frames:v 1 '" +
-        (scratch.path().parent_path() / ("quendix-road-" + name + ".png")).string() + "'");
+    road::screenshot(scratch.path().parent_path(), name);
   }
   void key(const std::string& combination) const { run("xdotool key " + combination); }
   void click(const std::string& window) const {
