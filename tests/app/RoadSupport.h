@@ -124,8 +124,9 @@ inline std::optional<std::string> visibleWindow(const std::string& name) {
 
 // The names of the visible windows, for failure messages.
 inline std::string visibleWindowNames() {
-  return run("for w in $(xdotool search --onlyvisible --name '.'); do xdotool getwindowname $w; "
-             "done | sort -u | tr '\\n' '|'");
+  return run(
+      "for w in $(xdotool search --onlyvisible --name '.'); do xdotool getwindowname $w; "
+      "done | sort -u | tr '\\n' '|'");
 }
 
 // The program's own log file under its data folder (its console output is
@@ -234,11 +235,10 @@ class RoadTest : public ::testing::Test {
     // use it through its settings. The user has set up and seen the tour
     // before, so the launcher comes first.
     std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
-    std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json")
-        << nlohmann::json{{CredentialStore::kCollectionSettingKey, "session"},
-                           {"recordingConsent.agreements", {{"user-1", 1}}},
-                           {"tour.seenVersion", 1}}
-               .dump();
+    std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json") << nlohmann::json{
+        {CredentialStore::kCollectionSettingKey, "session"},
+        {"recordingConsent.agreements", {{"user-1", 1}}},
+        {"tour.seenVersion", 1}}.dump();
     KeychainService keychain(std::make_shared<SecretServiceCredentialStore>(
         SecretServiceCredentialStore::Settings{"session"}));
     keychain.saveString(tokens.value("access_token", ""), KeychainService::kAccessTokenKey);

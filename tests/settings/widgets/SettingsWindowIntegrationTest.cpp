@@ -21,45 +21,24 @@
 #include "settings/widgets/SettingsWindow.h"
 #include "shell/ShortcutManager.h"
 #include "support/LogCapture.h"
+#include "support/qt/PrivateXDisplayApplication.h"
 
 // The settings window and a shortcut field on a real X display, typed into through xdotool, with
 // the program's real hot keys (the launcher stands for a recorded call).
 namespace quendix::settings {
 namespace {
 
-test::PrivateXDisplay* gDisplay = nullptr;
-
-class XcbEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    display_ = std::make_unique<test::PrivateXDisplay>();
-    gDisplay = display_.get();
-    if (!display_->isRunning()) return;
-    setenv("DISPLAY", display_->name().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "settings_integration_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override {
-    app_.reset();
-    display_.reset();
-  }
-
- private:
-  std::unique_ptr<test::PrivateXDisplay> display_;
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XcbEnvironment);
+auto* const gEnvironment = static_cast<test::PrivateXDisplayApplication*>(
+    ::testing::AddGlobalTestEnvironment(new test::PrivateXDisplayApplication));
 
 class SettingsOnX11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gDisplay && gDisplay->isRunning() && QApplication::instance())
+    ASSERT_TRUE(gEnvironment->display() && gEnvironment->display()->isRunning() &&
+                QApplication::instance())
         << "needs Xvfb and openbox";
-    other = std::make_unique<test::XTestClient>(gDisplay->name());
-    center = std::make_unique<XcbHotKeyCenter>(gDisplay->name());
+    other = std::make_unique<test::XTestClient>(gEnvironment->display()->name());
+    center = std::make_unique<XcbHotKeyCenter>(gEnvironment->display()->name());
     ShortcutManager::Actions actions;
     actions.showLauncher = [this] { ++launcherOpened; };
     manager = std::make_unique<ShortcutManager>(*defaults, *center, std::move(actions));

@@ -17,37 +17,15 @@
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "setup/widgets/SetupView.h"
 #include "setup/widgets/SetupWindow.h"
+#include "support/qt/PrivateXDisplayApplication.h"
 
 // The setup window on a real X display under a window manager: its size,
 // and Return typed through xdotool pressing the page's one default button.
 namespace quendix::setup {
 namespace {
 
-test::PrivateXDisplay* gDisplay = nullptr;
-
-class XcbEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    display_ = std::make_unique<test::PrivateXDisplay>();
-    gDisplay = display_.get();
-    if (!display_->isRunning()) return;
-    setenv("DISPLAY", display_->name().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "setup_window_integration_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override {
-    app_.reset();
-    display_.reset();
-  }
-
- private:
-  std::unique_ptr<test::PrivateXDisplay> display_;
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XcbEnvironment);
+auto* const gEnvironment = static_cast<test::PrivateXDisplayApplication*>(
+    ::testing::AddGlobalTestEnvironment(new test::PrivateXDisplayApplication));
 
 using P = SetupPermission;
 using S = SetupPermissionStatus;
@@ -55,9 +33,10 @@ using S = SetupPermissionStatus;
 class SetupOnX11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gDisplay && gDisplay->isRunning() && QApplication::instance())
+    ASSERT_TRUE(gEnvironment->display() && gEnvironment->display()->isRunning() &&
+                QApplication::instance())
         << "needs Xvfb and openbox";
-    other = std::make_unique<test::XTestClient>(gDisplay->name());
+    other = std::make_unique<test::XTestClient>(gEnvironment->display()->name());
   }
 
   bool pumpUntil(const std::function<bool()>& condition,
@@ -103,9 +82,9 @@ TEST_F(SetupOnX11, OpensAt800By1000AndReturnPressesTheNextStepsButton) {
   std::shared_ptr<QtSetupWindow> window;
   SetupWindowController::Environment env;
   env.defaults = defaults.get();
-  env.makeWindow = [&, factory = qtSetupWindowFactory(services)](
-                       std::optional<SetupStep> anchor, std::function<void()> openRecorder,
-                       std::function<void(P)> restart) {
+  env.makeWindow = [&, factory = qtSetupWindowFactory(services)](std::optional<SetupStep> anchor,
+                                                                 std::function<void()> openRecorder,
+                                                                 std::function<void(P)> restart) {
     window = std::dynamic_pointer_cast<QtSetupWindow>(
         factory(anchor, std::move(openRecorder), std::move(restart)));
     return window;
@@ -128,7 +107,8 @@ TEST_F(SetupOnX11, OpensAt800By1000AndReturnPressesTheNextStepsButton) {
   EXPECT_EQ(requested.front(), P::screenRecording);
 
   // The agreement has no button: Return does nothing.
-  statuses.set({{P::screenRecording, S::allowed}, {P::accessibility, S::allowed},
+  statuses.set({{P::screenRecording, S::allowed},
+                {P::accessibility, S::allowed},
                 {P::inputMonitoring, S::allowed}});
   ASSERT_TRUE(other->xdotool("key Return"));
   pumpUntil([] { return false; }, std::chrono::milliseconds(200));
