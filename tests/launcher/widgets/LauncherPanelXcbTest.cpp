@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "LauncherXcbFixture.h"
 #include "design/HUDContrast.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/widgets/QtPanelWindow.h"
@@ -25,40 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class LauncherPanelXcbTest : public ::testing::Test {
+class LauncherPanelXcbTest : public LauncherXcbFixture {
  protected:
-  void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
-  }
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
-  }
-  // Types `xdotool`'s keys into the launcher and waits for `condition`.
-  // Other test programs may open windows on the shared display meanwhile:
-  // the launcher is given the keyboard back first, and the keys typed again
-  // if they went elsewhere.
-  bool keys(const std::string& xdotool, const std::function<bool()>& condition) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (test::activeWindow() != panelId_) {
-        test::shellOutput("xdotool windowactivate " + std::to_string(panelId_));
-        pumpUntil([&] { return test::activeWindow() == panelId_; }, 2s);
-      }
-      test::shellOutput("xdotool " + xdotool);
-      if (pumpUntil(condition, 3s)) return true;
-      if (test::activeWindow() == panelId_) return false;
-    }
-    return false;
-  }
-
-  unsigned long panelId_ = 0;
-  MainLoop loop;
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   design::HUDContrast contrast{options};

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "LauncherXcbFixture.h"
 #include "design/HUDContrast.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/widgets/QtPanelWindow.h"
@@ -42,56 +43,26 @@ class Recorder final : public RecordingStarter {
   std::vector<ScreenRecordingRequest> requests;
 };
 
-class LauncherRoadXcbTest : public ::testing::Test {
+class LauncherRoadXcbTest : public LauncherXcbFixture {
  protected:
-  void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
-  }
   void TearDown() override {
     if (!windowPid_.empty()) test::shellOutput("kill " + windowPid_);
   }
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
-  }
-  // Types `xdotool`'s keys into the launcher and waits for `condition`.
-  // Other test programs may open windows on the shared display meanwhile:
-  // the launcher is given the keyboard back first, and the keys typed again
-  // if they went elsewhere.
-  bool keys(const std::string& xdotool, const std::function<bool()>& condition) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (test::activeWindow() != panelId_) {
-        test::shellOutput("xdotool windowactivate " + std::to_string(panelId_));
-        pumpUntil([&] { return test::activeWindow() == panelId_; }, 2s);
-      }
-      test::shellOutput("xdotool " + xdotool);
-      if (pumpUntil(condition, 3s)) return true;
-      if (test::activeWindow() == panelId_) return false;
-    }
-    return false;
-  }
   // An ordinary window of another program, titled `title`; its X id.
   std::uint32_t openWindow(const std::string& title) {
-    windowPid_ =
-        test::shellOutput("xmessage -title '" + title + "' 'A window to record' >/dev/null 2>&1 & echo $!");
+    windowPid_ = test::shellOutput("xmessage -title '" + title +
+                                   "' 'A window to record' >/dev/null 2>&1 & echo $!");
     while (!windowPid_.empty() && windowPid_.back() == '\n') windowPid_.pop_back();
     std::uint32_t id = 0;
     pumpUntil([&] {
-      id = static_cast<std::uint32_t>(std::strtoul(
-          test::shellOutput("xdotool search --name '" + title + "' | head -1").c_str(), nullptr, 10));
+      id = static_cast<std::uint32_t>(
+          std::strtoul(test::shellOutput("xdotool search --name '" + title + "' | head -1").c_str(),
+                       nullptr, 10));
       return id != 0;
     });
     return id;
   }
 
-  unsigned long panelId_ = 0;
-  MainLoop loop;
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   design::HUDContrast contrast{options};
@@ -150,7 +121,8 @@ TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
       << "the only match is highlighted by the arrow key";
   ASSERT_TRUE(keys("key Return", [&] { return controller->chosenWindowID() == target; }));
   EXPECT_EQ(model.page.value(), LauncherPage::main);
-  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id; }, 2s)) << "the launcher keeps the keys";
+  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id; }, 2s))
+      << "the launcher keeps the keys";
 
   ASSERT_TRUE(keys("key Return", [&] { return !recorder.requests.empty(); }));
   ASSERT_TRUE(recorder.requests.front().window);
@@ -160,13 +132,14 @@ TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
   controller->show(std::nullopt, false);
   ASSERT_TRUE(pumpUntil([&] { return controller->isShown() && panel.isVisible(); }));
   pumpUntil([] { return false; }, 300ms);
-  const std::string where = test::shellOutput("xdotool getwindowgeometry --shell " + std::to_string(target));
+  const std::string where =
+      test::shellOutput("xdotool getwindowgeometry --shell " + std::to_string(target));
   const auto value = [&](const std::string& key) {
     const auto at = where.find(key + "=");
     return at == std::string::npos ? 0 : std::atoi(where.c_str() + at + key.size() + 1);
   };
   test::shellOutput("xdotool mousemove " + std::to_string(value("X") + 10) + " " +
-      std::to_string(value("Y") + 10) + " click 1");
+                    std::to_string(value("Y") + 10) + " click 1");
   EXPECT_TRUE(pumpUntil([&] { return !controller->isShown(); }));
 }
 
