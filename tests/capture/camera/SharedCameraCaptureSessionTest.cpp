@@ -31,7 +31,14 @@ class SharedSessionTest : public ::testing::Test {
   SharedCameraCaptureSession::Snapshot state() { return session_.snapshot(); }
   int frameToReceiver(const std::string& id) {
     const int before = receiver_->frames;
-    cameras_->deliverFrame(id, MediaTime::hostNow());
+    // A frame still on its way to the previews makes a running stream drop
+    // the next one, as a real camera does: deliver until one is taken.
+    if (cameras_->runningStreams(id) > 0) {
+      test::waitUntil([&] { return cameras_->deliverFrame(id, MediaTime::hostNow()) > 0; },
+                      std::chrono::seconds(2));
+    } else {
+      cameras_->deliverFrame(id, MediaTime::hostNow());
+    }
     recorderQueue_->sync([] {});
     return receiver_->frames - before;
   }
