@@ -252,7 +252,12 @@ TEST_F(WorkspaceTargetStoreTest, SwitchSucceedsClearsTheHandOffAndRefreshes) {
   ASSERT_TRUE(loop_.runUntil([&] { return !store_->isSwitching.value(); }));
   EXPECT_FALSE(store_->currentHandOff());
   EXPECT_EQ(workspace_.switchCallScript.calls(), std::vector<std::string>{"team-B"});
-  EXPECT_EQ(store_->target.value()->teamId, "team-B");
+  // The hand-off's own refresh may take its number after the switch's and
+  // land last; either way the target ends on the chosen team.
+  ASSERT_TRUE(loop_.runUntil([&] {
+    const auto target = store_->target.value();
+    return target && target->teamId == "team-B";
+  }));
 }
 
 TEST_F(WorkspaceTargetStoreTest, FailedSwitchKeepsEverythingAndSaysWhy) {
