@@ -39,6 +39,9 @@ function(quendix_test name)
   if(NOT ARG_LABEL MATCHES "^(unit|integration)$")
     message(FATAL_ERROR "${name}: LABEL must be unit or integration")
   endif()
+  if(NOT QUENDIX_BUILD_WIDGETS AND ARG_DEPS MATCHES "_widgets|quendix_test_qt")
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} quendix_test_support GTest::gmock
@@ -68,12 +71,16 @@ function(quendix_bench name)
 endfunction()
 
 # Adds every CMakeLists.txt found below `root` (one level of ownership per
-# folder: a folder's file never adds its own subfolders).
+# folder: a folder's file never adds its own subfolders). Without widgets,
+# the widgets/ folders and the program's road tests (app/) are left out.
 function(quendix_add_folders root)
   file(GLOB_RECURSE lists RELATIVE ${root} CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
   list(SORT lists)
   foreach(l IN LISTS lists)
     get_filename_component(dir ${l} DIRECTORY)
+    if(NOT QUENDIX_BUILD_WIDGETS AND dir MATCHES "(^|/)(widgets|app)(/|$)")
+      continue()
+    endif()
     add_subdirectory(${root}/${dir} ${CMAKE_CURRENT_BINARY_DIR}/${dir})
   endforeach()
 endfunction()

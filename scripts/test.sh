@@ -12,9 +12,11 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci
 bash scripts/with-test-env.sh ctest --preset ci
 
-# Every test program under AddressSanitizer and UndefinedBehaviorSanitizer;
-# under ThreadSanitizer every unit program and the integration programs that
-# run our code on several threads (scripts/sanitized-tests.txt).
+# The engine and the Qt-free cores (the sanitizer presets leave the widgets
+# and the program out): every test program under AddressSanitizer and
+# UndefinedBehaviorSanitizer; under ThreadSanitizer every unit program and
+# the integration programs that run our code on several threads
+# (scripts/sanitized-tests.txt).
 # QUENDIX_SKIP_SANITIZERS=1 skips this stage on a slow machine.
 if [ "${QUENDIX_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake --preset asan >/dev/null
