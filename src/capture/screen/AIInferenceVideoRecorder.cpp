@@ -252,6 +252,9 @@ void AIInferenceVideoRecorder::pause() {
     if (isPaused_) return;
     pauseStartHostTime_ = now;
     isPaused_ = true;
+    // A writer that fills a still screen with repeats would otherwise fill
+    // the pause, and the frames after it would land behind those repeats.
+    if (writer_) writer_->setPaused(true);
   });
 }
 
@@ -260,6 +263,7 @@ void AIInferenceVideoRecorder::resume() {
   writerQueue_->sync([&] {
     if (!isPaused_) return;
     isPaused_ = false;
+    if (writer_) writer_->setPaused(false);
     // Before the first frame there is nothing to shift: the time line
     // starts at the first frame written.
     if (writerSessionStarted_ && pauseStartHostTime_.isValid() && now > pauseStartHostTime_) {

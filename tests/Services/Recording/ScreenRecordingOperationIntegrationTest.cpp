@@ -58,8 +58,9 @@ class ScreenRecordingOperationIntegration : public test::UploadIntegrationFixtur
     };
   }
 
-  // Starts, records `span` (pausing in the middle for `pause` when given)
-  // and completes; returns the main video.
+  // Starts, records `span` (pausing in the middle for `pause` when given,
+  // the AI-inference video with it, as the recording manager does) and
+  // completes; returns the main video.
   std::filesystem::path record(std::chrono::milliseconds span,
                                std::optional<std::chrono::milliseconds> pause = std::nullopt) {
     run<int>([&] {
@@ -71,11 +72,13 @@ class ScreenRecordingOperationIntegration : public test::UploadIntegrationFixtur
     if (pause) {
       run<int>([&] {
         operation->pauseRecording();
+        aiRecorder->pause();
         return 0;
       });
       loop.runUntil([] { return false; }, *pause);
       run<int>([&] {
         operation->resumeRecording();
+        aiRecorder->resume();
         return 0;
       });
     }
@@ -186,6 +189,39 @@ TEST_F(ScreenRecordingOperationIntegration, APauseLeavesNoGapAndTheLiveUploadsSt
     const auto object = storage.objectFile(key);
     ASSERT_TRUE(object.has_value());
     EXPECT_EQ(sha256(*object), sha256(u.file)) << u.file.filename();
+  }
+}
+
+// Both videos hold the recorded span with the pause cut out, the main one
+// to the stop, the AI-inference one to its last frame (a quarter second
+// apart at most). A still screen is where a writer fills time by itself.
+TEST_F(ScreenRecordingOperationIntegration, AfterAPauseBothVideosHoldTheSameSpan) {
+  const xcb_window_t w = windows.create(200, 200, 960, 540, 0x669933);
+  struct Case {
+    const char* name;
+    bool moving;
+    std::optional<std::chrono::milliseconds> pause;
+  };
+  const Case cases[] = {
+      {"still, no pause", false, std::nullopt},
+      {"still, paused", false, 2000ms},
+      {"moving, paused", true, 2000ms},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.moving) windows.animate(w, 960, 540);
+    state.screenCaptureRecorder.reset();
+    defaults->set(std::string(RecordingState::kRecordingIdKey), "rec-span-" + std::to_string(++n));
+    const auto main = test::probeVideo(record(4000ms, c.pause));
+    windows.stopAnimation();
+    ASSERT_TRUE(main.opened);
+    ASSERT_TRUE(aiFile);
+    const auto ai = test::probeVideo(*aiFile);
+    ASSERT_TRUE(ai.opened);
+    EXPECT_NEAR(main.durationSeconds, 4.0, 0.5) << "main: nothing lost, the pause cut out";
+    EXPECT_NEAR(ai.durationSeconds, main.durationSeconds, 0.5)
+        << "the AI-inference video records the same span";
   }
 }
 
