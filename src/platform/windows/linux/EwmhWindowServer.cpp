@@ -1,7 +1,6 @@
 #include "platform/windows/linux/EwmhWindowServer.h"
 
 #include <signal.h>
-#include <xcb/randr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +11,7 @@ namespace quendix {
 
 namespace {
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using x11::Reply;
 
 // _NET_MOVERESIZE_WINDOW flags: gravity in the low byte, then which of x, y,
 // width and height are given, then the source (2: a pager or tool acting for
@@ -37,143 +32,37 @@ std::shared_ptr<WindowServer> WindowServer::system() {
   return instance;
 }
 
-EwmhWindowServer::EwmhWindowServer(std::string display) : display_(std::move(display)) {}
+EwmhWindowServer::EwmhWindowServer(std::string display) : x_(std::move(display)) {}
 
-EwmhWindowServer::~EwmhWindowServer() {
-  if (connection_) xcb_disconnect(connection_);
-}
-
-xcb_connection_t* EwmhWindowServer::connection() {
-  if (connection_ && !xcb_connection_has_error(connection_)) return connection_;
-  if (connection_) xcb_disconnect(connection_);
-  connection_ = nullptr;
-  atoms_.clear();
-  xcb_connection_t* c = xcb_connect(display_.empty() ? nullptr : display_.c_str(), nullptr);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
-    return nullptr;
-  }
-  connection_ = c;
-  screen_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  return connection_;
-}
-
-xcb_window_t EwmhWindowServer::root() const { return screen_->root; }
-
-xcb_atom_t EwmhWindowServer::atom(const std::string& name) {
-  if (const auto it = atoms_.find(name); it != atoms_.end()) return it->second;
-  Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
-      connection_,
-      xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-      nullptr));
-  const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  if (r) atoms_[name] = a;
-  return a;
-}
-
-std::vector<std::uint32_t> EwmhWindowServer::cardinals(xcb_window_t window,
-                                                       const std::string& property) {
-  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-      connection_,
-      xcb_get_property(connection_, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-      nullptr));
-  if (!r || r->format != 32) return {};
-  const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
-  return {data, data + xcb_get_property_value_length(r.get()) / 4};
-}
-
-std::optional<std::string> EwmhWindowServer::text(xcb_window_t window,
-                                                  const std::string& property) {
-  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-      connection_,
-      xcb_get_property(connection_, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-      nullptr));
-  if (!r || r->type == XCB_ATOM_NONE || r->format != 8) return std::nullopt;
-  const auto* data = static_cast<const char*>(xcb_get_property_value(r.get()));
-  return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
-}
-
-bool EwmhWindowServer::hasWindowManager() {
-  const auto check = cardinals(root(), "_NET_SUPPORTING_WM_CHECK");
-  if (check.empty()) return false;
-  // A manager that died leaves its property behind; the child must point to itself.
-  const auto self = cardinals(check.front(), "_NET_SUPPORTING_WM_CHECK");
-  return !self.empty() && self.front() == check.front();
-}
+EwmhWindowServer::~EwmhWindowServer() = default;
 
 bool EwmhWindowServer::supports(const std::string& hint) {
-  const auto supported = cardinals(root(), "_NET_SUPPORTED");
-  return std::find(supported.begin(), supported.end(), atom(hint)) != supported.end();
-}
-
-std::vector<xcb_window_t> EwmhWindowServer::clients() {
-  std::vector<xcb_window_t> out;
-  if (hasWindowManager()) {
-    auto list = cardinals(root(), "_NET_CLIENT_LIST_STACKING");
-    if (list.empty()) list = cardinals(root(), "_NET_CLIENT_LIST");
-    out.assign(list.rbegin(), list.rend());
-    return out;
-  }
-  Reply<xcb_query_tree_reply_t> tree(
-      xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr));
-  if (!tree) return out;
-  const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  const int n = xcb_query_tree_children_length(tree.get());
-  for (int i = n - 1; i >= 0; --i) {
-    Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
-        connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
-    // Popups place themselves and are no one's top-level window.
-    if (a && !a->override_redirect && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-      out.push_back(children[i]);
-    }
-  }
-  return out;
-}
-
-EwmhWindowServer::Extents EwmhWindowServer::extents(xcb_window_t window) {
-  const auto e = cardinals(window, "_NET_FRAME_EXTENTS");
-  if (e.size() < 4) return {};
-  return {static_cast<int>(e[0]), static_cast<int>(e[1]), static_cast<int>(e[2]),
-          static_cast<int>(e[3])};
-}
-
-std::optional<Rect> EwmhWindowServer::outerBounds(xcb_window_t window) {
-  const auto gc = xcb_get_geometry(connection_, window);
-  const auto tc = xcb_translate_coordinates(connection_, window, root(), 0, 0);
-  Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(connection_, gc, nullptr));
-  Reply<xcb_translate_coordinates_reply_t> t(
-      xcb_translate_coordinates_reply(connection_, tc, nullptr));
-  if (!g || !t) return std::nullopt;
-  const Extents e = extents(window);
-  return Rect{static_cast<double>(t->dst_x - e.left), static_cast<double>(t->dst_y - e.top),
-              static_cast<double>(g->width + e.left + e.right),
-              static_cast<double>(g->height + e.top + e.bottom)};
+  const auto supported = x_.cardinals(x_.root(), "_NET_SUPPORTED");
+  return std::find(supported.begin(), supported.end(), x_.atom(hint)) != supported.end();
 }
 
 bool EwmhWindowServer::exists(xcb_window_t window) {
   Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
-      connection_, xcb_get_window_attributes(connection_, window), nullptr));
+      x_.get(), xcb_get_window_attributes(x_.get(), window), nullptr));
   return a != nullptr;
 }
 
 std::optional<EwmhWindowServer::Described> EwmhWindowServer::describe(xcb_window_t window) {
   Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
-      connection_, xcb_get_window_attributes(connection_, window), nullptr));
+      x_.get(), xcb_get_window_attributes(x_.get(), window), nullptr));
   if (!a) return std::nullopt;
   Described d;
   d.entry.windowNumber = window;
-  if (const auto pid = cardinals(window, "_NET_WM_PID"); !pid.empty() && pid.front() > 0) {
+  if (const auto pid = x_.cardinals(window, "_NET_WM_PID"); !pid.empty() && pid.front() > 0) {
     d.entry.ownerPID = static_cast<pid_t>(pid.front());
   }
-  d.entry.bounds = outerBounds(window);
-  d.entry.title = text(window, "_NET_WM_NAME");
-  if (!d.entry.title) d.entry.title = text(window, "WM_NAME");
-  const auto state = cardinals(window, "_NET_WM_STATE");
-  const bool hidden = std::find(state.begin(), state.end(), atom("_NET_WM_STATE_HIDDEN")) !=
-                      state.end();
-  d.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE && !hidden;
-  for (const auto type : cardinals(window, "_NET_WM_WINDOW_TYPE")) {
-    if (type == atom("_NET_WM_WINDOW_TYPE_DESKTOP") || type == atom("_NET_WM_WINDOW_TYPE_DOCK")) {
+  d.entry.bounds = x_.outerBounds(window);
+  d.entry.title = x_.title(window);
+  d.viewable =
+      a->map_state == XCB_MAP_STATE_VIEWABLE && !x_.hasState(window, "_NET_WM_STATE_HIDDEN");
+  for (const auto type : x_.cardinals(window, "_NET_WM_WINDOW_TYPE")) {
+    if (type == x_.atom("_NET_WM_WINDOW_TYPE_DESKTOP") ||
+        type == x_.atom("_NET_WM_WINDOW_TYPE_DOCK")) {
       d.desktopOrPanel = true;
     }
   }
@@ -182,9 +71,9 @@ std::optional<EwmhWindowServer::Described> EwmhWindowServer::describe(xcb_window
 
 std::optional<std::vector<WindowListEntry>> EwmhWindowServer::onScreenWindows() {
   std::lock_guard lock(mutex_);
-  if (!connection()) return std::nullopt;
+  if (!x_.connect()) return std::nullopt;
   std::vector<WindowListEntry> out;
-  for (const auto w : clients()) {
+  for (const auto w : x_.clients()) {
     const auto d = describe(w);
     if (d && d->viewable && !d->desktopOrPanel) out.push_back(d->entry);
   }
@@ -193,7 +82,7 @@ std::optional<std::vector<WindowListEntry>> EwmhWindowServer::onScreenWindows() 
 
 std::optional<std::vector<WindowListEntry>> EwmhWindowServer::windowIncluding(std::uint32_t n) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return std::nullopt;
+  if (!x_.connect()) return std::nullopt;
   std::vector<WindowListEntry> out;
   if (const auto d = describe(n)) out.push_back(d->entry);
   return out;
@@ -201,36 +90,22 @@ std::optional<std::vector<WindowListEntry>> EwmhWindowServer::windowIncluding(st
 
 std::vector<WindowScreen> EwmhWindowServer::screens() {
   std::lock_guard lock(mutex_);
-  if (!connection()) return {};
-  std::vector<Rect> frames;  // root coordinates, the primary first
-  Reply<xcb_randr_get_monitors_reply_t> monitors(xcb_randr_get_monitors_reply(
-      connection_, xcb_randr_get_monitors(connection_, root(), 1), nullptr));
-  if (monitors) {
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
-         xcb_randr_monitor_info_next(&it)) {
-      const Rect f{static_cast<double>(it.data->x), static_cast<double>(it.data->y),
-                   static_cast<double>(it.data->width), static_cast<double>(it.data->height)};
-      if (it.data->primary) {
-        frames.insert(frames.begin(), f);
-      } else {
-        frames.push_back(f);
-      }
-    }
-  }
+  if (!x_.connect()) return {};
+  std::vector<Rect> frames = x_.monitorFrames();
   if (frames.empty()) {
     Reply<xcb_get_geometry_reply_t> g(
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root()), nullptr));
+        xcb_get_geometry_reply(x_.get(), xcb_get_geometry(x_.get(), x_.root()), nullptr));
     if (!g) return {};
     frames.push_back({0, 0, static_cast<double>(g->width), static_cast<double>(g->height)});
   }
   std::optional<Rect> workArea;
-  const auto area = cardinals(root(), "_NET_WORKAREA");
-  const auto current = cardinals(root(), "_NET_CURRENT_DESKTOP");
+  const auto area = x_.cardinals(x_.root(), "_NET_WORKAREA");
+  const auto current = x_.cardinals(x_.root(), "_NET_CURRENT_DESKTOP");
   const std::size_t desktop = current.empty() ? 0 : current.front();
   if (area.size() >= 4 * (desktop + 1)) {
     const auto* a = &area[4 * desktop];
-    workArea = Rect{static_cast<double>(a[0]), static_cast<double>(a[1]),
-                    static_cast<double>(a[2]), static_cast<double>(a[3])};
+    workArea = Rect{static_cast<double>(a[0]), static_cast<double>(a[1]), static_cast<double>(a[2]),
+                    static_cast<double>(a[3])};
   }
   const double h = frames.front().height;
   const auto flip = [h](const Rect& r) { return Rect{r.x, h - r.y - r.height, r.width, r.height}; };
@@ -256,26 +131,26 @@ bool EwmhWindowServer::isApplicationRunning(pid_t pid) {
 
 bool EwmhWindowServer::isApplicationActive(pid_t pid) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return false;
+  if (!x_.connect()) return false;
   xcb_window_t active = XCB_WINDOW_NONE;
-  if (hasWindowManager()) {
-    const auto a = cardinals(root(), "_NET_ACTIVE_WINDOW");
+  if (x_.hasWindowManager()) {
+    const auto a = x_.cardinals(x_.root(), "_NET_ACTIVE_WINDOW");
     if (!a.empty()) active = a.front();
   } else {
     Reply<xcb_get_input_focus_reply_t> f(
-        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        xcb_get_input_focus_reply(x_.get(), xcb_get_input_focus(x_.get()), nullptr));
     if (f) active = f->focus;
   }
-  if (active == XCB_WINDOW_NONE || active == root()) return false;
-  const auto owner = cardinals(active, "_NET_WM_PID");
+  if (active == XCB_WINDOW_NONE || active == x_.root()) return false;
+  const auto owner = x_.cardinals(active, "_NET_WM_PID");
   return !owner.empty() && static_cast<pid_t>(owner.front()) == pid;
 }
 
 bool EwmhWindowServer::activateApplication(pid_t pid, ActivationOptions options) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return false;
+  if (!x_.connect()) return false;
   std::vector<xcb_window_t> own;
-  for (const auto w : clients()) {
+  for (const auto w : x_.clients()) {
     const auto d = describe(w);
     if (d && d->viewable && !d->desktopOrPanel && d->entry.ownerPID == pid) own.push_back(w);
   }
@@ -285,16 +160,16 @@ bool EwmhWindowServer::activateApplication(pid_t pid, ActivationOptions options)
   if (options == ActivationOptions::allWindows) {
     for (auto it = own.rbegin(); it != own.rend(); ++it) {
       const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-      xcb_configure_window(connection_, *it, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+      xcb_configure_window(x_.get(), *it, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
   }
   const xcb_window_t front = own.front();
-  if (hasWindowManager()) {
+  if (x_.hasWindowManager()) {
     sendToRoot(front, "_NET_ACTIVE_WINDOW", kSourcePager, XCB_CURRENT_TIME);
   } else {
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(connection_, front, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, front, XCB_CURRENT_TIME);
+    xcb_configure_window(x_.get(), front, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_set_input_focus(x_.get(), XCB_INPUT_FOCUS_POINTER_ROOT, front, XCB_CURRENT_TIME);
   }
   sync();
   return true;
@@ -302,21 +177,21 @@ bool EwmhWindowServer::activateApplication(pid_t pid, ActivationOptions options)
 
 bool EwmhWindowServer::canControlWindows() {
   std::lock_guard lock(mutex_);
-  if (!connection()) return false;
+  if (!x_.connect()) return false;
   const char kTest[] = "XTEST";
   Reply<xcb_query_extension_reply_t> ext(xcb_query_extension_reply(
-      connection_, xcb_query_extension(connection_, sizeof kTest - 1, kTest), nullptr));
+      x_.get(), xcb_query_extension(x_.get(), sizeof kTest - 1, kTest), nullptr));
   if (!ext || !ext->present) return false;
-  if (!hasWindowManager()) return true;
+  if (!x_.hasWindowManager()) return true;
   return supports("_NET_MOVERESIZE_WINDOW") && supports("_NET_ACTIVE_WINDOW");
 }
 
 std::optional<std::vector<WindowElement>> EwmhWindowServer::applicationWindows(pid_t pid) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return std::nullopt;
+  if (!x_.connect()) return std::nullopt;
   std::vector<WindowElement> out;
-  for (const auto w : clients()) {
-    const auto owner = cardinals(w, "_NET_WM_PID");
+  for (const auto w : x_.clients()) {
+    const auto owner = x_.cardinals(w, "_NET_WM_PID");
     if (!owner.empty() && static_cast<pid_t>(owner.front()) == pid) out.push_back(w);
   }
   return out;
@@ -324,47 +199,45 @@ std::optional<std::vector<WindowElement>> EwmhWindowServer::applicationWindows(p
 
 std::optional<std::string> EwmhWindowServer::elementTitle(WindowElement element) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return std::nullopt;
-  auto t = text(element, "_NET_WM_NAME");
-  return t ? t : text(element, "WM_NAME");
+  if (!x_.connect()) return std::nullopt;
+  return x_.title(element);
 }
 
 std::optional<WindowPoint> EwmhWindowServer::elementPosition(WindowElement element) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return std::nullopt;
-  const auto b = outerBounds(element);
+  if (!x_.connect()) return std::nullopt;
+  const auto b = x_.outerBounds(element);
   if (!b) return std::nullopt;
   return WindowPoint{b->x, b->y};
 }
 
 std::optional<Size> EwmhWindowServer::elementSize(WindowElement element) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return std::nullopt;
-  const auto b = outerBounds(element);
+  if (!x_.connect()) return std::nullopt;
+  const auto b = x_.outerBounds(element);
   if (!b) return std::nullopt;
   return b->size();
 }
 
 std::optional<bool> EwmhWindowServer::elementFullScreen(WindowElement element) {
   std::lock_guard lock(mutex_);
-  if (!connection() || !exists(element)) return std::nullopt;
-  const auto state = cardinals(element, "_NET_WM_STATE");
-  return std::find(state.begin(), state.end(), atom("_NET_WM_STATE_FULLSCREEN")) != state.end();
+  if (!x_.connect() || !exists(element)) return std::nullopt;
+  return x_.hasState(element, "_NET_WM_STATE_FULLSCREEN");
 }
 
 ElementResult EwmhWindowServer::setElementPosition(WindowElement element, WindowPoint p) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return ElementResult::cannotComplete;
+  if (!x_.connect()) return ElementResult::cannotComplete;
   if (!exists(element)) return ElementResult::invalidElement;
   const auto x = static_cast<std::int32_t>(p.x);
   const auto y = static_cast<std::int32_t>(p.y);
-  if (hasWindowManager()) {
+  if (x_.hasWindowManager()) {
     sendToRoot(element, "_NET_MOVERESIZE_WINDOW",
                kNorthWestGravity | kHasX | kHasY | (kSourcePager << 12),
                static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
   } else {
     const std::uint32_t values[2] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
-    xcb_configure_window(connection_, element, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_configure_window(x_.get(), element, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
   }
   sync();
   return ElementResult::success;
@@ -372,22 +245,22 @@ ElementResult EwmhWindowServer::setElementPosition(WindowElement element, Window
 
 ElementResult EwmhWindowServer::setElementSize(WindowElement element, Size s) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return ElementResult::cannotComplete;
+  if (!x_.connect()) return ElementResult::cannotComplete;
   if (!exists(element)) return ElementResult::invalidElement;
-  const Extents e = extents(element);
+  const auto e = x_.frameExtents(element);
   const double w = s.width - e.left - e.right;
   const double h = s.height - e.top - e.bottom;
   // X sizes are 16-bit and never zero; anything else is a caller's mistake.
   if (w < 1 || h < 1 || w > 32767 || h > 32767) return ElementResult::failure;
   const auto cw = static_cast<std::uint32_t>(w);
   const auto ch = static_cast<std::uint32_t>(h);
-  if (hasWindowManager()) {
+  if (x_.hasWindowManager()) {
     sendToRoot(element, "_NET_MOVERESIZE_WINDOW",
                kNorthWestGravity | kHasWidth | kHasHeight | (kSourcePager << 12), 0, 0, cw, ch);
   } else {
     const std::uint32_t values[2] = {cw, ch};
-    xcb_configure_window(connection_, element,
-                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_configure_window(x_.get(), element, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
   }
   sync();
   return ElementResult::success;
@@ -395,21 +268,20 @@ ElementResult EwmhWindowServer::setElementSize(WindowElement element, Size s) {
 
 ElementResult EwmhWindowServer::setElementFullScreen(WindowElement element, bool fullScreen) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return ElementResult::cannotComplete;
+  if (!x_.connect()) return ElementResult::cannotComplete;
   if (!exists(element)) return ElementResult::invalidElement;
-  const xcb_atom_t full = atom("_NET_WM_STATE_FULLSCREEN");
-  if (hasWindowManager()) {
+  const xcb_atom_t full = x_.atom("_NET_WM_STATE_FULLSCREEN");
+  if (x_.hasWindowManager()) {
     if (!supports("_NET_WM_STATE_FULLSCREEN")) return ElementResult::unsupported;
     sendToRoot(element, "_NET_WM_STATE", fullScreen ? kStateAdd : kStateRemove, full, 0,
                kSourcePager);
   } else {
     // Without a manager the property is only a note; keep it truthful.
-    auto state = cardinals(element, "_NET_WM_STATE");
+    auto state = x_.cardinals(element, "_NET_WM_STATE");
     std::erase(state, full);
     if (fullScreen) state.push_back(full);
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, element, atom("_NET_WM_STATE"),
-                        XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(state.size()),
-                        state.data());
+    xcb_change_property(x_.get(), XCB_PROP_MODE_REPLACE, element, x_.atom("_NET_WM_STATE"),
+                        XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(state.size()), state.data());
   }
   sync();
   return ElementResult::success;
@@ -417,19 +289,19 @@ ElementResult EwmhWindowServer::setElementFullScreen(WindowElement element, bool
 
 ElementResult EwmhWindowServer::setElementMain(WindowElement element) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return ElementResult::cannotComplete;
+  if (!x_.connect()) return ElementResult::cannotComplete;
   // X11 has no main window apart from the focused one.
   return exists(element) ? ElementResult::unsupported : ElementResult::invalidElement;
 }
 
 ElementResult EwmhWindowServer::setElementFocused(WindowElement element) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return ElementResult::cannotComplete;
+  if (!x_.connect()) return ElementResult::cannotComplete;
   if (!exists(element)) return ElementResult::invalidElement;
-  if (hasWindowManager()) {
+  if (x_.hasWindowManager()) {
     sendToRoot(element, "_NET_ACTIVE_WINDOW", kSourcePager, XCB_CURRENT_TIME);
   } else {
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, element, XCB_CURRENT_TIME);
+    xcb_set_input_focus(x_.get(), XCB_INPUT_FOCUS_POINTER_ROOT, element, XCB_CURRENT_TIME);
   }
   sync();
   return ElementResult::success;
@@ -437,14 +309,13 @@ ElementResult EwmhWindowServer::setElementFocused(WindowElement element) {
 
 ElementResult EwmhWindowServer::raiseElement(WindowElement element) {
   std::lock_guard lock(mutex_);
-  if (!connection()) return ElementResult::cannotComplete;
+  if (!x_.connect()) return ElementResult::cannotComplete;
   if (!exists(element)) return ElementResult::invalidElement;
-  if (hasWindowManager() && supports("_NET_RESTACK_WINDOW")) {
-    sendToRoot(element, "_NET_RESTACK_WINDOW", kSourcePager, XCB_WINDOW_NONE,
-               XCB_STACK_MODE_ABOVE);
+  if (x_.hasWindowManager() && supports("_NET_RESTACK_WINDOW")) {
+    sendToRoot(element, "_NET_RESTACK_WINDOW", kSourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE);
   } else {
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(connection_, element, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_configure_window(x_.get(), element, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   }
   sync();
   return ElementResult::success;
@@ -457,22 +328,22 @@ void EwmhWindowServer::sendToRoot(xcb_window_t window, const std::string& type, 
   ev.response_type = XCB_CLIENT_MESSAGE;
   ev.format = 32;
   ev.window = window;
-  ev.type = atom(type);
+  ev.type = x_.atom(type);
   ev.data.data32[0] = d0;
   ev.data.data32[1] = d1;
   ev.data.data32[2] = d2;
   ev.data.data32[3] = d3;
   ev.data.data32[4] = d4;
-  xcb_send_event(connection_, 0, root(),
+  xcb_send_event(x_.get(), 0, x_.root(),
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&ev));
 }
 
 void EwmhWindowServer::sync() {
-  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  std::free(xcb_get_input_focus_reply(x_.get(), xcb_get_input_focus(x_.get()), nullptr));
   // Errors of requests without replies (a window that went meanwhile) arrive
   // as events; nobody reads them, so they must not pile up.
-  while (auto* event = xcb_poll_for_event(connection_)) std::free(event);
+  while (auto* event = xcb_poll_for_event(x_.get())) std::free(event);
 }
 
 }  // namespace quendix

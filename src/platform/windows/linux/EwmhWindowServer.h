@@ -2,13 +2,13 @@
 
 #include <xcb/xcb.h>
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/windows/WindowServer.h"
+#include "platform/x11/EwmhConnection.h"
 
 namespace quendix {
 
@@ -55,28 +55,15 @@ class EwmhWindowServer final : public WindowServer {
   ElementResult raiseElement(WindowElement element) override;
 
  private:
-  struct Extents {
-    int left = 0, right = 0, top = 0, bottom = 0;
-  };
   struct Described {
     WindowListEntry entry;
     bool viewable = false;
     bool desktopOrPanel = false;
   };
 
-  // Precondition for all below: mutex_ held.
-  xcb_connection_t* connection();
-  xcb_window_t root() const;
-  xcb_atom_t atom(const std::string& name);
-  std::vector<std::uint32_t> cardinals(xcb_window_t window, const std::string& property);
-  std::optional<std::string> text(xcb_window_t window, const std::string& property);
-  bool hasWindowManager();
+  // Precondition for all below: mutex_ held and x_ connected.
   bool supports(const std::string& hint);
-  // Top-level client windows, front to back.
-  std::vector<xcb_window_t> clients();
   std::optional<Described> describe(xcb_window_t window);
-  std::optional<Rect> outerBounds(xcb_window_t window);
-  Extents extents(xcb_window_t window);
   bool exists(xcb_window_t window);
   void sendToRoot(xcb_window_t window, const std::string& type, std::uint32_t d0,
                   std::uint32_t d1 = 0, std::uint32_t d2 = 0, std::uint32_t d3 = 0,
@@ -84,10 +71,7 @@ class EwmhWindowServer final : public WindowServer {
   void sync();
 
   std::mutex mutex_;
-  std::string display_;
-  xcb_connection_t* connection_ = nullptr;
-  xcb_screen_t* screen_ = nullptr;
-  std::map<std::string, xcb_atom_t> atoms_;
+  x11::EwmhConnection x_;
 };
 
 }  // namespace quendix
