@@ -12,11 +12,7 @@ namespace quendix::launcher {
 
 namespace {
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using x11::Reply;
 
 struct RawScreen {
   std::uint32_t id = 0;
@@ -43,14 +39,6 @@ std::string atomName(xcb_connection_t* c, xcb_atom_t atom) {
                      static_cast<std::size_t>(xcb_get_atom_name_name_length(r.get())));
 }
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-  Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
-      c,
-      xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name),
-      nullptr));
-  return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
 std::optional<std::string> outputName(xcb_connection_t* c, xcb_randr_output_t output) {
   Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
       c, xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME), nullptr));
@@ -59,8 +47,8 @@ std::optional<std::string> outputName(xcb_connection_t* c, xcb_randr_output_t ou
                      static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
 }
 
-std::optional<std::string> outputEDID(xcb_connection_t* c, xcb_randr_output_t output) {
-  const xcb_atom_t edid = internAtom(c, "EDID");
+std::optional<std::string> outputEDID(xcb_connection_t* c, xcb_randr_output_t output,
+                                      xcb_atom_t edid) {
   if (edid == XCB_ATOM_NONE) return std::nullopt;
   Reply<xcb_randr_get_output_property_reply_t> r(xcb_randr_get_output_property_reply(
       c, xcb_randr_get_output_property(c, output, edid, XCB_ATOM_ANY, 0, 256, 0, 0), nullptr));
@@ -73,25 +61,9 @@ std::optional<std::string> outputEDID(xcb_connection_t* c, xcb_randr_output_t ou
 
 }  // namespace
 
-X11ScreenSource::X11ScreenSource(std::string display) : display_(std::move(display)) {}
+X11ScreenSource::X11ScreenSource(std::string display) : x_(std::move(display)) {}
 
-X11ScreenSource::~X11ScreenSource() {
-  if (connection_) xcb_disconnect(connection_);
-}
-
-xcb_connection_t* X11ScreenSource::connection() {
-  if (connection_ && !xcb_connection_has_error(connection_)) return connection_;
-  if (connection_) xcb_disconnect(connection_);
-  connection_ = nullptr;
-  xcb_connection_t* c = xcb_connect(display_.empty() ? nullptr : display_.c_str(), nullptr);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
-    return nullptr;
-  }
-  connection_ = c;
-  screen_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  return connection_;
-}
+X11ScreenSource::~X11ScreenSource() = default;
 
 std::string X11ScreenSource::uuidFromEDID(const std::string& edid) {
   const std::uint64_t high = fnv1a(edid, 0xCBF29CE484222325ull);
@@ -110,11 +82,11 @@ std::vector<LauncherScreen> X11ScreenSource::screens() {
 }
 
 std::vector<LauncherScreen> X11ScreenSource::readScreens() {
-  xcb_connection_t* c = connection();
+  xcb_connection_t* c = x_.connect();
   if (!c) return {};
   std::vector<RawScreen> raw;
   Reply<xcb_randr_get_monitors_reply_t> monitors(
-      xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen_->root, 1), nullptr));
+      xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x_.root(), 1), nullptr));
   if (monitors) {
     auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get());
     for (; it.rem; xcb_randr_monitor_info_next(&it)) {
@@ -127,7 +99,7 @@ std::vector<LauncherScreen> X11ScreenSource::readScreens() {
         const xcb_randr_output_t output = xcb_randr_monitor_info_outputs(m)[0];
         s.id = output;
         s.name = outputName(c, output).value_or("");
-        if (const auto edid = outputEDID(c, output)) s.uuid = uuidFromEDID(*edid);
+        if (const auto edid = outputEDID(c, output, x_.atom("EDID"))) s.uuid = uuidFromEDID(*edid);
       } else {
         s.id = m->name;
       }
@@ -139,19 +111,15 @@ std::vector<LauncherScreen> X11ScreenSource::readScreens() {
   if (raw.empty()) {
     raw.push_back(RawScreen{
         1, "Display", std::string("Display"),
-        Rect{0, 0, double(screen_->width_in_pixels), double(screen_->height_in_pixels)}, true});
+        Rect{0, 0, double(x_.screen()->width_in_pixels), double(x_.screen()->height_in_pixels)},
+        true});
   }
   std::stable_partition(raw.begin(), raw.end(), [](const RawScreen& s) { return s.primary; });
 
   std::optional<Rect> workArea;
-  {
-    const xcb_atom_t atom = internAtom(c, "_NET_WORKAREA");
-    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, screen_->root, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    if (r && r->format == 32 && xcb_get_property_value_length(r.get()) >= 16) {
-      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
-      workArea = Rect{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
-    }
+  if (const auto v = x_.cardinals(x_.root(), "_NET_WORKAREA", 4, XCB_ATOM_CARDINAL);
+      v.size() >= 4) {
+    workArea = Rect{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
   }
 
   const double firstHeight = raw.front().frame.height;
@@ -169,10 +137,10 @@ std::vector<LauncherScreen> X11ScreenSource::readScreens() {
 
 Point X11ScreenSource::mouseLocation() {
   std::lock_guard lock(mutex_);
-  xcb_connection_t* c = connection();
+  xcb_connection_t* c = x_.connect();
   if (!c) return {};
   Reply<xcb_query_pointer_reply_t> pointer(
-      xcb_query_pointer_reply(c, xcb_query_pointer(c, screen_->root), nullptr));
+      xcb_query_pointer_reply(c, xcb_query_pointer(c, x_.root()), nullptr));
   if (!pointer) return {};
   const auto screens = readScreens();
   // Screen coordinates against the first screen's height.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "launcher/LauncherScreens.h"
+#include "platform/x11/EwmhConnection.h"
 
 namespace quendix::launcher {
 
@@ -32,14 +33,11 @@ class X11ScreenSource final : public ScreenSource {
   static std::string uuidFromEDID(const std::string& edid);
 
  private:
-  // Precondition for both: mutex_ held.
-  xcb_connection_t* connection();
+  // Precondition: mutex_ held.
   std::vector<LauncherScreen> readScreens();
 
   std::mutex mutex_;
-  std::string display_;
-  xcb_connection_t* connection_ = nullptr;
-  xcb_screen_t* screen_ = nullptr;
+  x11::EwmhConnection x_;
 };
 
 }  // namespace quendix::launcher

@@ -2,11 +2,11 @@
 
 #include <xcb/xcb.h>
 
-#include <map>
 #include <mutex>
 #include <string>
 
 #include "launcher/OnScreenWindows.h"
+#include "platform/x11/EwmhConnection.h"
 
 namespace quendix::launcher {
 
@@ -47,13 +47,9 @@ class X11WindowListSource final : public WindowListSource {
   };
 
   // Precondition for all below: mutex_ held.
-  xcb_connection_t* connection();
-  xcb_atom_t atom(const std::string& name);
-  std::vector<std::uint32_t> cardinals(xcb_window_t window, const std::string& property,
-                                       std::uint32_t maxLongs = 4096);
-  std::optional<std::string> text(xcb_window_t window, const std::string& property);
-  bool hasWindowManager();
-  std::vector<xcb_window_t> clients(bool managed);
+  // Connects x_ (again), dropping what was read of an earlier connection.
+  bool connect();
+  // Precondition for these: connect() succeeded.
   std::optional<pid_t> clientPID(xcb_window_t window);
   std::vector<Rect> screenFrames();
   std::vector<Client> readClients();
@@ -61,10 +57,8 @@ class X11WindowListSource final : public WindowListSource {
   const std::vector<Client>& knownClients();
 
   std::mutex mutex_;
-  std::string display_;
-  xcb_connection_t* connection_ = nullptr;
-  xcb_screen_t* screen_ = nullptr;
-  std::map<std::string, xcb_atom_t> atoms_;
+  x11::EwmhConnection x_;
+  std::uint64_t readOn_ = 0;  // x_.connections() when lastClients_ and resOpcode_ were read
   // The clients of the last snapshot: the questions about an application
   // that follow a listing are answered from it, not from a second walk.
   std::vector<Client> lastClients_;
