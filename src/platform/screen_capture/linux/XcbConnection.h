@@ -3,7 +3,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,15 +10,9 @@
 #include <vector>
 
 #include "platform/media/MediaError.h"
+#include "platform/x11/XcbReply.h"
 
 namespace quendix::x11 {
-
-// A reply or event of XCB, freed with free().
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // One connection to the X server, closed on destruction. XCB connections
 // may be used from several threads at once.
