@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/x11/XcbProperties.h"
+
 namespace quendix::launcher {
 
 namespace {
@@ -120,15 +122,7 @@ std::vector<X11WindowListSource::Client> X11WindowListSource::readClients() {
     Client client;
     client.window = w;
     client.pid = clientPID(w);
-    if (const auto cls = x_.text(w, "WM_CLASS")) {
-      // Instance and class, each NUL-terminated.
-      const auto split = cls->find('\0');
-      if (split != std::string::npos) {
-        std::string name = cls->substr(split + 1);
-        if (const auto end = name.find('\0'); end != std::string::npos) name.resize(end);
-        if (!name.empty()) client.windowClass = name;
-      }
-    }
+    if (const auto cls = x_.text(w, "WM_CLASS")) client.windowClass = x11::windowClass(*cls);
     client.title = x_.title(w);
     client.minimised = x_.hasState(w, "_NET_WM_STATE_HIDDEN");
     out.push_back(std::move(client));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/x11/XcbProperties.h"
+
 namespace quendix::x11 {
 
 EwmhConnection::EwmhConnection(std::string display) : display_(std::move(display)) {}
@@ -42,22 +44,11 @@ xcb_atom_t EwmhConnection::atom(const std::string& name) {
 std::vector<std::uint32_t> EwmhConnection::cardinals(xcb_window_t window,
                                                      const std::string& property,
                                                      std::uint32_t maxLongs, xcb_atom_t type) {
-  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-      connection_, xcb_get_property(connection_, 0, window, atom(property), type, 0, maxLongs),
-      nullptr));
-  if (!r || r->format != 32) return {};
-  const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
-  return {data, data + xcb_get_property_value_length(r.get()) / 4};
+  return x11::cardinals(connection_, window, atom(property), maxLongs, type);
 }
 
 std::optional<std::string> EwmhConnection::text(xcb_window_t window, const std::string& property) {
-  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-      connection_,
-      xcb_get_property(connection_, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-      nullptr));
-  if (!r || r->type == XCB_ATOM_NONE || r->format != 8) return std::nullopt;
-  const auto* data = static_cast<const char*>(xcb_get_property_value(r.get()));
-  return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
+  return x11::text(connection_, window, atom(property));
 }
 
 std::optional<std::string> EwmhConnection::title(xcb_window_t window) {

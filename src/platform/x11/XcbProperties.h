@@ -1,0 +1,29 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quendix::x11 {
+
+// Window properties read on any connection; XCB_ATOM_NONE as the property
+// reads nothing.
+
+// A property's 32-bit values (windows, atoms, cardinals), up to `maxLongs`;
+// empty when it is not set or not of 32-bit values.
+std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                     std::uint32_t maxLongs = 4096,
+                                     xcb_atom_t type = XCB_GET_PROPERTY_TYPE_ANY);
+// A property of 8-bit values as stored, up to `maxLongs` * 4 bytes.
+std::optional<std::string> text(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                std::uint32_t maxLongs = 4096);
+
+// The class in a WM_CLASS value (the instance and the class, each ended by a
+// NUL); nothing when it names none.
+std::optional<std::string> windowClass(std::string_view wmClass);
+
+}  // namespace quendix::x11
