@@ -32,12 +32,8 @@ xcb_connection_t* EwmhConnection::connect() {
 
 xcb_atom_t EwmhConnection::atom(const std::string& name) {
   if (const auto it = atoms_.find(name); it != atoms_.end()) return it->second;
-  Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
-      connection_,
-      xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-      nullptr));
-  const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  if (r) atoms_[name] = a;
+  const xcb_atom_t a = internAtom(connection_, name);
+  if (a != XCB_ATOM_NONE) atoms_[name] = a;
   return a;
 }
 

@@ -1,8 +1,32 @@
 #include "platform/x11/XcbProperties.h"
 
+#include <algorithm>
+
 #include "platform/x11/XcbReply.h"
 
 namespace quendix::x11 {
+
+xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name, bool onlyIfExists) {
+  Reply<xcb_intern_atom_reply_t> r(
+      xcb_intern_atom_reply(c,
+                            xcb_intern_atom(c, onlyIfExists ? 1 : 0,
+                                            static_cast<std::uint16_t>(name.size()), name.data()),
+                            nullptr));
+  return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                std::initializer_list<std::uint32_t> data) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = type;
+  std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), event.data.data32);
+  xcb_send_event(c, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+}
 
 std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                      std::uint32_t maxLongs, xcb_atom_t type) {

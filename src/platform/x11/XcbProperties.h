@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,18 @@
 
 namespace quendix::x11 {
 
-// Window properties read on any connection; XCB_ATOM_NONE as the property
-// reads nothing.
+// Atoms, window properties and window-manager requests on any connection.
+
+// The atom of `name`, made when the server has none unless `onlyIfExists`;
+// XCB_ATOM_NONE when there is none or the server does not answer.
+xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name, bool onlyIfExists = false);
+
+// A request to the window manager about `window`: a client message of up to
+// five 32-bit values sent to the root, where managers listen for them.
+void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                std::initializer_list<std::uint32_t> data);
+
+// XCB_ATOM_NONE as the property reads nothing.
 
 // A property's 32-bit values (windows, atoms, cardinals), up to `maxLongs`;
 // empty when it is not set or not of 32-bit values.

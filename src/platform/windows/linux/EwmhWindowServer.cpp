@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/XcbProperties.h"
+
 namespace quendix {
 
 namespace {
@@ -324,19 +326,7 @@ ElementResult EwmhWindowServer::raiseElement(WindowElement element) {
 void EwmhWindowServer::sendToRoot(xcb_window_t window, const std::string& type, std::uint32_t d0,
                                   std::uint32_t d1, std::uint32_t d2, std::uint32_t d3,
                                   std::uint32_t d4) {
-  xcb_client_message_event_t ev{};
-  ev.response_type = XCB_CLIENT_MESSAGE;
-  ev.format = 32;
-  ev.window = window;
-  ev.type = x_.atom(type);
-  ev.data.data32[0] = d0;
-  ev.data.data32[1] = d1;
-  ev.data.data32[2] = d2;
-  ev.data.data32[3] = d3;
-  ev.data.data32[4] = d4;
-  xcb_send_event(x_.get(), 0, x_.root(),
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&ev));
+  x11::sendToRoot(x_.get(), x_.root(), window, x_.atom(type), {d0, d1, d2, d3, d4});
 }
 
 void EwmhWindowServer::sync() {
