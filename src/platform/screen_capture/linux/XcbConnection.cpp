@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/x11/XcbProperties.h"
+
 namespace quendix::x11 {
 
 struct XcbConnection::AtomCache {
@@ -43,10 +45,7 @@ xcb_atom_t XcbConnection::atom(std::string_view name) {
     auto it = atoms_->atoms.find(name);
     if (it != atoms_->atoms.end()) return it->second;
   }
-  auto cookie =
-      xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data());
-  Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookie, nullptr));
-  xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  const xcb_atom_t a = internAtom(connection_, name);
   std::lock_guard lock(atoms_->mutex);
   atoms_->atoms.emplace(std::string(name), a);
   return a;
