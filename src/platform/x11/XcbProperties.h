@@ -22,10 +22,9 @@ xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name, bool onlyIfExi
 void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
                 std::initializer_list<std::uint32_t> data);
 
-// XCB_ATOM_NONE as the property reads nothing.
-
 // A property's 32-bit values (windows, atoms, cardinals), up to `maxLongs`;
-// empty when it is not set or not of 32-bit values.
+// empty when it is not set or not of 32-bit values. XCB_ATOM_NONE as the
+// property, as from an atom that could not be had, reads nothing.
 std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                      std::uint32_t maxLongs = 4096,
                                      xcb_atom_t type = XCB_GET_PROPERTY_TYPE_ANY);
