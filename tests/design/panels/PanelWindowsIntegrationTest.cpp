@@ -4,11 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QThread>
 #include <QWindow>
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,9 +15,9 @@
 #include "design/panels/HUDPanelSupport.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/QtStandardWindow.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
+#include "support/qt/QtLoopTest.h"
 #include "support/qt/XDisplay.h"
 
 // Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
@@ -55,25 +52,10 @@ class PressCounter final : public QLabel {
   }
 };
 
-class PanelWindowsIntegrationTest : public ::testing::Test {
+class PanelWindowsIntegrationTest : public test::QtLoopTest {
  protected:
   void SetUp() override {
     if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
-  }
-
-  // Runs Qt events and the main queue until `condition` holds.
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
-  }
-  void pumpFor(std::chrono::milliseconds time) {
-    pumpUntil([] { return false; }, time);
   }
 
   // A normal window that holds the focus, as the user's own window would.
@@ -110,7 +92,6 @@ class PanelWindowsIntegrationTest : public ::testing::Test {
     test::shellOutput("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1");
   }
 
-  MainLoop loop;
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   HUDContrast contrast{options};

@@ -5,10 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QThread>
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -17,15 +14,15 @@
 #include "design/HUDContrast.h"
 #include "design/panels/HUDPanelSupport.h"
 #include "design/panels/widgets/QtPanelWindow.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/AreaSelectorController.h"
 #include "recording_hud/CountdownController.h"
-#include "recording_hud/widgets/CountdownCardView.h"
 #include "recording_hud/widgets/AreaToolbarView.h"
+#include "recording_hud/widgets/CountdownCardView.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "recording_hud/widgets/SelectionCanvas.h"
+#include "support/qt/QtLoopTest.h"
 #include "support/qt/XDisplay.h"
 
 // Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
@@ -52,28 +49,14 @@ class PressCounter final : public QLabel {
   }
 };
 
-class AreaSelectorIntegrationTest : public ::testing::Test {
+class AreaSelectorIntegrationTest : public test::QtLoopTest {
  protected:
   void SetUp() override {
     if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
   }
 
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
-  }
-  void pumpFor(std::chrono::milliseconds time) {
-    pumpUntil([] { return false; }, time);
-  }
   double screenHeight() { return QGuiApplication::primaryScreen()->geometry().height(); }
 
-  MainLoop loop;
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   design::HUDContrast contrast{options};
@@ -207,7 +190,6 @@ TEST_F(AreaSelectorIntegrationTest, TheCountdownCardIsKeyOverItsTargetAndTheOutl
   EXPECT_TRUE(pumpUntil([&] { return below.presses == 1; })) << "through the outline's stroke";
   controller->reset();
 }
-
 
 }  // namespace
 }  // namespace quendix::hud

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -30,16 +28,6 @@ class XDisplayEnvironment final : public ::testing::Environment {
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment);
 
 }  // namespace
-
-std::string shellOutput(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
 
 unsigned long activeWindow() {
   return std::strtoul(shellOutput("xdotool getactivewindow").c_str(), nullptr, 10);
