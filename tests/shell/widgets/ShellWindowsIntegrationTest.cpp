@@ -4,11 +4,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,14 +13,13 @@
 #include "design/panels/CaptureExclusion.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Toasts.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "shell/AppUpdater.h"
 #include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/ShellHiddenShortcut.h"
 #include "shell/widgets/UpdateWindow.h"
-#include "support/WaitUntil.h"
+#include "support/qt/QtLoopTest.h"
 #include "support/qt/XDisplay.h"
 
 // Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
@@ -38,24 +34,10 @@ bool isViewable(WId id) {
   return test::shellOutput("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
 }
 
-class ShellWindowsIntegrationTest : public ::testing::Test {
+class ShellWindowsIntegrationTest : public test::QtLoopTest {
  protected:
   void SetUp() override {
     if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
-  }
-
-  // Runs Qt events and the main queue until `condition` holds.
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    return test::waitUntil(
-        [&] {
-          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-          loop.runPending();
-          return condition();
-        },
-        timeout);
-  }
-  void pumpFor(std::chrono::milliseconds time) {
-    pumpUntil([] { return false; }, time);
   }
 
   // A normal window that holds the focus, as the user's own window would.
@@ -77,7 +59,6 @@ class ShellWindowsIntegrationTest : public ::testing::Test {
     ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id && window.isActiveWindow(); }));
   }
 
-  MainLoop loop;
 };
 
 TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
