@@ -18,8 +18,7 @@
 #include "recording_hud/widgets/NotesPanelView.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "shell/NotesStore.h"
-#include "support/qt/QtLoopTest.h"
-#include "support/qt/XDisplay.h"
+#include "support/qt/XDisplayTest.h"
 
 // The camera bubble and the notes panel in real windows under Xvfb and
 // openbox (scripts/with-test-env.sh), driven by xdotool. The program's X
@@ -30,10 +29,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class BubbleAndNotesIntegrationTest : public test::QtLoopTest {
+class BubbleAndNotesIntegrationTest : public test::XDisplayTest {
  protected:
   void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     options->setReduceMotion(true);
   }
   static QRect toQt(const BottomLeftOriginRect& r) {

@@ -14,8 +14,7 @@
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "recording_hud/widgets/RecordingBarView.h"
-#include "support/qt/QtLoopTest.h"
-#include "support/qt/XDisplay.h"
+#include "support/qt/XDisplayTest.h"
 
 // The recording bar's real window under Xvfb and openbox
 // (scripts/with-test-env.sh), driven by xdotool.
@@ -25,10 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class RecordingBarIntegrationTest : public test::QtLoopTest {
+class RecordingBarIntegrationTest : public test::XDisplayTest {
  protected:
   void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     options->setReduceMotion(true);
   }
 
@@ -48,10 +48,7 @@ TEST_F(RecordingBarIntegrationTest, BarShowsAtTheBottomOfTheScreenWithoutTakingF
   active.show();
   active.activateWindow();
   const WId activeId = active.winId();
-  if (!pumpUntil([&] { return test::activeWindow() == activeId; }, 1s)) {
-    test::shellOutput("xdotool windowactivate " + std::to_string(activeId));
-  }
-  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == activeId; }));
+  ASSERT_TRUE(waitForActive(activeId));
 
   QtBarScreens screens([] { return std::vector<CaptureDisplay>{}; });
   auto controller = RecordingBarController::make(

@@ -16,8 +16,7 @@
 #include "platform/windows/WindowServer.h"
 #include "recording_hud/widgets/WindowTargetLabelView.h"
 #include "recording_hud/WindowTarget.h"
-#include "support/qt/QtLoopTest.h"
-#include "support/qt/XDisplay.h"
+#include "support/qt/XDisplayTest.h"
 #include "windows/WindowResizer.h"
 
 // The window highlight over a real window under Xvfb and openbox
@@ -46,10 +45,11 @@ QWidget* topLevel(const QString& title) {
   return nullptr;
 }
 
-class WindowTargetIntegrationTest : public test::QtLoopTest {
+class WindowTargetIntegrationTest : public test::XDisplayTest {
  protected:
   void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     xmessage.start("xmessage",
                    {"-geometry", "+200+150", "-name", "quendixtarget", "A window to highlight"});
     ASSERT_TRUE(xmessage.waitForStarted(5000));

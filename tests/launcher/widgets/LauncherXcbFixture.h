@@ -7,18 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "support/qt/QtLoopTest.h"
-#include "support/qt/XDisplay.h"
+#include "support/qt/XDisplayTest.h"
 
 namespace quendix::launcher {
 
 // The launcher's panel on the X display of the test environment: Qt's
 // events and the main queue pumped together, and keys typed into the panel.
-class LauncherXcbFixture : public test::QtLoopTest {
+class LauncherXcbFixture : public test::XDisplayTest {
  protected:
-  void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
-  }
   // Types `xdotool`'s keys into the launcher and waits for `condition`.
   // Other test programs may open windows on the shared display meanwhile:
   // the launcher is given the keyboard back first, and the keys typed again

@@ -15,8 +15,7 @@
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
-#include "support/qt/QtLoopTest.h"
-#include "support/qt/XDisplay.h"
+#include "support/qt/XDisplayTest.h"
 
 // The status item's own window on a real display (Xvfb and openbox, which
 // has no tray), clicked with xdotool as a person would.
@@ -26,10 +25,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class StatusItemWindowTest : public test::QtLoopTest {
+class StatusItemWindowTest : public test::XDisplayTest {
  protected:
   void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs a display";
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray host runs";
     model.isSignedIn.set(true);
     model.requiredPermissionsGranted.set(true);
@@ -71,7 +71,7 @@ TEST_F(StatusItemWindowTest, XdotoolFindsItAndItsClicksReachTheLauncherAndTheMen
   EXPECT_NE(test::shellOutput("xdotool search --name quendix-status-item").find(id), std::string::npos);
   EXPECT_NE(test::shellOutput("xprop -id " + id + " _NET_WM_DESKTOP").find("4294967295"), std::string::npos);
   ASSERT_TRUE(pumpUntil([&] {
-    return test::shellOutput("xwininfo -id " + id).find("IsViewable") != std::string::npos;
+    return test::isViewable(window->winId());
   }));
 
   test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 1");
@@ -90,9 +90,8 @@ TEST_F(StatusItemWindowTest, XdotoolFindsItAndItsClicksReachTheLauncherAndTheMen
   // A click on the item while its menu is open only closes the menu.
   test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 3");
   ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
-  const std::string menuId = std::to_string(item.menu()->winId());
   ASSERT_TRUE(pumpUntil([&] {
-    return test::shellOutput("xwininfo -id " + menuId).find("IsViewable") != std::string::npos;
+    return test::isViewable(item.menu()->winId());
   }));
   test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 1");
   EXPECT_TRUE(pumpUntil([&] { return !item.menu()->isVisible(); }));
@@ -113,15 +112,14 @@ TEST_F(StatusItemWindowTest, StopAndUploadIsReachedFromTheKeyboard) {
   ASSERT_NE(window, nullptr);
   const std::string id = std::to_string(window->winId());
   ASSERT_TRUE(pumpUntil([&] {
-    return test::shellOutput("xwininfo -id " + id).find("IsViewable") != std::string::npos;
+    return test::isViewable(window->winId());
   }));
 
   test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 1");
   ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
   // The menu takes the keyboard once it is mapped.
-  const std::string menuId = std::to_string(item.menu()->winId());
   ASSERT_TRUE(pumpUntil([&] {
-    return test::shellOutput("xwininfo -id " + menuId).find("IsViewable") != std::string::npos;
+    return test::isViewable(item.menu()->winId());
   }));
   test::shellOutput("xdotool key Down Down Return");
   EXPECT_TRUE(pumpUntil([&] { return !calls.empty(); }));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace quendix::test {
 namespace {
@@ -31,6 +32,10 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XDispla
 
 unsigned long activeWindow() {
   return std::strtoul(shellOutput("xdotool getactivewindow").c_str(), nullptr, 10);
+}
+
+bool isViewable(unsigned long window) {
+  return shellOutput("xwininfo -id " + std::to_string(window)).find("IsViewable") != std::string::npos;
 }
 
 }  // namespace quendix::test

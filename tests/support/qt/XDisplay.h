@@ -11,4 +11,7 @@ namespace quendix::test {
 // The window xdotool reports active, or 0.
 unsigned long activeWindow();
 
+// Whether xwininfo reports `window` mapped and shown.
+bool isViewable(unsigned long window);
+
 }  // namespace quendix::test
