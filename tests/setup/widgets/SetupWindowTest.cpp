@@ -8,6 +8,7 @@
 #include "design/Announcer.h"
 #include "design/ToastCenter.h"
 #include "design/widgets/HUDButton.h"
+#include "setup/SetupSourceValues.h"
 #include "setup/widgets/SetupRows.h"
 #include "setup/widgets/SetupView.h"
 #include "setup/widgets/SetupWindow.h"
@@ -29,9 +30,10 @@ void pump() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
-class SetupWindowTest : public AuthFixture {
+class SetupWindowTest : public AuthFixture, protected SetupSourceValues {
  protected:
   SetupWindowTest() {
+    statuses_.set({{P::screenRecording, S::notAllowed}});
     SignInFlow::Shell shell;
     shell.openURL = [this](const std::string& url) { browser_.push_back(url); };
     shell.isSignInWindowVisible = [] { return false; };
@@ -44,19 +46,10 @@ class SetupWindowTest : public AuthFixture {
 
     setup::QtSetupWindowServices services;
     services.sources = [this] {
-      SetupScreen::Sources s;
-      s.isSignedIn = &isSignedIn_;
-      s.email = &email_;
-      s.userId = &userId_;
-      s.hasAgreed = &hasAgreed_;
+      SetupScreen::Sources s = publishedSources();
       s.flow = flow_.get();
-      s.statuses = &statuses_;
-      s.suggestsScreenRestart = &suggestsRestart_;
-      s.isOnline = &isOnline_;
-      s.target = &target_;
       s.beginSignIn = [this] { return auth_.beginSignIn(false, false); };
       s.cancelPendingSignIn = [this] { auth_.setPendingSignIn(std::nullopt); };
-      s.webBase = "https://app.quendix.test";
       return s;
     };
     services.siteBase = "https://quendix.test";
@@ -81,15 +74,6 @@ class SetupWindowTest : public AuthFixture {
     return setupRow ? setupRow->textPart()->accessibleName() : QString();
   }
 
-  Published<bool> isSignedIn_{false};
-  Published<std::optional<std::string>> email_;
-  Published<std::optional<std::string>> userId_;
-  Published<bool> hasAgreed_{false};
-  Published<SetupPermissionsModel::Statuses> statuses_{
-      SetupPermissionsModel::Statuses{{P::screenRecording, S::notAllowed}}};
-  Published<bool> suggestsRestart_{false};
-  Published<bool> isOnline_{true};
-  Published<std::optional<WorkspaceTargetStore::Target>> target_;
   design::RecordingAnnouncer announcer_{[](const std::string&) {}};
   design::ToastCenter toasts_{announcer_};
   AuthService auth_{dependencies()};
