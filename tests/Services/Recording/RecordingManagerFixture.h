@@ -19,6 +19,7 @@
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingManager.h"
 #include "Services/Recording/RecordingResourceManager.h"
+#include "Services/Recording/QuietAPINeighbours.h"
 #include "account/UserEndpoints.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
@@ -333,13 +334,7 @@ class RecordingManagerFixture : public UploadIntegrationFixture {
   }
 
   RecordingManager::Environment environment() {
-    RecordingAPIManager::Neighbours api;
-    api.service = [this]() -> RecordingAPIService& { return *this->api; };
-    api.users = [this]() -> UserEndpoints& { return users; };
-    api.state = [this]() -> RecordingState& { return state; };
-    api.setPendingStartNotice = [](std::optional<std::string>) {};
-    api.refreshWorkspaces = [] {};
-    api.clearTargetSelection = [] {};
+    auto api = quietAPINeighbours(this->api, users, state);
 
     RecordingErrorHandler::Neighbours errors;
     errors.state = [this]() -> RecordingState& { return state; };
