@@ -33,9 +33,7 @@ auto* const gEnvironment = static_cast<test::PrivateXDisplayApplication*>(
 class SettingsOnX11 : public test::QtLoopTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gEnvironment->display() && gEnvironment->display()->isRunning() &&
-                QApplication::instance())
-        << "needs Xvfb and openbox";
+    ASSERT_TRUE(gEnvironment->isRunning()) << "needs Xvfb and openbox";
     other = std::make_unique<test::XTestClient>(gEnvironment->display()->name());
     center = std::make_unique<XcbHotKeyCenter>(gEnvironment->display()->name());
     ShortcutManager::Actions actions;

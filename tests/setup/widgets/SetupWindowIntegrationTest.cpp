@@ -32,9 +32,7 @@ using S = SetupPermissionStatus;
 class SetupOnX11 : public test::QtLoopTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gEnvironment->display() && gEnvironment->display()->isRunning() &&
-                QApplication::instance())
-        << "needs Xvfb and openbox";
+    ASSERT_TRUE(gEnvironment->isRunning()) << "needs Xvfb and openbox";
     other = std::make_unique<test::XTestClient>(gEnvironment->display()->name());
   }
 
