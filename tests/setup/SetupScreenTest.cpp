@@ -13,8 +13,6 @@ using setup::SetupStep;
 using P = SetupPermission;
 using S = SetupPermissionStatus;
 
-constexpr const char* kState = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
-
 // The screen over a real sign-in flow and authentication service, with the
 // other services as published values.
 class SetupScreenTest : public AuthFixture, protected SetupSourceValues {
@@ -46,11 +44,6 @@ class SetupScreenTest : public AuthFixture, protected SetupSourceValues {
         std::move(s), SetupStep::permission(P::inputMonitoring), [this] { ++finishes_; },
         [this](P p) { restarts_.push_back(p); });
     changes_ = screen_->changed.connect([this] { ++changeCount_; });
-  }
-
-  static std::string handBack() {
-    return std::string("quendix://auth?state=") + kState +
-           "&token=tok&user_id=user-1&refresh_token=ref&user_email=ada%40x.test";
   }
 
   setup::SetupStateOverride override_;

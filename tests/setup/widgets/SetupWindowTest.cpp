@@ -24,8 +24,6 @@ using setup::SetupStep;
 using P = SetupPermission;
 using S = SetupPermissionStatus;
 
-constexpr const char* kState = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
-
 void pump() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
@@ -99,9 +97,7 @@ TEST_F(SetupWindowTest, SignInFinishedByTheBrowserTurnsTheAccountRowToSignedIn) 
   EXPECT_TRUE(accountTitle().startsWith(QStringLiteral("Finish signing in in your browser")));
   EXPECT_FALSE(view().defaultButton()) << "nothing answers Return while the browser has it";
 
-  EXPECT_TRUE(flow_->handleCallback(std::string("quendix://auth?state=") + kState +
-                                    "&token=tok&user_id=user-1&refresh_token=ref"
-                                    "&user_email=ada%40x.test"));
+  EXPECT_TRUE(flow_->handleCallback(handBack()));
   pump();
   EXPECT_EQ(accountTitle(), QStringLiteral("Sign in, done. Signed in as ada@x.test."));
   ASSERT_TRUE(view().defaultButton());
