@@ -298,7 +298,8 @@ TEST_F(SignInFlowTest, AHandBackIsUsedOnce) {
 
   // A failed hand-back consumed its sign-in too.
   start();
-  EXPECT_FALSE(flow_->handleCallback(link(std::string("state=") + kSignInState + "&token=&user_id=u")));
+  EXPECT_FALSE(
+      flow_->handleCallback(link(std::string("state=") + kSignInState + "&token=&user_id=u")));
   EXPECT_FALSE(flow_->handleCallback(goodLink()));
   EXPECT_EQ(logs_.count("Ignoring sign-in link: no sign-in was started from this app"), 2u);
 }

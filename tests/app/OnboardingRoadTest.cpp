@@ -106,9 +106,7 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
   // The card comes up in the tray's corner, beside the status item's edge
   // of the screen, 12 px from the screen's top and side.
   const auto card = newPanel(panelsBefore, 20s);
-  ASSERT_TRUE(card)
-      << "shown: " << visibleWindowNames() << "\n"
-      << summary();
+  ASSERT_TRUE(card) << "shown: " << visibleWindowNames() << "\n" << summary();
   const auto cardGeometry = windowGeometry(*card);
   const auto itemGeometry = windowGeometry(*statusItem);
   ASSERT_GT(cardGeometry.width, 0);
@@ -159,9 +157,7 @@ TEST_F(OnboardingRoad, ARecordingStoppedAtOnceLeavesTheTooShortNoticeAndNoCard) 
   // One new panel, the notice, 360 px wide; it goes by itself, and nothing
   // reached the service's completion.
   const auto notice = newPanel(panelsBefore, 10s);
-  ASSERT_TRUE(notice)
-      << "shown: " << visibleWindowNames() << "\n"
-      << summary();
+  ASSERT_TRUE(notice) << "shown: " << visibleWindowNames() << "\n" << summary();
   const auto geometry = windowGeometry(*notice);
   EXPECT_EQ(geometry.width, 360);
   EXPECT_TRUE(test::waitUntil([&] { return !visiblePanels().contains(*notice); }, 10s));

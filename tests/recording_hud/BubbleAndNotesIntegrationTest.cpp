@@ -98,10 +98,12 @@ TEST_F(BubbleAndNotesIntegrationTest, BubbleShowsTheCameraAndSettlesAfterADrag) 
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
   const QPoint grab = bubble.center();
   const int targetX = work.left() + 30 + bubble.width() / 2;
-  test::shellOutput("xdotool mousemove " + std::to_string(grab.x()) + " " + std::to_string(grab.y()));
+  test::shellOutput("xdotool mousemove " + std::to_string(grab.x()) + " " +
+                    std::to_string(grab.y()));
   test::shellOutput("xdotool mousedown 1");
   // A few pixels first: the drag begins once the pointer has moved.
-  test::shellOutput("xdotool mousemove " + std::to_string(grab.x() - 4) + " " + std::to_string(grab.y()));
+  test::shellOutput("xdotool mousemove " + std::to_string(grab.x() - 4) + " " +
+                    std::to_string(grab.y()));
   pumpUntil([] { return false; }, 60ms);
   for (int step = 1; step <= 10; ++step) {
     const int x = grab.x() + (targetX - grab.x()) * step / 10;
@@ -148,12 +150,15 @@ TEST_F(BubbleAndNotesIntegrationTest, NotesPanelTakesTypingAndKeepsItsText) {
   pumpUntil([] { return false; }, 200ms);
   const QRect before = widget->geometry();
   const QPoint grip(before.right() - 6, before.bottom() - 6);
-  test::shellOutput("xdotool mousemove " + std::to_string(grip.x()) + " " + std::to_string(grip.y()));
+  test::shellOutput("xdotool mousemove " + std::to_string(grip.x()) + " " +
+                    std::to_string(grip.y()));
   test::shellOutput("xdotool mousedown 1");
-  test::shellOutput("xdotool mousemove " + std::to_string(grip.x()) + " " + std::to_string(grip.y() + 2));
+  test::shellOutput("xdotool mousemove " + std::to_string(grip.x()) + " " +
+                    std::to_string(grip.y() + 2));
   pumpUntil([] { return false; }, 60ms);
   for (int step = 1; step <= 6; ++step) {
-    test::shellOutput("xdotool mousemove " + std::to_string(grip.x()) + " " + std::to_string(grip.y() + 10 * step));
+    test::shellOutput("xdotool mousemove " + std::to_string(grip.x()) + " " +
+                      std::to_string(grip.y() + 10 * step));
     pumpUntil([] { return false; }, 40ms);
   }
   test::shellOutput("xdotool mouseup 1");

@@ -14,8 +14,8 @@
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/windows/WindowServer.h"
-#include "recording_hud/widgets/WindowTargetLabelView.h"
 #include "recording_hud/WindowTarget.h"
+#include "recording_hud/widgets/WindowTargetLabelView.h"
 #include "support/qt/XDisplayTest.h"
 #include "windows/WindowResizer.h"
 

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "design/Announcer.h"
-#include "design/panels/widgets/QtStandardWindow.h"
 #include "design/ToastCenter.h"
+#include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/UserDefaults.h"
-#include "platform/hotkeys/linux/XcbHotKeyCenter.h"
 #include "platform/hotkeys/XTestClient.h"
+#include "platform/hotkeys/linux/XcbHotKeyCenter.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "settings/widgets/QtShortcutKeyTap.h"
 #include "settings/widgets/SettingsPanes.h"

@@ -34,9 +34,7 @@ void pump(int rounds = 5) {
 
 class SetupViewTest : public ::testing::Test, protected test::SetupSourceValues {
  protected:
-  SetupViewTest() : scopedClock_(clock_) {
-    statuses_.set({{P::screenRecording, S::notAllowed}});
-  }
+  SetupViewTest() : scopedClock_(clock_) { statuses_.set({{P::screenRecording, S::notAllowed}}); }
 
   void make(std::optional<SetupStep> anchor = std::nullopt) {
     SetupScreen::Sources s = publishedSources();

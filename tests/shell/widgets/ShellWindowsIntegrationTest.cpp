@@ -45,7 +45,6 @@ class ShellWindowsIntegrationTest : public test::XDisplayTest {
     ASSERT_TRUE(waitForActive(window.winId()));
     ASSERT_TRUE(pumpUntil([&] { return window.isActiveWindow(); }));
   }
-
 };
 
 TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {

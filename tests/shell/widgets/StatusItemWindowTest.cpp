@@ -68,11 +68,11 @@ TEST_F(StatusItemWindowTest, XdotoolFindsItAndItsClicksReachTheLauncherAndTheMen
     found = test::shellOutput("xdotool search --classname quendix-status-item");
     return found.find(id) != std::string::npos;
   })) << found;
-  EXPECT_NE(test::shellOutput("xdotool search --name quendix-status-item").find(id), std::string::npos);
-  EXPECT_NE(test::shellOutput("xprop -id " + id + " _NET_WM_DESKTOP").find("4294967295"), std::string::npos);
-  ASSERT_TRUE(pumpUntil([&] {
-    return test::isViewable(window->winId());
-  }));
+  EXPECT_NE(test::shellOutput("xdotool search --name quendix-status-item").find(id),
+            std::string::npos);
+  EXPECT_NE(test::shellOutput("xprop -id " + id + " _NET_WM_DESKTOP").find("4294967295"),
+            std::string::npos);
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(window->winId()); }));
 
   test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 1");
   ASSERT_TRUE(pumpUntil([&] { return !calls.empty(); }));
@@ -90,9 +90,7 @@ TEST_F(StatusItemWindowTest, XdotoolFindsItAndItsClicksReachTheLauncherAndTheMen
   // A click on the item while its menu is open only closes the menu.
   test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 3");
   ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
-  ASSERT_TRUE(pumpUntil([&] {
-    return test::isViewable(item.menu()->winId());
-  }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(item.menu()->winId()); }));
   test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 1");
   EXPECT_TRUE(pumpUntil([&] { return !item.menu()->isVisible(); }));
   pumpUntil([] { return false; }, 300ms);
@@ -111,16 +109,12 @@ TEST_F(StatusItemWindowTest, StopAndUploadIsReachedFromTheKeyboard) {
   QWidget* window = item.fallbackWindow();
   ASSERT_NE(window, nullptr);
   const std::string id = std::to_string(window->winId());
-  ASSERT_TRUE(pumpUntil([&] {
-    return test::isViewable(window->winId());
-  }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(window->winId()); }));
 
   test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 1");
   ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
   // The menu takes the keyboard once it is mapped.
-  ASSERT_TRUE(pumpUntil([&] {
-    return test::isViewable(item.menu()->winId());
-  }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(item.menu()->winId()); }));
   test::shellOutput("xdotool key Down Down Return");
   EXPECT_TRUE(pumpUntil([&] { return !calls.empty(); }));
   EXPECT_EQ(calls, std::vector<std::string>{"stopAndUpload"});

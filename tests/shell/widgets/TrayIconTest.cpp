@@ -19,8 +19,8 @@
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
-#include "support/qt/QtLoopTest.h"
 #include "support/ShellOutput.h"
+#include "support/qt/QtLoopTest.h"
 
 // The status item as a real tray icon: the program starts its own display
 // and tray host (trayer, an XEmbed tray) and clicks the icon there with
@@ -40,20 +40,24 @@ bool trayHostRuns() {
 class TrayEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (test::shellOutput("command -v trayer").empty() || test::shellOutput("command -v Xvfb").empty()) return;
+    if (test::shellOutput("command -v trayer").empty() ||
+        test::shellOutput("command -v Xvfb").empty())
+      return;
     int display = 90;
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
            std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
       ++display;
     const std::string name = ":" + std::to_string(display);
-    xvfb_ = std::atoi(test::shellOutput("Xvfb " + name +
+    xvfb_ = std::atoi(
+        test::shellOutput("Xvfb " + name +
                           " -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & echo $!")
-                          .c_str());
+            .c_str());
     setenv("DISPLAY", name.c_str(), 1);
     if (!waitFor([] { return !test::shellOutput("xdpyinfo | head -1").empty(); })) return;
-    trayer_ = std::atoi(test::shellOutput("trayer --edge top --align right --widthtype request --height 24 "
-                            ">/dev/null 2>&1 & echo $!")
-                            .c_str());
+    trayer_ = std::atoi(
+        test::shellOutput("trayer --edge top --align right --widthtype request --height 24 "
+                          ">/dev/null 2>&1 & echo $!")
+            .c_str());
     waitFor(trayHostRuns);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;
@@ -97,8 +101,9 @@ class TrayIconTest : public test::QtLoopTest {
   void clickIcon(const std::string& clickArguments) {
     const auto where = item.anchor();
     ASSERT_TRUE(where);
-    test::shellOutput("xdotool mousemove " + std::to_string(int(where->x + where->width / 2)) + " " +
-        std::to_string(int(where->y + where->height / 2)) + " " + clickArguments);
+    test::shellOutput("xdotool mousemove " + std::to_string(int(where->x + where->width / 2)) +
+                      " " + std::to_string(int(where->y + where->height / 2)) + " " +
+                      clickArguments);
   }
 
   StatusBarMenuController::Actions actions() {

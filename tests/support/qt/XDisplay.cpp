@@ -35,7 +35,8 @@ unsigned long activeWindow() {
 }
 
 bool isViewable(unsigned long window) {
-  return shellOutput("xwininfo -id " + std::to_string(window)).find("IsViewable") != std::string::npos;
+  return shellOutput("xwininfo -id " + std::to_string(window)).find("IsViewable") !=
+         std::string::npos;
 }
 
 }  // namespace quendix::test

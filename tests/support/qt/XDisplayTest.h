@@ -22,7 +22,8 @@ class XDisplayTest : public QtLoopTest {
   // Waits for xdotool to report `window` active. A window manager may leave
   // a new window of a program without user input unfocused: after
   // `patience` it is asked to activate the window.
-  bool waitForActive(unsigned long window, std::chrono::milliseconds patience = std::chrono::seconds(1)) {
+  bool waitForActive(unsigned long window,
+                     std::chrono::milliseconds patience = std::chrono::seconds(1)) {
     if (!pumpUntil([&] { return activeWindow() == window; }, patience))
       shellOutput("xdotool windowactivate " + std::to_string(window));
     return pumpUntil([&] { return activeWindow() == window; });
