@@ -115,6 +115,15 @@ class AuthFixture : public ::testing::Test {
     return deps;
   }
 
+  // The state of a sign-in begun with `nextUUID_`, as the browser hands
+  // it back.
+  static constexpr const char* kSignInState = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
+  // The browser's hand-back of that sign-in for user-1, ada@x.test.
+  static std::string handBack() {
+    return std::string("quendix://auth?state=") + kSignInState +
+           "&token=tok&user_id=user-1&refresh_token=ref&user_email=ada%40x.test";
+  }
+
   CredentialItemKey item(const char* account) const {
     return {std::string(KeychainService::kDefaultServiceName), account};
   }

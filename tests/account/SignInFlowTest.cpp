@@ -11,8 +11,6 @@ using Phase = SignInFlow::Phase;
 using Origin = SignInFlow::Origin;
 using Op = InMemoryCredentialStore::Operation;
 
-constexpr const char* kState = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
-
 class SignInFlowTest : public AuthFixture {
  protected:
   SignInFlowTest() {
@@ -36,7 +34,7 @@ class SignInFlowTest : public AuthFixture {
   }
   static std::string link(const std::string& query) { return "quendix://auth?" + query; }
   static std::string goodLink(const std::string& user = "user-1") {
-    return link(std::string("state=") + kState + "&token=tok-" + user + "&user_id=" + user +
+    return link(std::string("state=") + kSignInState + "&token=tok-" + user + "&user_id=" + user +
                 "&refresh_token=ref-" + user + "&user_email=" + user + "%40x.test");
   }
 
@@ -69,7 +67,7 @@ TEST_F(SignInFlowTest, OpenWaitsForTheBrowserAndLogsOnlyTheBase) {
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(announced_, std::vector<std::string>{"Finish signing in in your browser"});
   EXPECT_EQ(logs_.count("Opening sign-in page at https://app.quendix.test"), 1u);
-  EXPECT_EQ(logs_.count(kState), 0u);
+  EXPECT_EQ(logs_.count(kSignInState), 0u);
 }
 
 // The table of hand-backs: what each answer of the pending-sign-in check
@@ -135,7 +133,7 @@ TEST_F(SignInFlowTest, CallbackTable) {
        .arrange =
            [this] {
              start();
-             return link(std::string("state=") + kState + "&user_id=u");
+             return link(std::string("state=") + kSignInState + "&user_id=u");
            },
        .phase = Phase::idle,
        .notice = Notice::rejected,
@@ -144,7 +142,7 @@ TEST_F(SignInFlowTest, CallbackTable) {
        .arrange =
            [this] {
              start();
-             return link(std::string("state=") + kState + "&token=&user_id=u");
+             return link(std::string("state=") + kSignInState + "&token=&user_id=u");
            },
        .phase = Phase::idle,
        .notice = Notice::rejected,
@@ -186,7 +184,7 @@ TEST_F(SignInFlowTest, CallbackTable) {
     EXPECT_EQ(auth_.isSignedIn(), c.signedIn);
     EXPECT_EQ(logs.count(c.logged), 1u) << c.logged;
     // No token, refresh token, state or link in any log line.
-    for (const char* secret : {"tok-user-1", "ref-user-1", kState, "quendix://"}) {
+    for (const char* secret : {"tok-user-1", "ref-user-1", kSignInState, "quendix://"}) {
       EXPECT_EQ(logs.count(secret), 0u) << secret;
     }
     loop_.runPending();
@@ -196,7 +194,7 @@ TEST_F(SignInFlowTest, CallbackTable) {
 // A value that is not text counts as absent: a required one refuses the
 // link and leaves the signed-in session as it was.
 TEST_F(SignInFlowTest, ValuesThatAreNotUtf8CountAsAbsent) {
-  const std::string state = std::string("state=") + kState;
+  const std::string state = std::string("state=") + kSignInState;
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"stray byte in the token", "&token=%FF&user_id=user-2"},
       {"truncated sequence in the token", "&token=ab%E2%82&user_id=user-2"},
@@ -252,7 +250,7 @@ TEST_F(SignInFlowTest, UserIdsTheIdGuardRefusesRefuseTheLink) {
     LogCapture logs;
     start(Origin::settings, /*switching=*/true);
     EXPECT_FALSE(flow_->handleCallback(
-        link(std::string("state=") + kState + "&token=tok-new&user_id=" + id)));
+        link(std::string("state=") + kSignInState + "&token=tok-new&user_id=" + id)));
     EXPECT_EQ(logs.count("Ignoring sign-in link: its user id is not a valid id"), 1u);
     EXPECT_EQ(flow_->phase.value(), Phase::idle);
     EXPECT_EQ(flow_->notice.value(), Notice::rejected);
@@ -268,7 +266,7 @@ TEST_F(SignInFlowTest, UserIdsTheIdGuardRefusesRefuseTheLink) {
   start();
   const std::string longest = "u-_." + std::string(124, '7');
   EXPECT_TRUE(flow_->handleCallback(
-      link(std::string("state=") + kState + "&token=tok&user_id=" + longest)));
+      link(std::string("state=") + kSignInState + "&token=tok&user_id=" + longest)));
   EXPECT_EQ(auth_.userId(), longest);
 }
 
@@ -300,7 +298,8 @@ TEST_F(SignInFlowTest, AHandBackIsUsedOnce) {
 
   // A failed hand-back consumed its sign-in too.
   start();
-  EXPECT_FALSE(flow_->handleCallback(link(std::string("state=") + kState + "&token=&user_id=u")));
+  EXPECT_FALSE(
+      flow_->handleCallback(link(std::string("state=") + kSignInState + "&token=&user_id=u")));
   EXPECT_FALSE(flow_->handleCallback(goodLink()));
   EXPECT_EQ(logs_.count("Ignoring sign-in link: no sign-in was started from this app"), 2u);
 }
@@ -308,7 +307,7 @@ TEST_F(SignInFlowTest, AHandBackIsUsedOnce) {
 TEST_F(SignInFlowTest, OnlyTheFirstItemOfANameCounts) {
   start();
   EXPECT_FALSE(flow_->handleCallback(
-      link(std::string("state=wrong&state=") + kState + "&token=t&user_id=u")));
+      link(std::string("state=wrong&state=") + kSignInState + "&token=t&user_id=u")));
   EXPECT_EQ(flow_->phase.value(), Phase::waiting);
 }
 

@@ -1,33 +1,20 @@
 // The road: the built program against the local service, each started the
 // way scripts/run.sh starts them, driven as a user would drive it on the
 // test display (xdotool) and checked on the service's side.
-#include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include "RoadSupport.h"
-#include "account/KeychainService.h"
-#include "platform/credentials/CredentialStore.h"
-#include "platform/credentials/linux/SecretServiceCredentialStore.h"
-#include "support/ScratchFolder.h"
-#include "support/WaitUntil.h"
-
-extern char** environ;
 
 namespace quendix {
 namespace {
@@ -36,37 +23,13 @@ using namespace std::chrono_literals;
 
 using road::Child;
 using road::countRequests;
-using road::kServiceBase;
 using road::run;
 using road::visibleWindow;
 using road::visibleWindowNames;
 
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-// A window's place and size on the screen.
-std::optional<Geometry> windowGeometry(const std::string& window) {
-  std::istringstream in(run("xdotool getwindowgeometry --shell " + window));
-  Geometry g;
-  int found = 0;
-  for (std::string line; std::getline(in, line);) {
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string name = line.substr(0, eq);
-    const int value = std::atoi(line.c_str() + eq + 1);
-    if (name == "X") g.x = value, ++found;
-    if (name == "Y") g.y = value, ++found;
-    if (name == "WIDTH") g.width = value, ++found;
-    if (name == "HEIGHT") g.height = value, ++found;
-  }
-  if (found != 4) return std::nullopt;
-  return g;
-}
-
 // The left edge of the bar's blue Stop button along the middle row of the
 // bar's window, in screen coordinates.
-std::optional<int> stopButtonLeft(const Geometry& bar) {
+std::optional<int> stopButtonLeft(const road::WindowGeometry& bar) {
   const std::string command =
       "ffmpeg -v error -f x11grab -video_size " + std::to_string(bar.width) + "x2 -i \"$DISPLAY+" +
       std::to_string(bar.x) + "," + std::to_string(bar.y + bar.height / 2) +
@@ -86,89 +49,13 @@ std::optional<int> stopButtonLeft(const Geometry& bar) {
   return std::nullopt;
 }
 
-class AppRoad : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-test-env.sh";
-    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "no session bus";
-    for (const char* folder : {"config", "data", "cache"})
-      std::filesystem::create_directories(scratch / folder);
-    env = {"XDG_CONFIG_HOME=" + (scratch / "config").string(),
-           "XDG_DATA_HOME=" + (scratch / "data").string(),
-           "XDG_CACHE_HOME=" + (scratch / "cache").string(), "QT_QPA_PLATFORM=xcb"};
-  }
-
-  void TearDown() override {
-    // Kept for reading after a failure.
-    if (HasFailure()) {
-      std::error_code ignored;
-      std::ofstream(scratch.path().parent_path() / "quendix-road-program.log") << log();
-    }
-  }
-  // The program's warnings and errors and its session changes, for failure
-  // messages.
-  std::string summary() const { return road::logSummary(log()); }
-  // The program's own log file (its console output is buffered when it is
-  // not a terminal).
-  std::string log() const { return road::programLog(scratch / "data"); }
-  void screenshot(const std::string& name) const {
-    road::screenshot(scratch.path().parent_path(), name);
-  }
-  void key(const std::string& combination) const { run("xdotool key " + combination); }
-  void click(const std::string& window) const {
-    run("xdotool mousemove --window " + window + " 10 10 click 1");
-  }
-
-  test::ScratchFolder scratch;
-  std::vector<std::string> env;
-};
+class AppRoad : public road::RoadTest {};
 
 TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
-  Child service({QUENDIX_LOCAL_SERVICE, "--port", QUENDIX_SERVICE_PORT, "--data-dir",
-                 (scratch / "service").string()},
-                {}, scratch / "service.log");
-  ASSERT_TRUE(service.started());
-  ASSERT_TRUE(test::waitUntil(
-      [] { return !run(std::string("curl -s ") + kServiceBase + "/__control/stats").empty(); },
-      10s))
-      << "the local service did not come up on port 8787";
-  // Another run's service on the port (the port is the machine's) would
-  // answer in its place while ours ends.
-  std::this_thread::sleep_for(200ms);
-  ASSERT_TRUE(service.running()) << "port 8787 is taken by another local service";
-
-  // A session from the service's control endpoint, in the keyring.
-  const auto session = nlohmann::json::parse(
-      run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
-                      "'{\"user_id\":\"user-1\",\"team_id\":\"team-1\"}' ") +
-          kServiceBase + "/__control/sessions"),
-      nullptr, false);
-  ASSERT_FALSE(session.is_discarded());
-  const auto& tokens = session.contains("data") ? session["data"] : session;
-  // The test keyring's collection lives in memory: the program is told to
-  // use it through its settings. The user has set up and seen the tour
-  // before, so the launcher comes first.
-  std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
-  std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json")
-      << nlohmann::json{{CredentialStore::kCollectionSettingKey, "session"},
-                         {"recordingStartBeepEnabled", true},
-                         {"recordingConsent.agreements", {{"user-1", 1}}},
-                         {"tour.seenVersion", 1}}
-             .dump();
-  KeychainService keychain(std::make_shared<SecretServiceCredentialStore>(
-      SecretServiceCredentialStore::Settings{"session"}));
-  keychain.saveString(tokens.value("access_token", ""), KeychainService::kAccessTokenKey);
-  keychain.saveString(tokens.value("refresh_token", ""), KeychainService::kRefreshTokenKey);
-  keychain.saveString("user-1", KeychainService::kUserIdKey);
-  keychain.saveString("user-1@example.com", KeychainService::kUserEmailKey);
-
-  Child program({QUENDIX_RECORDER}, env, scratch / "program.log");
-  ASSERT_TRUE(program.started());
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"recordingStartBeepEnabled", true}}));
 
   // Up and signed in: the status item is on screen and the log says so.
-  std::optional<std::string> statusItem;
-  ASSERT_TRUE(test::waitUntil([&] { return (statusItem = visibleWindow("quendix-status-item")).has_value(); }, 20s))
-      << summary();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
       << "the first window after launch is the launcher\n" << summary();
   // Signed in from the keyring: the launch refreshes the user's team, which
@@ -263,14 +150,14 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
   ASSERT_TRUE(test::waitUntil(
       [&] { return (bar = visibleWindow("Quendix recording bar")).has_value(); }, 10s))
       << "shown: " << visibleWindowNames() << "\n" << summary();
-  const auto barGeometry = windowGeometry(*bar);
+  const auto barGeometry = road::windowGeometry(*bar);
   int screenWidth = 0, screenHeight = 0;
   std::istringstream(run("xdotool getdisplaygeometry")) >> screenWidth >> screenHeight;
-  ASSERT_TRUE(barGeometry);
-  EXPECT_GE(barGeometry->x, 0);
-  EXPECT_GE(barGeometry->y, 0);
-  EXPECT_LE(barGeometry->x + barGeometry->width, screenWidth);
-  EXPECT_LE(barGeometry->y + barGeometry->height, screenHeight);
+  ASSERT_GT(barGeometry.width, 0);
+  EXPECT_GE(barGeometry.x, 0);
+  EXPECT_GE(barGeometry.y, 0);
+  EXPECT_LE(barGeometry.x + barGeometry.width, screenWidth);
+  EXPECT_LE(barGeometry.y + barGeometry.height, screenHeight);
   EXPECT_EQ(run("xdotool getactivewindow"), activeBefore) << "the bar took the focus";
 
   // Ctrl+Q while recording asks first, and the safe answer keeps recording.
@@ -282,14 +169,14 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
       << summary();
   run("xdotool windowactivate --sync " + *question + " key Return");
   ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("You’re still recording."); }, 5s));
-  EXPECT_TRUE(program.running());
+  EXPECT_TRUE(program->running());
 
   // Pause on the bar, and 2 s later Resume, in the same place: the button
   // left of Restart, left of the blue Stop.
   const auto pauseButton = [&]() -> std::optional<std::pair<int, int>> {
-    const auto stop = stopButtonLeft(*barGeometry);
+    const auto stop = stopButtonLeft(barGeometry);
     if (!stop) return std::nullopt;
-    return std::pair{*stop - 59, barGeometry->y + barGeometry->height / 2};
+    return std::pair{*stop - 59, barGeometry.y + barGeometry.height / 2};
   };
   auto at = pauseButton();
   ASSERT_TRUE(at) << "no Stop button on the bar";
@@ -348,9 +235,9 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
       << "video " << longest << " s, start to stop " << wall << " s, paused " << paused << " s";
 
   // Nothing is left to upload: a SIGTERM quits at once.
-  ::kill(program.pid(), SIGTERM);
-  ASSERT_TRUE(program.waitForExit(15s)) << summary();
-  EXPECT_EQ(program.exitCode(), 0);
+  ::kill(program->pid(), SIGTERM);
+  ASSERT_TRUE(program->waitForExit(15s)) << summary();
+  EXPECT_EQ(program->exitCode(), 0);
   EXPECT_NE(log().find("Application will terminate"), std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 // writes down each address it is given.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -49,46 +50,6 @@ class OnboardingRoad : public RoadTest {
     return urls;
   }
 
-  // Starts the local service; false with a failure when it did not come up.
-  void startService() {
-    service = std::make_unique<Child>(
-        std::vector<std::string>{QUENDIX_LOCAL_SERVICE, "--port", kServicePort, "--data-dir",
-                                 (scratch / "service").string()},
-        std::vector<std::string>{}, scratch / "service.log");
-    ASSERT_TRUE(service->started());
-    ASSERT_TRUE(test::waitUntil(
-        [] { return !run(std::string("curl -s ") + kServiceBase + "/__control/stats").empty(); },
-        10s))
-        << "the local service did not come up on port " << kServicePort;
-    std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(service->running())
-        << "port " << kServicePort << " is taken by another local service";
-  }
-
-  // The program's settings, with the test keyring's collection.
-  void writeDefaults(nlohmann::json defaults) {
-    defaults[CredentialStore::kCollectionSettingKey] = "session";
-    std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
-    std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json") << defaults.dump();
-  }
-
-  // A session of user-1 from the service, in the keyring.
-  void storeSession() {
-    const auto session = nlohmann::json::parse(
-        run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
-                        "'{\"user_id\":\"user-1\",\"team_id\":\"team-1\"}' ") +
-            kServiceBase + "/__control/sessions"),
-        nullptr, false);
-    ASSERT_FALSE(session.is_discarded());
-    const auto& tokens = session.contains("data") ? session["data"] : session;
-    KeychainService keychain(std::make_shared<SecretServiceCredentialStore>(
-        SecretServiceCredentialStore::Settings{"session"}));
-    keychain.saveString(tokens.value("access_token", ""), KeychainService::kAccessTokenKey);
-    keychain.saveString(tokens.value("refresh_token", ""), KeychainService::kRefreshTokenKey);
-    keychain.saveString("user-1", KeychainService::kUserIdKey);
-    keychain.saveString("user-1@example.com", KeychainService::kUserEmailKey);
-  }
-
   // The visible windows of the program's panels.
   static std::set<std::string> visiblePanels() {
     std::istringstream in(run("xdotool search --onlyvisible --name '^Quendix panel$'"));
@@ -97,21 +58,24 @@ class OnboardingRoad : public RoadTest {
       if (!id.empty()) ids.insert(id);
     return ids;
   }
+  // A panel shown within `timeout` that is not among `before`.
+  static std::optional<std::string> newPanel(const std::set<std::string>& before,
+                                             std::chrono::milliseconds timeout) {
+    std::optional<std::string> shown;
+    test::waitUntil(
+        [&] {
+          for (const auto& id : visiblePanels())
+            if (!before.contains(id)) shown = id;
+          return shown.has_value();
+        },
+        timeout);
+    return shown;
+  }
 };
 
 TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnceUploaded) {
-  ASSERT_NO_FATAL_FAILURE(startService());
-  ASSERT_NO_FATAL_FAILURE(storeSession());
-  writeDefaults({{"recordingConsent.agreements", {{"user-1", 1}}},
-                 {"tour.seenVersion", 1},
-                 {"openRecordingWhenUploaded", true}});
-
-  program = std::make_unique<Child>(std::vector<std::string>{QUENDIX_RECORDER}, env,
-                                    scratch / "program.log");
-  ASSERT_TRUE(program->started());
-  ASSERT_TRUE(test::waitUntil(
-      [&] { return (statusItem = visibleWindow("quendix-status-item")).has_value(); }, 20s))
-      << summary();
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"openRecordingWhenUploaded", true}}));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
       << "shown: " << visibleWindowNames() << "\n"
       << summary();
@@ -141,16 +105,8 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
 
   // The card comes up in the tray's corner, beside the status item's edge
   // of the screen, 12 px from the screen's top and side.
-  std::optional<std::string> card;
-  ASSERT_TRUE(test::waitUntil(
-      [&] {
-        for (const auto& id : visiblePanels())
-          if (!panelsBefore.contains(id)) card = id;
-        return card.has_value();
-      },
-      20s))
-      << "shown: " << visibleWindowNames() << "\n"
-      << summary();
+  const auto card = newPanel(panelsBefore, 20s);
+  ASSERT_TRUE(card) << "shown: " << visibleWindowNames() << "\n" << summary();
   const auto cardGeometry = windowGeometry(*card);
   const auto itemGeometry = windowGeometry(*statusItem);
   ASSERT_GT(cardGeometry.width, 0);
@@ -186,16 +142,8 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
 }
 
 TEST_F(OnboardingRoad, ARecordingStoppedAtOnceLeavesTheTooShortNoticeAndNoCard) {
-  ASSERT_NO_FATAL_FAILURE(startService());
-  ASSERT_NO_FATAL_FAILURE(storeSession());
-  writeDefaults({{"recordingConsent.agreements", {{"user-1", 1}}}, {"tour.seenVersion", 1}});
-
-  program = std::make_unique<Child>(std::vector<std::string>{QUENDIX_RECORDER}, env,
-                                    scratch / "program.log");
-  ASSERT_TRUE(program->started());
-  ASSERT_TRUE(test::waitUntil(
-      [&] { return (statusItem = visibleWindow("quendix-status-item")).has_value(); }, 20s))
-      << summary();
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn());
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
       << summary();
   key("alt+shift+r");
@@ -208,16 +156,8 @@ TEST_F(OnboardingRoad, ARecordingStoppedAtOnceLeavesTheTooShortNoticeAndNoCard) 
 
   // One new panel, the notice, 360 px wide; it goes by itself, and nothing
   // reached the service's completion.
-  std::optional<std::string> notice;
-  ASSERT_TRUE(test::waitUntil(
-      [&] {
-        for (const auto& id : visiblePanels())
-          if (!panelsBefore.contains(id)) notice = id;
-        return notice.has_value();
-      },
-      10s))
-      << "shown: " << visibleWindowNames() << "\n"
-      << summary();
+  const auto notice = newPanel(panelsBefore, 10s);
+  ASSERT_TRUE(notice) << "shown: " << visibleWindowNames() << "\n" << summary();
   const auto geometry = windowGeometry(*notice);
   EXPECT_EQ(geometry.width, 360);
   EXPECT_TRUE(test::waitUntil([&] { return !visiblePanels().contains(*notice); }, 10s));

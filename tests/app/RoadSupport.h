@@ -213,8 +213,9 @@ class RoadTest : public ::testing::Test {
     }
   }
 
-  // Starts the service and stores a signed-in session for the program.
-  void startServiceSignedIn() {
+  // Starts the local service; fails when it did not come up on its port or
+  // another run's service holds the port.
+  void startService() {
     service = std::make_unique<Child>(
         std::vector<std::string>{QUENDIX_LOCAL_SERVICE, "--port", kServicePort, "--data-dir",
                                  (scratch / "service").string()},
@@ -224,6 +225,23 @@ class RoadTest : public ::testing::Test {
         [] { return !run(std::string("curl -s ") + kServiceBase + "/__control/stats").empty(); },
         10s))
         << "the local service did not come up on port " << kServicePort;
+    // Another run's service on the port (the port is the machine's) would
+    // answer in its place while ours ends.
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(service->running())
+        << "port " << kServicePort << " is taken by another local service";
+  }
+
+  // The program's settings, with the test keyring's collection: it lives in
+  // memory, and the program is told to use it through its settings.
+  void writeDefaults(nlohmann::json defaults) {
+    defaults[CredentialStore::kCollectionSettingKey] = "session";
+    std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
+    std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json") << defaults.dump();
+  }
+
+  // A session of user-1 from the service's control endpoint, in the keyring.
+  void storeSession() {
     const auto session = nlohmann::json::parse(
         run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
                         "'{\"user_id\":\"user-1\",\"team_id\":\"team-1\"}' ") +
@@ -231,20 +249,22 @@ class RoadTest : public ::testing::Test {
         nullptr, false);
     ASSERT_FALSE(session.is_discarded());
     const auto& tokens = session.contains("data") ? session["data"] : session;
-    // The test keyring's collection lives in memory: the program is told to
-    // use it through its settings. The user has set up and seen the tour
-    // before, so the launcher comes first.
-    std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
-    std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json") << nlohmann::json{
-        {CredentialStore::kCollectionSettingKey, "session"},
-        {"recordingConsent.agreements", {{"user-1", 1}}},
-        {"tour.seenVersion", 1}}.dump();
     KeychainService keychain(std::make_shared<SecretServiceCredentialStore>(
         SecretServiceCredentialStore::Settings{"session"}));
     keychain.saveString(tokens.value("access_token", ""), KeychainService::kAccessTokenKey);
     keychain.saveString(tokens.value("refresh_token", ""), KeychainService::kRefreshTokenKey);
     keychain.saveString("user-1", KeychainService::kUserIdKey);
     keychain.saveString("user-1@example.com", KeychainService::kUserEmailKey);
+  }
+
+  // Starts the service and stores a signed-in session for the program. The
+  // user has set up and seen the tour before, so the launcher comes first.
+  void startServiceSignedIn(nlohmann::json defaults = nlohmann::json::object()) {
+    ASSERT_NO_FATAL_FAILURE(startService());
+    ASSERT_NO_FATAL_FAILURE(storeSession());
+    defaults["recordingConsent.agreements"] = {{"user-1", 1}};
+    defaults["tour.seenVersion"] = 1;
+    writeDefaults(std::move(defaults));
   }
 
   // Starts the program and waits for its status item and its launcher.

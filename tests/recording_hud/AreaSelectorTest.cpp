@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "FakeBarScreens.h"
 #include "design/panels/fake/FakePanelWindow.h"
 #include "foundation/UserDefaults.h"
 #include "recording_hud/AreaSelectorController.h"
@@ -16,15 +17,6 @@ namespace {
 
 using design::FakePanelWindow;
 using R = BottomLeftOriginRect;
-
-class FakeScreens final : public BarScreens {
- public:
-  std::vector<BarScreen> screens() const override { return all; }
-  Point pointerLocation() const override { return pointer; }
-  bool isLeftButtonDown() const override { return false; }
-  std::vector<BarScreen> all;
-  Point pointer;
-};
 
 // What an overlay was told, kept by the test: the controller releases its
 // overlays when it closes them.
@@ -101,7 +93,7 @@ class AreaSelectorTest : public ::testing::Test {
 
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
-  FakeScreens screens;
+  FakeBarScreens screens;
   std::vector<std::shared_ptr<OverlayRecord>> overlays;
   std::vector<FakePanelWindow*> toolbars;
   std::vector<FakePanelWindow*> hints;

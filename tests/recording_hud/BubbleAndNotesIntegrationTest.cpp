@@ -3,17 +3,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QThread>
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "design/panels/widgets/QtPanelWindow.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/camera/synthetic/SyntheticCameraSystem.h"
@@ -22,6 +18,7 @@
 #include "recording_hud/widgets/NotesPanelView.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "shell/NotesStore.h"
+#include "support/qt/XDisplayTest.h"
 
 // The camera bubble and the notes panel in real windows under Xvfb and
 // openbox (scripts/with-test-env.sh), driven by xdotool. The program's X
@@ -32,31 +29,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string sh(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
-
-class BubbleAndNotesIntegrationTest : public ::testing::Test {
+class BubbleAndNotesIntegrationTest : public test::XDisplayTest {
  protected:
   void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     options->setReduceMotion(true);
-  }
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
   }
   static QRect toQt(const BottomLeftOriginRect& r) {
     const double height = design::QtPanelWindow::firstScreenHeight();
@@ -64,7 +42,6 @@ class BubbleAndNotesIntegrationTest : public ::testing::Test {
                  static_cast<int>(r.width), static_cast<int>(r.height));
   }
 
-  MainLoop loop;
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   design::HUDPanelSupport support{options};
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
@@ -121,18 +98,20 @@ TEST_F(BubbleAndNotesIntegrationTest, BubbleShowsTheCameraAndSettlesAfterADrag) 
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
   const QPoint grab = bubble.center();
   const int targetX = work.left() + 30 + bubble.width() / 2;
-  sh("xdotool mousemove " + std::to_string(grab.x()) + " " + std::to_string(grab.y()));
-  sh("xdotool mousedown 1");
+  test::shellOutput("xdotool mousemove " + std::to_string(grab.x()) + " " +
+                    std::to_string(grab.y()));
+  test::shellOutput("xdotool mousedown 1");
   // A few pixels first: the drag begins once the pointer has moved.
-  sh("xdotool mousemove " + std::to_string(grab.x() - 4) + " " + std::to_string(grab.y()));
+  test::shellOutput("xdotool mousemove " + std::to_string(grab.x() - 4) + " " +
+                    std::to_string(grab.y()));
   pumpUntil([] { return false; }, 60ms);
   for (int step = 1; step <= 10; ++step) {
     const int x = grab.x() + (targetX - grab.x()) * step / 10;
-    sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(grab.y()));
+    test::shellOutput("xdotool mousemove " + std::to_string(x) + " " + std::to_string(grab.y()));
     pumpUntil([] { return false; }, 60ms);
   }
   pumpUntil([] { return false; }, 200ms);
-  sh("xdotool mouseup 1");
+  test::shellOutput("xdotool mouseup 1");
   EXPECT_TRUE(pumpUntil([&] { return window.widget()->geometry().left() == work.left() + 16; }, 3s))
       << window.widget()->geometry().left();
   EXPECT_EQ(defaults->doubleForKey(CameraPreviewManager::originXKey), window.frame().x);
@@ -152,7 +131,7 @@ TEST_F(BubbleAndNotesIntegrationTest, NotesPanelTakesTypingAndKeepsItsText) {
   QWidget* widget = design::qtWindow(*manager->panel()).widget();
   ASSERT_TRUE(pumpUntil([&] { return widget->isVisible(); }));
   const auto id = std::to_string(widget->winId());
-  sh("xdotool windowactivate --sync " + id);
+  test::shellOutput("xdotool windowactivate --sync " + id);
   ASSERT_TRUE(pumpUntil([&] { return widget->isActiveWindow(); }));
   NotesPanelView* view = nullptr;
   for (auto* child : widget->findChildren<QWidget*>()) {
@@ -161,7 +140,7 @@ TEST_F(BubbleAndNotesIntegrationTest, NotesPanelTakesTypingAndKeepsItsText) {
   ASSERT_NE(view, nullptr);
   view->editor()->setFocus();
   pumpUntil([] { return false; }, 100ms);
-  sh("xdotool type --delay 20 'Intro'");
+  test::shellOutput("xdotool type --delay 20 'Intro'");
   EXPECT_TRUE(pumpUntil([&] { return store.body() == "Intro"; })) << store.body();
   EXPECT_EQ(defaults->stringForKey(NotesStore::kNotesBodyKey), "Intro");
 
@@ -171,15 +150,18 @@ TEST_F(BubbleAndNotesIntegrationTest, NotesPanelTakesTypingAndKeepsItsText) {
   pumpUntil([] { return false; }, 200ms);
   const QRect before = widget->geometry();
   const QPoint grip(before.right() - 6, before.bottom() - 6);
-  sh("xdotool mousemove " + std::to_string(grip.x()) + " " + std::to_string(grip.y()));
-  sh("xdotool mousedown 1");
-  sh("xdotool mousemove " + std::to_string(grip.x()) + " " + std::to_string(grip.y() + 2));
+  test::shellOutput("xdotool mousemove " + std::to_string(grip.x()) + " " +
+                    std::to_string(grip.y()));
+  test::shellOutput("xdotool mousedown 1");
+  test::shellOutput("xdotool mousemove " + std::to_string(grip.x()) + " " +
+                    std::to_string(grip.y() + 2));
   pumpUntil([] { return false; }, 60ms);
   for (int step = 1; step <= 6; ++step) {
-    sh("xdotool mousemove " + std::to_string(grip.x()) + " " + std::to_string(grip.y() + 10 * step));
+    test::shellOutput("xdotool mousemove " + std::to_string(grip.x()) + " " +
+                      std::to_string(grip.y() + 10 * step));
     pumpUntil([] { return false; }, 40ms);
   }
-  sh("xdotool mouseup 1");
+  test::shellOutput("xdotool mouseup 1");
   EXPECT_TRUE(pumpUntil([&] { return widget->height() > before.height() + 30; }))
       << widget->height();
   EXPECT_NE(defaults->stringForKey(NotesWindowManager::frameKey)->find(
@@ -187,7 +169,7 @@ TEST_F(BubbleAndNotesIntegrationTest, NotesPanelTakesTypingAndKeepsItsText) {
             std::string::npos)
       << *defaults->stringForKey(NotesWindowManager::frameKey);
 
-  sh("xdotool key Escape");
+  test::shellOutput("xdotool key Escape");
   EXPECT_TRUE(pumpUntil([&] { return !manager->isVisible(); }));
   EXPECT_TRUE(defaults->stringForKey(NotesWindowManager::frameKey).has_value());
 }

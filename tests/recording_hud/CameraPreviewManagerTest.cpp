@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeBarScreens.h"
 #include "design/panels/fake/FakePanelWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
@@ -20,24 +21,11 @@ namespace {
 using namespace std::chrono_literals;
 using design::FakePanelWindow;
 
-class FakeBarScreens final : public BarScreens {
- public:
-  std::vector<BarScreen> screens() const override { return all; }
-  Point pointerLocation() const override { return pointer; }
-  bool isLeftButtonDown() const override { return leftDown; }
-  std::vector<BarScreen> all;
-  Point pointer;
-  bool leftDown = false;
-};
-
 class CameraPreviewManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     options->setReduceMotion(true);
-    screens.all = {
-        {{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "UUID-A"},
-        {{1440, 0, 1920, 1080}, {1440, 40, 1920, 1040}, 2, "UUID-B"},
-    };
+    screens.all = FakeBarScreens::twoDisplays();
   }
 
   std::shared_ptr<CameraPreviewManager> make() {

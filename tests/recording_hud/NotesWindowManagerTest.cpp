@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "FakeBarScreens.h"
 #include "design/panels/fake/FakePanelWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
@@ -20,15 +21,6 @@ namespace quendix::hud {
 namespace {
 
 using design::FakePanelWindow;
-
-class FakeBarScreens final : public BarScreens {
- public:
-  std::vector<BarScreen> screens() const override { return all; }
-  Point pointerLocation() const override { return pointer; }
-  bool isLeftButtonDown() const override { return false; }
-  std::vector<BarScreen> all;
-  Point pointer;
-};
 
 TEST(NotesFrameTest, ReadsFourNumbersAndRaisesTheSize) {
   struct Case {
@@ -81,10 +73,7 @@ class NotesWindowManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     options->setReduceMotion(true);
-    screens.all = {
-        {{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "UUID-A"},
-        {{1440, 0, 1920, 1080}, {1440, 40, 1920, 1040}, 2, "UUID-B"},
-    };
+    screens.all = FakeBarScreens::twoDisplays();
   }
   std::shared_ptr<NotesWindowManager> make() {
     auto windows = [this](const design::DSHUDPanel::WindowSettings& settings) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "FakeBarScreens.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "design/panels/fake/FakePanelWindow.h"
 #include "foundation/Clock.h"
@@ -26,25 +27,12 @@ using namespace std::chrono_literals;
 using design::FakePanelWindow;
 using Priority = design::Announcer::Priority;
 
-class FakeBarScreens final : public BarScreens {
- public:
-  std::vector<BarScreen> screens() const override { return all; }
-  Point pointerLocation() const override { return pointer; }
-  bool isLeftButtonDown() const override { return leftDown; }
-  std::vector<BarScreen> all;
-  Point pointer;
-  bool leftDown = false;
-};
-
 class RecordingBarControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RecordingBarState::shared() = RecordingBarState{};
     options->setReduceMotion(true);
-    screens.all = {
-        {{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "UUID-A"},
-        {{1440, 0, 1920, 1080}, {1440, 40, 1920, 1040}, 2, "UUID-B"},
-    };
+    screens.all = FakeBarScreens::twoDisplays();
     controller = RecordingBarController::make(environment());
   }
 

@@ -3,22 +3,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
-#include <QThread>
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "design/HUDContrast.h"
 #include "design/panels/widgets/QtPanelWindow.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "recording_hud/widgets/RecordingBarView.h"
-#include "support/qt/XDisplay.h"
+#include "support/qt/XDisplayTest.h"
 
 // The recording bar's real window under Xvfb and openbox
 // (scripts/with-test-env.sh), driven by xdotool.
@@ -28,24 +24,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class RecordingBarIntegrationTest : public ::testing::Test {
+class RecordingBarIntegrationTest : public test::XDisplayTest {
  protected:
   void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     options->setReduceMotion(true);
   }
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
-  }
 
-  MainLoop loop;
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   design::HUDContrast contrast{options};
@@ -62,10 +48,7 @@ TEST_F(RecordingBarIntegrationTest, BarShowsAtTheBottomOfTheScreenWithoutTakingF
   active.show();
   active.activateWindow();
   const WId activeId = active.winId();
-  if (!pumpUntil([&] { return test::activeWindow() == activeId; }, 1s)) {
-    test::shellOutput("xdotool windowactivate " + std::to_string(activeId));
-  }
-  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == activeId; }));
+  ASSERT_TRUE(waitForActive(activeId));
 
   QtBarScreens screens([] { return std::vector<CaptureDisplay>{}; });
   auto controller = RecordingBarController::make(

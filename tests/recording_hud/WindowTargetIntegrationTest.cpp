@@ -2,26 +2,22 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QThread>
 #include <QWidget>
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "design/HUDContrast.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/windows/WindowServer.h"
 #include "recording_hud/WindowTarget.h"
 #include "recording_hud/widgets/WindowTargetLabelView.h"
+#include "support/qt/XDisplayTest.h"
 #include "windows/WindowResizer.h"
-#include "support/qt/XDisplay.h"
 
 // The window highlight over a real window under Xvfb and openbox
 // (scripts/with-test-env.sh), driven by xdotool. Without a compositor the
@@ -49,10 +45,11 @@ QWidget* topLevel(const QString& title) {
   return nullptr;
 }
 
-class WindowTargetIntegrationTest : public ::testing::Test {
+class WindowTargetIntegrationTest : public test::XDisplayTest {
  protected:
   void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     xmessage.start("xmessage",
                    {"-geometry", "+200+150", "-name", "quendixtarget", "A window to highlight"});
     ASSERT_TRUE(xmessage.waitForStarted(5000));
@@ -66,18 +63,7 @@ class WindowTargetIntegrationTest : public ::testing::Test {
       xmessage.waitForFinished(2000);
     }
   }
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
-  }
 
-  MainLoop loop;
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   design::HUDContrast contrast{options};

@@ -3,6 +3,7 @@
 #include "account/AccountTestSupport.h"
 #include "account/SignInFlow.h"
 #include "setup/SetupScreen.h"
+#include "setup/SetupSourceValues.h"
 
 namespace quendix::test {
 namespace {
@@ -12,11 +13,9 @@ using setup::SetupStep;
 using P = SetupPermission;
 using S = SetupPermissionStatus;
 
-constexpr const char* kState = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
-
 // The screen over a real sign-in flow and authentication service, with the
 // other services as published values.
-class SetupScreenTest : public AuthFixture {
+class SetupScreenTest : public AuthFixture, protected SetupSourceValues {
  protected:
   SetupScreenTest() {
     SignInFlow::Shell shell;
@@ -27,19 +26,11 @@ class SetupScreenTest : public AuthFixture {
     shell.didSignIn = [this](SignInFlow::Origin) { isSignedIn_.set(true); };
     flow_ = std::make_unique<SignInFlow>(auth_, shell, "https://app.quendix.test");
 
-    SetupScreen::Sources s;
-    s.isSignedIn = &isSignedIn_;
-    s.email = &email_;
-    s.userId = &userId_;
-    s.hasAgreed = &hasAgreed_;
+    SetupScreen::Sources s = publishedSources();
     s.flow = flow_.get();
-    s.statuses = &statuses_;
-    s.suggestsScreenRestart = &suggestsRestart_;
     s.startObservingPermissions = [this] { ++observers_; };
     s.stopObservingPermissions = [this] { --observers_; };
     s.requestPermission = [this](P p) { requested_.push_back(p); };
-    s.isOnline = &isOnline_;
-    s.target = &target_;
     s.refreshWorkspaces = [this] { ++workspaceRefreshes_; };
     s.beginSignIn = [this] { return auth_.beginSignIn(false, false); };
     s.cancelPendingSignIn = [this] { auth_.setPendingSignIn(std::nullopt); };
@@ -48,7 +39,6 @@ class SetupScreenTest : public AuthFixture {
     };
     s.openURL = [this](const std::string& url) { browser_.push_back(url); };
     s.showAccountSettings = [this] { ++accountSettings_; };
-    s.webBase = "https://app.quendix.test";
     s.override = &override_;
     screen_ = std::make_unique<SetupScreen>(
         std::move(s), SetupStep::permission(P::inputMonitoring), [this] { ++finishes_; },
@@ -56,20 +46,7 @@ class SetupScreenTest : public AuthFixture {
     changes_ = screen_->changed.connect([this] { ++changeCount_; });
   }
 
-  static std::string handBack() {
-    return std::string("quendix://auth?state=") + kState +
-           "&token=tok&user_id=user-1&refresh_token=ref&user_email=ada%40x.test";
-  }
-
   setup::SetupStateOverride override_;
-  Published<bool> isSignedIn_{false};
-  Published<std::optional<std::string>> email_;
-  Published<std::optional<std::string>> userId_;
-  Published<bool> hasAgreed_{false};
-  Published<SetupPermissionsModel::Statuses> statuses_;
-  Published<bool> suggestsRestart_{false};
-  Published<bool> isOnline_{true};
-  Published<std::optional<WorkspaceTargetStore::Target>> target_;
   AuthService auth_{dependencies()};
   std::unique_ptr<SignInFlow> flow_;
   std::unique_ptr<SetupScreen> screen_;

@@ -17,6 +17,7 @@
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
+#include "Services/Recording/QuietAPINeighbours.h"
 #include "Services/Recording/RecordingManager.h"
 #include "Services/Recording/RecordingResourceManager.h"
 #include "account/UserEndpoints.h"
@@ -333,13 +334,7 @@ class RecordingManagerFixture : public UploadIntegrationFixture {
   }
 
   RecordingManager::Environment environment() {
-    RecordingAPIManager::Neighbours api;
-    api.service = [this]() -> RecordingAPIService& { return *this->api; };
-    api.users = [this]() -> UserEndpoints& { return users; };
-    api.state = [this]() -> RecordingState& { return state; };
-    api.setPendingStartNotice = [](std::optional<std::string>) {};
-    api.refreshWorkspaces = [] {};
-    api.clearTargetSelection = [] {};
+    auto api = quietAPINeighbours(this->api, users, state);
 
     RecordingErrorHandler::Neighbours errors;
     errors.state = [this]() -> RecordingState& { return state; };

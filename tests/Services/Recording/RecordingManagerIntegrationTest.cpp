@@ -9,6 +9,7 @@
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/TempFileManager.h"
+#include "Services/Recording/QuietAPINeighbours.h"
 #include "Services/Recording/RecordingManager.h"
 #include "Services/Recording/RecordingResourceManager.h"
 #include "Services/Recording/ScreenRecordingTracks.h"
@@ -130,14 +131,6 @@ class RecordingManagerIntegration : public test::UploadIntegrationFixture {
     completion = std::make_unique<RecordingCompletion>(completionEnvironment);
     services = std::make_unique<CompletingServices>(*completion);
 
-    RecordingAPIManager::Neighbours apiNeighbours;
-    apiNeighbours.service = [this]() -> RecordingAPIService& { return *api; };
-    apiNeighbours.users = [this]() -> UserEndpoints& { return users; };
-    apiNeighbours.state = [this]() -> RecordingState& { return state; };
-    apiNeighbours.setPendingStartNotice = [](std::optional<std::string>) {};
-    apiNeighbours.refreshWorkspaces = [] {};
-    apiNeighbours.clearTargetSelection = [] {};
-
     RecordingResourceManager::Neighbours r;
     r.state = [this]() -> RecordingState& { return state; };
     r.disableProtections = [] {};
@@ -166,7 +159,7 @@ class RecordingManagerIntegration : public test::UploadIntegrationFixture {
                       const std::string&, const std::optional<std::string>&) {};
 
     manager = std::make_unique<RecordingManager>(RecordingManager::Environment{
-        state, *sessions, RecordingAPIManager(std::move(apiNeighbours)),
+        state, *sessions, RecordingAPIManager(test::quietAPINeighbours(api, users, state)),
         RecordingErrorHandler(std::move(errors)), *resources,
         RecordingFailureReport(std::move(reports)), preferences, *tracks, *services, countdown,
         controls, start});

@@ -3,12 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QThread>
 #include <QWindow>
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,10 +14,10 @@
 #include "design/panels/HUDPanelSupport.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/QtStandardWindow.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
-#include "support/qt/XDisplay.h"
+#include "support/qt/PressCounter.h"
+#include "support/qt/XDisplayTest.h"
 
 // Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
 // xdotool and read with xprop and xwininfo.
@@ -35,68 +31,33 @@ std::string xprop(WId id, const char* property) {
   return test::shellOutput("xprop -id " + std::to_string(id) + " " + property);
 }
 
-bool isViewable(WId id) {
-  return test::shellOutput("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
-}
-
-// A widget that counts the presses it receives.
-class PressCounter final : public QLabel {
+// A press counter large enough to aim at.
+class PressTarget final : public test::PressCounter {
  public:
-  explicit PressCounter(const QString& text) : QLabel(text) {
+  explicit PressTarget(const QString& text) : PressCounter(text) {
     setMinimumSize(160, 80);
     setAlignment(Qt::AlignCenter);
   }
-  int presses = 0;
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    ++presses;
-    e->accept();
-  }
 };
 
-class PanelWindowsIntegrationTest : public ::testing::Test {
+class PanelWindowsIntegrationTest : public test::XDisplayTest {
  protected:
-  void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
-  }
-
-  // Runs Qt events and the main queue until `condition` holds.
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
-  }
-  void pumpFor(std::chrono::milliseconds time) {
-    pumpUntil([] { return false; }, time);
-  }
-
   // A normal window that holds the focus, as the user's own window would.
-  std::unique_ptr<PressCounter> makeActiveWindow() {
-    auto window = std::make_unique<PressCounter>(QStringLiteral("Active"));
+  std::unique_ptr<PressTarget> makeActiveWindow() {
+    auto window = std::make_unique<PressTarget>(QStringLiteral("Active"));
     window->setWindowTitle(QStringLiteral("Active window"));
     window->setGeometry(100, 100, 800, 600);
     window->show();
     window->activateWindow();
-    const WId id = window->winId();
-    // A window manager may leave a new window of a program without user
-    // input unfocused: ask it to activate the window.
-    if (!pumpUntil([&] { return test::activeWindow() == id; }, 1s))
-      test::shellOutput("xdotool windowactivate " + std::to_string(id));
-    EXPECT_TRUE(pumpUntil([&] { return test::activeWindow() == id; }));
+    EXPECT_TRUE(waitForActive(window->winId()));
     return window;
   }
 
-  std::shared_ptr<DSHUDPanel> makePanel(DSHUDPanel::Kind kind, PressCounter** content) {
+  std::shared_ptr<DSHUDPanel> makePanel(DSHUDPanel::Kind kind, PressTarget** content) {
     return makeHUDPanel(
         DSHUDPanel::options(kind),
         [&] {
-          *content = new PressCounter(QStringLiteral("Panel"));
+          *content = new PressTarget(QStringLiteral("Panel"));
           return *content;
         },
         &theme);
@@ -110,7 +71,6 @@ class PanelWindowsIntegrationTest : public ::testing::Test {
     test::shellOutput("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1");
   }
 
-  MainLoop loop;
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   HUDContrast contrast{options};
@@ -122,12 +82,12 @@ TEST_F(PanelWindowsIntegrationTest, APanelWithoutKeyKeepsTheActiveWindowAndFloat
   auto active = makeActiveWindow();
   const WId activeId = active->winId();
 
-  PressCounter* content = nullptr;
+  PressTarget* content = nullptr;
   auto panel = makePanel(DSHUDPanel::Kind::recordingBar, &content);
   HUDPanelSupport::applyFrame(*panel, {300, 300, 200, 90});
   support.present(panel, true, 4);
   const WId id = qtWindow(*panel).widget()->winId();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(id); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(id); }));
   pumpFor(400ms);
 
   EXPECT_EQ(test::activeWindow(), activeId);
@@ -156,11 +116,11 @@ TEST_F(PanelWindowsIntegrationTest, APanelWithoutKeyKeepsTheActiveWindowAndFloat
   // mapped, on top and sticky.
   panel->setAllowsKey(true);
   pumpFor(200ms);
-  EXPECT_TRUE(isViewable(id));
+  EXPECT_TRUE(test::isViewable(id));
   EXPECT_NE(xprop(id, "WM_HINTS").find("input focus: True"), std::string::npos);
   panel->setAllowsKey(false);
   pumpFor(200ms);
-  EXPECT_TRUE(isViewable(id));
+  EXPECT_TRUE(test::isViewable(id));
   EXPECT_NE(xprop(id, "WM_HINTS").find("input focus: False"), std::string::npos);
   EXPECT_TRUE(isSticky());
   EXPECT_NE(xprop(id, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
@@ -173,7 +133,7 @@ TEST_F(PanelWindowsIntegrationTest, APanelWithoutKeyKeepsTheActiveWindowAndFloat
 
 TEST_F(PanelWindowsIntegrationTest, APanelThatAllowsKeyTakesTheKeyboardWhenPresentedAsKey) {
   auto active = makeActiveWindow();
-  PressCounter* content = nullptr;
+  PressTarget* content = nullptr;
   auto panel = makePanel(DSHUDPanel::Kind::launcher, &content);
   HUDPanelSupport::applyFrame(*panel, {300, 300, 200, 90});
   support.present(panel, true, 4);
@@ -184,12 +144,12 @@ TEST_F(PanelWindowsIntegrationTest, APanelThatAllowsKeyTakesTheKeyboardWhenPrese
 
 TEST_F(PanelWindowsIntegrationTest, APanelAtAlphaZeroLetsClicksThroughWhileMapped) {
   auto below = makeActiveWindow();
-  PressCounter* content = nullptr;
+  PressTarget* content = nullptr;
   auto panel = makePanel(DSHUDPanel::Kind::uploadNotice, &content);
   HUDPanelSupport::applyFrame(*panel, {400, 500, 200, 100});
   support.present(panel, false, 0);
   const WId id = qtWindow(*panel).widget()->winId();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(id); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(id); }));
   pumpFor(300ms);
 
   clickAt(centreOf(*panel));
@@ -201,7 +161,7 @@ TEST_F(PanelWindowsIntegrationTest, APanelAtAlphaZeroLetsClicksThroughWhileMappe
   clickAt(centreOf(*panel));
   EXPECT_TRUE(pumpUntil([&] { return below->presses == belowBefore + 1; }));
   EXPECT_EQ(content->presses, 1);
-  EXPECT_TRUE(isViewable(id));
+  EXPECT_TRUE(test::isViewable(id));
 
   panel->window().setAlpha(1);
   pumpFor(200ms);
@@ -223,7 +183,7 @@ TEST_F(PanelWindowsIntegrationTest, AMovablePanelIsDraggedByTheWindowManager) {
   options->setReduceMotion(true);
   support.present(panel, false, 0);
   QWidget* widget = qtWindow(*panel).widget();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(widget->winId()); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(widget->winId()); }));
   HUDPanelSupport::applyFrame(
       *panel, {400, 400, panel->window().frame().width, panel->window().frame().height});
   pumpFor(200ms);
@@ -250,8 +210,8 @@ TEST_F(PanelWindowsIntegrationTest, AMovablePanelIsDraggedByTheWindowManager) {
 }
 
 TEST_F(PanelWindowsIntegrationTest, PanelsStackByLevel) {
-  PressCounter* lowContent = nullptr;
-  PressCounter* highContent = nullptr;
+  PressTarget* lowContent = nullptr;
+  PressTarget* highContent = nullptr;
   auto high = makePanel(DSHUDPanel::Kind::areaHint, &highContent);
   auto low = makePanel(DSHUDPanel::Kind::windowLabel, &lowContent);
   HUDPanelSupport::applyFrame(*high, {600, 600, 200, 100});
@@ -260,7 +220,7 @@ TEST_F(PanelWindowsIntegrationTest, PanelsStackByLevel) {
   support.present(high, false, 0);
   support.present(low, false, 0);
   const WId lowId = qtWindow(*low).widget()->winId();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(lowId); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(lowId); }));
   pumpFor(300ms);
   // The level-27 panel stays above the level-3 one shown after it.
   clickAt(centreOf(*high));
@@ -299,14 +259,14 @@ TEST_F(PanelWindowsIntegrationTest, CtrlWClosesAStandardWindowAndCtrlShiftWDoesN
   }
   test::shellOutput("xdotool key ctrl+w");
   EXPECT_TRUE(pumpUntil([&] { return !widget->isVisible(); }));
-  EXPECT_TRUE(pumpUntil([&] { return !isViewable(id); }));
+  EXPECT_TRUE(pumpUntil([&] { return !test::isViewable(id); }));
 
   // Closing released the X window; showing again makes a new one.
   window->show(false, o.size, {320, 200});
   const WId reopened = widget->winId();
   ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == reopened; }));
   test::shellOutput("xdotool key ctrl+m");
-  EXPECT_TRUE(pumpUntil([&] { return widget->isMinimized() && !isViewable(reopened); }));
+  EXPECT_TRUE(pumpUntil([&] { return widget->isMinimized() && !test::isViewable(reopened); }));
 }
 
 TEST_F(PanelWindowsIntegrationTest, AStandardWindowRemembersItsFrame) {
@@ -318,7 +278,7 @@ TEST_F(PanelWindowsIntegrationTest, AStandardWindowRemembersItsFrame) {
     auto window = makeStandardWindow(o, nullptr, defaults.get());
     window->show(false, o.size, {320, 200});
     QWidget* widget = standardWindowWidget(*window);
-    ASSERT_TRUE(pumpUntil([&] { return isViewable(widget->winId()); }));
+    ASSERT_TRUE(pumpUntil([&] { return test::isViewable(widget->winId()); }));
     pumpFor(300ms);
     const QRect before = widget->frameGeometry();
     // Where the user drags it: the window manager moves it.
@@ -331,7 +291,7 @@ TEST_F(PanelWindowsIntegrationTest, AStandardWindowRemembersItsFrame) {
   auto again = makeStandardWindow(o, nullptr, defaults.get());
   QWidget* widget = standardWindowWidget(*again);
   again->host().makeKeyAndOrderFront();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(widget->winId()); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(widget->winId()); }));
   pumpFor(300ms);
   const BottomLeftOriginRect restored = again->host().frame();
   EXPECT_EQ(restored.x, moved.x);

@@ -53,10 +53,7 @@ TEST_F(LauncherPanelXcbTest, KeysReachThePanelsPages) {
   panel.present(0);
   const WId id = design::qtWindow(panel.panel()).widget()->winId();
   panelId_ = id;
-  if (!pumpUntil([&] { return test::activeWindow() == id; }, 2s)) {
-    test::shellOutput("xdotool windowactivate " + std::to_string(id));
-  }
-  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id && panel.isKey(); }))
+  ASSERT_TRUE(waitForActive(id, 2s) && pumpUntil([&] { return panel.isKey(); }))
       << "the launcher takes the keyboard";
 
   EXPECT_TRUE(keys("key ctrl+2", [&] { return model.mode.value() == CaptureMode::window; }));

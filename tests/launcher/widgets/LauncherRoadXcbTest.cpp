@@ -102,10 +102,7 @@ TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
   controller->show(std::nullopt, false);
   const WId id = window->winId();
   panelId_ = id;
-  if (!pumpUntil([&] { return test::activeWindow() == id; }, 2s)) {
-    test::shellOutput("xdotool windowactivate " + std::to_string(id));
-  }
-  ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id && panel.isKey(); }));
+  ASSERT_TRUE(waitForActive(id, 2s) && pumpUntil([&] { return panel.isKey(); }));
 
   ASSERT_TRUE(keys("key ctrl+2", [&] {
     return model.mode.value() == CaptureMode::window && !model.windowsLoading.value();

@@ -3,34 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QThread>
 #include <chrono>
 #include <functional>
 #include <string>
 
-#include "foundation/MainLoop.h"
-#include "support/qt/XDisplay.h"
+#include "support/qt/XDisplayTest.h"
 
 namespace quendix::launcher {
 
 // The launcher's panel on the X display of the test environment: Qt's
 // events and the main queue pumped together, and keys typed into the panel.
-class LauncherXcbFixture : public ::testing::Test {
+class LauncherXcbFixture : public test::XDisplayTest {
  protected:
-  void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
-  }
-  bool pumpUntil(const std::function<bool()>& condition,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
-  }
   // Types `xdotool`'s keys into the launcher and waits for `condition`.
   // Other test programs may open windows on the shared display meanwhile:
   // the launcher is given the keyboard back first, and the keys typed again
@@ -49,7 +33,6 @@ class LauncherXcbFixture : public ::testing::Test {
   }
 
   unsigned long panelId_ = 0;
-  MainLoop loop;
 };
 
 }  // namespace quendix::launcher

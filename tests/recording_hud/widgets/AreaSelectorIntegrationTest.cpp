@@ -2,13 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
-#include <QThread>
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -17,16 +12,16 @@
 #include "design/HUDContrast.h"
 #include "design/panels/HUDPanelSupport.h"
 #include "design/panels/widgets/QtPanelWindow.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/AreaSelectorController.h"
 #include "recording_hud/CountdownController.h"
-#include "recording_hud/widgets/CountdownCardView.h"
 #include "recording_hud/widgets/AreaToolbarView.h"
+#include "recording_hud/widgets/CountdownCardView.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "recording_hud/widgets/SelectionCanvas.h"
-#include "support/qt/XDisplay.h"
+#include "support/qt/PressCounter.h"
+#include "support/qt/XDisplayTest.h"
 
 // Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
 // xdotool.
@@ -36,44 +31,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool isViewable(WId id) {
-  return test::shellOutput("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
-}
-
-class PressCounter final : public QLabel {
- public:
-  PressCounter() : QLabel(QStringLiteral("Below")) {}
-  int presses = 0;
-
+class AreaSelectorIntegrationTest : public test::XDisplayTest {
  protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    ++presses;
-    e->accept();
-  }
-};
-
-class AreaSelectorIntegrationTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
-  }
-
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
-  }
-  void pumpFor(std::chrono::milliseconds time) {
-    pumpUntil([] { return false; }, time);
-  }
   double screenHeight() { return QGuiApplication::primaryScreen()->geometry().height(); }
 
-  MainLoop loop;
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   design::HUDContrast contrast{options};
@@ -134,11 +95,11 @@ TEST_F(AreaSelectorIntegrationTest, ADragAndReturnOnTheOverlayStartTheSelectedAr
 }
 
 TEST_F(AreaSelectorIntegrationTest, ClicksOutsideTheAreaPassThroughTheScrim) {
-  PressCounter below;
+  test::PressCounter below(QStringLiteral("Below"));
   below.setGeometry(100, 100, 600, 400);
   below.show();
   const WId id = below.winId();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(id); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(id); }));
 
   test::shellOutput("xdotool mousemove 300 300 click 1");
   ASSERT_TRUE(pumpUntil([&] { return below.presses == 1; })) << "the window takes clicks";
@@ -147,7 +108,7 @@ TEST_F(AreaSelectorIntegrationTest, ClicksOutsideTheAreaPassThroughTheScrim) {
   scrims.show({1000, 100, 400, 300}, screens.screens());
   ASSERT_FALSE(scrims.windows().empty());
   const WId scrim = scrims.windows().front()->winId();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(scrim); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(scrim); }));
   pumpFor(200ms);
 
   test::shellOutput("xdotool mousemove 300 300 click 1");
@@ -167,10 +128,10 @@ class OneScreen final : public design::Screens {
 };
 
 TEST_F(AreaSelectorIntegrationTest, TheCountdownCardIsKeyOverItsTargetAndTheOutlineLetsClicksThrough) {
-  PressCounter below;
+  test::PressCounter below(QStringLiteral("Below"));
   below.setGeometry(50, 50, 1000, 800);
   below.show();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(below.winId()); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(below.winId()); }));
 
   const double h = screenHeight();
   OneScreen desktop({{0, 0, 1920, h}, {0, 0, 1920, h}});
@@ -186,7 +147,7 @@ TEST_F(AreaSelectorIntegrationTest, TheCountdownCardIsKeyOverItsTargetAndTheOutl
                    [&] { calls.push_back("cancel"); }, nullptr);
   ASSERT_TRUE(controller->panel() && controller->outline());
   const WId card = design::qtWindow(*controller->panel()).widget()->winId();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(card); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(card); }));
   const BottomLeftOriginRect frame = controller->panel()->window().frame();
   EXPECT_EQ(frame.midX(), 500);
   EXPECT_NEAR(frame.midY(), h - 400, 1);
@@ -207,7 +168,6 @@ TEST_F(AreaSelectorIntegrationTest, TheCountdownCardIsKeyOverItsTargetAndTheOutl
   EXPECT_TRUE(pumpUntil([&] { return below.presses == 1; })) << "through the outline's stroke";
   controller->reset();
 }
-
 
 }  // namespace
 }  // namespace quendix::hud

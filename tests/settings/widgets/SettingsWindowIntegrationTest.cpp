@@ -6,12 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "design/Announcer.h"
 #include "design/ToastCenter.h"
 #include "design/panels/widgets/QtStandardWindow.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/hotkeys/XTestClient.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
@@ -22,6 +20,7 @@
 #include "shell/ShortcutManager.h"
 #include "support/LogCapture.h"
 #include "support/qt/PrivateXDisplayApplication.h"
+#include "support/qt/QtLoopTest.h"
 
 // The settings window and a shortcut field on a real X display, typed into through xdotool, with
 // the program's real hot keys (the launcher stands for a recorded call).
@@ -31,12 +30,10 @@ namespace {
 auto* const gEnvironment = static_cast<test::PrivateXDisplayApplication*>(
     ::testing::AddGlobalTestEnvironment(new test::PrivateXDisplayApplication));
 
-class SettingsOnX11 : public ::testing::Test {
+class SettingsOnX11 : public test::QtLoopTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gEnvironment->display() && gEnvironment->display()->isRunning() &&
-                QApplication::instance())
-        << "needs Xvfb and openbox";
+    ASSERT_TRUE(gEnvironment->isRunning()) << "needs Xvfb and openbox";
     other = std::make_unique<test::XTestClient>(gEnvironment->display()->name());
     center = std::make_unique<XcbHotKeyCenter>(gEnvironment->display()->name());
     ShortcutManager::Actions actions;
@@ -45,21 +42,7 @@ class SettingsOnX11 : public ::testing::Test {
     monitor = std::make_unique<ShortcutRecorderMonitor>(*manager, tap);
   }
 
-  // Qt's events and the main queue until `condition` or two seconds.
-  bool pumpUntil(const std::function<bool()>& condition,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(2)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      QCoreApplication::processEvents();
-      loop.runPending();
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-  }
-
   test::LogCapture log;
-  MainLoop loop;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   std::unique_ptr<test::XTestClient> other;
   std::unique_ptr<XcbHotKeyCenter> center;

@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <QTest>
 
+#include "design/Announcer.h"
 #include "design/widgets/CheckboxToggle.h"
 #include "design/widgets/HUDButton.h"
 #include "design/widgets/HUDEnvironment.h"
@@ -13,9 +14,9 @@
 #include "design/widgets/Painting.h"
 #include "design/widgets/Wells.h"
 #include "foundation/Clock.h"
-#include "design/Announcer.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
+#include "setup/SetupSourceValues.h"
 #include "setup/widgets/SetupRows.h"
 #include "setup/widgets/SetupView.h"
 
@@ -31,27 +32,18 @@ void pump(int rounds = 5) {
   for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents();
 }
 
-class SetupViewTest : public ::testing::Test {
+class SetupViewTest : public ::testing::Test, protected test::SetupSourceValues {
  protected:
-  SetupViewTest() : scopedClock_(clock_) {}
+  SetupViewTest() : scopedClock_(clock_) { statuses_.set({{P::screenRecording, S::notAllowed}}); }
 
   void make(std::optional<SetupStep> anchor = std::nullopt) {
-    SetupScreen::Sources s;
-    s.isSignedIn = &isSignedIn_;
-    s.email = &email_;
-    s.userId = &userId_;
-    s.hasAgreed = &hasAgreed_;
-    s.statuses = &statuses_;
-    s.suggestsScreenRestart = &suggestsRestart_;
-    s.isOnline = &isOnline_;
-    s.target = &target_;
+    SetupScreen::Sources s = publishedSources();
     s.beginSignIn = [this] {
       ++signIns_;
       return std::optional<std::string>{};
     };
     s.requestPermission = [this](P p) { requested_.push_back(p); };
     s.openURL = [this](const std::string& url) { opened_.push_back(url); };
-    s.webBase = "https://app.quendix.test";
     screen_ = std::make_unique<SetupScreen>(std::move(s), anchor, [this] { ++finishes_; },
                                             [](P) {});
     view_ = std::make_unique<SetupView>(*screen_, "https://quendix.test",
@@ -71,15 +63,6 @@ class SetupViewTest : public ::testing::Test {
   VirtualClock clock_;
   ScopedClock scopedClock_;
   MainLoop loop_;
-  Published<bool> isSignedIn_{false};
-  Published<std::optional<std::string>> email_;
-  Published<std::optional<std::string>> userId_;
-  Published<bool> hasAgreed_{false};
-  Published<SetupPermissionsModel::Statuses> statuses_{
-      SetupPermissionsModel::Statuses{{P::screenRecording, S::notAllowed}}};
-  Published<bool> suggestsRestart_{false};
-  Published<bool> isOnline_{true};
-  Published<std::optional<WorkspaceTargetStore::Target>> target_;
   bool reduceMotion_ = false;
   std::unique_ptr<SetupScreen> screen_;
   std::unique_ptr<SetupView> view_;

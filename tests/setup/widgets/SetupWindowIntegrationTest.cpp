@@ -7,17 +7,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "design/Announcer.h"
 #include "design/ToastCenter.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/hotkeys/XTestClient.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "setup/widgets/SetupView.h"
 #include "setup/widgets/SetupWindow.h"
 #include "support/qt/PrivateXDisplayApplication.h"
+#include "support/qt/QtLoopTest.h"
 
 // The setup window on a real X display under a window manager: its size,
 // and Return typed through xdotool pressing the page's one default button.
@@ -30,28 +29,13 @@ auto* const gEnvironment = static_cast<test::PrivateXDisplayApplication*>(
 using P = SetupPermission;
 using S = SetupPermissionStatus;
 
-class SetupOnX11 : public ::testing::Test {
+class SetupOnX11 : public test::QtLoopTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gEnvironment->display() && gEnvironment->display()->isRunning() &&
-                QApplication::instance())
-        << "needs Xvfb and openbox";
+    ASSERT_TRUE(gEnvironment->isRunning()) << "needs Xvfb and openbox";
     other = std::make_unique<test::XTestClient>(gEnvironment->display()->name());
   }
 
-  bool pumpUntil(const std::function<bool()>& condition,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(2)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      QCoreApplication::processEvents();
-      loop.runPending();
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-  }
-
-  MainLoop loop;
   std::unique_ptr<test::XTestClient> other;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;

@@ -8,6 +8,7 @@
 #include "design/Announcer.h"
 #include "design/ToastCenter.h"
 #include "design/widgets/HUDButton.h"
+#include "setup/SetupSourceValues.h"
 #include "setup/widgets/SetupRows.h"
 #include "setup/widgets/SetupView.h"
 #include "setup/widgets/SetupWindow.h"
@@ -23,15 +24,14 @@ using setup::SetupStep;
 using P = SetupPermission;
 using S = SetupPermissionStatus;
 
-constexpr const char* kState = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
-
 void pump() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
-class SetupWindowTest : public AuthFixture {
+class SetupWindowTest : public AuthFixture, protected SetupSourceValues {
  protected:
   SetupWindowTest() {
+    statuses_.set({{P::screenRecording, S::notAllowed}});
     SignInFlow::Shell shell;
     shell.openURL = [this](const std::string& url) { browser_.push_back(url); };
     shell.isSignInWindowVisible = [] { return false; };
@@ -44,19 +44,10 @@ class SetupWindowTest : public AuthFixture {
 
     setup::QtSetupWindowServices services;
     services.sources = [this] {
-      SetupScreen::Sources s;
-      s.isSignedIn = &isSignedIn_;
-      s.email = &email_;
-      s.userId = &userId_;
-      s.hasAgreed = &hasAgreed_;
+      SetupScreen::Sources s = publishedSources();
       s.flow = flow_.get();
-      s.statuses = &statuses_;
-      s.suggestsScreenRestart = &suggestsRestart_;
-      s.isOnline = &isOnline_;
-      s.target = &target_;
       s.beginSignIn = [this] { return auth_.beginSignIn(false, false); };
       s.cancelPendingSignIn = [this] { auth_.setPendingSignIn(std::nullopt); };
-      s.webBase = "https://app.quendix.test";
       return s;
     };
     services.siteBase = "https://quendix.test";
@@ -81,15 +72,6 @@ class SetupWindowTest : public AuthFixture {
     return setupRow ? setupRow->textPart()->accessibleName() : QString();
   }
 
-  Published<bool> isSignedIn_{false};
-  Published<std::optional<std::string>> email_;
-  Published<std::optional<std::string>> userId_;
-  Published<bool> hasAgreed_{false};
-  Published<SetupPermissionsModel::Statuses> statuses_{
-      SetupPermissionsModel::Statuses{{P::screenRecording, S::notAllowed}}};
-  Published<bool> suggestsRestart_{false};
-  Published<bool> isOnline_{true};
-  Published<std::optional<WorkspaceTargetStore::Target>> target_;
   design::RecordingAnnouncer announcer_{[](const std::string&) {}};
   design::ToastCenter toasts_{announcer_};
   AuthService auth_{dependencies()};
@@ -115,9 +97,7 @@ TEST_F(SetupWindowTest, SignInFinishedByTheBrowserTurnsTheAccountRowToSignedIn) 
   EXPECT_TRUE(accountTitle().startsWith(QStringLiteral("Finish signing in in your browser")));
   EXPECT_FALSE(view().defaultButton()) << "nothing answers Return while the browser has it";
 
-  EXPECT_TRUE(flow_->handleCallback(std::string("quendix://auth?state=") + kState +
-                                    "&token=tok&user_id=user-1&refresh_token=ref"
-                                    "&user_email=ada%40x.test"));
+  EXPECT_TRUE(flow_->handleCallback(handBack()));
   pump();
   EXPECT_EQ(accountTitle(), QStringLiteral("Sign in, done. Signed in as ada@x.test."));
   ASSERT_TRUE(view().defaultButton());

@@ -2,13 +2,9 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QWidget>
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,15 +12,14 @@
 #include "design/panels/CaptureExclusion.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Toasts.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "shell/AppUpdater.h"
 #include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/ShellHiddenShortcut.h"
 #include "shell/widgets/UpdateWindow.h"
-#include "support/WaitUntil.h"
-#include "support/qt/XDisplay.h"
+#include "support/qt/PressCounter.h"
+#include "support/qt/XDisplayTest.h"
 
 // Real windows under Xvfb and openbox (scripts/with-test-env.sh), driven by
 // xdotool and read with xwininfo.
@@ -34,30 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool isViewable(WId id) {
-  return test::shellOutput("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
-}
-
-class ShellWindowsIntegrationTest : public ::testing::Test {
+class ShellWindowsIntegrationTest : public test::XDisplayTest {
  protected:
-  void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs an X display (scripts/with-test-env.sh)";
-  }
-
-  // Runs Qt events and the main queue until `condition` holds.
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    return test::waitUntil(
-        [&] {
-          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-          loop.runPending();
-          return condition();
-        },
-        timeout);
-  }
-  void pumpFor(std::chrono::milliseconds time) {
-    pumpUntil([] { return false; }, time);
-  }
-
   // A normal window that holds the focus, as the user's own window would.
   std::unique_ptr<QLabel> makeActiveWindow(const QString& title, QRect geometry) {
     auto window = std::make_unique<QLabel>(title);
@@ -69,15 +42,9 @@ class ShellWindowsIntegrationTest : public ::testing::Test {
   }
   void activate(QWidget& window) {
     window.activateWindow();
-    const WId id = window.winId();
-    // A window manager may leave a new window of a program without user
-    // input unfocused: ask it to activate the window.
-    if (!pumpUntil([&] { return test::activeWindow() == id; }, 1s))
-      test::shellOutput("xdotool windowactivate " + std::to_string(id));
-    ASSERT_TRUE(pumpUntil([&] { return test::activeWindow() == id && window.isActiveWindow(); }));
+    ASSERT_TRUE(waitForActive(window.winId()));
+    ASSERT_TRUE(pumpUntil([&] { return window.isActiveWindow(); }));
   }
-
-  MainLoop loop;
 };
 
 TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
@@ -90,7 +57,7 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
     toasts.show(title, std::nullopt, design::ToastKind::info);
   ASSERT_NE(toasts.panel(), nullptr);
   QWidget* panel = toasts.panel()->widget();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(panel->winId()); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(panel->winId()); }));
   pumpFor(300ms);
   EXPECT_EQ(test::activeWindow(), before) << "showing the panel";
   EXPECT_TRUE(user->isActiveWindow());
@@ -123,9 +90,9 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   // Ordered out and in again: the same X window, still left out of captures.
   const WId id = panel->winId();
   toasts.panel()->orderOut();
-  ASSERT_TRUE(pumpUntil([&] { return !isViewable(id); }));
+  ASSERT_TRUE(pumpUntil([&] { return !test::isViewable(id); }));
   toasts.show("Once more", std::nullopt, design::ToastKind::info);
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(panel->winId()); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(panel->winId()); }));
   EXPECT_EQ(panel->winId(), id);
   EXPECT_TRUE(design::CaptureExclusion::shared().contains(static_cast<std::uint32_t>(id)));
   pumpFor(200ms);
@@ -133,33 +100,20 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   test::shellOutput("xdotool mousemove 5 5");
 }
 
-// A window that counts the presses it receives.
-class PressCounter final : public QLabel {
- public:
-  using QLabel::QLabel;
-  int presses = 0;
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    ++presses;
-    e->accept();
-  }
-};
-
 TEST_F(ShellWindowsIntegrationTest, ClicksBesideTheToastsReachTheWindowBelow) {
   design::RecordingAnnouncer announcer;
   QtShellToasts toasts(announcer, nullptr, std::make_shared<FakeDisplayOptions>());
   toasts.present("Link copied", std::nullopt, design::ToastKind::success);
   QWidget* panel = toasts.panel()->widget();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(panel->winId()); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(panel->winId()); }));
   const QRect area = panel->geometry();
 
   // A window of the user's under the whole panel, raised below it.
-  PressCounter below(QStringLiteral("Below"));
+  test::PressCounter below(QStringLiteral("Below"));
   below.setWindowTitle(QStringLiteral("Below"));
   below.setGeometry(area.adjusted(-50, -50, 50, 50));
   below.show();
-  ASSERT_TRUE(pumpUntil([&] { return isViewable(below.winId()); }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(below.winId()); }));
   toasts.present("Report sent", std::nullopt, design::ToastKind::success);  // back on top
   pumpFor(300ms);
 
@@ -197,7 +151,7 @@ TEST_F(ShellWindowsIntegrationTest, ShowingTheUpdateWindowAgainBringsTheSameWind
   EXPECT_TRUE(pumpUntil([&] { return test::activeWindow() == id; })) << "brought forward";
 
   window.view()->closeButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return !isViewable(id); }));
+  ASSERT_TRUE(pumpUntil([&] { return !test::isViewable(id); }));
   activate(*user);
   window.show();
   EXPECT_EQ(window.widget(), widget);

@@ -3,23 +3,19 @@
 #include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <QWidget>
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "design/Announcer.h"
-#include "foundation/MainLoop.h"
 #include "shell/AppStateModel.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
+#include "support/qt/XDisplayTest.h"
 
 // The status item's own window on a real display (Xvfb and openbox, which
 // has no tray), clicked with xdotool as a person would.
@@ -29,52 +25,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class XEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) return;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "shell_status_item_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
-
-class StatusItemWindowTest : public ::testing::Test {
+class StatusItemWindowTest : public test::XDisplayTest {
  protected:
   void SetUp() override {
-    if (!qApp) GTEST_SKIP() << "needs a display";
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray host runs";
     model.isSignedIn.set(true);
     model.requiredPermissionsGranted.set(true);
     model.hasAgreedToRecording.set(true);
-  }
-
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
   }
 
   static StatusBarMenuController::Sources sources() {
@@ -89,7 +48,6 @@ class StatusItemWindowTest : public ::testing::Test {
     return a;
   }
 
-  MainLoop loop;
   design::RecordingAnnouncer announcer;
   AppStateModel model{{}, announcer};
   std::vector<std::string> calls;
@@ -98,7 +56,7 @@ class StatusItemWindowTest : public ::testing::Test {
 };
 
 TEST_F(StatusItemWindowTest, XdotoolFindsItAndItsClicksReachTheLauncherAndTheMenu) {
-  const std::string before = run("xdotool getactivewindow");
+  const std::string before = test::shellOutput("xdotool getactivewindow");
   item.install();
   QWidget* window = item.fallbackWindow();
   ASSERT_NE(window, nullptr);
@@ -107,36 +65,33 @@ TEST_F(StatusItemWindowTest, XdotoolFindsItAndItsClicksReachTheLauncherAndTheMen
   // Found by its class instance and by its title.
   std::string found;
   ASSERT_TRUE(pumpUntil([&] {
-    found = run("xdotool search --classname quendix-status-item");
+    found = test::shellOutput("xdotool search --classname quendix-status-item");
     return found.find(id) != std::string::npos;
   })) << found;
-  EXPECT_NE(run("xdotool search --name quendix-status-item").find(id), std::string::npos);
-  EXPECT_NE(run("xprop -id " + id + " _NET_WM_DESKTOP").find("4294967295"), std::string::npos);
-  ASSERT_TRUE(pumpUntil([&] {
-    return run("xwininfo -id " + id).find("IsViewable") != std::string::npos;
-  }));
+  EXPECT_NE(test::shellOutput("xdotool search --name quendix-status-item").find(id),
+            std::string::npos);
+  EXPECT_NE(test::shellOutput("xprop -id " + id + " _NET_WM_DESKTOP").find("4294967295"),
+            std::string::npos);
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(window->winId()); }));
 
-  run("xdotool mousemove --window " + id + " 8 8 click 1");
+  test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 1");
   ASSERT_TRUE(pumpUntil([&] { return !calls.empty(); }));
   EXPECT_EQ(calls, std::vector<std::string>{"showLauncher"});
   EXPECT_FALSE(item.menu()->isVisible());
   // The item never takes the focus.
-  EXPECT_EQ(run("xdotool getactivewindow"), before);
+  EXPECT_EQ(test::shellOutput("xdotool getactivewindow"), before);
 
-  run("xdotool mousemove --window " + id + " 8 8 click 3");
+  test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 3");
   ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
   EXPECT_FALSE(item.menu()->actions().isEmpty());
-  run("xdotool key Escape");
+  test::shellOutput("xdotool key Escape");
   EXPECT_TRUE(pumpUntil([&] { return !item.menu()->isVisible(); }));
 
   // A click on the item while its menu is open only closes the menu.
-  run("xdotool mousemove --window " + id + " 8 8 click 3");
+  test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 3");
   ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
-  const std::string menuId = std::to_string(item.menu()->winId());
-  ASSERT_TRUE(pumpUntil([&] {
-    return run("xwininfo -id " + menuId).find("IsViewable") != std::string::npos;
-  }));
-  run("xdotool mousemove --window " + id + " 8 8 click 1");
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(item.menu()->winId()); }));
+  test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 1");
   EXPECT_TRUE(pumpUntil([&] { return !item.menu()->isVisible(); }));
   pumpUntil([] { return false; }, 300ms);
   EXPECT_FALSE(item.menu()->isVisible());
@@ -154,18 +109,13 @@ TEST_F(StatusItemWindowTest, StopAndUploadIsReachedFromTheKeyboard) {
   QWidget* window = item.fallbackWindow();
   ASSERT_NE(window, nullptr);
   const std::string id = std::to_string(window->winId());
-  ASSERT_TRUE(pumpUntil([&] {
-    return run("xwininfo -id " + id).find("IsViewable") != std::string::npos;
-  }));
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(window->winId()); }));
 
-  run("xdotool mousemove --window " + id + " 8 8 click 1");
+  test::shellOutput("xdotool mousemove --window " + id + " 8 8 click 1");
   ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
   // The menu takes the keyboard once it is mapped.
-  const std::string menuId = std::to_string(item.menu()->winId());
-  ASSERT_TRUE(pumpUntil([&] {
-    return run("xwininfo -id " + menuId).find("IsViewable") != std::string::npos;
-  }));
-  run("xdotool key Down Down Return");
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(item.menu()->winId()); }));
+  test::shellOutput("xdotool key Down Down Return");
   EXPECT_TRUE(pumpUntil([&] { return !calls.empty(); }));
   EXPECT_EQ(calls, std::vector<std::string>{"stopAndUpload"});
   if (item.menu()->isVisible()) item.menu()->close();

@@ -6,9 +6,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QThread>
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,11 +15,12 @@
 #include <vector>
 
 #include "design/Announcer.h"
-#include "foundation/MainLoop.h"
 #include "shell/AppStateModel.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
+#include "support/ShellOutput.h"
+#include "support/qt/QtLoopTest.h"
 
 // The status item as a real tray icon: the program starts its own display
 // and tray host (trayer, an XEmbed tray) and clicks the icon there with
@@ -32,18 +31,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string run(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
-
 bool trayHostRuns() {
-  return run("xwininfo -root -tree").find("panel") != std::string::npos;
+  return test::shellOutput("xwininfo -root -tree").find("panel") != std::string::npos;
 }
 
 // A display of its own, so that no other program on the shared test display
@@ -51,20 +40,24 @@ bool trayHostRuns() {
 class TrayEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (run("command -v trayer").empty() || run("command -v Xvfb").empty()) return;
+    if (test::shellOutput("command -v trayer").empty() ||
+        test::shellOutput("command -v Xvfb").empty())
+      return;
     int display = 90;
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
            std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
       ++display;
     const std::string name = ":" + std::to_string(display);
-    xvfb_ = std::atoi(run("Xvfb " + name +
+    xvfb_ = std::atoi(
+        test::shellOutput("Xvfb " + name +
                           " -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & echo $!")
-                          .c_str());
+            .c_str());
     setenv("DISPLAY", name.c_str(), 1);
-    if (!waitFor([] { return !run("xdpyinfo | head -1").empty(); })) return;
-    trayer_ = std::atoi(run("trayer --edge top --align right --widthtype request --height 24 "
-                            ">/dev/null 2>&1 & echo $!")
-                            .c_str());
+    if (!waitFor([] { return !test::shellOutput("xdpyinfo | head -1").empty(); })) return;
+    trayer_ = std::atoi(
+        test::shellOutput("trayer --edge top --align right --widthtype request --height 24 "
+                          ">/dev/null 2>&1 & echo $!")
+            .c_str());
     waitFor(trayHostRuns);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;
@@ -91,7 +84,7 @@ class TrayEnvironment final : public ::testing::Environment {
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TrayEnvironment);
 
-class TrayIconTest : public ::testing::Test {
+class TrayIconTest : public test::QtLoopTest {
  protected:
   void SetUp() override {
     if (!qApp) GTEST_SKIP() << "needs a display and trayer";
@@ -104,22 +97,13 @@ class TrayIconTest : public ::testing::Test {
     if (qApp && item.menu()->isVisible()) item.menu()->close();
   }
 
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (condition()) return true;
-      QThread::msleep(10);
-    }
-    return condition();
-  }
   // Clicks the middle of the icon where the tray host put it.
   void clickIcon(const std::string& clickArguments) {
     const auto where = item.anchor();
     ASSERT_TRUE(where);
-    run("xdotool mousemove " + std::to_string(int(where->x + where->width / 2)) + " " +
-        std::to_string(int(where->y + where->height / 2)) + " " + clickArguments);
+    test::shellOutput("xdotool mousemove " + std::to_string(int(where->x + where->width / 2)) +
+                      " " + std::to_string(int(where->y + where->height / 2)) + " " +
+                      clickArguments);
   }
 
   StatusBarMenuController::Actions actions() {
@@ -128,7 +112,6 @@ class TrayIconTest : public ::testing::Test {
     return a;
   }
 
-  MainLoop loop;
   design::RecordingAnnouncer announcer;
   AppStateModel model{{}, announcer};
   std::vector<std::string> calls;

@@ -31,6 +31,8 @@ class PrivateXDisplayApplication final : public ::testing::Environment {
     display_.reset();
   }
   PrivateXDisplay* display() const { return display_.get(); }
+  // The display is up with the application on it.
+  bool isRunning() const { return display_ && display_->isRunning() && app_; }
 
  private:
   std::unique_ptr<PrivateXDisplay> display_;

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace quendix::test {
 namespace {
@@ -31,18 +30,13 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XDispla
 
 }  // namespace
 
-std::string shellOutput(const std::string& command) {
-  std::string out;
-  std::array<char, 512> buffer{};
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    while (fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
-}
-
 unsigned long activeWindow() {
   return std::strtoul(shellOutput("xdotool getactivewindow").c_str(), nullptr, 10);
+}
+
+bool isViewable(unsigned long window) {
+  return shellOutput("xwininfo -id " + std::to_string(window)).find("IsViewable") !=
+         std::string::npos;
 }
 
 }  // namespace quendix::test

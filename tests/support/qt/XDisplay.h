@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "support/ShellOutput.h"
 
 // Linking `quendix_test_qt_x11` gives a test program one QApplication on the
 // X display of the test environment (none without DISPLAY: each case then
@@ -8,10 +8,10 @@
 
 namespace quendix::test {
 
-// What a shell command prints on its standard output (its errors dropped).
-std::string shellOutput(const std::string& command);
-
 // The window xdotool reports active, or 0.
 unsigned long activeWindow();
+
+// Whether xwininfo reports `window` mapped and shown.
+bool isViewable(unsigned long window);
 
 }  // namespace quendix::test
