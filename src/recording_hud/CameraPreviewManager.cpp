@@ -1,11 +1,11 @@
 #include "recording_hud/CameraPreviewManager.h"
 
 #include <chrono>
-#include <mutex>
 #include <utility>
 
 #include "design/panels/HUDPanelSupport.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/LockedValue.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/AppearanceSource.h"
@@ -14,8 +14,7 @@ namespace quendix::hud {
 
 namespace {
 
-std::mutex sharedLock;
-std::shared_ptr<CameraPreviewManager> sharedManager;  // guarded by sharedLock
+LockedValue<std::shared_ptr<CameraPreviewManager>> sharedManager;
 
 template <typename T>
 T callOr(const std::function<T()>& function, T fallback) {
@@ -35,13 +34,11 @@ std::shared_ptr<CameraPreviewManager> CameraPreviewManager::make(Environment env
 }
 
 void CameraPreviewManager::installShared(std::shared_ptr<CameraPreviewManager> manager) {
-  std::lock_guard lock(sharedLock);
-  sharedManager = std::move(manager);
+  sharedManager.set(std::move(manager));
 }
 
 std::shared_ptr<CameraPreviewManager> CameraPreviewManager::shared() {
-  std::lock_guard lock(sharedLock);
-  return sharedManager;
+  return sharedManager.get();
 }
 
 CameraPreviewManager::CameraPreviewManager(Environment environment)

@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <mutex>
 #include <sstream>
 #include <vector>
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/LockedValue.h"
 #include "foundation/UserDefaults.h"
 #include "shell/NotesStore.h"
 
@@ -14,8 +14,7 @@ namespace quendix::hud {
 
 namespace {
 
-std::mutex sharedLock;
-std::shared_ptr<NotesWindowManager> sharedManager;  // guarded by sharedLock
+LockedValue<std::shared_ptr<NotesWindowManager>> sharedManager;
 
 std::string shortest(double value) {
   char buffer[64];
@@ -66,13 +65,11 @@ std::shared_ptr<NotesWindowManager> NotesWindowManager::make(Environment environ
 }
 
 void NotesWindowManager::installShared(std::shared_ptr<NotesWindowManager> manager) {
-  std::lock_guard lock(sharedLock);
-  sharedManager = std::move(manager);
+  sharedManager.set(std::move(manager));
 }
 
 std::shared_ptr<NotesWindowManager> NotesWindowManager::shared() {
-  std::lock_guard lock(sharedLock);
-  return sharedManager;
+  return sharedManager.get();
 }
 
 NotesWindowManager::NotesWindowManager(Environment environment) : env_(std::move(environment)) {}

@@ -4,10 +4,10 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
-#include <mutex>
 #include <sstream>
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/LockedValue.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 
@@ -18,8 +18,7 @@ namespace {
 using design::DSHUDPanel;
 using design::HUDPanelSupport;
 
-std::mutex sharedLock;
-std::shared_ptr<RecordingBarController> sharedController;  // guarded by sharedLock
+LockedValue<std::shared_ptr<RecordingBarController>> sharedController;
 
 template <typename F, typename... Args>
 auto callOr(const F& function, decltype(function(std::declval<Args>()...)) fallback,
@@ -93,13 +92,11 @@ std::shared_ptr<RecordingBarController> RecordingBarController::make(Environment
 }
 
 void RecordingBarController::installShared(std::shared_ptr<RecordingBarController> controller) {
-  std::lock_guard lock(sharedLock);
-  sharedController = std::move(controller);
+  sharedController.set(std::move(controller));
 }
 
 std::shared_ptr<RecordingBarController> RecordingBarController::shared() {
-  std::lock_guard lock(sharedLock);
-  return sharedController;
+  return sharedController.get();
 }
 
 RecordingBarController::RecordingBarController(Environment environment)
