@@ -5,7 +5,6 @@
 
 #include "design/panels/HUDPanelSupport.h"
 #include "foundation/DispatchQueue.h"
-#include "foundation/LockedValue.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/AppearanceSource.h"
@@ -13,8 +12,6 @@
 namespace quendix::hud {
 
 namespace {
-
-LockedValue<std::shared_ptr<CameraPreviewManager>> sharedManager;
 
 template <typename T>
 T callOr(const std::function<T()>& function, T fallback) {
@@ -31,14 +28,6 @@ std::shared_ptr<CameraPreviewManager> CameraPreviewManager::make(Environment env
   auto manager = std::make_shared<CameraPreviewManager>(std::move(environment));
   manager->bind();
   return manager;
-}
-
-void CameraPreviewManager::installShared(std::shared_ptr<CameraPreviewManager> manager) {
-  sharedManager.set(std::move(manager));
-}
-
-std::shared_ptr<CameraPreviewManager> CameraPreviewManager::shared() {
-  return sharedManager.get();
 }
 
 CameraPreviewManager::CameraPreviewManager(Environment environment)

@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "foundation/DispatchQueue.h"
-#include "foundation/LockedValue.h"
 #include "foundation/UserDefaults.h"
 #include "shell/NotesStore.h"
 
 namespace quendix::hud {
 
 namespace {
-
-LockedValue<std::shared_ptr<NotesWindowManager>> sharedManager;
 
 std::string shortest(double value) {
   char buffer[64];
@@ -62,14 +59,6 @@ std::optional<BottomLeftOriginRect> parseNotesFrame(const std::string& text, Siz
 
 std::shared_ptr<NotesWindowManager> NotesWindowManager::make(Environment environment) {
   return std::make_shared<NotesWindowManager>(std::move(environment));
-}
-
-void NotesWindowManager::installShared(std::shared_ptr<NotesWindowManager> manager) {
-  sharedManager.set(std::move(manager));
-}
-
-std::shared_ptr<NotesWindowManager> NotesWindowManager::shared() {
-  return sharedManager.get();
 }
 
 NotesWindowManager::NotesWindowManager(Environment environment) : env_(std::move(environment)) {}

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "foundation/DispatchQueue.h"
-#include "foundation/LockedValue.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 
@@ -17,8 +16,6 @@ namespace {
 
 using design::DSHUDPanel;
 using design::HUDPanelSupport;
-
-LockedValue<std::shared_ptr<RecordingBarController>> sharedController;
 
 template <typename F, typename... Args>
 auto callOr(const F& function, decltype(function(std::declval<Args>()...)) fallback,
@@ -89,14 +86,6 @@ std::shared_ptr<RecordingBarController> RecordingBarController::make(Environment
   auto controller = std::make_shared<RecordingBarController>(std::move(environment));
   controller->bindModel();
   return controller;
-}
-
-void RecordingBarController::installShared(std::shared_ptr<RecordingBarController> controller) {
-  sharedController.set(std::move(controller));
-}
-
-std::shared_ptr<RecordingBarController> RecordingBarController::shared() {
-  return sharedController.get();
 }
 
 RecordingBarController::RecordingBarController(Environment environment)

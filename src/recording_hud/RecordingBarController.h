@@ -15,6 +15,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Signal.h"
 #include "foundation/Subscription.h"
+#include "recording_hud/ProgramInstance.h"
 #include "recording_hud/RecordingBarModel.h"
 #include "recording_hud/RecordingBarState.h"
 
@@ -54,7 +55,8 @@ enum class RecordingLifecycle { idle, preparing, countdown, recording, completin
 //
 // Main thread only; the engine's calls it makes start work elsewhere and
 // report back on the main queue.
-class RecordingBarController : public std::enable_shared_from_this<RecordingBarController> {
+class RecordingBarController : public std::enable_shared_from_this<RecordingBarController>,
+                               public ProgramInstance<RecordingBarController> {
  public:
   // The recording manager and the live recording's state. Unset reads
   // answer nothing; unset actions do nothing (a `done` is still called).
@@ -123,9 +125,6 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
   static constexpr const char* previewHiddenKey = "cameraPreviewHidden";
 
   static std::shared_ptr<RecordingBarController> make(Environment environment);
-  // The program's controller, made at start-up by `installShared`.
-  static void installShared(std::shared_ptr<RecordingBarController> controller);
-  static std::shared_ptr<RecordingBarController> shared();
 
   // Applies `change` to `state` on a later turn of the main queue (even when
   // called there), then mirrors the state into the model in the same turn.
