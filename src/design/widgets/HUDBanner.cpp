@@ -90,11 +90,6 @@ HUDBannerStyle styleOf(BannerKind kind) {
   return hudBannerStyle(kind, HUDPalette::light());
 }
 
-HUDButtonStyle actionStyle() {
-  return {HUDButtonStyle::Kind::outline, 28, 12,    12, 8, 13,
-          Theme::FontWeight::medium,     6,  false, 0.4};
-}
-
 }  // namespace
 
 HUDBannerFrame::HUDBannerFrame(HUDNoteTone tone, HUDIcon icon, QWidget* parent) : QWidget(parent) {
@@ -182,7 +177,8 @@ HUDBanner::HUDBanner(Content content, QWidget* parent)
 
   if (content_.actionTitle && content_.action) {
     action_ = new HUDButton(
-        *content_.actionTitle, actionStyle(), [this] { content_.action(); }, box());
+        *content_.actionTitle, hudButtonStyle(HUDButtonStyle::Kind::outline),
+        [this] { content_.action(); }, box());
     auto* actionRow = new QHBoxLayout();
     actionRow->setContentsMargins(0, 0, 0, 0);
     // Lined up with the title: the icon's width and the gap after it.

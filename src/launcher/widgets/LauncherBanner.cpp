@@ -48,8 +48,7 @@ LauncherBanner::LauncherBanner(Content content, std::function<void(const std::st
   if (content_.actionTitle) {
     button_ = new HUDButton(
         QString::fromStdString(*content_.actionTitle),
-        {HUDButtonStyle::Kind::outline, 28, 12, 12, 8, 13, Theme::FontWeight::medium, 6, false,
-         0.4},
+        hudButtonStyle(HUDButtonStyle::Kind::outline),
         [this] {
           // A copy: the action may drop this banner.
           const std::string id = content_.id;
