@@ -56,6 +56,10 @@ ColorScheme colorSchemeOf(const QWidget* widget) {
 
 void applyColorScheme(QWidget* root, ColorScheme scheme) {
   root->setProperty(kSchemeProperty, scheme == ColorScheme::dark ? 1 : 0);
+  restyleTree(root);
+}
+
+void restyleTree(QWidget* root) {
   QEvent changed(QEvent::StyleChange);
   QApplication::sendEvent(root, &changed);
   root->update();

@@ -26,6 +26,9 @@ QEasingCurve easeOutCurve();
 ColorScheme colorSchemeOf(const QWidget* widget);
 // Sets the scheme on `root` and redraws everything below it.
 void applyColorScheme(QWidget* root, ColorScheme scheme);
+// Has `root` and everything below it restyled (each receives a StyleChange
+// event) and redrawn, after the colours they read changed.
+void restyleTree(QWidget* root);
 // A token's colour in the scheme of `widget`.
 QColor tokenColor(Theme::ColorToken token, const QWidget* widget);
 
