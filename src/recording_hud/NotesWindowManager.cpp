@@ -6,22 +6,11 @@
 #include <vector>
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/NumberText.h"
 #include "foundation/UserDefaults.h"
 #include "shell/NotesStore.h"
 
 namespace quendix::hud {
-
-namespace {
-
-std::string shortest(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return text;
-}
-
-}  // namespace
 
 void performOnMainForNotes(std::function<void()> work) {
   if (DispatchQueue::main().isCurrent()) {
@@ -32,8 +21,8 @@ void performOnMainForNotes(std::function<void()> work) {
 }
 
 std::string formatNotesFrame(const BottomLeftOriginRect& frame) {
-  return shortest(frame.x) + "," + shortest(frame.y) + "," + shortest(frame.width) + "," +
-         shortest(frame.height);
+  return roundTripText(frame.x) + "," + roundTripText(frame.y) + "," + roundTripText(frame.width) +
+         "," + roundTripText(frame.height);
 }
 
 std::optional<BottomLeftOriginRect> parseNotesFrame(const std::string& text, Size minSize) {
