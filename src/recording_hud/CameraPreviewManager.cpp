@@ -148,7 +148,7 @@ void CameraPreviewManager::setSize(CameraBubbleSize size) {
   const auto old = panel_->frame();
   const double side = bubbleSide(size);
   BottomLeftOriginRect frame{old.midX() - side / 2, old.midY() - side / 2, side, side};
-  auto screen = screenOf(old);
+  auto screen = env_.screens.screenHolding(old);
   if (!screen) {
     const auto all = env_.screens.screens();
     if (!all.empty()) screen = all.front();
@@ -196,42 +196,11 @@ BottomLeftOriginRect CameraPreviewManager::restoreOrigin(double side) const {
   }
   std::optional<BarScreen> screen;
   if (auto id = callOr(env_.recordedDisplayId, std::optional<std::uint32_t>())) {
-    for (const auto& s : all) {
-      if (s.displayId == id) {
-        screen = s;
-        break;
-      }
-    }
+    screen = env_.screens.screenOfDisplay(*id);
   }
-  if (!screen && !all.empty()) {
-    screen = all.front();
-    const auto pointer = env_.screens.pointerLocation();
-    for (const auto& s : all) {
-      const auto& f = s.frame;
-      if (pointer.x >= f.minX() && pointer.x < f.maxX() && pointer.y >= f.minY() &&
-          pointer.y < f.maxY()) {
-        screen = s;
-        break;
-      }
-    }
-  }
+  if (!screen) screen = env_.screens.screenUnderPointer();
   const BottomLeftOriginRect visible = screen ? screen->visibleFrame : BottomLeftOriginRect{};
   return {visible.maxX() - side - margin, visible.minY() + margin, side, side};
-}
-
-std::optional<BarScreen> CameraPreviewManager::screenOf(const BottomLeftOriginRect& frame) const {
-  std::optional<BarScreen> best;
-  double bestArea = 0;
-  for (const auto& screen : env_.screens.screens()) {
-    if (auto overlap = screen.frame.intersection(frame)) {
-      const double area = overlap->width * overlap->height;
-      if (area > bestArea) {
-        bestArea = area;
-        best = screen;
-      }
-    }
-  }
-  return best;
 }
 
 void CameraPreviewManager::setFrame(const BottomLeftOriginRect& frame) {
@@ -270,7 +239,7 @@ void CameraPreviewManager::finishDragIfReleased(std::uint64_t generation) {
 void CameraPreviewManager::settleAfterDrag() {
   if (!panel_) return;
   const auto f = panel_->frame();
-  const auto screen = screenOf(f);
+  const auto screen = env_.screens.screenHolding(f);
   if (!screen) return;
   const auto& v = screen->visibleFrame;
   double x = f.minX();

@@ -112,7 +112,6 @@ class CameraPreviewManager : public std::enable_shared_from_this<CameraPreviewMa
   void setFrame(const BottomLeftOriginRect& frame);
   CameraBubbleSize storedSize() const;
   bool cameraEnabled() const;
-  std::optional<BarScreen> screenOf(const BottomLeftOriginRect& frame) const;
 
   Environment env_;
   std::shared_ptr<design::PanelWindow> panel_;

@@ -91,19 +91,8 @@ void NotesWindowManager::makePanel() {
   if (auto frame = savedFrame()) {
     window.setFrame(*frame);
   } else {
-    const auto all = env_.screens.screens();
-    if (!all.empty()) {
-      auto screen = all.front();
-      const auto pointer = env_.screens.pointerLocation();
-      for (const auto& s : all) {
-        const auto& f = s.frame;
-        if (pointer.x >= f.minX() && pointer.x < f.maxX() && pointer.y >= f.minY() &&
-            pointer.y < f.maxY()) {
-          screen = s;
-          break;
-        }
-      }
-      const auto& v = screen.visibleFrame;
+    if (const auto screen = env_.screens.screenUnderPointer()) {
+      const auto& v = screen->visibleFrame;
       window.setFrame({v.maxX() - defaultSize.width - 24, v.maxY() - defaultSize.height - 120,
                        defaultSize.width, defaultSize.height});
     }

@@ -44,6 +44,14 @@ class BarScreens {
   virtual std::vector<BarScreen> screens() const = 0;
   virtual Point pointerLocation() const = 0;
   virtual bool isLeftButtonDown() const = 0;
+
+  // The screen of a display, when it is still connected.
+  std::optional<BarScreen> screenOfDisplay(std::uint32_t displayId) const;
+  // The screen under the pointer, else the first; none without screens.
+  std::optional<BarScreen> screenUnderPointer() const;
+  // The screen that holds the largest part of `frame`; none when no screen
+  // holds any of it.
+  std::optional<BarScreen> screenHolding(const BottomLeftOriginRect& frame) const;
 };
 
 // The coarse lifecycle of the live recording.
@@ -182,9 +190,6 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
   void addIssue(RecordingBarIssue issue);
   void unhide();
   void announce(const std::string& text, bool highPriority);
-  std::optional<BarScreen> screenOf(const BottomLeftOriginRect& frame) const;
-  std::optional<BarScreen> screenForDisplay(std::uint32_t displayId) const;
-  std::optional<BarScreen> screenUnderMouse() const;
   template <typename T>
   static void writeIfChanged(Published<T>& field, const T& value) {
     field.setIfChanged(value);
