@@ -113,6 +113,13 @@ QFont designFont(const Theme::TextStyle& style) {
   return designFont(style.size, style.weight, style.tracking);
 }
 
+QFont sizedFont(const QFont& base, int pixels, QFont::Weight weight) {
+  QFont font = base;
+  font.setPixelSize(pixels);
+  font.setWeight(weight);
+  return font;
+}
+
 namespace HUDFont {
 QFont title() {
   return designFont(17, Theme::FontWeight::semibold);

@@ -49,6 +49,8 @@ void strokeInside(QPainter& painter, const QRectF& outline, double radius, doubl
 // size (one point is one logical pixel) and weight, with its tracking.
 QFont designFont(double pixelSize, Theme::FontWeight weight, double tracking = 0);
 QFont designFont(const Theme::TextStyle& style);
+// `base` at `pixels` and `weight`: a widget's own font for a text it draws.
+QFont sizedFont(const QFont& base, int pixels, QFont::Weight weight);
 
 // The HUD's fixed fonts.
 namespace HUDFont {
