@@ -171,23 +171,11 @@ class ProgramStartServices final : public StartServices {
   AppUpdater& updater_;
 };
 
-settings::AccountActivity accountActivity(const AppStateModel::Activity& activity) {
+// The activity as the settings see it: the account pane and the tour each
+// have an enum of their own with the same names.
+template <typename To>
+To settingsActivity(const AppStateModel::Activity& activity) {
   using Kind = AppStateModel::Activity::Kind;
-  using To = settings::AccountActivity;
-  switch (activity.kind) {
-    case Kind::countdown: return To::countdown;
-    case Kind::uploading: return To::uploading;
-    case Kind::idle: return To::idle;
-    case Kind::recording: return To::recording;
-    case Kind::paused: return To::paused;
-    case Kind::saving: return To::saving;
-  }
-  return To::idle;
-}
-
-settings::RecorderActivity recorderActivity(const AppStateModel::Activity& activity) {
-  using Kind = AppStateModel::Activity::Kind;
-  using To = settings::RecorderActivity;
   switch (activity.kind) {
     case Kind::countdown: return To::countdown;
     case Kind::uploading: return To::uploading;
@@ -394,10 +382,11 @@ int run(int argc, char** argv) {
   quitDecision = &quit;
 
   // The tour, paused by a recording.
-  Published<settings::RecorderActivity> tourActivity{recorderActivity(model.activity.value())};
+  Published<settings::RecorderActivity> tourActivity{
+      settingsActivity<settings::RecorderActivity>(model.activity.value())};
   const Subscription tourActivityFollow =
       model.activity.subscribeToChanges([&tourActivity](const AppStateModel::Activity& activity) {
-        tourActivity.setIfChanged(recorderActivity(activity));
+        tourActivity.setIfChanged(settingsActivity<settings::RecorderActivity>(activity));
       });
   settings::TourWindowController tour(settings::qtTourEnvironment(&tourActivity));
 
@@ -485,7 +474,7 @@ int run(int argc, char** argv) {
         settings::AccountSnapshot snapshot;
         snapshot.isSignedIn = model.isSignedIn.value();
         snapshot.email = model.email.value();
-        snapshot.activity = accountActivity(model.activity.value());
+        snapshot.activity = settingsActivity<settings::AccountActivity>(model.activity.value());
         snapshot.pendingRecordings = model.pendingRecordings.value().size();
         auto& store = WorkspaceTargetStore::shared();
         snapshot.workspaces = store.workspaces.value();

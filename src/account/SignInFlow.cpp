@@ -1,42 +1,12 @@
 #include "account/SignInFlow.h"
 
-#include <vector>
-
 #include "foundation/DispatchQueue.h"
 #include "foundation/IdGuard.h"
 #include "foundation/Text.h"
+#include "foundation/UrlComponents.h"
 #include "logging/Logger.h"
 
 namespace quendix {
-
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decodes `text`; nothing when an escape is malformed.
-std::optional<std::string> percentDecode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hexValue(text[i + 1]);
-    const int low = hexValue(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
-
-}  // namespace
 
 SignInFlow::SignInFlow(AuthService& auth, Shell shell, std::string webBase)
     : auth_(auth),
@@ -121,35 +91,14 @@ void SignInFlow::copyLink() {
 }
 
 std::optional<std::string> SignInFlow::queryValue(const std::string& url, const std::string& name) {
-  // The fragment ends the address: a '?' inside it starts no query.
-  const std::string_view address = std::string_view(url).substr(0, url.find('#'));
-  const auto question = address.find('?');
-  if (question == std::string_view::npos) return std::nullopt;
-  std::string_view query = address.substr(question + 1);
-
   // A link whose query does not decode counts as having no items.
-  std::vector<std::pair<std::string, std::optional<std::string>>> items;
-  while (true) {
-    const auto amp = query.find('&');
-    const std::string_view item = query.substr(0, amp);
-    const auto equals = item.find('=');
-    auto key = percentDecode(item.substr(0, equals));
-    if (!key) return std::nullopt;
-    std::optional<std::string> value;
-    if (equals != std::string_view::npos) {
-      value = percentDecode(item.substr(equals + 1));
-      if (!value) return std::nullopt;
-      // Nothing downstream can store or send bytes that are not text.
-      if (!isValidUtf8(*value)) value.reset();
-    }
-    items.emplace_back(std::move(*key), std::move(value));
-    if (amp == std::string_view::npos) break;
-    query.remove_prefix(amp + 1);
-  }
-  for (const auto& [key, value] : items) {
-    if (key != name) continue;
-    if (!value || value->empty()) return std::nullopt;
-    return value;
+  const auto items = UrlComponents::parse(url).queryItems;
+  if (!items) return std::nullopt;
+  for (const auto& item : *items) {
+    if (item.name != name) continue;
+    // Nothing downstream can store or send bytes that are not text.
+    if (!item.value || item.value->empty() || !isValidUtf8(*item.value)) return std::nullopt;
+    return item.value;
   }
   return std::nullopt;
 }

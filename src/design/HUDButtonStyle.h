@@ -11,9 +11,8 @@ namespace quendix::design {
 
 // The style of the HUD's text buttons: a plate of fixed height, filled or
 // outlined by kind, a one-line label, hover and press shading (the same
-// shade), a dimmed look while disabled and the HUD focus ring. There are no
-// presets: every use gives all ten values. Most screens use height 28,
-// insets 12, radius 8, 13 px medium, spacing 6, not full width, 0.4 dimmed.
+// shade), a dimmed look while disabled and the HUD focus ring. Most screens
+// use the values of `hudButtonStyle`; others give all ten.
 struct HUDButtonStyle {
   enum class Kind { primary, outline, ghost, destructive, dangerText, dangerGhost };
 
@@ -30,6 +29,12 @@ struct HUDButtonStyle {
 
   friend bool operator==(const HUDButtonStyle&, const HUDButtonStyle&) = default;
 };
+
+// What most screens use: height 28 unless given, insets 12, radius 8,
+// 13 px medium, spacing 6, not full width, 0.4 dimmed.
+constexpr HUDButtonStyle hudButtonStyle(HUDButtonStyle::Kind kind, double height = 28) {
+  return {kind, height, 12, 12, 8, 13, Theme::FontWeight::medium, 6, false, 0.4};
+}
 
 std::string_view rawValue(HUDButtonStyle::Kind kind);
 

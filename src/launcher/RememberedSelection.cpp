@@ -1,8 +1,9 @@
 #include "launcher/RememberedSelection.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+#include "foundation/NumberText.h"
 
 namespace quendix::launcher {
 
@@ -26,15 +27,6 @@ std::vector<double> numbers(const std::string& text, char separator) {
     start = end + 1;
   }
   return out;
-}
-
-// 120.0, 33.5: the shortest text that reads back, with a fraction always.
-std::string numberText(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return text;
 }
 
 }  // namespace
@@ -64,9 +56,9 @@ std::optional<RememberedArea> rememberedArea(const UserDefaults& defaults) {
 }
 
 void rememberArea(UserDefaults& defaults, const RememberedArea& area) {
-  defaults.set(defaults_key::kAreaRect, numberText(area.rect.x) + "," + numberText(area.rect.y) +
-                                            "," + numberText(area.rect.width) + "," +
-                                            numberText(area.rect.height));
+  defaults.set(defaults_key::kAreaRect,
+               roundTripText(area.rect.x) + "," + roundTripText(area.rect.y) + "," +
+                   roundTripText(area.rect.width) + "," + roundTripText(area.rect.height));
   defaults.set(defaults_key::kAreaDisplayUUID, area.displayUUID);
 }
 

@@ -1,7 +1,6 @@
 #include "recording_hud/CameraPreviewManager.h"
 
 #include <chrono>
-#include <mutex>
 #include <utility>
 
 #include "design/panels/HUDPanelSupport.h"
@@ -13,9 +12,6 @@
 namespace quendix::hud {
 
 namespace {
-
-std::mutex sharedLock;
-std::shared_ptr<CameraPreviewManager> sharedManager;  // guarded by sharedLock
 
 template <typename T>
 T callOr(const std::function<T()>& function, T fallback) {
@@ -32,16 +28,6 @@ std::shared_ptr<CameraPreviewManager> CameraPreviewManager::make(Environment env
   auto manager = std::make_shared<CameraPreviewManager>(std::move(environment));
   manager->bind();
   return manager;
-}
-
-void CameraPreviewManager::installShared(std::shared_ptr<CameraPreviewManager> manager) {
-  std::lock_guard lock(sharedLock);
-  sharedManager = std::move(manager);
-}
-
-std::shared_ptr<CameraPreviewManager> CameraPreviewManager::shared() {
-  std::lock_guard lock(sharedLock);
-  return sharedManager;
 }
 
 CameraPreviewManager::CameraPreviewManager(Environment environment)
@@ -162,7 +148,7 @@ void CameraPreviewManager::setSize(CameraBubbleSize size) {
   const auto old = panel_->frame();
   const double side = bubbleSide(size);
   BottomLeftOriginRect frame{old.midX() - side / 2, old.midY() - side / 2, side, side};
-  auto screen = screenOf(old);
+  auto screen = env_.screens.screenHolding(old);
   if (!screen) {
     const auto all = env_.screens.screens();
     if (!all.empty()) screen = all.front();
@@ -210,42 +196,11 @@ BottomLeftOriginRect CameraPreviewManager::restoreOrigin(double side) const {
   }
   std::optional<BarScreen> screen;
   if (auto id = callOr(env_.recordedDisplayId, std::optional<std::uint32_t>())) {
-    for (const auto& s : all) {
-      if (s.displayId == id) {
-        screen = s;
-        break;
-      }
-    }
+    screen = env_.screens.screenOfDisplay(*id);
   }
-  if (!screen && !all.empty()) {
-    screen = all.front();
-    const auto pointer = env_.screens.pointerLocation();
-    for (const auto& s : all) {
-      const auto& f = s.frame;
-      if (pointer.x >= f.minX() && pointer.x < f.maxX() && pointer.y >= f.minY() &&
-          pointer.y < f.maxY()) {
-        screen = s;
-        break;
-      }
-    }
-  }
+  if (!screen) screen = env_.screens.screenUnderPointer();
   const BottomLeftOriginRect visible = screen ? screen->visibleFrame : BottomLeftOriginRect{};
   return {visible.maxX() - side - margin, visible.minY() + margin, side, side};
-}
-
-std::optional<BarScreen> CameraPreviewManager::screenOf(const BottomLeftOriginRect& frame) const {
-  std::optional<BarScreen> best;
-  double bestArea = 0;
-  for (const auto& screen : env_.screens.screens()) {
-    if (auto overlap = screen.frame.intersection(frame)) {
-      const double area = overlap->width * overlap->height;
-      if (area > bestArea) {
-        bestArea = area;
-        best = screen;
-      }
-    }
-  }
-  return best;
 }
 
 void CameraPreviewManager::setFrame(const BottomLeftOriginRect& frame) {
@@ -284,7 +239,7 @@ void CameraPreviewManager::finishDragIfReleased(std::uint64_t generation) {
 void CameraPreviewManager::settleAfterDrag() {
   if (!panel_) return;
   const auto f = panel_->frame();
-  const auto screen = screenOf(f);
+  const auto screen = env_.screens.screenHolding(f);
   if (!screen) return;
   const auto& v = screen->visibleFrame;
   double x = f.minX();

@@ -10,6 +10,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Subscription.h"
 #include "recording_hud/CameraBubbleModel.h"
+#include "recording_hud/ProgramInstance.h"
 #include "recording_hud/RecordingBarController.h"
 
 namespace quendix {
@@ -31,7 +32,8 @@ struct LauncherCameraPreviewSession {
 // It never starts or stops a recording itself.
 //
 // Main thread only.
-class CameraPreviewManager : public std::enable_shared_from_this<CameraPreviewManager> {
+class CameraPreviewManager : public std::enable_shared_from_this<CameraPreviewManager>,
+                             public ProgramInstance<CameraPreviewManager> {
  public:
   // The shared camera session as the bubble uses it.
   struct Camera {
@@ -73,9 +75,6 @@ class CameraPreviewManager : public std::enable_shared_from_this<CameraPreviewMa
       "Camera preview hidden. The camera keeps recording.";
 
   static std::shared_ptr<CameraPreviewManager> make(Environment environment);
-  // The program's manager, made at start-up by `installShared`.
-  static void installShared(std::shared_ptr<CameraPreviewManager> manager);
-  static std::shared_ptr<CameraPreviewManager> shared();
 
   void prewarmPanel();
   void show();
@@ -113,7 +112,6 @@ class CameraPreviewManager : public std::enable_shared_from_this<CameraPreviewMa
   void setFrame(const BottomLeftOriginRect& frame);
   CameraBubbleSize storedSize() const;
   bool cameraEnabled() const;
-  std::optional<BarScreen> screenOf(const BottomLeftOriginRect& frame) const;
 
   Environment env_;
   std::shared_ptr<design::PanelWindow> panel_;

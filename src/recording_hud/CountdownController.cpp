@@ -10,11 +10,6 @@ namespace quendix::hud {
 
 namespace {
 
-std::shared_ptr<CountdownController>& sharedSlot() {
-  static std::shared_ptr<CountdownController> controller;
-  return controller;
-}
-
 bool contains(const BottomLeftOriginRect& r, Point p) {
   return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
 }
@@ -28,12 +23,6 @@ Clock::Duration secondsDuration(double seconds) {
 std::shared_ptr<CountdownController> CountdownController::make(Environment environment) {
   return std::make_shared<CountdownController>(std::move(environment));
 }
-
-void CountdownController::installShared(std::shared_ptr<CountdownController> controller) {
-  sharedSlot() = std::move(controller);
-}
-
-std::shared_ptr<CountdownController> CountdownController::shared() { return sharedSlot(); }
 
 CountdownController::CountdownController(Environment environment) : env_(std::move(environment)) {}
 

@@ -14,6 +14,7 @@
 #include "foundation/DispatchTimer.h"
 #include "foundation/Geometry.h"
 #include "recording_hud/CountdownModel.h"
+#include "recording_hud/ProgramInstance.h"
 
 namespace quendix::hud {
 
@@ -25,7 +26,8 @@ namespace quendix::hud {
 // `Clock::current()`; each is stopped by close, reset, a failure and every
 // new show, so nothing late lands on a newer countdown.
 class CountdownController : public design::PanelOwner,
-                            public std::enable_shared_from_this<CountdownController> {
+                            public std::enable_shared_from_this<CountdownController>,
+                            public ProgramInstance<CountdownController> {
  public:
   // The outline's window: borderless, transparent, never takes input or the
   // keyboard, level 25, left out of captures.
@@ -68,8 +70,6 @@ class CountdownController : public design::PanelOwner,
   static constexpr double startErrorWindowSeconds = 3.0;
 
   static std::shared_ptr<CountdownController> make(Environment environment);
-  static void installShared(std::shared_ptr<CountdownController> controller);
-  static std::shared_ptr<CountdownController> shared();
 
   void show(std::int64_t seconds, std::optional<std::string> caption, std::optional<Target> target,
             std::function<void()> onCancel, std::function<void()> onStartNow);

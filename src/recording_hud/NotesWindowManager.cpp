@@ -2,30 +2,15 @@
 
 #include <charconv>
 #include <cmath>
-#include <mutex>
 #include <sstream>
 #include <vector>
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/NumberText.h"
 #include "foundation/UserDefaults.h"
 #include "shell/NotesStore.h"
 
 namespace quendix::hud {
-
-namespace {
-
-std::mutex sharedLock;
-std::shared_ptr<NotesWindowManager> sharedManager;  // guarded by sharedLock
-
-std::string shortest(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return text;
-}
-
-}  // namespace
 
 void performOnMainForNotes(std::function<void()> work) {
   if (DispatchQueue::main().isCurrent()) {
@@ -36,8 +21,8 @@ void performOnMainForNotes(std::function<void()> work) {
 }
 
 std::string formatNotesFrame(const BottomLeftOriginRect& frame) {
-  return shortest(frame.x) + "," + shortest(frame.y) + "," + shortest(frame.width) + "," +
-         shortest(frame.height);
+  return roundTripText(frame.x) + "," + roundTripText(frame.y) + "," + roundTripText(frame.width) +
+         "," + roundTripText(frame.height);
 }
 
 std::optional<BottomLeftOriginRect> parseNotesFrame(const std::string& text, Size minSize) {
@@ -63,16 +48,6 @@ std::optional<BottomLeftOriginRect> parseNotesFrame(const std::string& text, Siz
 
 std::shared_ptr<NotesWindowManager> NotesWindowManager::make(Environment environment) {
   return std::make_shared<NotesWindowManager>(std::move(environment));
-}
-
-void NotesWindowManager::installShared(std::shared_ptr<NotesWindowManager> manager) {
-  std::lock_guard lock(sharedLock);
-  sharedManager = std::move(manager);
-}
-
-std::shared_ptr<NotesWindowManager> NotesWindowManager::shared() {
-  std::lock_guard lock(sharedLock);
-  return sharedManager;
 }
 
 NotesWindowManager::NotesWindowManager(Environment environment) : env_(std::move(environment)) {}
@@ -116,19 +91,8 @@ void NotesWindowManager::makePanel() {
   if (auto frame = savedFrame()) {
     window.setFrame(*frame);
   } else {
-    const auto all = env_.screens.screens();
-    if (!all.empty()) {
-      auto screen = all.front();
-      const auto pointer = env_.screens.pointerLocation();
-      for (const auto& s : all) {
-        const auto& f = s.frame;
-        if (pointer.x >= f.minX() && pointer.x < f.maxX() && pointer.y >= f.minY() &&
-            pointer.y < f.maxY()) {
-          screen = s;
-          break;
-        }
-      }
-      const auto& v = screen.visibleFrame;
+    if (const auto screen = env_.screens.screenUnderPointer()) {
+      const auto& v = screen->visibleFrame;
       window.setFrame({v.maxX() - defaultSize.width - 24, v.maxY() - defaultSize.height - 120,
                        defaultSize.width, defaultSize.height});
     }

@@ -9,6 +9,7 @@
 #include "design/panels/HUDPanelSupport.h"
 #include "foundation/Geometry.h"
 #include "recording_hud/NotesPanelModel.h"
+#include "recording_hud/ProgramInstance.h"
 #include "recording_hud/RecordingBarController.h"
 
 namespace quendix {
@@ -33,7 +34,8 @@ std::optional<BottomLeftOriginRect> parseNotesFrame(const std::string& text, Siz
 // left, its model tied to the stored text and text size.
 //
 // Main thread only; other threads go through performOnMainForNotes.
-class NotesWindowManager : public std::enable_shared_from_this<NotesWindowManager> {
+class NotesWindowManager : public std::enable_shared_from_this<NotesWindowManager>,
+                           public ProgramInstance<NotesWindowManager> {
  public:
   struct Environment {
     UserDefaults& defaults;
@@ -50,8 +52,6 @@ class NotesWindowManager : public std::enable_shared_from_this<NotesWindowManage
   static constexpr Size minSize{240, 200};
 
   static std::shared_ptr<NotesWindowManager> make(Environment environment);
-  static void installShared(std::shared_ptr<NotesWindowManager> manager);
-  static std::shared_ptr<NotesWindowManager> shared();
 
   void toggle();
   void showPanel();

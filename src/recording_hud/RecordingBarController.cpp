@@ -4,7 +4,6 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
-#include <mutex>
 #include <sstream>
 
 #include "foundation/DispatchQueue.h"
@@ -17,9 +16,6 @@ namespace {
 
 using design::DSHUDPanel;
 using design::HUDPanelSupport;
-
-std::mutex sharedLock;
-std::shared_ptr<RecordingBarController> sharedController;  // guarded by sharedLock
 
 template <typename F, typename... Args>
 auto callOr(const F& function, decltype(function(std::declval<Args>()...)) fallback,
@@ -86,20 +82,42 @@ bool contains(const BottomLeftOriginRect& r, Point p) {
 
 }  // namespace
 
+std::optional<BarScreen> BarScreens::screenOfDisplay(std::uint32_t displayId) const {
+  for (const auto& screen : screens()) {
+    if (screen.displayId == displayId) return screen;
+  }
+  return std::nullopt;
+}
+
+std::optional<BarScreen> BarScreens::screenUnderPointer() const {
+  const auto all = screens();
+  if (all.empty()) return std::nullopt;
+  const auto pointer = pointerLocation();
+  for (const auto& screen : all) {
+    if (contains(screen.frame, pointer)) return screen;
+  }
+  return all.front();
+}
+
+std::optional<BarScreen> BarScreens::screenHolding(const BottomLeftOriginRect& frame) const {
+  std::optional<BarScreen> best;
+  double bestArea = 0;
+  for (const auto& screen : screens()) {
+    if (auto overlap = screen.frame.intersection(frame)) {
+      const double area = overlap->width * overlap->height;
+      if (area > bestArea) {
+        bestArea = area;
+        best = screen;
+      }
+    }
+  }
+  return best;
+}
+
 std::shared_ptr<RecordingBarController> RecordingBarController::make(Environment environment) {
   auto controller = std::make_shared<RecordingBarController>(std::move(environment));
   controller->bindModel();
   return controller;
-}
-
-void RecordingBarController::installShared(std::shared_ptr<RecordingBarController> controller) {
-  std::lock_guard lock(sharedLock);
-  sharedController = std::move(controller);
-}
-
-std::shared_ptr<RecordingBarController> RecordingBarController::shared() {
-  std::lock_guard lock(sharedLock);
-  return sharedController;
 }
 
 RecordingBarController::RecordingBarController(Environment environment)
@@ -341,7 +359,8 @@ void RecordingBarController::positionConfirmPanel() {
   auto frame = confirmPanel_->window().frame();
   frame.x = bar.midX() - frame.width / 2;
   frame.y = bar.maxY() + 8;
-  if (auto screen = screenOf(bar)) frame = HUDPanelSupport::clamp(frame, screen->visibleFrame, 8);
+  if (auto screen = env_.screens.screenHolding(bar))
+    frame = HUDPanelSupport::clamp(frame, screen->visibleFrame, 8);
   confirmPanel_->window().setFrame(integral(frame));
 }
 
@@ -380,44 +399,12 @@ void RecordingBarController::recordingSessionEnded(bool reachedUpload) {
 
 // --- Placement --------------------------------------------------------------
 
-std::optional<BarScreen> RecordingBarController::screenForDisplay(std::uint32_t displayId) const {
-  for (const auto& screen : env_.screens.screens()) {
-    if (screen.displayId == displayId) return screen;
-  }
-  return std::nullopt;
-}
-
-std::optional<BarScreen> RecordingBarController::screenUnderMouse() const {
-  const auto all = env_.screens.screens();
-  if (all.empty()) return std::nullopt;
-  const auto pointer = env_.screens.pointerLocation();
-  for (const auto& screen : all) {
-    if (contains(screen.frame, pointer)) return screen;
-  }
-  return all.front();
-}
-
-std::optional<BarScreen> RecordingBarController::screenOf(const BottomLeftOriginRect& frame) const {
-  std::optional<BarScreen> best;
-  double bestArea = 0;
-  for (const auto& screen : env_.screens.screens()) {
-    if (auto overlap = screen.frame.intersection(frame)) {
-      const double area = overlap->width * overlap->height;
-      if (area > bestArea) {
-        bestArea = area;
-        best = screen;
-      }
-    }
-  }
-  return best;
-}
-
 void RecordingBarController::restoreOrigin() {
   std::optional<BarScreen> screen;
   if (auto id = callOr(env_.engine.recordedDisplayId, std::optional<std::uint32_t>())) {
-    screen = screenForDisplay(*id);
+    screen = env_.screens.screenOfDisplay(*id);
   }
-  if (!screen) screen = screenUnderMouse();
+  if (!screen) screen = env_.screens.screenUnderPointer();
   if (!screen) return;
   auto frame = panel_->window().frame();
   frame.x = screen->visibleFrame.midX() - frame.width / 2;
@@ -452,7 +439,7 @@ void RecordingBarController::saveOrigin() {
   if (model_->confirmation.value()) positionConfirmPanel();
   if (isPositioning_ || !env_.screens.isLeftButtonDown()) return;
   const auto frame = panel_->window().frame();
-  auto screen = screenOf(frame);
+  auto screen = env_.screens.screenHolding(frame);
   if (!screen || !screen->displayId || !screen->displayUUID) return;
   DefaultsValue::Dictionary origins;
   if (auto stored = env_.defaults.object(originsKey)) {

@@ -15,6 +15,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Signal.h"
 #include "foundation/Subscription.h"
+#include "recording_hud/ProgramInstance.h"
 #include "recording_hud/RecordingBarModel.h"
 #include "recording_hud/RecordingBarState.h"
 
@@ -43,6 +44,14 @@ class BarScreens {
   virtual std::vector<BarScreen> screens() const = 0;
   virtual Point pointerLocation() const = 0;
   virtual bool isLeftButtonDown() const = 0;
+
+  // The screen of a display, when it is still connected.
+  std::optional<BarScreen> screenOfDisplay(std::uint32_t displayId) const;
+  // The screen under the pointer, else the first; none without screens.
+  std::optional<BarScreen> screenUnderPointer() const;
+  // The screen that holds the largest part of `frame`; none when no screen
+  // holds any of it.
+  std::optional<BarScreen> screenHolding(const BottomLeftOriginRect& frame) const;
 };
 
 // The coarse lifecycle of the live recording.
@@ -54,7 +63,8 @@ enum class RecordingLifecycle { idle, preparing, countdown, recording, completin
 //
 // Main thread only; the engine's calls it makes start work elsewhere and
 // report back on the main queue.
-class RecordingBarController : public std::enable_shared_from_this<RecordingBarController> {
+class RecordingBarController : public std::enable_shared_from_this<RecordingBarController>,
+                               public ProgramInstance<RecordingBarController> {
  public:
   // The recording manager and the live recording's state. Unset reads
   // answer nothing; unset actions do nothing (a `done` is still called).
@@ -123,9 +133,6 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
   static constexpr const char* previewHiddenKey = "cameraPreviewHidden";
 
   static std::shared_ptr<RecordingBarController> make(Environment environment);
-  // The program's controller, made at start-up by `installShared`.
-  static void installShared(std::shared_ptr<RecordingBarController> controller);
-  static std::shared_ptr<RecordingBarController> shared();
 
   // Applies `change` to `state` on a later turn of the main queue (even when
   // called there), then mirrors the state into the model in the same turn.
@@ -183,9 +190,6 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
   void addIssue(RecordingBarIssue issue);
   void unhide();
   void announce(const std::string& text, bool highPriority);
-  std::optional<BarScreen> screenOf(const BottomLeftOriginRect& frame) const;
-  std::optional<BarScreen> screenForDisplay(std::uint32_t displayId) const;
-  std::optional<BarScreen> screenUnderMouse() const;
   template <typename T>
   static void writeIfChanged(Published<T>& field, const T& value) {
     field.setIfChanged(value);

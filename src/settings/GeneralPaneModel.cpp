@@ -1,24 +1,14 @@
 #include "settings/GeneralPaneModel.h"
 
 #include "foundation/UserDefaults.h"
+#include "settings/PaneDefaults.h"
 
 namespace quendix::settings {
 
-namespace {
-bool boolOr(const UserDefaults& defaults, const char* key, bool fallback) {
-  if (auto value = defaults.object(key)) {
-    if (auto b = value->asBool()) return *b;
-  }
-  return fallback;
-}
-}  // namespace
-
 GeneralPaneModel::GeneralPaneModel(UserDefaults& defaults, LoginItem login)
     : defaults_(defaults), login_(std::move(login)) {
-  defaultsObservation_ = defaults_.changed.connect([this](const std::string& key) {
-    if (key == kOpenWhenUploadedKey || key == kStartBeepKey || key == kShowInDockKey)
-      changed.emit();
-  });
+  defaultsObservation_ = observeKeys(
+      defaults_, {kOpenWhenUploadedKey, kStartBeepKey, kShowInDockKey}, [this] { changed.emit(); });
 }
 
 void GeneralPaneModel::appear() {
@@ -27,13 +17,13 @@ void GeneralPaneModel::appear() {
 }
 
 bool GeneralPaneModel::openWhenUploaded() const {
-  return boolOr(defaults_, kOpenWhenUploadedKey, true);
+  return storedSwitch(defaults_, kOpenWhenUploadedKey, true);
 }
 bool GeneralPaneModel::playSounds() const {
-  return boolOr(defaults_, kStartBeepKey, false);
+  return storedSwitch(defaults_, kStartBeepKey, false);
 }
 bool GeneralPaneModel::showInDock() const {
-  return boolOr(defaults_, kShowInDockKey, false);
+  return storedSwitch(defaults_, kShowInDockKey, false);
 }
 
 void GeneralPaneModel::setOpenAtLogin(bool on) {

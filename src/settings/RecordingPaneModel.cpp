@@ -3,17 +3,9 @@
 #include <algorithm>
 
 #include "foundation/UserDefaults.h"
+#include "settings/PaneDefaults.h"
 
 namespace quendix::settings {
-
-namespace {
-bool boolOr(const UserDefaults& defaults, const char* key, bool fallback) {
-  if (auto value = defaults.object(key)) {
-    if (auto b = value->asBool()) return *b;
-  }
-  return fallback;
-}
-}  // namespace
 
 const std::vector<std::int64_t>& RecordingPaneModel::countdownOptions() {
   static const std::vector<std::int64_t> options = {0, 3, 5, 10};
@@ -46,12 +38,10 @@ std::optional<std::size_t> RecordingPaneModel::selectedBubbleChip(const std::str
 
 RecordingPaneModel::RecordingPaneModel(UserDefaults& defaults, PermissionObserving& permissions)
     : defaults_(defaults), permissions_(permissions) {
-  defaultsObservation_ = defaults_.changed.connect([this](const std::string& key) {
-    if (key == kCountdownKey || key == kHideDesktopIconsKey || key == kHideMenuBarKey ||
-        key == kShowBarKey || key == kBubbleSizeKey) {
-      changed.emit();
-    }
-  });
+  defaultsObservation_ = observeKeys(
+      defaults_,
+      {kCountdownKey, kHideDesktopIconsKey, kHideMenuBarKey, kShowBarKey, kBubbleSizeKey},
+      [this] { changed.emit(); });
 }
 
 RecordingPaneModel::~RecordingPaneModel() {
@@ -77,13 +67,13 @@ std::int64_t RecordingPaneModel::countdown() const {
 }
 
 bool RecordingPaneModel::hideDesktopIcons() const {
-  return boolOr(defaults_, kHideDesktopIconsKey, false);
+  return storedSwitch(defaults_, kHideDesktopIconsKey, false);
 }
 bool RecordingPaneModel::hideMenuBar() const {
-  return boolOr(defaults_, kHideMenuBarKey, false);
+  return storedSwitch(defaults_, kHideMenuBarKey, false);
 }
 bool RecordingPaneModel::showBar() const {
-  return boolOr(defaults_, kShowBarKey, true);
+  return storedSwitch(defaults_, kShowBarKey, true);
 }
 
 std::string RecordingPaneModel::bubbleSize() const {

@@ -1,6 +1,7 @@
 #include "settings/TourModel.h"
 
 #include "foundation/UserDefaults.h"
+#include "settings/PaneDefaults.h"
 #include "settings/TourCaptions.h"
 
 namespace quendix::settings {
@@ -11,9 +12,8 @@ TourModel::TourModel(std::shared_ptr<MediaPlayer> player, UserDefaults& defaults
   player_->setPreventsDisplaySleepDuringPlayback(true);
   // A stored value of another type counts as absent; the default is not
   // written back, so a later change of language still changes it.
-  const auto stored = defaults_.object(kShowsSubtitlesKey);
-  const auto storedBool = stored ? stored->asBool() : std::nullopt;
-  showsSubtitles.set(storedBool.value_or(defaultShowsSubtitles(localization)));
+  showsSubtitles.set(
+      storedSwitch(defaults_, kShowsSubtitlesKey, defaultShowsSubtitles(localization)));
   // The observer lives no longer than the model (it ends in stop() or with
   // timeObserver_), so `this` is valid whenever it runs.
   timeObserver_ = player_->addPeriodicTimeObserver(

@@ -1,6 +1,6 @@
 #include "setup/SetupPage.h"
 
-#include "shell/UrlComponents.h"
+#include "foundation/UrlComponents.h"
 
 namespace quendix::setup {
 

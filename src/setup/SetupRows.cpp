@@ -4,16 +4,7 @@ namespace quendix::setup {
 
 design::HUDButtonStyle setupStepButtonStyle(bool prominent) {
   using Kind = design::HUDButtonStyle::Kind;
-  return {prominent ? Kind::primary : Kind::outline,
-          28,
-          12,
-          12,
-          8,
-          13,
-          design::Theme::FontWeight::medium,
-          6,
-          false,
-          0.4};
+  return design::hudButtonStyle(prominent ? Kind::primary : Kind::outline);
 }
 
 }  // namespace quendix::setup

@@ -7,6 +7,24 @@
 
 namespace quendix {
 
+namespace {
+
+// A warning that asks with two buttons: the safe one first, the default and
+// the answer to Escape, then the one that acts.
+AlertRequest warningQuestion(const std::string& title, const std::string& message,
+                             const std::string& safeTitle, const std::string& actionTitle) {
+  AlertRequest request;
+  request.title = title;
+  request.message = message;
+  request.style = AlertStyle::warning;
+  request.buttons = {safeTitle, actionTitle};
+  request.defaultButton = 0;
+  request.cancelButton = 0;
+  return request;
+}
+
+}  // namespace
+
 struct ShellConfirm::Prompt {
   bool finished = false;
   std::function<void()> action;
@@ -37,13 +55,7 @@ void ShellConfirm::ask(const std::string& title, const std::string& message,
   prompt->action = std::move(action);
   current_ = prompt;
 
-  AlertRequest request;
-  request.title = title;
-  request.message = message;
-  request.style = AlertStyle::warning;
-  request.buttons = {safeTitle, actionTitle};
-  request.defaultButton = 0;
-  request.cancelButton = 0;
+  const AlertRequest request = warningQuestion(title, message, safeTitle, actionTitle);
   // The presenter may report a click and then the close that follows it:
   // only the first answer counts, and it frees the slot before the action
   // runs so the action may ask again.
@@ -77,13 +89,7 @@ void ShellConfirm::confirm(const std::string& title, const std::string& message,
                            bool destructive, AlertWindow window,
                            const std::function<void()>& action) {
   QUENDIX_DCHECK_ON_QUEUE(DispatchQueue::main());
-  AlertRequest request;
-  request.title = title;
-  request.message = message;
-  request.style = AlertStyle::warning;
-  request.buttons = {cancelTitle, actionTitle};
-  request.defaultButton = 0;
-  request.cancelButton = 0;
+  AlertRequest request = warningQuestion(title, message, cancelTitle, actionTitle);
   if (destructive) request.destructiveButton = 1;
   auto onResponse = [action](int response) {
     if (response == kAlertFirstButtonResponse + 1 && action) action();

@@ -32,6 +32,15 @@ Item separator() {
   return item;
 }
 
+// A submenu item that acts on one recording, named by `object`.
+Item objectItem(std::string title, Action action, const std::string& object) {
+  Item item;
+  item.title = std::move(title);
+  item.action = action;
+  item.representedObject = object;
+  return item;
+}
+
 // Builds one menu; the first header added is the one that ticks.
 class Builder {
  public:
@@ -122,16 +131,10 @@ class Builder {
                                                       in_.appLocale, in_.timeZone),
                        Action::none);
       item.indentation = 1;
-      auto entry = [&recording](std::string title, Action action) {
-        Item sub;
-        sub.title = std::move(title);
-        sub.action = action;
-        sub.representedObject = recording.id;
-        return sub;
-      };
-      item.submenu = {entry("Upload now", Action::uploadPending),
-                      entry("Show files", Action::showPendingFiles), separator(),
-                      entry("Delete recording…", Action::deletePending)};
+      item.submenu = {objectItem("Upload now", Action::uploadPending, recording.id),
+                      objectItem("Show files", Action::showPendingFiles, recording.id),
+                      separator(),
+                      objectItem("Delete recording…", Action::deletePending, recording.id)};
     }
   }
 
@@ -142,15 +145,8 @@ class Builder {
     for (const auto& recent : in_.recent) {
       Item& item = add(statusMenuRecentTitle(recent, in_.appLocale), Action::none);
       item.indentation = 1;
-      auto entry = [&recent](std::string title, Action action) {
-        Item sub;
-        sub.title = std::move(title);
-        sub.action = action;
-        sub.representedObject = recent.url;
-        return sub;
-      };
-      item.submenu = {entry("Open in Quendix", Action::openRecent),
-                      entry("Copy link", Action::copyRecentLink)};
+      item.submenu = {objectItem("Open in Quendix", Action::openRecent, recent.url),
+                      objectItem("Copy link", Action::copyRecentLink, recent.url)};
     }
   }
 

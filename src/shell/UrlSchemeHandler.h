@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/UrlComponents.h"
 #include "shell/DifferentAccountChoice.h"
-#include "shell/UrlComponents.h"
 
 namespace quendix {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/UrlComponents.h"
+#include "foundation/UrlComponents.h"
 
 namespace quendix {
 

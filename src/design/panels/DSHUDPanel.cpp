@@ -42,6 +42,17 @@ DSHUDPanel::WindowSettings DSHUDPanel::windowSettings(const Options& options) {
           !options.selfSizing};
 }
 
+DSHUDPanel::Options DSHUDPanel::optionsFor(const WindowSettings& settings) {
+  Options options;
+  options.size = {settings.initialFrame.width, settings.initialFrame.height};
+  options.level = settings.level;
+  options.allowsKey = settings.allowsKey;
+  options.excludedFromCapture = settings.excludedFromCapture;
+  options.cornerRadius = settings.cornerRadius;
+  options.movable = settings.movable;
+  return options;
+}
+
 std::shared_ptr<DSHUDPanel> DSHUDPanel::make(const Options& options, const WindowFactory& factory) {
   auto panel = std::make_shared<DSHUDPanel>(factory(windowSettings(options)), options);
   PanelWindow& window = *panel->window_;

@@ -66,6 +66,9 @@ class DSHUDPanel : public std::enable_shared_from_this<DSHUDPanel> {
     bool operator==(const WindowSettings&) const = default;
   };
   static WindowSettings windowSettings(const Options& options);
+  // The options of a panel of fixed size that gives back `settings`, for a
+  // window factory that builds a panel of its own from them.
+  static Options optionsFor(const WindowSettings& settings);
 
   // Builds the window, content included (the factory builds the content
   // once), then gives it the content's fitting size when self-sizing, else

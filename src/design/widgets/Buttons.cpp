@@ -3,7 +3,6 @@
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include "design/widgets/Accessibility.h"
 #include "design/widgets/FocusRing.h"
@@ -14,7 +13,6 @@ namespace quendix::design {
 namespace {
 constexpr double kIconTextSpacing = 6;
 constexpr double kFocusRingOpacity = 0.4;
-constexpr int kStateChangeMilliseconds = 150;
 }  // namespace
 
 DSButton::DSButton(const QString& title, Options options, std::function<void()> action,
@@ -30,7 +28,7 @@ DSButton::DSButton(const QString& title, Options options, std::function<void()> 
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (!loading_ && action_) action_();
   });
-  shownBackground_ = wantedBackground();
+  background_.set(wantedBackground());
 }
 
 QColor DSButton::wantedBackground() const {
@@ -45,26 +43,7 @@ QColor DSButton::wantedBackground() const {
 void DSButton::stateChanged() {
   const QColor wanted = wantedBackground();
   pressedShown_ = isDown();
-  if (transition_ != nullptr) {
-    transition_->stop();
-    delete transition_;
-    transition_ = nullptr;
-  }
-  if (reduceMotion_ || wanted == shownBackground_) {
-    shownBackground_ = wanted;
-    update();
-    return;
-  }
-  transition_ = new QVariantAnimation(this);
-  transition_->setDuration(kStateChangeMilliseconds);
-  transition_->setEasingCurve(easeOutCurve());
-  transition_->setStartValue(shownBackground_);
-  transition_->setEndValue(wanted);
-  connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    shownBackground_ = v.value<QColor>();
-    update();
-  });
-  transition_->start();
+  background_.fadeTo(wanted, reduceMotion_);
 }
 
 void DSButton::setReduceMotion(bool on) {
@@ -159,7 +138,7 @@ void DSButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::StyleChange) {
     // A new colour scheme: no easing from the old scheme's colours.
     if (ring_) ring_->setColor(token(Theme::ColorToken::ring));
-    shownBackground_ = wantedBackground();
+    background_.set(wantedBackground());
   }
   QAbstractButton::changeEvent(event);
 }
@@ -176,9 +155,9 @@ void DSButton::paintEvent(QPaintEvent*) {
   const ButtonColors colors = buttonColors(options_.variant, enabled, hovered_, isDown());
   const double radius = buttonCornerRadius(iconOnly_);
   const QRectF outline(rect());
-  if (shownBackground_.alpha() > 0) {
+  if (background_.shown().alpha() > 0) {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(shownBackground_);
+    painter.setBrush(background_.shown());
     painter.drawPath(roundedRectPath(outline, radius));
   }
   if (colors.border) strokeInside(painter, outline, radius, 1, token(*colors.border));

@@ -8,6 +8,7 @@
 #include "design/Components.h"
 #include "design/HUDIcon.h"
 #include "design/Theme.h"
+#include "design/widgets/ColorFade.h"
 
 class QVariantAnimation;
 
@@ -45,8 +46,8 @@ class DSButton final : public QAbstractButton {
   bool isHovered() const { return hovered_; }
   bool iconOnly() const { return iconOnly_; }
   // The plate colour being shown, and the running colour change (if any).
-  QColor shownBackground() const { return shownBackground_; }
-  const QVariantAnimation* backgroundTransition() const { return transition_; }
+  QColor shownBackground() const { return background_.shown(); }
+  const QVariantAnimation* backgroundTransition() const { return background_.transition(); }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -75,8 +76,7 @@ class DSButton final : public QAbstractButton {
   std::function<void()> action_;
   bool reduceMotion_ = false;
   bool pressedShown_ = false;
-  QColor shownBackground_;
-  QVariantAnimation* transition_ = nullptr;
+  ColorFade background_{this};
   FocusRing* ring_ = nullptr;
 };
 

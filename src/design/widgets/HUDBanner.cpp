@@ -84,59 +84,85 @@ class SpacedText final : public QWidget {
   QColor color_;
 };
 
-HUDButtonStyle actionStyle() {
-  return {HUDButtonStyle::Kind::outline, 28, 12,    12, 8, 13,
-          Theme::FontWeight::medium,     6,  false, 0.4};
+// The tone and the icon do not depend on the palette; the icon's colour
+// follows the palette in applyColors.
+HUDBannerStyle styleOf(BannerKind kind) {
+  return hudBannerStyle(kind, HUDPalette::light());
 }
 
 }  // namespace
 
-HUDBanner::HUDBanner(Content content, QWidget* parent)
-    : QWidget(parent), content_(std::move(content)) {
-  const HUDBannerStyle style = hudBannerStyle(content_.kind, hudPaletteOf(this));
+HUDBannerFrame::HUDBannerFrame(HUDNoteTone tone, HUDIcon icon, QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  box_ = new HUDNoteBox(style.tone, kBoxRadius, QMargins(kPadding, kPadding, kPadding, kPadding),
-                        this);
+  box_ = new HUDNoteBox(tone, kBoxRadius, QMargins(kPadding, kPadding, kPadding, kPadding), this);
   outer->addWidget(box_);
 
-  auto* column = new QVBoxLayout();
-  column->setSpacing(kGap);
-  box_->contentLayout()->addLayout(column);
+  column_ = new QVBoxLayout();
+  column_->setSpacing(kGap);
+  box_->contentLayout()->addLayout(column_);
 
-  auto* row = new QHBoxLayout();
-  row->setSpacing(kGap);
-  column->addLayout(row);
+  row_ = new QHBoxLayout();
+  row_->setSpacing(kGap);
+  column_->addLayout(row_);
 
   auto* iconColumn = new QVBoxLayout();
   iconColumn->setContentsMargins(0, 1, 0, 0);
-  auto* glyph = new HUDGlyph(style.icon, kIconSize, 2, box_);
-  icon_ = glyph;
-  iconColumn->addWidget(glyph);
+  icon_ = new HUDGlyph(icon, kIconSize, 2, box_);
+  iconColumn->addWidget(icon_);
   iconColumn->addStretch();
-  row->addLayout(iconColumn);
+  row_->addLayout(iconColumn);
 
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
-  title_ = new QLabel(content_.title, box_);
+  texts_ = new QVBoxLayout();
+  texts_->setSpacing(2);
+  texts_->addStretch();
+  row_->addLayout(texts_, 1);
+}
+
+void HUDBannerFrame::addText(QWidget* text) {
+  // Before the stretch that keeps the texts at the top.
+  texts_->insertWidget(texts_->count() - 1, text);
+}
+
+void HUDBannerFrame::finish() {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  finished_ = true;
+  applyColors();
+}
+
+void HUDBannerFrame::showEvent(QShowEvent* event) {
+  // Made before it was placed under a palette: take that palette's colours.
+  applyColors();
+  QWidget::showEvent(event);
+}
+
+void HUDBannerFrame::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::StyleChange && finished_) applyColors();
+  QWidget::changeEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+
+HUDBanner::HUDBanner(Content content, QWidget* parent)
+    : HUDBannerFrame(styleOf(content.kind).tone, styleOf(content.kind).icon, parent),
+      content_(std::move(content)) {
+  title_ = new QLabel(content_.title, box());
   title_->setFont(HUDFont::bodySemibold());
   title_->setWordWrap(true);
   title_->setTextFormat(Qt::PlainText);
   title_->setAccessibleName(
       QString::fromStdString(bannerSpokenTitle(content_.kind, content_.title.toStdString())));
-  texts->addWidget(title_);
+  addText(title_);
   if (content_.message) {
-    message_ = new SpacedText(*content_.message, HUDFont::caption(), kMessageLineSpacing, box_);
-    texts->addWidget(message_);
+    message_ = new SpacedText(*content_.message, HUDFont::caption(), kMessageLineSpacing, box());
+    addText(message_);
   }
-  texts->addStretch();
-  row->addLayout(texts, 1);
 
   if (content_.onDismiss) {
     dismiss_ = new HUDIconButton(
         HUDIcon::close, QStringLiteral("Dismiss"),
         {.size = kDismissSize, .radius = 6, .glyph = 14, .lineWidth = 1.9},
-        [this] { content_.onDismiss(); }, box_);
+        [this] { content_.onDismiss(); }, box());
     // The row keeps a place 4 px shorter and narrower than the button; the
     // button sits over it, shifted 4 px up and 4 px toward the trailing edge.
     const int place = static_cast<int>(kDismissSize) - kDismissShift;
@@ -145,50 +171,39 @@ HUDBanner::HUDBanner(Content content, QWidget* parent)
     corner->setContentsMargins(0, 0, 0, 0);
     corner->addSpacerItem(dismissPlace_);
     corner->addStretch();
-    row->addLayout(corner);
-    box_->installEventFilter(this);
+    row()->addLayout(corner);
+    box()->installEventFilter(this);
   }
 
   if (content_.actionTitle && content_.action) {
     action_ = new HUDButton(
-        *content_.actionTitle, actionStyle(), [this] { content_.action(); }, box_);
+        *content_.actionTitle, hudButtonStyle(HUDButtonStyle::Kind::outline),
+        [this] { content_.action(); }, box());
     auto* actionRow = new QHBoxLayout();
     actionRow->setContentsMargins(0, 0, 0, 0);
     // Lined up with the title: the icon's width and the gap after it.
     actionRow->addSpacing(static_cast<int>(kIconSize) + kGap);
     actionRow->addWidget(action_);
     actionRow->addStretch();
-    column->addLayout(actionRow);
+    column()->addLayout(actionRow);
   }
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-  applyColors();
+  finish();
 }
 
 void HUDBanner::applyColors() {
   const HUDPalette& hud = hudPaletteOf(this);
   const HUDBannerStyle style = hudBannerStyle(content_.kind, hud);
-  box_->setTone(style.tone);
-  static_cast<HUDGlyph*>(icon_)->setColor(toQColor(style.iconColor));
+  box()->setTone(style.tone);
+  iconGlyph()->setColor(toQColor(style.iconColor));
   QPalette titleColors = title_->palette();
   titleColors.setColor(QPalette::WindowText, toQColor(hud.fg));
   title_->setPalette(titleColors);
   if (message_ != nullptr) static_cast<SpacedText*>(message_)->setColor(toQColor(hud.fg2));
 }
 
-void HUDBanner::showEvent(QShowEvent* event) {
-  // Made before it was placed under a palette: take that palette's colours.
-  applyColors();
-  QWidget::showEvent(event);
-}
-
-void HUDBanner::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::StyleChange && title_ != nullptr) applyColors();
-  QWidget::changeEvent(event);
-}
-
 bool HUDBanner::eventFilter(QObject* watched, QEvent* event) {
   // The box's layout has placed the corner by the time its resize arrives here.
-  if (watched == box_ && event->type() == QEvent::Resize) placeDismiss();
+  if (watched == box() && event->type() == QEvent::Resize) placeDismiss();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -3,7 +3,6 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <cmath>
 
 #include "design/widgets/FocusRing.h"
@@ -11,9 +10,6 @@
 #include "design/widgets/Painting.h"
 
 namespace quendix::design {
-namespace {
-constexpr int kStateChangeMilliseconds = 150;
-}  // namespace
 
 HUDButton::HUDButton(const QString& title, HUDButtonStyle style, std::function<void()> action,
                      QWidget* parent)
@@ -29,7 +25,7 @@ HUDButton::HUDButton(const QString& title, HUDButtonStyle style, std::function<v
   // Keyboard presses set the pressed flag as well as the mouse.
   connect(this, &QAbstractButton::pressed, this, [this] { stateChanged(); });
   connect(this, &QAbstractButton::released, this, [this] { stateChanged(); });
-  shownPlate_ = wantedPlate();
+  plate_.set(wantedPlate());
 }
 
 void HUDButton::setIcon(std::optional<Icon> icon) {
@@ -66,27 +62,7 @@ QColor HUDButton::wantedPlate() const {
 }
 
 void HUDButton::stateChanged() {
-  const QColor wanted = wantedPlate();
-  if (transition_ != nullptr) {
-    transition_->stop();
-    delete transition_;
-    transition_ = nullptr;
-  }
-  if (reduceMotion_ || wanted == shownPlate_) {
-    shownPlate_ = wanted;
-    update();
-    return;
-  }
-  transition_ = new QVariantAnimation(this);
-  transition_->setDuration(kStateChangeMilliseconds);
-  transition_->setEasingCurve(easeOutCurve());
-  transition_->setStartValue(shownPlate_);
-  transition_->setEndValue(wanted);
-  connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    shownPlate_ = v.value<QColor>();
-    update();
-  });
-  transition_->start();
+  plate_.fadeTo(wantedPlate(), reduceMotion_);
 }
 
 QFont HUDButton::labelFont() const {
@@ -117,7 +93,7 @@ QSize HUDButton::minimumSizeHint() const {
 void HUDButton::showEvent(QShowEvent* event) {
   QAbstractButton::showEvent(event);
   // Made before it was placed under a palette: take that palette's plate.
-  if (transition_ == nullptr) shownPlate_ = wantedPlate();
+  if (plate_.transition() == nullptr) plate_.set(wantedPlate());
   if (!ring_ && parentWidget()) {
     ring_ = FocusRing::hud(this, style_.radius);
     ring_->setForced(forceRing_);
@@ -140,12 +116,8 @@ void HUDButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) stateChanged();
   if (event->type() == QEvent::StyleChange) {
     // A new palette: no easing from the old palette's colours.
-    if (transition_ != nullptr) {
-      transition_->stop();
-      delete transition_;
-      transition_ = nullptr;
-    }
-    shownPlate_ = wantedPlate();
+    plate_.stop();
+    plate_.set(wantedPlate());
     update();
   }
   QAbstractButton::changeEvent(event);
@@ -162,9 +134,9 @@ void HUDButton::paintEvent(QPaintEvent*) {
       hudButtonLook(style_.kind, style_.disabledOpacity, hudPaletteOf(this), state());
   painter.setOpacity(look.opacity);
   const QRectF outline(rect());
-  if (shownPlate_.alpha() > 0) {
+  if (plate_.shown().alpha() > 0) {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(shownPlate_);
+    painter.setBrush(plate_.shown());
     painter.drawPath(roundedRectPath(outline, style_.radius));
   }
   if (look.border) strokeInside(painter, outline, style_.radius, 1, toQColor(*look.border));

@@ -7,6 +7,7 @@
 
 #include "design/HUDButtonStyle.h"
 #include "design/HUDIcon.h"
+#include "design/widgets/ColorFade.h"
 
 class QVariantAnimation;
 
@@ -40,8 +41,8 @@ class HUDButton final : public QAbstractButton {
   const HUDButtonStyle& style() const { return style_; }
   bool isHovered() const { return hovered_; }
   // The plate colour shown now, and the running colour change (if any).
-  QColor shownPlate() const { return shownPlate_; }
-  const QVariantAnimation* plateTransition() const { return transition_; }
+  QColor shownPlate() const { return plate_.shown(); }
+  const QVariantAnimation* plateTransition() const { return plate_.transition(); }
   // The scale the label is drawn at in the current width.
   double shownLabelScale() const;
 
@@ -69,8 +70,7 @@ class HUDButton final : public QAbstractButton {
   bool hovered_ = false;
   bool forceRing_ = false;
   bool reduceMotion_ = false;
-  QColor shownPlate_;
-  QVariantAnimation* transition_ = nullptr;
+  ColorFade plate_{this};
   FocusRing* ring_ = nullptr;
 };
 

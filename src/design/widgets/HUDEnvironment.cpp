@@ -1,8 +1,8 @@
 #include "design/widgets/HUDEnvironment.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QWidget>
+
+#include "design/widgets/Painting.h"
 
 namespace quendix::design {
 namespace {
@@ -33,13 +33,7 @@ void setHUDPalette(QWidget* root, const HUDPalette& palette) {
     holder->palette = palette;
   else
     new PaletteHolder(root, palette);
-  QEvent changed(QEvent::StyleChange);
-  QApplication::sendEvent(root, &changed);
-  root->update();
-  for (QWidget* w : root->findChildren<QWidget*>()) {
-    QApplication::sendEvent(w, &changed);
-    w->update();
-  }
+  restyleTree(root);
 }
 
 }  // namespace quendix::design

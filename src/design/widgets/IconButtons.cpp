@@ -27,32 +27,61 @@ void paintPlate(QPainter& painter, const QRectF& outline, double radius, Color p
   painter.drawPath(roundedRectPath(outline, radius));
 }
 
-// The pieces every button here shares: hover tracking, focus and a fresh
-// draw whenever the state or the palette changes.
-void setUpButton(QAbstractButton* button, const std::function<void()>* action) {
-  button->setAttribute(Qt::WA_Hover);
-  button->setFocusPolicy(Qt::StrongFocus);
-  QObject::connect(button, &QAbstractButton::clicked, button, [action] {
-    if (*action) (*action)();
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+HUDRingButton::HUDRingButton(double ringRadius, bool ringInset, std::function<void()> action,
+                             QWidget* parent)
+    : QAbstractButton(parent),
+      ringRadius_(ringRadius),
+      ringInset_(ringInset),
+      action_(std::move(action)) {
+  setAttribute(Qt::WA_Hover);
+  setFocusPolicy(Qt::StrongFocus);
+  QObject::connect(this, &QAbstractButton::clicked, this, [this] {
+    if (action_) action_();
   });
 }
 
-bool restyles(const QEvent* event) {
-  return event->type() == QEvent::EnabledChange || event->type() == QEvent::StyleChange;
+void HUDRingButton::setForceFocusRing(bool forced) {
+  forceRing_ = forced;
+  if (ring_) ring_->setForced(forced);
 }
 
-}  // namespace
+void HUDRingButton::showEvent(QShowEvent* event) {
+  QAbstractButton::showEvent(event);
+  if (!ring_ && parentWidget()) {
+    ring_ = FocusRing::hud(this, ringRadius_, ringInset_);
+    ring_->setForced(forceRing_);
+  }
+}
+
+void HUDRingButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void HUDRingButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void HUDRingButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange || event->type() == QEvent::StyleChange) update();
+  QAbstractButton::changeEvent(event);
+}
 
 // ---------------------------------------------------------------------------
 
 HUDIconButton::HUDIconButton(HUDIcon icon, const QString& label, Options options,
                              std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent),
+    : HUDRingButton(options.radius, false, std::move(action), parent),
       icon_(icon),
-      options_(std::move(options)),
-      action_(std::move(action)) {
+      options_(std::move(options)) {
   speaksValue(this);
-  setUpButton(this, &action_);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setToolTip(label);
   setAccessibleName(options_.spokenLabel.value_or(label));
@@ -65,38 +94,8 @@ void HUDIconButton::setOn(bool on) {
   update();
 }
 
-void HUDIconButton::setForceFocusRing(bool forced) {
-  forceRing_ = forced;
-  if (ring_) ring_->setForced(forced);
-}
-
 QSize HUDIconButton::sizeHint() const {
   return square(options_.size);
-}
-
-void HUDIconButton::showEvent(QShowEvent* event) {
-  QAbstractButton::showEvent(event);
-  if (!ring_ && parentWidget()) {
-    ring_ = FocusRing::hud(this, options_.radius);
-    ring_->setForced(forceRing_);
-  }
-}
-
-void HUDIconButton::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void HUDIconButton::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
-void HUDIconButton::changeEvent(QEvent* event) {
-  if (restyles(event)) update();
-  QAbstractButton::changeEvent(event);
 }
 
 void HUDIconButton::paintEvent(QPaintEvent*) {
@@ -105,7 +104,7 @@ void HUDIconButton::paintEvent(QPaintEvent*) {
   painter.setOpacity(hudControlOpacity(isEnabled()));
   const HUDSquareButtonColors colors =
       hudIconButtonColors(hudPaletteOf(this), options_.isProminent, options_.isOn, options_.tint,
-                          hovered_, isEnabled());
+                          isHovered(), isEnabled());
   const QRectF outline(rect());
   paintPlate(painter, outline, options_.radius, colors.plate);
   const double side = options_.glyph;
@@ -118,46 +117,17 @@ void HUDIconButton::paintEvent(QPaintEvent*) {
 
 HUDTextIconButton::HUDTextIconButton(const QString& text, const QString& label, double size,
                                      double fontSize, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), size_(size), fontSize_(fontSize), action_(std::move(action)) {
-  setUpButton(this, &action_);
+    : HUDRingButton(kTextIconRadius, false, std::move(action), parent),
+      size_(size),
+      fontSize_(fontSize) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setText(text);
   setToolTip(label);
   setAccessibleName(label);
 }
 
-void HUDTextIconButton::setForceFocusRing(bool forced) {
-  forceRing_ = forced;
-  if (ring_) ring_->setForced(forced);
-}
-
 QSize HUDTextIconButton::sizeHint() const {
   return square(size_);
-}
-
-void HUDTextIconButton::showEvent(QShowEvent* event) {
-  QAbstractButton::showEvent(event);
-  if (!ring_ && parentWidget()) {
-    ring_ = FocusRing::hud(this, kTextIconRadius);
-    ring_->setForced(forceRing_);
-  }
-}
-
-void HUDTextIconButton::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void HUDTextIconButton::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
-void HUDTextIconButton::changeEvent(QEvent* event) {
-  if (restyles(event)) update();
-  QAbstractButton::changeEvent(event);
 }
 
 void HUDTextIconButton::paintEvent(QPaintEvent*) {
@@ -165,7 +135,7 @@ void HUDTextIconButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(hudControlOpacity(isEnabled()));
   const HUDSquareButtonColors colors =
-      hudTextIconButtonColors(hudPaletteOf(this), hovered_, isEnabled());
+      hudTextIconButtonColors(hudPaletteOf(this), isHovered(), isEnabled());
   const QRectF outline(rect());
   paintPlate(painter, outline, kTextIconRadius, colors.plate);
   painter.setFont(designFont(fontSize_, Theme::FontWeight::semibold));
@@ -177,43 +147,13 @@ void HUDTextIconButton::paintEvent(QPaintEvent*) {
 
 HUDRowButton::HUDRowButton(double radius, bool selected, std::function<void()> action,
                            QWidget* parent)
-    : QAbstractButton(parent), radius_(radius), selected_(selected), action_(std::move(action)) {
-  setUpButton(this, &action_);
-}
+    : HUDRingButton(radius, /*ringInset=*/true, std::move(action), parent),
+      radius_(radius),
+      selected_(selected) {}
 
 void HUDRowButton::setSelected(bool selected) {
   selected_ = selected;
   update();
-}
-
-void HUDRowButton::setForceFocusRing(bool forced) {
-  forceRing_ = forced;
-  if (ring_) ring_->setForced(forced);
-}
-
-void HUDRowButton::showEvent(QShowEvent* event) {
-  QAbstractButton::showEvent(event);
-  if (!ring_ && parentWidget()) {
-    ring_ = FocusRing::hud(this, radius_, /*inset=*/true);
-    ring_->setForced(forceRing_);
-  }
-}
-
-void HUDRowButton::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void HUDRowButton::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
-void HUDRowButton::changeEvent(QEvent* event) {
-  if (restyles(event)) update();
-  QAbstractButton::changeEvent(event);
 }
 
 bool HUDRowButton::hitButton(const QPoint& pos) const {
@@ -224,7 +164,7 @@ void HUDRowButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   paintPlate(painter, QRectF(rect()), radius_,
-             hudRowBackground(hudPaletteOf(this), selected_, hovered_, isEnabled()));
+             hudRowBackground(hudPaletteOf(this), selected_, isHovered(), isEnabled()));
 }
 
 }  // namespace quendix::design

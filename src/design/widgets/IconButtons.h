@@ -12,6 +12,31 @@ namespace quendix::design {
 
 class FocusRing;
 
+// What the buttons below share: hover tracking, keyboard focus, `action` on
+// a click, a fresh draw when enabled, disabled or restyled, and the HUD focus
+// ring, made once the button is shown in a parent.
+class HUDRingButton : public QAbstractButton {
+ public:
+  void setForceFocusRing(bool forced);
+  bool isHovered() const { return hovered_; }
+
+ protected:
+  HUDRingButton(double ringRadius, bool ringInset, std::function<void()> action, QWidget* parent);
+
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  double ringRadius_;
+  bool ringInset_;
+  std::function<void()> action_;
+  bool hovered_ = false;
+  bool forceRing_ = false;
+  FocusRing* ring_ = nullptr;
+};
+
 // A square HUD button showing one icon on a rounded plate (close buttons,
 // a banner's dismiss button): shaded while on or hovered, primary-coloured
 // when prominent, 0.4 while disabled, with the HUD focus ring outside the
@@ -19,7 +44,7 @@ class FocusRing;
 // rounded plate. Colours change at once. The label is the tooltip and, unless
 // a spoken label is given, the accessible name; while on, the button is
 // announced as selected.
-class HUDIconButton final : public QAbstractButton {
+class HUDIconButton final : public HUDRingButton {
  public:
   struct Options {
     double size;       // side of the square
@@ -37,54 +62,33 @@ class HUDIconButton final : public QAbstractButton {
 
   void setOn(bool on);
   bool isOn() const { return options_.isOn; }
-  void setForceFocusRing(bool forced);
-  bool isHovered() const { return hovered_; }
   const Options& options() const { return options_; }
 
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   HUDIcon icon_;
   Options options_;
-  std::function<void()> action_;
-  bool hovered_ = false;
-  bool forceRing_ = false;
-  FocusRing* ring_ = nullptr;
 };
 
 // The same square button showing a short text ("A−", "A+") in semibold
 // `fg2`, on a plate of radius 7 shaded while hovered.
-class HUDTextIconButton final : public QAbstractButton {
+class HUDTextIconButton final : public HUDRingButton {
  public:
   HUDTextIconButton(const QString& text, const QString& label, double size, double fontSize,
                     std::function<void()> action, QWidget* parent = nullptr);
-
-  void setForceFocusRing(bool forced);
-  bool isHovered() const { return hovered_; }
 
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   double size_;
   double fontSize_;
-  std::function<void()> action_;
-  bool hovered_ = false;
-  bool forceRing_ = false;
-  FocusRing* ring_ = nullptr;
 };
 
 // A whole selectable row (a workspace, device or window of the launcher):
@@ -92,31 +96,21 @@ class HUDTextIconButton final : public QAbstractButton {
 // background that shows the selection or the hover shade, with the focus
 // ring inside the row. Only the rounded rectangle takes clicks. A disabled
 // row is not dimmed; colours change at once.
-class HUDRowButton final : public QAbstractButton {
+class HUDRowButton final : public HUDRingButton {
  public:
   HUDRowButton(double radius, bool selected, std::function<void()> action,
                QWidget* parent = nullptr);
 
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
-  void setForceFocusRing(bool forced);
-  bool isHovered() const { return hovered_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
   bool hitButton(const QPoint& pos) const override;
-  void changeEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   double radius_;
   bool selected_;
-  std::function<void()> action_;
-  bool hovered_ = false;
-  bool forceRing_ = false;
-  FocusRing* ring_ = nullptr;
 };
 
 }  // namespace quendix::design

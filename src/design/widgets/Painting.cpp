@@ -56,6 +56,10 @@ ColorScheme colorSchemeOf(const QWidget* widget) {
 
 void applyColorScheme(QWidget* root, ColorScheme scheme) {
   root->setProperty(kSchemeProperty, scheme == ColorScheme::dark ? 1 : 0);
+  restyleTree(root);
+}
+
+void restyleTree(QWidget* root) {
   QEvent changed(QEvent::StyleChange);
   QApplication::sendEvent(root, &changed);
   root->update();
@@ -107,6 +111,13 @@ QFont designFont(double pixelSize, Theme::FontWeight weight, double tracking) {
 
 QFont designFont(const Theme::TextStyle& style) {
   return designFont(style.size, style.weight, style.tracking);
+}
+
+QFont sizedFont(const QFont& base, int pixels, QFont::Weight weight) {
+  QFont font = base;
+  font.setPixelSize(pixels);
+  font.setWeight(weight);
+  return font;
 }
 
 namespace HUDFont {

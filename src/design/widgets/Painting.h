@@ -26,6 +26,9 @@ QEasingCurve easeOutCurve();
 ColorScheme colorSchemeOf(const QWidget* widget);
 // Sets the scheme on `root` and redraws everything below it.
 void applyColorScheme(QWidget* root, ColorScheme scheme);
+// Has `root` and everything below it restyled (each receives a StyleChange
+// event) and redrawn, after the colours they read changed.
+void restyleTree(QWidget* root);
 // A token's colour in the scheme of `widget`.
 QColor tokenColor(Theme::ColorToken token, const QWidget* widget);
 
@@ -46,6 +49,8 @@ void strokeInside(QPainter& painter, const QRectF& outline, double radius, doubl
 // size (one point is one logical pixel) and weight, with its tracking.
 QFont designFont(double pixelSize, Theme::FontWeight weight, double tracking = 0);
 QFont designFont(const Theme::TextStyle& style);
+// `base` at `pixels` and `weight`: a widget's own font for a text it draws.
+QFont sizedFont(const QFont& base, int pixels, QFont::Weight weight);
 
 // The HUD's fixed fonts.
 namespace HUDFont {

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "design/widgets/HUDBanner.h"
 #include "launcher/LauncherModel.h"
 
 namespace quendix::design {
 class HUDButton;
 class HUDGlyph;
-class HUDNoteBox;
 class HUDText;
 }  // namespace quendix::design
 
@@ -23,29 +23,23 @@ class LauncherText;
 // title that hands the notice's id to `action`. Texts wrap and make it
 // taller, never cut. It has no close control: it goes when its owner drops
 // it. A container whose texts and button are spoken one by one.
-class LauncherBanner final : public QWidget {
+class LauncherBanner final : public design::HUDBannerFrame {
  public:
   using Content = LauncherBannerModel;
   LauncherBanner(Content content, std::function<void(const std::string&)> action,
                  QWidget* parent = nullptr);
   const Content& content() const { return content_; }
-  design::HUDNoteBox* box() const { return box_; }
-  design::HUDGlyph* icon() const { return icon_; }
+  design::HUDGlyph* icon() const { return iconGlyph(); }
   design::HUDText* titleText() const { return title_; }
   design::HUDText* messageText() const { return message_; }
   design::HUDButton* actionButton() const { return button_; }
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  void changeEvent(QEvent* event) override;
+  void applyColors() override;
 
  private:
-  void applyColors();
-
   Content content_;
   std::function<void(const std::string&)> action_;
-  design::HUDNoteBox* box_ = nullptr;
-  design::HUDGlyph* icon_ = nullptr;
   design::HUDText* title_ = nullptr;
   design::HUDText* message_ = nullptr;
   design::HUDButton* button_ = nullptr;

@@ -109,22 +109,37 @@ QPoint LauncherMenuRow::menuPoint() const {
   return {rtl ? width() - kMenuX : kMenuX, kMenuY};
 }
 
-struct LauncherMicrophoneRow::Watch {
+struct LauncherDeviceRow::Watch {
   LauncherWatch fields;
 };
 
-LauncherMicrophoneRow::LauncherMicrophoneRow(LauncherModel& model, QWidget* parent)
+LauncherDeviceRow::LauncherDeviceRow(LauncherModel& model, QWidget* parent)
     : QWidget(parent), model_(model), watch_(std::make_unique<Watch>()) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+LauncherDeviceRow::~LauncherDeviceRow() = default;
+
+void LauncherDeviceRow::place(QWidget* row, const std::optional<std::string>& caption) {
+  replaceWidget(row_, row);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, row_);
+  row_->show();
+  replaceWidget(caption_, caption ? rowCaption(*caption, this) : nullptr);
+  if (caption_ != nullptr) {
+    layout()->addWidget(caption_);
+    caption_->show();
+  }
+}
+
+LauncherMicrophoneRow::LauncherMicrophoneRow(LauncherModel& model, QWidget* parent)
+    : LauncherDeviceRow(model, parent) {
   watch_->fields.on([this] { rebuild(); }, model_.microphoneAccess, model_.microphones,
                     model_.selectedMicrophone, model_.microphoneCaption);
   rebuild();
 }
-
-LauncherMicrophoneRow::~LauncherMicrophoneRow() = default;
 
 void LauncherMicrophoneRow::rebuild() {
   auto* model = &model_;
@@ -150,33 +165,15 @@ void LauncherMicrophoneRow::rebuild() {
     new MicrophoneLevelValue(menuRow->button(), model_.micLevel.level, on);
     row = menuRow;
   }
-  replaceWidget(row_, row);
-  static_cast<QVBoxLayout*>(layout())->insertWidget(0, row_);
-  row_->show();
-  const auto caption = model_.microphoneCaption.value();
-  replaceWidget(caption_, caption ? rowCaption(*caption, this) : nullptr);
-  if (caption_ != nullptr) {
-    layout()->addWidget(caption_);
-    caption_->show();
-  }
+  place(row, model_.microphoneCaption.value());
 }
 
-struct LauncherCameraRow::Watch {
-  LauncherWatch fields;
-};
-
 LauncherCameraRow::LauncherCameraRow(LauncherModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), watch_(std::make_unique<Watch>()) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    : LauncherDeviceRow(model, parent) {
   watch_->fields.on([this] { rebuild(); }, model_.cameraAccess, model_.cameras,
                     model_.selectedCamera, model_.cameraCaption, model_.mode, model_.cameraSession);
   rebuild();
 }
-
-LauncherCameraRow::~LauncherCameraRow() = default;
 
 void LauncherCameraRow::rebuild() {
   auto* model = &model_;
@@ -200,15 +197,7 @@ void LauncherCameraRow::rebuild() {
     setSpokenValue(menuRow->button(), on ? QStringLiteral("Camera preview on") : QString());
     row = menuRow;
   }
-  replaceWidget(row_, row);
-  static_cast<QVBoxLayout*>(layout())->insertWidget(0, row_);
-  row_->show();
-  const auto caption = model_.cameraCaption.value();
-  replaceWidget(caption_, caption ? rowCaption(*caption, this) : nullptr);
-  if (caption_ != nullptr) {
-    layout()->addWidget(caption_);
-    caption_->show();
-  }
+  place(row, model_.cameraCaption.value());
 }
 
 struct LauncherSystemAudioRow::Watch {

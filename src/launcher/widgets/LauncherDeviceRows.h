@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "design/HUDIcon.h"
@@ -43,36 +45,43 @@ class LauncherMenuRow final : public QWidget {
 // menus and the switch write the user's choice into the model.
 //
 // Main thread; `model` must outlive the rows.
-class LauncherMicrophoneRow final : public QWidget {
+
+// A device row (its menu row, or the row that asks for access) with the
+// model's caption for it underneath.
+class LauncherDeviceRow : public QWidget {
  public:
-  explicit LauncherMicrophoneRow(LauncherModel& model, QWidget* parent = nullptr);
-  ~LauncherMicrophoneRow() override;
+  ~LauncherDeviceRow() override;
   QWidget* row() const { return row_; }
   QWidget* caption() const { return caption_; }
 
- private:
-  void rebuild();
+ protected:
+  LauncherDeviceRow(LauncherModel& model, QWidget* parent);
+  // Puts `row` in the last one's place, and the caption, if any, under it.
+  void place(QWidget* row, const std::optional<std::string>& caption);
+
   LauncherModel& model_;
-  QWidget* row_ = nullptr;
-  QWidget* caption_ = nullptr;
   struct Watch;
   std::unique_ptr<Watch> watch_;
+
+ private:
+  QWidget* row_ = nullptr;
+  QWidget* caption_ = nullptr;
 };
 
-class LauncherCameraRow final : public QWidget {
+class LauncherMicrophoneRow final : public LauncherDeviceRow {
  public:
-  explicit LauncherCameraRow(LauncherModel& model, QWidget* parent = nullptr);
-  ~LauncherCameraRow() override;
-  QWidget* row() const { return row_; }
-  QWidget* caption() const { return caption_; }
+  explicit LauncherMicrophoneRow(LauncherModel& model, QWidget* parent = nullptr);
 
  private:
   void rebuild();
-  LauncherModel& model_;
-  QWidget* row_ = nullptr;
-  QWidget* caption_ = nullptr;
-  struct Watch;
-  std::unique_ptr<Watch> watch_;
+};
+
+class LauncherCameraRow final : public LauncherDeviceRow {
+ public:
+  explicit LauncherCameraRow(LauncherModel& model, QWidget* parent = nullptr);
+
+ private:
+  void rebuild();
 };
 
 class LauncherSystemAudioRow final : public QWidget {

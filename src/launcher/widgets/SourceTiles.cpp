@@ -167,10 +167,8 @@ void SourceCard::paintEvent(QPaintEvent*) {
 }
 
 HUDButton* makeChangeButton(const QString& title, std::function<void()> action, QWidget* parent) {
-  auto* button = new HUDButton(
-      title,
-      {HUDButtonStyle::Kind::outline, 28, 12, 12, 8, 13, Theme::FontWeight::medium, 6, false, 0.4},
-      std::move(action), parent);
+  auto* button = new HUDButton(title, hudButtonStyle(HUDButtonStyle::Kind::outline),
+                               std::move(action), parent);
   button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return button;
 }

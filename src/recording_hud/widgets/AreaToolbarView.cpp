@@ -18,13 +18,6 @@ namespace {
 
 constexpr double barHeight = 44;
 
-QFont sized(const QFont& base, int pixels, QFont::Weight weight) {
-  QFont font = base;
-  font.setPixelSize(pixels);
-  font.setWeight(weight);
-  return font;
-}
-
 double advance(const QFont& font, const QString& text) {
   return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
 }
@@ -44,8 +37,8 @@ AreaToolbarView::AreaToolbarView(AreaToolbarModel& model, design::HUDTheme& them
 
 std::vector<AreaToolbarView::Item> AreaToolbarView::items() const {
   std::vector<Item> all;
-  const QFont presetFont = sized(font(), 12, QFont::Medium);
-  const QFont buttonFont = sized(font(), 13, QFont::Medium);
+  const QFont presetFont = design::sizedFont(font(), 12, QFont::Medium);
+  const QFont buttonFont = design::sizedFont(font(), 13, QFont::Medium);
   double x = 10 + 2;
   const double presetY = (barHeight - 26) / 2;
   for (const AreaPreset preset : allAreaPresets) {
@@ -101,13 +94,13 @@ void AreaToolbarView::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(item.rect.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
       }
       p.setPen(design::toQColor(item.selected ? hud.fg : hud.muted));
-      p.setFont(sized(font(), 12, QFont::Medium));
+      p.setFont(design::sizedFont(font(), 12, QFont::Medium));
     } else {
       p.setPen(Qt::NoPen);
       p.setBrush(isStart ? design::toQColor(hud.primary) : Qt::transparent);
       p.drawRoundedRect(item.rect, 8, 8);
       p.setPen(isStart ? QColor(Qt::white) : design::toQColor(hud.fg));
-      p.setFont(sized(font(), 13, QFont::Medium));
+      p.setFont(design::sizedFont(font(), 13, QFont::Medium));
     }
     p.drawText(item.rect, Qt::AlignCenter, item.label);
   }
@@ -141,7 +134,7 @@ AreaHintView::AreaHintView(design::HUDTheme& theme, QWidget* parent)
 }
 
 QSize AreaHintView::sizeHint() const {
-  const QFont f = sized(font(), 12, QFont::Normal);
+  const QFont f = design::sizedFont(font(), 12, QFont::Normal);
   const QFontMetricsF metrics(f);
   return {static_cast<int>(advance(f, toolbar::hintText) + 20),
           static_cast<int>(std::ceil(metrics.height() + 12))};
@@ -150,7 +143,7 @@ QSize AreaHintView::sizeHint() const {
 void AreaHintView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setPen(design::toQColor(theme_.palette().muted));
-  p.setFont(sized(font(), 12, QFont::Normal));
+  p.setFont(design::sizedFont(font(), 12, QFont::Normal));
   p.drawText(rect(), Qt::AlignCenter, toolbar::hintText);
 }
 

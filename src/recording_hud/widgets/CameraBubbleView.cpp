@@ -413,13 +413,7 @@ design::DSHUDPanel::WindowFactory cameraBubbleWindows(
     auto owner = manager->lock();
     if (!owner) return nullptr;
     CameraBubbleModel& model = owner->model();
-    design::DSHUDPanel::Options options;
-    options.size = {settings.initialFrame.width, settings.initialFrame.height};
-    options.level = settings.level;
-    options.allowsKey = settings.allowsKey;
-    options.excludedFromCapture = settings.excludedFromCapture;
-    options.cornerRadius = settings.cornerRadius;
-    options.movable = settings.movable;
+    const auto options = design::DSHUDPanel::optionsFor(settings);
     auto panel = design::makeHUDPanel(options, [&model, feed] {
       return new CameraBubbleView(model, feed, false, nullptr, DisplayOptions::system());
     });

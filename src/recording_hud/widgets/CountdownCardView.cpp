@@ -29,13 +29,6 @@ constexpr double gap = 12;
 constexpr double ringSide = 112;
 constexpr double buttonHeight = 32;
 
-QFont sized(const QFont& base, int pixels, QFont::Weight weight) {
-  QFont font = base;
-  font.setPixelSize(pixels);
-  font.setWeight(weight);
-  return font;
-}
-
 double textHeight(const QFont& font, const QString& text, double width) {
   const QFontMetricsF metrics(font);
   return metrics.boundingRect(QRectF(0, 0, width, 10000), Qt::TextWordWrap, text).height();
@@ -97,7 +90,7 @@ double CountdownCardView::bodyHeight(int width) const {
   const auto phase = model_.phase.value();
   const double inner = width - 2 * padSide;
   const auto caption = countdown::captionText(model_);
-  const double title = 18 + (caption ? 2 + textHeight(sized(font(), 12, QFont::Normal),
+  const double title = 18 + (caption ? 2 + textHeight(design::sizedFont(font(), 12, QFont::Normal),
                                                       QString::fromStdString(*caption), inner)
                                      : 0);
   switch (phase.kind) {
@@ -108,7 +101,7 @@ double CountdownCardView::bodyHeight(int width) const {
     case Kind::failed: {
       const double textWidth = inner - 24 - 18 - 10;
       const double body =
-          textHeight(sized(font(), 12, QFont::Normal),
+          textHeight(design::sizedFont(font(), 12, QFont::Normal),
                      QString::fromStdString(countdown::failureBody(phase.message)), textWidth);
       return 24 + std::max(18.0, 17 + 2 + body) + gap + buttonHeight;
     }
@@ -151,11 +144,11 @@ void CountdownCardView::paintEvent(QPaintEvent*) {
 
   auto titleBlock = [&](const QString& title) {
     p.setPen(design::toQColor(hud.fg));
-    p.setFont(sized(font(), 14, QFont::DemiBold));
+    p.setFont(design::sizedFont(font(), 14, QFont::DemiBold));
     p.drawText(QRectF(padSide, y, inner, 18), Qt::AlignHCenter | Qt::AlignVCenter, title);
     y += 18;
     if (const auto caption = countdown::captionText(model_)) {
-      const QFont small = sized(font(), 12, QFont::Normal);
+      const QFont small = design::sizedFont(font(), 12, QFont::Normal);
       const QString text = QString::fromStdString(*caption);
       const double h = textHeight(small, text, inner);
       p.setFont(small);
@@ -174,7 +167,7 @@ void CountdownCardView::paintEvent(QPaintEvent*) {
       p.drawArc(ring, 90 * 16, static_cast<int>(-ring_ * 360 * 16));
     }
     p.setPen(design::toQColor(hud.fg));
-    p.setFont(sized(font(), 52, QFont::DemiBold));
+    p.setFont(design::sizedFont(font(), 52, QFont::DemiBold));
     p.drawText(QRectF((width() - ringSide) / 2, y, ringSide, ringSide), Qt::AlignCenter,
                QLocale().toString(model_.remaining.value()));
     y += ringSide + gap;
@@ -203,11 +196,11 @@ void CountdownCardView::paintEvent(QPaintEvent*) {
     const double textX = icon.right() + 10;
     const double textWidth = note.right() - 12 - textX;
     p.setPen(design::toQColor(hud.fg));
-    p.setFont(sized(font(), 13, QFont::DemiBold));
+    p.setFont(design::sizedFont(font(), 13, QFont::DemiBold));
     p.drawText(QRectF(textX, note.y() + 12, textWidth, 17), Qt::AlignLeft | Qt::AlignVCenter,
                countdown::failureTitle);
     p.setPen(design::toQColor(hud.fg2));
-    p.setFont(sized(font(), 12, QFont::Normal));
+    p.setFont(design::sizedFont(font(), 12, QFont::Normal));
     p.drawText(QRectF(textX, note.y() + 12 + 19, textWidth, note.height()),
                Qt::AlignLeft | Qt::TextWordWrap,
                QString::fromStdString(countdown::failureBody(phase.message)));
@@ -218,7 +211,7 @@ void CountdownCardView::paintEvent(QPaintEvent*) {
     p.setBrush(b.primary ? design::toQColor(hud.primary) : Qt::transparent);
     p.drawRoundedRect(b.rect.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     p.setPen(b.primary ? QColor(Qt::white) : design::toQColor(hud.fg));
-    p.setFont(sized(font(), 13, QFont::Medium));
+    p.setFont(design::sizedFont(font(), 13, QFont::Medium));
     const QString text = b.key.isEmpty() ? b.label : b.label + "  " + b.key;
     p.drawText(b.rect, Qt::AlignCenter, text);
   }

@@ -284,13 +284,7 @@ design::DSHUDPanel::WindowFactory notesWindows(
     auto owner = manager->lock();
     if (!owner) return nullptr;
     NotesPanelModel& model = owner->model();
-    design::DSHUDPanel::Options options;
-    options.size = {settings.initialFrame.width, settings.initialFrame.height};
-    options.level = settings.level;
-    options.allowsKey = settings.allowsKey;
-    options.excludedFromCapture = settings.excludedFromCapture;
-    options.cornerRadius = settings.cornerRadius;
-    options.movable = settings.movable;
+    const auto options = design::DSHUDPanel::optionsFor(settings);
     auto panel = design::makeHUDPanel(
         options, [&model, bindings] { return new NotesPanelView(model, bindings); });
     auto window = panel->sharedWindow();

@@ -198,17 +198,9 @@ TourView::TourView(std::shared_ptr<TourModel> model, std::function<void()> onClo
   subtitlesText->setAccessibleDescription(QString());
   row->addWidget(subtitlesText);
   row->addStretch(1);
-  const design::HUDButtonStyle closeStyle{design::HUDButtonStyle::Kind::outline,
-                                          30,
-                                          12,
-                                          12,
-                                          8,
-                                          13,
-                                          design::Theme::FontWeight::medium,
-                                          6,
-                                          false,
-                                          0.4};
-  close_ = new design::HUDButton(tr("Close"), closeStyle, std::move(onClose), footer);
+  close_ = new design::HUDButton(tr("Close"),
+                                 design::hudButtonStyle(design::HUDButtonStyle::Kind::outline, 30),
+                                 std::move(onClose), footer);
   row->addWidget(close_);
   footerColumn->addLayout(row, 1);
   column->addWidget(footer);

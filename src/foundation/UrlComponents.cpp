@@ -1,4 +1,4 @@
-#include "shell/UrlComponents.h"
+#include "foundation/UrlComponents.h"
 
 #include <cctype>
 

@@ -7,7 +7,7 @@
 
 namespace quendix {
 
-// The parts of an absolute URL the shell reads (RFC 3986): the scheme and
+// The parts of an absolute URL the program reads (RFC 3986): the scheme and
 // host as written, and the query's items with their names and values
 // percent-decoded. Not a general URL type: no normalisation, no
 // resolution, no path.
