@@ -56,8 +56,13 @@ std::atomic<Logger*>& Logger::installed() {
   return logger;
 }
 
+std::atomic<int>& Logger::callsInFlight() {
+  static std::atomic<int> calls{0};
+  return calls;
+}
+
 Logger& Logger::shared() {
-  if (Logger* logger = installed().load(std::memory_order_acquire)) return *logger;
+  if (Logger* logger = installed().load()) return *logger;
   // Never released: threads may log while static objects are torn down.
   static Logger* const process = new Logger();
   return *process;
@@ -79,34 +84,38 @@ void Logger::writeConsole(std::string_view text) const {
 // MARK: - Entry points
 
 void Logger::info(std::string_view message, const std::source_location& where) {
-  const LogCallSite site = LogCallSite::from(where);
-  shared().log(message, kInfoLevel, site.file, site.function);
+  logShared(message, kInfoLevel, where);
 }
 
 void Logger::warning(std::string_view message, const std::source_location& where) {
-  const LogCallSite site = LogCallSite::from(where);
-  shared().log(message, kWarningLevel, site.file, site.function);
+  logShared(message, kWarningLevel, where);
 }
 
 void Logger::error(std::string_view message, const std::source_location& where) {
-  const LogCallSite site = LogCallSite::from(where);
-  shared().log(message, kErrorLevel, site.file, site.function);
+  logShared(message, kErrorLevel, where);
 }
 
 void Logger::success(std::string_view message, const std::source_location& where) {
-  const LogCallSite site = LogCallSite::from(where);
-  shared().log(message, kSuccessLevel, site.file, site.function);
+  logShared(message, kSuccessLevel, where);
 }
 
 void Logger::debug(std::string_view message, const std::source_location& where) {
-  const LogCallSite site = LogCallSite::from(where);
-  shared().log(message, kDebugLevel, site.file, site.function);
+  logShared(message, kDebugLevel, where);
 }
 
 void Logger::metric(std::string_view name, double value, const Tags& tags,
                     const std::source_location& where) {
+  logShared(metricMessage(name, value, tags), kMetricLevel, where);
+}
+
+void Logger::logShared(std::string_view message, std::string_view level,
+                       const std::source_location& where) {
   const LogCallSite site = LogCallSite::from(where);
-  shared().log(metricMessage(name, value, tags), kMetricLevel, site.file, site.function);
+  // Counted before the logger is looked up, so a `ScopedLogger` that ends
+  // meanwhile waits for this call before its logger may go.
+  callsInFlight().fetch_add(1);
+  shared().log(message, level, site.file, site.function);
+  callsInFlight().fetch_sub(1);
 }
 
 std::string Logger::metricMessage(std::string_view name, double value, const Tags& tags) {

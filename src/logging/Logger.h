@@ -166,6 +166,10 @@ class Logger {
  private:
   friend class ScopedLogger;
   static std::atomic<Logger*>& installed();
+  // Calls of the static entry points under way, on any thread.
+  static std::atomic<int>& callsInFlight();
+  static void logShared(std::string_view message, std::string_view level,
+                        const std::source_location& where);
 
   const Clock& clock() const;
   void writeConsole(std::string_view text) const;

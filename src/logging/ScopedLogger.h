@@ -13,8 +13,10 @@ namespace quendix {
 //   ScopedLogger scoped(logger);
 //   codeUnderTest();            // its Logger::info lines land in `console`
 //
-// Precondition: every thread that may log has stopped logging before the
-// installed logger is destroyed (the scope ends first, then the logger).
+// The scope ends before the logger: its destructor waits for the static
+// entry points' calls already under way, so a thread still logging (a
+// cancelled task on its way out) reaches the previous logger afterwards, not
+// a destroyed one. A reference taken from `Logger::shared()` is not covered.
 class ScopedLogger {
  public:
   explicit ScopedLogger(Logger& logger);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -84,6 +87,31 @@ TEST_F(LoggerConcurrencyTest, CallsReturnWhileTheFileQueueIsBusy) {
   }
   release.set_value();
   expectEveryLineInThreadOrder(logText());
+}
+
+// A thread still logging while tests install and drop their own loggers (a
+// cancelled task on its way out): each call reaches a logger that is alive.
+TEST_F(LoggerConcurrencyTest, AScopeThatEndsWaitsForTheCallsInItsLogger) {
+  Logger& outer = newLogger();
+  ScopedLogger outerScope(outer);
+  std::atomic<bool> stop{false};
+  std::jthread straggler([&] {
+    while (!stop.load()) Logger::info("straggler");
+  });
+  for (int round = 0; round < 200; ++round) {
+    std::ostringstream innerConsole;
+    Logger::Environment environment;
+    environment.dataFolder = [] { return std::optional<std::filesystem::path>(); };
+    environment.console = &innerConsole;
+    auto inner = std::make_unique<Logger>(environment);
+    auto scope = std::make_unique<ScopedLogger>(*inner);
+    std::this_thread::yield();
+    scope.reset();
+    inner.reset();
+  }
+  stop.store(true);
+  straggler.join();
+  EXPECT_NE(consoleText().find("straggler"), std::string::npos);
 }
 
 }  // namespace
