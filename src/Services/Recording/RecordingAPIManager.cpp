@@ -50,10 +50,10 @@ void replaceUploadTargets(RecordingState& state, const MultipartUploadHandle& ma
                           const MultipartUploadHandle& aiInferenceVideo,
                           const std::optional<MultipartUploadHandle>& cameraVideo,
                           const CompanionUploadUrls& companionUrls) {
-  state.mainVideoUpload = std::make_shared<const MultipartUploadHandle>(mainVideo);
-  state.aiInferenceVideoUpload = std::make_shared<const MultipartUploadHandle>(aiInferenceVideo);
-  state.cameraVideoUpload = shareOptional(cameraVideo);
-  state.companionUploadUrls = std::make_shared<const CompanionUploadUrls>(companionUrls);
+  state.setUploadTargets(std::make_shared<const MultipartUploadHandle>(mainVideo),
+                         std::make_shared<const MultipartUploadHandle>(aiInferenceVideo),
+                         shareOptional(cameraVideo),
+                         std::make_shared<const CompanionUploadUrls>(companionUrls));
 }
 
 }  // namespace

@@ -108,9 +108,7 @@ void RecordingResourceManager::cleanupRecordingResources(bool cleanupTempFiles) 
     state.capturedRawEvents.reset();
     state.setCapturedThumbnailData(std::nullopt);
     state.aiInferenceVideoUrl.reset();
-    state.mainVideoUpload.reset();
-    state.aiInferenceVideoUpload.reset();
-    state.companionUploadUrls.reset();
+    state.clearUploadTargets(/*includingCamera=*/false);
     state.userDefaults.removeObject(kRecordingIdKey);
     state.storedViewportDimensions.reset();
   }

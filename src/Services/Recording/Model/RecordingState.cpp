@@ -65,10 +65,7 @@ void RecordingState::resetState() {
   capturedRawEvents.reset();
   aiInferenceVideoUrl.reset();
   recordingStartedAt.reset();
-  mainVideoUpload.reset();
-  aiInferenceVideoUpload.reset();
-  cameraVideoUpload.reset();
-  companionUploadUrls.reset();
+  clearUploadTargets(true);
   mainVideoLiveUploadSession.reset();
   aiInferenceLiveUploadSession.reset();
   cameraVideoLiveUploadSession.reset();
@@ -187,6 +184,26 @@ std::optional<std::vector<std::uint8_t>> RecordingState::capturedThumbnailData()
 void RecordingState::setCapturedThumbnailData(std::optional<std::vector<std::uint8_t>> jpeg) {
   std::lock_guard lock(stateLock_);
   capturedThumbnailData_ = std::move(jpeg);
+}
+
+void RecordingState::setUploadTargets(
+    std::shared_ptr<const MultipartUploadHandle> mainVideo,
+    std::shared_ptr<const MultipartUploadHandle> aiInferenceVideo,
+    std::shared_ptr<const MultipartUploadHandle> cameraVideo,
+    std::shared_ptr<const CompanionUploadUrls> companionUrls) {
+  std::lock_guard lock(uploadTargetsLock_);
+  mainVideoUpload = std::move(mainVideo);
+  aiInferenceVideoUpload = std::move(aiInferenceVideo);
+  cameraVideoUpload = std::move(cameraVideo);
+  companionUploadUrls = std::move(companionUrls);
+}
+
+void RecordingState::clearUploadTargets(bool includingCamera) {
+  std::lock_guard lock(uploadTargetsLock_);
+  mainVideoUpload.reset();
+  aiInferenceVideoUpload.reset();
+  if (includingCamera) cameraVideoUpload.reset();
+  companionUploadUrls.reset();
 }
 
 }  // namespace quendix

@@ -139,7 +139,15 @@ class RecordingState {
   std::optional<std::filesystem::path> aiInferenceVideoUrl;
   std::optional<std::chrono::system_clock::time_point> recordingStartedAt;
 
-  // Service upload handles and live uploads.
+  // Service upload handles and live uploads. The start request writes the
+  // four targets on its own task while a delete may clear them on the
+  // clean-up queue: both go through the two calls below. Reads come after
+  // the start answered.
+  void setUploadTargets(std::shared_ptr<const MultipartUploadHandle> mainVideo,
+                        std::shared_ptr<const MultipartUploadHandle> aiInferenceVideo,
+                        std::shared_ptr<const MultipartUploadHandle> cameraVideo,
+                        std::shared_ptr<const CompanionUploadUrls> companionUrls);
+  void clearUploadTargets(bool includingCamera);
   std::shared_ptr<const MultipartUploadHandle> mainVideoUpload;
   std::shared_ptr<const MultipartUploadHandle> aiInferenceVideoUpload;
   std::shared_ptr<const MultipartUploadHandle> cameraVideoUpload;
@@ -159,6 +167,7 @@ class RecordingState {
 
  private:
   mutable std::mutex stateLock_;
+  std::mutex uploadTargetsLock_;
   // Guarded by stateLock_.
   std::optional<std::vector<std::uint8_t>> capturedThumbnailData_;
   std::optional<double> videoFirstFrameHostTime_;          // host-clock seconds
