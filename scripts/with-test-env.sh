@@ -17,14 +17,25 @@ export QUENDIX_TEST_RUNTIME=$(mktemp -d /tmp/quendix-test-env.XXXXXX)
 chmod 700 "$QUENDIX_TEST_RUNTIME"
 export XDG_RUNTIME_DIR="$QUENDIX_TEST_RUNTIME"
 
-# X display: the first free number from 90 up.
+# X display: the first free number from 90 up. Two runs started together can
+# pick the same number; the X server's lock file names the one that got it.
+display=
 for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$QUENDIX_TEST_RUNTIME/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do
+    kill -0 "$xvfb" 2>/dev/null || break
+    [ "$({ tr -d ' ' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$xvfb" ] &&
+      DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && { display=":$n"; break; }
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb" 2>/dev/null
 done
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$QUENDIX_TEST_RUNTIME/xvfb.log" 2>&1 &
-pids+=($!)
+[ -n "$display" ] || { echo "with-test-env: no X display could be started" >&2; exit 1; }
+pids+=("$xvfb")
 export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >"$QUENDIX_TEST_RUNTIME/openbox.log" 2>&1 &
 pids+=($!)
 

@@ -9,7 +9,6 @@
 
 #include "design/HUDButtonStyle.h"
 #include "design/widgets/Accessibility.h"
-#include "design/widgets/FocusRing.h"
 #include "design/widgets/Glyphs.h"
 #include "design/widgets/HUDButton.h"
 #include "design/widgets/HUDEnvironment.h"
@@ -248,14 +247,11 @@ class LauncherFooter final : public QWidget {
 }  // namespace
 
 LauncherStartButton::LauncherStartButton(std::function<void()> press, QWidget* parent)
-    : QAbstractButton(parent), press_(std::move(press)) {
+    : HUDRingButton(kStartRadius, false, std::move(press), parent) {
   speaksValue(this);
   setFixedHeight(42);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFocusPolicy(Qt::TabFocus);
-  QObject::connect(this, &QAbstractButton::clicked, this, [this] {
-    if (press_) press_();
-  });
   bindDefaultAction(this);
   present(startButtonPresentation(std::nullopt, false, false));
 }
@@ -288,7 +284,7 @@ void LauncherStartButton::paintEvent(QPaintEvent*) {
   const HUDPalette& hud = hudPaletteOf(this);
   HUDButtonState state;
   state.enabled = isEnabled();
-  state.hovering = hovering_;
+  state.hovering = isHovered();
   state.pressed = isDown();
   const HUDButtonLook look =
       hudButtonLook(HUDButtonStyle::Kind::primary, kStartDisabledOpacity, hud, state);
@@ -340,23 +336,6 @@ void LauncherStartButton::paintEvent(QPaintEvent*) {
   painter.setFont(capFont);
   painter.setPen(toQColor(cap.text));
   painter.drawText(capRect, Qt::AlignCenter | Qt::TextSingleLine, key);
-}
-
-void LauncherStartButton::enterEvent(QEnterEvent* event) {
-  hovering_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void LauncherStartButton::leaveEvent(QEvent* event) {
-  hovering_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
-void LauncherStartButton::showEvent(QShowEvent* event) {
-  if (ring_ == nullptr && parentWidget() != nullptr) ring_ = FocusRing::hud(this, kStartRadius);
-  QAbstractButton::showEvent(event);
 }
 
 struct LauncherView::Watch {

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
+#include "design/widgets/IconButtons.h"
 #include "launcher/LauncherModel.h"
 #include "launcher/presentation/LauncherPresentation.h"
 
 namespace quendix::design {
-class FocusRing;
 class HUDText;
 }  // namespace quendix::design
 
@@ -26,7 +25,7 @@ class SourceTile;
 // spinner while starting, nothing while a window is to be chosen), its
 // title and the Return key cap at its trailing edge. Return presses it
 // while its window has the keyboard and it is enabled.
-class LauncherStartButton final : public QAbstractButton {
+class LauncherStartButton final : public design::HUDRingButton {
  public:
   explicit LauncherStartButton(std::function<void()> press, QWidget* parent = nullptr);
   ~LauncherStartButton() override;
@@ -37,15 +36,9 @@ class LauncherStartButton final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   StartButtonPresentation presentation_;
-  std::function<void()> press_;
-  bool hovering_ = false;
-  design::FocusRing* ring_ = nullptr;
 };
 
 // The view of the launcher panel, 360 px wide, its height following its

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "design/widgets/Accessibility.h"
-#include "design/widgets/FocusRing.h"
 #include "design/widgets/HUDButton.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
@@ -26,11 +25,10 @@ constexpr double kDisabledOpacity = 0.55;
 
 SourceTile::SourceTile(CaptureMode mode, bool isOn, int index, std::function<void()> action,
                        QWidget* parent)
-    : QAbstractButton(parent),
+    : HUDRingButton(kTileRadius, false, std::move(action), parent),
       mode_(mode),
       on_(isOn),
-      presentation_(sourceTilePresentation(mode, index)),
-      action_(std::move(action)) {
+      presentation_(sourceTilePresentation(mode, index)) {
   speaksValue(this);
   setFixedHeight(kTileHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -38,9 +36,6 @@ SourceTile::SourceTile(CaptureMode mode, bool isOn, int index, std::function<voi
   setToolTip(QString::fromStdString(presentation_.toolTip));
   setAccessibleName(QString::fromStdString(presentation_.spokenLabel));
   setSpokenSelected(this, on_);
-  QObject::connect(this, &QAbstractButton::clicked, this, [this] {
-    if (action_) action_();
-  });
   auto* key = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + presentation_.keyDigit)), this);
   key->setContext(Qt::WindowShortcut);
   QObject::connect(key, &QShortcut::activated, this, [this] {
@@ -58,7 +53,7 @@ void SourceTile::setOn(bool on) {
 QColor SourceTile::plateColor() const {
   const HUDPalette& hud = hudPaletteOf(this);
   if (on_) return toQColor(hud.selBg);
-  return toQColor(hovering_ ? hud.hover : hud.control);
+  return toQColor(isHovered() ? hud.hover : hud.control);
 }
 
 QSize SourceTile::sizeHint() const {
@@ -93,23 +88,6 @@ void SourceTile::paintEvent(QPaintEvent*) {
   painter.drawText(QRectF(0, top + kTileGlyph + 6, width(), metrics.height()),
                    Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                    metrics.elidedText(title, Qt::ElideRight, width()));
-}
-
-void SourceTile::enterEvent(QEnterEvent* event) {
-  hovering_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void SourceTile::leaveEvent(QEvent* event) {
-  hovering_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
-void SourceTile::showEvent(QShowEvent* event) {
-  if (ring_ == nullptr && parentWidget() != nullptr) ring_ = FocusRing::hud(this, kTileRadius);
-  QAbstractButton::showEvent(event);
 }
 
 SourceCard::SourceCard(const SourceCardTexts& texts, QWidget* leading, QWidget* trailing,

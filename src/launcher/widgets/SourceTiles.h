@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <functional>
 #include <optional>
 
+#include "design/widgets/IconButtons.h"
 #include "launcher/LauncherModel.h"
 #include "launcher/presentation/LauncherPresentation.h"
 
 class QHBoxLayout;
 
 namespace quendix::design {
-class FocusRing;
 class HUDButton;
 }  // namespace quendix::design
 
@@ -23,30 +22,23 @@ class LauncherText;
 // the pointer, else the control fill. Ctrl plus its digit presses it; it is
 // spoken by the mode's name, selected while on. Disabled, it is drawn at
 // 0.55 and ignores clicks and its key.
-class SourceTile final : public QAbstractButton {
+class SourceTile final : public design::HUDRingButton {
  public:
   SourceTile(CaptureMode mode, bool isOn, int index, std::function<void()> action,
              QWidget* parent = nullptr);
   void setOn(bool on);
   bool isOn() const { return on_; }
-  bool isHovering() const { return hovering_; }
   CaptureMode mode() const { return mode_; }
   QColor plateColor() const;
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   CaptureMode mode_;
   bool on_;
   SourceTilePresentation presentation_;
-  std::function<void()> action_;
-  bool hovering_ = false;
-  design::FocusRing* ring_ = nullptr;
 };
 
 // The frame of a source card: a leading view, the title over an optional
