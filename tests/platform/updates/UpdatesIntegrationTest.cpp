@@ -219,6 +219,26 @@ TEST_F(UpdatesIntegrationTest, ANewerSignedBuildUnpacksIntoANewVersionFolderAndS
   EXPECT_FALSE(fs::exists(scratch / "downloads" / "2.0.archive"));
 }
 
+// A program switched to 1.1 but still running as 1.0 (its relaunch failed)
+// needs both; older versions and an unpack cut short by a crash go.
+TEST_F(UpdatesIntegrationTest, AStartRemovesTheVersionsNeitherRunningNorCurrent) {
+  for (const char* old : {"0.8", "0.9", ".2.0.partial-x1y2z3"}) {
+    fs::create_directories(root / "versions" / old / "lib");
+    std::ofstream(root / "versions" / old / "lib" / "data") << old;
+  }
+  fs::create_directories(root / "versions" / "1.1");
+  fs::remove(root / "current");
+  fs::create_symlink("versions/1.1", root / "current");
+  std::ofstream(root / "versions" / "notes.txt") << "not a version";
+  publish(json::Json::array({{{"version", "1.0"}}}), newBuild("1.0"), key);
+
+  auto updater = makeAppUpdater(updatesBase() + "feed.json");
+  updater->start();
+  const std::vector<std::string> kept{"1.0", "1.1", "notes.txt"};
+  EXPECT_TRUE(loop.runUntil([&] { return versionFolders() == kept; }, std::chrono::seconds(30)))
+      << testing::PrintToString(versionFolders());
+}
+
 TEST_F(UpdatesIntegrationTest, OnlyEqualOrLowerVersionsMeanNoUpdate) {
   for (const auto& offered : {json::Json::array({{{"version", "1.0"}}}),
                               json::Json::array({{{"version", "0.9"}}, {{"version", "1.0"}}})}) {

@@ -212,6 +212,7 @@ void LinuxUpdater::start() {
   if (!options_.publicKey)
     throw UpdateError(kUpdateErrorNotInstallable, "This build has no key to check updates with.");
   layout_ = installLayoutOf(host_.program);
+  worker_->async([layout = *layout_] { removeOldVersions(layout); });
 }
 
 void LinuxUpdater::setAutomaticallyChecksForUpdates(bool on) {

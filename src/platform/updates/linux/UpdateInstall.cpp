@@ -128,7 +128,8 @@ InstallLayout installLayoutOf(const fs::path& program) {
   for (fs::path folder = resolved.parent_path(); folder.has_relative_path();
        folder = folder.parent_path()) {
     if (folder.parent_path().filename() != "versions") continue;
-    InstallLayout layout{folder.parent_path().parent_path(), resolved.lexically_relative(folder)};
+    InstallLayout layout{folder.parent_path().parent_path(), resolved.lexically_relative(folder),
+                         folder.filename().string()};
     if (!fs::is_symlink(layout.root / "current", ec)) break;
     if (!userWritableFolder(layout.root) || !userWritableFolder(layout.root / "versions")) break;
     return layout;
@@ -173,6 +174,20 @@ void switchToVersion(const InstallLayout& layout, const std::string& version) {
   if (ec)
     throw UpdateError(kUpdateErrorInstall,
                       "The new version could not be switched in: " + ec.message());
+}
+
+void removeOldVersions(const InstallLayout& layout) {
+  std::error_code ec;
+  const fs::path current = fs::read_symlink(layout.root / "current", ec);
+  if (ec) return;  // without "current" nothing tells which folder is needed
+  const std::string currentVersion = current.filename().string();
+  for (const auto& entry : fs::directory_iterator(layout.root / "versions", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name == currentVersion || name == layout.runningVersion) continue;
+    if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+    std::error_code ignored;
+    fs::remove_all(entry.path(), ignored);
+  }
 }
 
 }  // namespace quendix

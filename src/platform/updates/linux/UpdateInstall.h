@@ -14,6 +14,8 @@ struct InstallLayout {
   std::filesystem::path root;
   // The program's path inside a version folder.
   std::filesystem::path relativeProgram;
+  // The version folder the running program was started from.
+  std::string runningVersion;
 
   std::filesystem::path versionFolder(const std::string& version) const {
     return root / "versions" / version;
@@ -39,5 +41,11 @@ void unpackUpdate(const InstallLayout& layout, const std::filesystem::path& arch
 // Points "current" at versions/<version> by an atomic rename. Throws
 // UpdateError.
 void switchToVersion(const InstallLayout& layout, const std::string& version);
+
+// Removes what earlier updates left in "versions": the folders of versions
+// that neither run nor are "current", and unpacks cut short. Each update
+// adds a whole program, so without this the install folder only grows.
+// Best effort: what cannot be removed stays for the next launch.
+void removeOldVersions(const InstallLayout& layout);
 
 }  // namespace quendix
