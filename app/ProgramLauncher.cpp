@@ -27,6 +27,7 @@
 #include "launcher/OutsideClickMonitors.h"
 #include "launcher/linux/X11ScreenSource.h"
 #include "launcher/linux/X11WindowListSource.h"
+#include "launcher/widgets/LauncherDeviceRows.h"
 #include "launcher/widgets/LauncherEventFilter.h"
 #include "launcher/widgets/LauncherPanel.h"
 #include "launcher/wiring/CaptureRecordingStarter.h"
@@ -44,6 +45,7 @@
 #include "recording_hud/CountdownController.h"
 #include "recording_hud/HelpLinks.h"
 #include "recording_hud/WindowTarget.h"
+#include "recording_hud/widgets/CameraBubbleView.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
 #include "upload/jobs/UploadCardController.h"
@@ -121,6 +123,18 @@ struct ProgramDevices {
     });
     level = MicLevelMonitor::create({*hardware, *meters, authorization});
   }
+};
+
+// The launcher's camera preview: the preview hold the camera bubble keeps
+// for the open launcher, and the bubble's pictures for the thumbnail.
+class ProgramCameraPreview final : public CameraPreviewSession, public CameraPreviewPictures {
+ public:
+  explicit ProgramCameraPreview(ProgramRecordingHUD& hud) : hud_(hud) {}
+  bool isActive() const override { return hud_.camera().launcherSession().isActive; }
+  QImage latestPicture() const override { return hud_.cameraFrames().latest(); }
+
+ private:
+  ProgramRecordingHUD& hud_;
 };
 
 // The launcher's neighbours in the program: the account, the permissions,
@@ -290,6 +304,7 @@ class ProgramServices final : public LauncherServices {
 
   void beginAreaSelection() override { hud_.beginAreaSelection(); }
 
+  std::shared_ptr<CameraPreviewSession> cameraPreviewSession() override { return cameraPreview_; }
   void cameraBubbleLauncherOpened() override { hud_.camera().launcherDidOpen(); }
   void cameraBubbleLauncherClosed(bool keepingCamera) override {
     hud_.camera().launcherDidClose(keepingCamera);
@@ -344,6 +359,8 @@ class ProgramServices final : public LauncherServices {
   std::shared_ptr<ScreenCaptureProvider> capture_;
   std::shared_ptr<WindowListSource> windows_;
   ProgramRecordingHUD& hud_;
+  std::shared_ptr<ProgramCameraPreview> cameraPreview_ =
+      std::make_shared<ProgramCameraPreview>(hud_);
   ProgramDevices devices_;
 };
 

@@ -21,6 +21,7 @@
 #include "recording_hud/PreparationOverlay.h"
 #include "recording_hud/WindowTarget.h"
 #include "recording_hud/widgets/AreaToolbarView.h"
+#include "recording_hud/widgets/CameraBubbleView.h"
 #include "recording_hud/widgets/CountdownCardView.h"
 #include "recording_hud/widgets/ProgramHUDExtras.h"
 #include "recording_hud/widgets/QtBarScreens.h"
@@ -85,6 +86,7 @@ struct ProgramRecordingHUD::Parts {
   std::shared_ptr<hud::AreaSelectorController> area;
   hud::AreaScrims scrims;
   std::shared_ptr<hud::WindowTargetController> windowTarget;
+  std::shared_ptr<hud::BubbleFrameFeed> cameraFrames;
   std::shared_ptr<hud::CameraPreviewManager> camera;
   std::shared_ptr<hud::NotesWindowManager> notes;
   OverlayControls controls;
@@ -93,8 +95,8 @@ struct ProgramRecordingHUD::Parts {
 ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
                                          std::shared_ptr<ScreenCaptureProvider> capture,
                                          std::function<std::vector<ShortcutBinding>()> bindings)
-    : parts_(
-          new Parts{theme, announcer, std::move(capture), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}) {
+    : parts_(new Parts{
+          theme, announcer, std::move(capture), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}) {
   Parts& p = *parts_;
   p.screens = std::make_unique<hud::QtBarScreens>(
       [capture = p.capture] { return captureDisplays(*capture); });
@@ -154,7 +156,8 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
   ports.defaults = &defaults;
   p.windowTarget = hud::WindowTargetController::make(std::move(ports));
 
-  p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer);
+  p.cameraFrames = std::make_shared<hud::BubbleFrameFeed>();
+  p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer, p.cameraFrames);
   p.notes = hud::makeProgramNotesWindowManager(*p.screens, std::move(bindings));
 
   connectOverlays(p.controls.overlays);
@@ -184,6 +187,10 @@ hud::WindowTargetController& ProgramRecordingHUD::windowTarget() {
 }
 hud::CameraPreviewManager& ProgramRecordingHUD::camera() {
   return *parts_->camera;
+}
+
+hud::BubbleFrameFeed& ProgramRecordingHUD::cameraFrames() {
+  return *parts_->cameraFrames;
 }
 hud::NotesWindowManager& ProgramRecordingHUD::notes() {
   return *parts_->notes;

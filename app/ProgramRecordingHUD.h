@@ -19,6 +19,7 @@ class HUDTheme;
 }  // namespace design
 namespace hud {
 class AreaSelectorController;
+class BubbleFrameFeed;
 class CameraPreviewManager;
 class CountdownController;
 class NotesWindowManager;
@@ -64,6 +65,8 @@ class ProgramRecordingHUD {
   hud::CountdownController& countdown();
   hud::WindowTargetController& windowTarget();
   hud::CameraPreviewManager& camera();
+  // The camera's newest pictures, as the bubble shows them.
+  hud::BubbleFrameFeed& cameraFrames();
   hud::NotesWindowManager& notes();
   void beginAreaSelection();
   // The scrims around the area being recorded; shown at an area start.

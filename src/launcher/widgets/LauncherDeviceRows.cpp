@@ -3,12 +3,14 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "design/widgets/Accessibility.h"
 #include "design/widgets/Glyphs.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/LevelBars.h"
+#include "design/widgets/Loading.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Switch.h"
 #include "design/widgets/Wells.h"
@@ -37,22 +39,48 @@ QWidget* rowCaption(const std::string& text, QWidget* parent) {
   return caption;
 }
 
-// The live camera thumbnail's place: a 26 px circle.
+// The live camera picture in the camera row: a 26 px disc filled by the
+// picture (cropped, never squeezed), redrawn with the frame clock while
+// shown; the muted disc while no picture has come.
 class CameraThumbnail final : public QWidget {
  public:
-  explicit CameraThumbnail(QWidget* parent = nullptr) : QWidget(parent) {
+  explicit CameraThumbnail(std::shared_ptr<CameraPreviewSession> session)
+      : session_(std::move(session)),
+        pictures_(dynamic_cast<const CameraPreviewPictures*>(session_.get())) {
     setFixedSize(26, 26);
     setAccessibleName(QStringLiteral("Camera preview"));
   }
+  ~CameraThumbnail() override { FrameTicker::remove(this); }
 
  protected:
+  void showEvent(QShowEvent*) override {
+    if (pictures_) FrameTicker::add(this);
+  }
+  void hideEvent(QHideEvent*) override { FrameTicker::remove(this); }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(toQColor(hudPaletteOf(this).muted));
-    painter.drawEllipse(QRectF(rect()));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF disc(rect());
+    const QImage picture = pictures_ ? pictures_->latestPicture() : QImage();
+    if (picture.isNull()) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(toQColor(hudPaletteOf(this).muted));
+      painter.drawEllipse(disc);
+      return;
+    }
+    QPainterPath clip;
+    clip.addEllipse(disc);
+    painter.setClipPath(clip);
+    const QSizeF filled =
+        QSizeF(picture.size()).scaled(disc.size(), Qt::KeepAspectRatioByExpanding);
+    painter.drawImage(QRectF(disc.center() - QPointF(filled.width(), filled.height()) / 2, filled),
+                      picture);
   }
+
+ private:
+  std::shared_ptr<CameraPreviewSession> session_;
+  const CameraPreviewPictures* pictures_;
 };
 
 }  // namespace
@@ -193,7 +221,7 @@ void LauncherCameraRow::rebuild() {
               LauncherMenuKind::camera, model->cameras.value(), model->selectedCamera.value(),
               [model](const std::string& id) { model->selectedCamera.set(id); });
         },
-        on ? new CameraThumbnail() : nullptr, this);
+        on ? new CameraThumbnail(model_.cameraSession.value()) : nullptr, this);
     setSpokenValue(menuRow->button(), on ? QStringLiteral("Camera preview on") : QString());
     row = menuRow;
   }

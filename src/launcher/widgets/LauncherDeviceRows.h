@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -18,6 +19,15 @@ class HUDSwitch;
 namespace quendix::launcher {
 
 class LauncherText;
+
+// A camera preview session whose pictures the camera row's thumbnail
+// shows; with a session that has none the thumbnail is a plain disc.
+class CameraPreviewPictures {
+ public:
+  virtual ~CameraPreviewPictures() = default;
+  // The newest camera picture; null before the first. Main thread.
+  virtual QImage latestPicture() const = 0;
+};
 
 // A row that opens a menu: the icon well, a small muted label over the
 // current value (cut at its end), an accessory (level meter, camera

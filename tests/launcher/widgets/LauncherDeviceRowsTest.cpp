@@ -5,6 +5,7 @@
 
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/LevelBars.h"
+#include "design/widgets/Loading.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Switch.h"
 #include "launcher/widgets/LauncherDeviceRows.h"
@@ -13,6 +14,7 @@
 #include "launcher/widgets/LauncherText.h"
 #include "launcher/widgets/LauncherTextLink.h"
 #include "launcher/widgets/LauncherWidgetsTestSupport.h"
+#include "support/qt/QtProbes.h"
 
 namespace quendix::launcher {
 namespace {
@@ -146,6 +148,55 @@ TEST_F(DeviceRowsTest, CameraThumbnailOnlyWhileTheCameraIsOn) {
   model.cameraAccess.set(DeviceAccess::notDetermined);
   EXPECT_EQ(previews(), 0);
   EXPECT_EQ(test::widgetsOf<LauncherAccessRow>(row, true).size(), 1u);
+}
+
+// Camera sessions as the program's (with pictures) and a bare one.
+class PictureSession final : public CameraPreviewSession, public CameraPreviewPictures {
+ public:
+  bool isActive() const override { return true; }
+  QImage latestPicture() const override { return picture; }
+  QImage picture;
+};
+class BareSession final : public CameraPreviewSession {
+ public:
+  bool isActive() const override { return true; }
+};
+
+TEST_F(DeviceRowsTest, TheThumbnailFillsItsDiscWithTheNewestPictureUnsqueezed) {
+  model.cameras.set({{"c1", "Webcam", {}}, {"off", "No camera", {}}});
+  model.selectedCamera.set("c1");
+  auto session = std::make_shared<PictureSession>();
+  // A wide picture, red only in its middle quarter: filling the disc by
+  // height shows just that middle; squeezing it would show the green.
+  session->picture = QImage(80, 20, QImage::Format_ARGB32);
+  session->picture.fill(Qt::green);
+  for (int x = 30; x < 50; ++x)
+    for (int y = 0; y < 20; ++y) session->picture.setPixelColor(x, y, Qt::red);
+  model.cameraSession.set(session);
+  auto* row = place<LauncherCameraRow>();
+  settle();
+  auto thumbnail = [&]() -> QWidget* {
+    for (QWidget* w : row->findChildren<QWidget*>())
+      if (w->isVisible() && w->accessibleName() == QStringLiteral("Camera preview")) return w;
+    return nullptr;
+  };
+  ASSERT_NE(thumbnail(), nullptr);
+  QImage drawn = test::renderTransparent(*thumbnail());
+  EXPECT_TRUE(test::near(drawn.pixelColor(13, 13), Qt::red));
+  EXPECT_TRUE(test::near(drawn.pixelColor(3, 13), Qt::red)) << "cropped, not squeezed";
+  EXPECT_EQ(drawn.pixelColor(1, 1).alpha(), 0) << "outside the disc";
+  EXPECT_TRUE(design::FrameTicker::isTicking(thumbnail())) << "new pictures are drawn as they come";
+
+  session->picture.fill(Qt::blue);
+  EXPECT_TRUE(test::near(test::renderTransparent(*thumbnail()).pixelColor(13, 13), Qt::blue));
+
+  model.cameraSession.set(std::make_shared<BareSession>());
+  settle();
+  ASSERT_NE(thumbnail(), nullptr);
+  drawn = test::renderTransparent(*thumbnail());
+  EXPECT_TRUE(
+      test::near(drawn.pixelColor(13, 13), design::toQColor(design::HUDPalette::light().muted)));
+  EXPECT_FALSE(design::FrameTicker::isTicking(thumbnail()));
 }
 
 TEST_F(DeviceRowsTest, SystemAudioCaptionIsHintNotText) {
