@@ -48,6 +48,7 @@
 #include "recording_hud/widgets/CameraBubbleView.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
+#include "shell/widgets/StatusMenu.h"
 #include "upload/jobs/UploadCardController.h"
 
 namespace quendix::app {
@@ -64,6 +65,8 @@ bool isOwnWindowAtTapPoint(Point at) {
   return isOwnWindowAt(flippedPoint(at, screen->virtualGeometry().height()));
 }
 
+// The status menu's items as the launcher's overflow menu shows them, with
+// the same indents, keys and submenus.
 std::vector<MenuEntry> menuEntries(const std::vector<StatusMenuItem>& items,
                                    StatusBarMenuController& controller) {
   std::vector<MenuEntry> entries;
@@ -73,9 +76,11 @@ std::vector<MenuEntry> menuEntries(const std::vector<StatusMenuItem>& items,
       continue;
     }
     MenuEntry entry;
-    entry.title = item.title;
+    entry.title = std::string(static_cast<std::size_t>(item.indentation) * 3, ' ') + item.title;
     entry.isEnabled = item.enabled;
     entry.isHeader = item.kind == StatusMenuItem::Kind::header;
+    if (item.keyEquivalent) entry.detail = StatusMenu::keyText(*item.keyEquivalent).toStdString();
+    entry.submenu = menuEntries(item.submenu, controller);
     if (item.action != StatusMenuAction::none) {
       entry.action = [&controller, action = item.action, object = item.representedObject] {
         controller.perform(action, object);

@@ -145,6 +145,8 @@ struct MenuEntry {
   bool isDestructive = false;
   bool isHeader = false;
   std::function<void()> action;
+  // An entry with a submenu opens it instead of acting.
+  std::vector<MenuEntry> submenu;
 
   static MenuEntry separator() {
     MenuEntry entry;

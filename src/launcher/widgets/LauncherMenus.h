@@ -12,8 +12,9 @@ class QWidget;
 namespace quendix::launcher {
 
 // A pop-up menu of launcher entries at `minimumWidth`: separators, headers
-// (disabled, bold), check marks, disabled entries, tooltips and a detail
-// after a tab. Choosing an entry runs its action once the menu has closed.
+// (disabled, bold), check marks, disabled entries, tooltips, a detail after
+// a tab (a key, say) and submenus. Choosing an entry runs its action once
+// the menu has closed.
 QMenu* makeLauncherMenu(const std::vector<MenuEntry>& entries, int minimumWidth);
 
 // Pops `menu` up at `point` of `anchor` (x mirrored by the caller for right

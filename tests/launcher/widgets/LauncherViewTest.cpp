@@ -279,6 +279,40 @@ TEST_F(LauncherViewTest, WorkspaceAndMoreMenus) {
   setLauncherMenuObserver(nullptr);
 }
 
+TEST_F(LauncherViewTest, TheMoreMenuShowsKeysAndOpensSubmenus) {
+  int opened = 0;
+  model.actions.moreMenu = [&] {
+    MenuEntry notes;
+    notes.title = "Notes";
+    notes.detail = "Alt+Shift+N";
+    MenuEntry open;
+    open.title = "Open in Quendix";
+    open.action = [&] { ++opened; };
+    MenuEntry kept;
+    kept.title = "   Recording from 16 Dec";
+    kept.action = [&] { opened += 100; };  // never runs: the submenu acts
+    kept.submenu = {open};
+    return std::optional<std::vector<MenuEntry>>({notes, MenuEntry::separator(), kept});
+  };
+  QStringList texts, subTexts;
+  setLauncherMenuObserver([&](QMenu& menu, QPoint) {
+    for (QAction* a : menu.actions()) texts << (a->isSeparator() ? "-" : a->text());
+    QMenu* sub = menu.actions().back()->menu();
+    ASSERT_NE(sub, nullptr);
+    for (QAction* a : sub->actions()) subTexts << a->text();
+    sub->actions().front()->trigger();
+  });
+  settle();
+  for (QWidget* w : view->mainPage()->findChildren<QWidget*>())
+    if (w->isVisible() && w->objectName() == QStringLiteral("more"))
+      static_cast<QAbstractButton*>(w)->click();
+  settle();
+  setLauncherMenuObserver(nullptr);
+  EXPECT_EQ(texts, (QStringList{"Notes\tAlt+Shift+N", "-", "   Recording from 16 Dec"}));
+  EXPECT_EQ(subTexts, QStringList{"Open in Quendix"});
+  EXPECT_EQ(opened, 1);
+}
+
 TEST_F(LauncherViewTest, SetupPageHighlightsTheFirstOpenStep) {
   model.gate.set(LauncherGate::setupIncomplete);
   model.setupSteps.set({{"signedIn", "Signed in", "a@b.c", true, ""},
