@@ -188,7 +188,6 @@ hud::WindowTargetController& ProgramRecordingHUD::windowTarget() {
 hud::CameraPreviewManager& ProgramRecordingHUD::camera() {
   return *parts_->camera;
 }
-
 hud::BubbleFrameFeed& ProgramRecordingHUD::cameraFrames() {
   return *parts_->cameraFrames;
 }

@@ -181,12 +181,13 @@ void removeOldVersions(const InstallLayout& layout) {
   const fs::path current = fs::read_symlink(layout.root / "current", ec);
   if (ec) return;  // without "current" nothing tells which folder is needed
   const std::string currentVersion = current.filename().string();
-  for (const auto& entry : fs::directory_iterator(layout.root / "versions", ec)) {
-    const std::string name = entry.path().filename().string();
+  for (fs::directory_iterator it(layout.root / "versions", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
     if (name == currentVersion || name == layout.runningVersion) continue;
-    if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
     std::error_code ignored;
-    fs::remove_all(entry.path(), ignored);
+    if (it->is_symlink(ignored) || !it->is_directory(ignored)) continue;
+    fs::remove_all(it->path(), ignored);
   }
 }
 
