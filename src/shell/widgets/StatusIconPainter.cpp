@@ -20,8 +20,8 @@ void paintMark(QPainter& painter, const QRectF& box) {
   painter.setPen(Qt::NoPen);
   for (const design::LogoLayer& layer : design::logoLayers()) {
     painter.setBrush(design::toQColor(layer.color));
-    painter.drawPath(design::toPainterPath(design::pathInRect(
-        layer.path, design::kLogoBox, box.x(), box.y(), box.width(), box.height())));
+    painter.drawPath(design::toPainterPath(design::pathInRect(layer.path, design::kLogoBox, box.x(),
+                                                              box.y(), box.width(), box.height())));
   }
   painter.restore();
 }
@@ -112,13 +112,13 @@ void paintStatusIcon(QPainter& painter, const QRectF& box, const P& p, const QCo
 }
 
 QPixmap statusIconPixmap(const P& p, int side, const QColor& label, ColorScheme scheme,
-                         double devicePixelRatio) {
+                         double devicePixelRatio, double dotOpacity) {
   const int pixels = static_cast<int>(std::ceil(side * devicePixelRatio));
   QPixmap pixmap(pixels, pixels);
   pixmap.setDevicePixelRatio(devicePixelRatio);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
-  paintStatusIcon(painter, QRectF(0, 0, side, side), p, label, scheme);
+  paintStatusIcon(painter, QRectF(0, 0, side, side), p, label, scheme, dotOpacity);
   return pixmap;
 }
 

@@ -22,7 +22,7 @@ void paintStatusIcon(QPainter& painter, const QRectF& box, const StatusItemPrese
 
 // The icon at `side` × `side` device-independent pixels.
 QPixmap statusIconPixmap(const StatusItemPresentation& p, int side, const QColor& label,
-                         ColorScheme scheme, double devicePixelRatio = 1);
+                         ColorScheme scheme, double devicePixelRatio = 1, double dotOpacity = 1);
 
 // The warning and recording colours of the item, from the design tokens.
 QColor statusWarningColor(ColorScheme scheme);

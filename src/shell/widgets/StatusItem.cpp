@@ -11,6 +11,7 @@
 #include <QSystemTrayIcon>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <cmath>
 
 #include "design/HUDContrast.h"
 #include "design/Theme.h"
@@ -42,9 +43,8 @@ void setWindowClass(QWidget& window, const char* instance) {
   if (!x11 || !x11->connection()) return;
   const QByteArray value = QByteArray(instance) + '\0' + QByteArray("Quendix") + '\0';
   xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
-                      static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_CLASS,
-                      XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()),
-                      value.constData());
+                      static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
+                      8, static_cast<std::uint32_t>(value.size()), value.constData());
   xcb_flush(x11->connection());
 }
 
@@ -71,10 +71,7 @@ class StatusItem::Window final : public QWidget {
     design::x11::makeSticky(*this);
   }
 
-  void show(const P& p, const QString& spoken, ColorScheme scheme, bool reduceMotion) {
-    // The pulse starts again only when the dot changes, not every second.
-    const bool pulse = p.dot == P::Dot::live && !reduceMotion;
-    if (pulse != (pulse_ != nullptr)) setPulsing(pulse);
+  void show(const P& p, const QString& spoken, ColorScheme scheme) {
     presentation_ = p;
     scheme_ = scheme;
     setToolTip(tooltip(p));
@@ -85,8 +82,6 @@ class StatusItem::Window final : public QWidget {
     place();
     update();
   }
-
-  bool isPulsing() const { return pulse_ != nullptr; }
 
   // Keeps the top-right corner where it belongs as the width changes.
   void place() {
@@ -99,45 +94,29 @@ class StatusItem::Window final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), scheme_ == ColorScheme::dark ? QColor(0x26, 0x26, 0x26)
-                                                          : QColor(0xf4, 0xf4, 0xf5));
+    painter.fillRect(
+        rect(), scheme_ == ColorScheme::dark ? QColor(0x26, 0x26, 0x26) : QColor(0xf4, 0xf4, 0xf5));
     const QColor label = labelColor(scheme_);
-    paintStatusIcon(painter, QRectF(kPadding, kPadding, kIconSide, kIconSide), presentation_,
-                    label, scheme_, pulse_ ? pulse_->currentValue().toDouble() : 1.0);
+    paintStatusIcon(painter, QRectF(kPadding, kPadding, kIconSide, kIconSide), presentation_, label,
+                    scheme_, item_.pulseOpacity());
     if (!presentation_.title.empty()) {
-      painter.setPen(presentation_.titleColor == P::TitleColor::warning
-                         ? statusWarningColor(scheme_)
-                         : label);
+      painter.setPen(
+          presentation_.titleColor == P::TitleColor::warning ? statusWarningColor(scheme_) : label);
       painter.drawText(QRect(kPadding + kIconSide + kPadding, 0, width(), height()),
-                       Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(presentation_.title));
+                       Qt::AlignVCenter | Qt::AlignLeft,
+                       QString::fromStdString(presentation_.title));
     }
   }
   // The item acts when the button comes up, as a menu-bar button does.
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (!rect().contains(event->position().toPoint())) return;
-    const bool secondary = event->button() != Qt::LeftButton ||
-                           event->modifiers().testFlag(Qt::ControlModifier);
+    const bool secondary =
+        event->button() != Qt::LeftButton || event->modifiers().testFlag(Qt::ControlModifier);
     item_.click(secondary);
   }
 
  private:
-  // Opacity 1 to 0.35 and back, a second each way, for as long as it runs.
-  void setPulsing(bool on) {
-    delete pulse_.data();
-    if (!on) return;
-    pulse_ = new QVariantAnimation(this);
-    pulse_->setDuration(2000);
-    pulse_->setKeyValueAt(0, 1.0);
-    pulse_->setKeyValueAt(0.5, 0.35);
-    pulse_->setKeyValueAt(1, 1.0);
-    pulse_->setEasingCurve(QEasingCurve::InOutSine);
-    pulse_->setLoopCount(-1);
-    connect(pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    pulse_->start();
-  }
-
   StatusItem& item_;
-  QPointer<QVariantAnimation> pulse_;
   P presentation_;
   ColorScheme scheme_ = ColorScheme::dark;
 };
@@ -150,6 +129,7 @@ StatusItem::StatusItem(StatusBarMenuController& controller, Host host, QObject* 
 StatusItem::~StatusItem() {
   subscriptions_.clear();
   reduceMotionSubscription_ = {};
+  delete pulse_.data();
   delete tray_.data();
   delete window_.data();
 }
@@ -179,7 +159,8 @@ void StatusItem::install() {
   }
   controller_.resetSpokenValue();
   controller_.install();
-  subscriptions_.push_back(controller_.presentation.subscribeToChanges([this](const P&) { apply(); }));
+  subscriptions_.push_back(
+      controller_.presentation.subscribeToChanges([this](const P&) { apply(); }));
   subscriptions_.push_back(
       controller_.spokenValue.subscribeToChanges([this](const std::string&) { apply(); }));
   controller_.refresh();
@@ -192,6 +173,7 @@ void StatusItem::remove() {
   subscriptions_.clear();
   reduceMotionSubscription_ = {};
   menu_->hide();
+  setPulsing(false);
   if (tray_) tray_->hide();
   delete tray_.data();
   delete window_.data();
@@ -200,14 +182,54 @@ void StatusItem::remove() {
 void StatusItem::apply() {
   const P p = controller_.presentation.value();
   const QString spoken = QString::fromStdString(controller_.spokenValue.value());
+  // The pulse starts again only when the dot changes, not every second.
+  const bool pulse = p.dot == P::Dot::live && !(reduceMotion_ && reduceMotion_->isOn());
+  if (pulse != isPulsing()) setPulsing(pulse);
   if (tray_) {
-    QIcon icon;
-    for (int side : {kIconSide, 2 * kIconSide})
-      icon.addPixmap(statusIconPixmap(p, side, labelColor(scheme_), scheme_));
-    tray_->setIcon(icon);
+    setTrayIcon(p);
     tray_->setToolTip(tooltip(p));
   }
-  if (window_) window_->show(p, spoken, scheme_, reduceMotion_ && reduceMotion_->isOn());
+  if (window_) window_->show(p, spoken, scheme_);
+}
+
+// Opacity 1 to 0.35 and back, a second each way, for as long as it runs.
+void StatusItem::setPulsing(bool on) {
+  delete pulse_.data();
+  trayPulseStep_ = -1;
+  if (!on) return;
+  pulse_ = new QVariantAnimation(this);
+  pulse_->setDuration(2000);
+  pulse_->setKeyValueAt(0, 1.0);
+  pulse_->setKeyValueAt(0.5, 0.35);
+  pulse_->setKeyValueAt(1, 1.0);
+  pulse_->setEasingCurve(QEasingCurve::InOutSine);
+  pulse_->setLoopCount(-1);
+  connect(pulse_, &QVariantAnimation::valueChanged, this, [this] { pulsed(); });
+  pulse_->start();
+}
+
+void StatusItem::pulsed() {
+  if (window_) window_->update();
+  if (!tray_) return;
+  const int step = static_cast<int>(std::lround(pulseOpacity() * 20));
+  if (step == trayPulseStep_) return;
+  trayPulseStep_ = step;
+  setTrayIcon(controller_.presentation.value());
+}
+
+bool StatusItem::isPulsing() const {
+  return pulse_ != nullptr;
+}
+
+double StatusItem::pulseOpacity() const {
+  return pulse_ ? pulse_->currentValue().toDouble() : 1.0;
+}
+
+void StatusItem::setTrayIcon(const P& p) {
+  QIcon icon;
+  for (int side : {kIconSide, 2 * kIconSide})
+    icon.addPixmap(statusIconPixmap(p, side, labelColor(scheme_), scheme_, 1, pulseOpacity()));
+  tray_->setIcon(icon);
 }
 
 void StatusItem::setColorScheme(ColorScheme scheme) {
@@ -223,8 +245,6 @@ void StatusItem::setReduceMotion(design::ReduceMotion& reduceMotion) {
   if (installed_) apply();
 }
 
-bool StatusItem::isPulsing() const { return window_ && window_->isPulsing(); }
-
 std::optional<Rect> StatusItem::anchor() const {
   if (window_) {
     const QRect frame = window_->frameGeometry();
@@ -233,7 +253,8 @@ std::optional<Rect> StatusItem::anchor() const {
   }
   if (tray_) {
     const QRect g = tray_->geometry();
-    if (!g.isEmpty()) return Rect{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+    if (!g.isEmpty())
+      return Rect{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
   }
   return std::nullopt;
 }
@@ -255,8 +276,14 @@ void StatusItem::showMenu() {
                      : QCursor::pos());
 }
 
-StatusMenu* StatusItem::menu() const { return menu_.get(); }
-QWidget* StatusItem::fallbackWindow() const { return window_.data(); }
-QSystemTrayIcon* StatusItem::trayIcon() const { return tray_.data(); }
+StatusMenu* StatusItem::menu() const {
+  return menu_.get();
+}
+QWidget* StatusItem::fallbackWindow() const {
+  return window_.data();
+}
+QSystemTrayIcon* StatusItem::trayIcon() const {
+  return tray_.data();
+}
 
 }  // namespace quendix

@@ -12,6 +12,7 @@
 #include "shell/StatusItemPresentation.h"
 
 class QSystemTrayIcon;
+class QVariantAnimation;
 class QWidget;
 
 namespace quendix {
@@ -65,15 +66,20 @@ class StatusItem final : public QObject, public StatusItemAnchor {
   QSystemTrayIcon* trayIcon() const;
   // The colour scheme of the panel the item sits on (its text colour).
   void setColorScheme(ColorScheme scheme);
-  // The window's live dot pulses unless Reduce Motion is on; without this
-  // it pulses always. `reduceMotion` must outlive the item. (A tray icon is
-  // an image the tray host draws: its dot does not pulse.)
+  // The live dot pulses unless Reduce Motion is on; without this it pulses
+  // always. `reduceMotion` must outlive the item. The tray host draws the
+  // icon it is given, so the tray's dot pulses by a new icon at each
+  // twentieth of the opacity's range, not at every frame.
   void setReduceMotion(design::ReduceMotion& reduceMotion);
   bool isPulsing() const;
 
  private:
   class Window;
   void apply();
+  void setPulsing(bool on);
+  void pulsed();
+  double pulseOpacity() const;
+  void setTrayIcon(const StatusItemPresentation& p);
 
   StatusBarMenuController& controller_;
   Host host_;
@@ -84,6 +90,8 @@ class StatusItem final : public QObject, public StatusItemAnchor {
   std::unique_ptr<StatusMenu> menu_;
   QPointer<QSystemTrayIcon> tray_;
   QPointer<Window> window_;
+  QPointer<QVariantAnimation> pulse_;
+  int trayPulseStep_ = -1;
   std::vector<Subscription> subscriptions_;
 };
 

@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "design/Announcer.h"
+#include "platform/screen_capture/PrivateXDisplay.h"
 #include "shell/AppStateModel.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
@@ -36,24 +36,15 @@ bool trayHostRuns() {
 }
 
 // A display of its own, so that no other program on the shared test display
-// finds a tray host while this one runs.
+// finds a tray host while this one runs, and each case (a process of its
+// own) has its own tray.
 class TrayEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (test::shellOutput("command -v trayer").empty() ||
-        test::shellOutput("command -v Xvfb").empty())
-      return;
-    int display = 90;
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-           std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
-      ++display;
-    const std::string name = ":" + std::to_string(display);
-    xvfb_ = std::atoi(
-        test::shellOutput("Xvfb " + name +
-                          " -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & echo $!")
-            .c_str());
-    setenv("DISPLAY", name.c_str(), 1);
-    if (!waitFor([] { return !test::shellOutput("xdpyinfo | head -1").empty(); })) return;
+    if (test::shellOutput("command -v trayer").empty()) return;
+    display_ = std::make_unique<test::PrivateXDisplay>();
+    if (!display_->isRunning()) return;
+    setenv("DISPLAY", display_->name().c_str(), 1);
     trayer_ = std::atoi(
         test::shellOutput("trayer --edge top --align right --widthtype request --height 24 "
                           ">/dev/null 2>&1 & echo $!")
@@ -68,7 +59,7 @@ class TrayEnvironment final : public ::testing::Environment {
   void TearDown() override {
     app_.reset();
     if (trayer_ > 0) kill(trayer_, SIGTERM);
-    if (xvfb_ > 0) kill(xvfb_, SIGTERM);
+    display_.reset();
   }
 
  private:
@@ -78,7 +69,7 @@ class TrayEnvironment final : public ::testing::Environment {
     return condition();
   }
 
-  pid_t xvfb_ = 0;
+  std::unique_ptr<test::PrivateXDisplay> display_;
   pid_t trayer_ = 0;
   std::unique_ptr<QApplication> app_;
 };
@@ -150,6 +141,28 @@ TEST_F(TrayIconTest, IconInTheTrayAnchorsAndTakesItsClicks) {
   item.menu()->close();
   model.activity.set(AppStateModel::Activity::countdown(3));
   ASSERT_TRUE(pumpUntil([&] { return item.trayIcon()->toolTip() == QStringLiteral("3"); }));
+}
+
+TEST_F(TrayIconTest, TheLiveDotPulsesInTheIconTheTrayDraws) {
+  item.install();
+  model.activity.set(AppStateModel::Activity::of(AppStateModel::Activity::Kind::recording));
+  ASSERT_TRUE(pumpUntil([&] { return item.isPulsing(); }));
+  // The dot sits in the middle of the icon; its opacity goes 1 to 0.35 and
+  // back in two seconds.
+  int lowest = 255, highest = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - begin < 2200ms) {
+    pumpFor(40ms);
+    const QImage icon = item.trayIcon()->icon().pixmap(22, 22).toImage();
+    const int alpha = icon.pixelColor(11, 11).alpha();
+    lowest = std::min(lowest, alpha);
+    highest = std::max(highest, alpha);
+  }
+  EXPECT_GE(highest, 240);
+  EXPECT_LE(lowest, 140) << "the dot fades with the pulse";
+
+  model.activity.set(AppStateModel::Activity::of(AppStateModel::Activity::Kind::idle));
+  ASSERT_TRUE(pumpUntil([&] { return !item.isPulsing(); }));
 }
 
 }  // namespace
