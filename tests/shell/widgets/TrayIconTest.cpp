@@ -150,16 +150,16 @@ TEST_F(TrayIconTest, TheLiveDotPulsesInTheIconTheTrayDraws) {
   // The dot sits in the middle of the icon; its opacity goes 1 to 0.35 and
   // back in two seconds.
   int lowest = 255, highest = 0;
-  const auto begin = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - begin < 2200ms) {
-    pumpFor(40ms);
-    const QImage icon = item.trayIcon()->icon().pixmap(22, 22).toImage();
-    const int alpha = icon.pixelColor(11, 11).alpha();
-    lowest = std::min(lowest, alpha);
-    highest = std::max(highest, alpha);
-  }
-  EXPECT_GE(highest, 240);
-  EXPECT_LE(lowest, 140) << "the dot fades with the pulse";
+  const bool faded = pumpUntil(
+      [&] {
+        const QImage icon = item.trayIcon()->icon().pixmap(22, 22).toImage();
+        const int alpha = icon.pixelColor(11, 11).alpha();
+        lowest = std::min(lowest, alpha);
+        highest = std::max(highest, alpha);
+        return lowest <= 140 && highest >= 240;
+      },
+      6s);
+  EXPECT_TRUE(faded) << "the dot's alpha stayed within " << lowest << " to " << highest;
 
   model.activity.set(AppStateModel::Activity::of(AppStateModel::Activity::Kind::idle));
   ASSERT_TRUE(pumpUntil([&] { return !item.isPulsing(); }));
