@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QVariant>
 #include <mutex>
 
@@ -13,6 +14,7 @@ constexpr const char* kValue = "quendixSpokenValue";
 constexpr const char* kHint = "quendixSpokenHint";
 constexpr const char* kMarked = "quendixSpoken";
 constexpr const char* kSelected = "quendixSpokenSelected";
+constexpr const char* kHeading = "quendixSpokenHeading";
 
 class SpokenButton final : public QAccessibleWidget {
  public:
@@ -57,17 +59,32 @@ class SpokenButton final : public QAccessibleWidget {
   QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
+class SpokenHeading final : public QAccessibleWidget {
+ public:
+  explicit SpokenHeading(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+    return QAccessibleWidget::text(t);
+  }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
   auto* button = qobject_cast<QAbstractButton*>(object);
   if (button != nullptr && button->property(kMarked).toBool()) return new SpokenButton(button);
+  auto* label = qobject_cast<QLabel*>(object);
+  if (label != nullptr && label->property(kHeading).toBool()) return new SpokenHeading(label);
   return nullptr;
+}
+
+void installFactory() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(factory); });
 }
 
 }  // namespace
 
 void speaksValue(QAbstractButton* button) {
-  static std::once_flag installed;
-  std::call_once(installed, [] { QAccessible::installFactory(factory); });
+  installFactory();
   button->setProperty(kMarked, true);
 }
 
@@ -95,6 +112,14 @@ void setSpokenSelected(QAbstractButton* button, bool selected) {
     QAccessibleStateChangeEvent changed(button, changes);
     QAccessible::updateAccessibility(&changed);
   }
+}
+
+void speaksAsHeading(QLabel* label) {
+  installFactory();
+  label->setProperty(kHeading, true);
+  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(label);
+  if (made != nullptr && made->role() != QAccessible::Heading)
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 }  // namespace quendix::design

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLabel;
 
 namespace quendix::design {
 
@@ -19,5 +20,10 @@ void setSpokenHint(QAbstractButton* button, const QString& hint);
 // Marks the button as the selected one (an icon button that is on) without
 // making it checkable.
 void setSpokenSelected(QAbstractButton* button, bool selected);
+
+// Reads the label by its text as a heading (a window's title band, a pane's
+// header). An interface Qt made for it before is dropped, so that the next
+// one asked for is the heading.
+void speaksAsHeading(QLabel* label);
 
 }  // namespace quendix::design

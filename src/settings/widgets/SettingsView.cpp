@@ -96,6 +96,7 @@ SettingsView::SettingsView(SettingsNavigation& navigation, PaneFactory makePane,
   header_->setFont(design::designFont(17, design::Theme::FontWeight::semibold));
   header_->setFixedHeight(kHeaderHeight);
   header_->setContentsMargins(28, 0, 28, 0);
+  design::speaksAsHeading(header_);
   column->addWidget(header_);
   column->addWidget(new design::HUDHDivider(detail_));
   layout->addWidget(detail_, 1);

@@ -1,7 +1,5 @@
 #include "settings/widgets/TourView.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +10,7 @@
 #include "design/HUDIcon.h"
 #include "design/HUDPalette.h"
 #include "design/Theme.h"
+#include "design/widgets/Accessibility.h"
 #include "design/widgets/FocusRing.h"
 #include "design/widgets/Glyphs.h"
 #include "design/widgets/HUDButton.h"
@@ -29,26 +28,6 @@ namespace {
 
 // The shadow reaches beyond the circle: 16 blur and 6 down.
 constexpr int kShadowMargin = 24;
-
-// The title band, read as a heading.
-class TitleBand final : public QLabel {
- public:
-  using QLabel::QLabel;
-};
-
-class SpokenHeading final : public QAccessibleWidget {
- public:
-  explicit SpokenHeading(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
-    return QAccessibleWidget::text(t);
-  }
-};
-
-QAccessibleInterface* headingFactory(const QString&, QObject* object) {
-  if (auto* band = dynamic_cast<TitleBand*>(object)) return new SpokenHeading(band);
-  return nullptr;
-}
 
 std::optional<QString> toQString(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -103,7 +82,6 @@ void TourPlayButton::paintEvent(QPaintEvent*) {
   const auto& hud = design::hudPaletteOf(this);
   p.setBrush(design::toQColor(hud.primary));
   p.drawEllipse(centre, r, r);
-
 }
 
 // Black, with the 16:9 box holding the player view and, before playback,
@@ -146,13 +124,8 @@ TourView::TourView(std::shared_ptr<TourModel> model, std::function<void()> onClo
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  static const bool headingInstalled = (QAccessible::installFactory(headingFactory), true);
-  (void)headingInstalled;
-  title_ = new TitleBand(tr("Quendix tour"), this);
-  // An interface made while the label was being built does not know it is
-  // the band: drop it, so the next one comes from the heading factory.
-  if (auto* early = QAccessible::queryAccessibleInterface(title_))
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
+  title_ = new QLabel(tr("Quendix tour"), this);
+  design::speaksAsHeading(title_);
   title_->setAlignment(Qt::AlignCenter);
   title_->setFixedHeight(static_cast<int>(TourLayout::kTitleBandHeight));
   title_->setFont(design::designFont(13, design::Theme::FontWeight::semibold));
@@ -183,8 +156,9 @@ TourView::TourView(std::shared_ptr<TourModel> model, std::function<void()> onClo
   auto* row = new QHBoxLayout;
   row->setContentsMargins(20, 0, 20, 0);
   row->setSpacing(10);
-  subtitles_ = new design::HUDSwitch(tr("Subtitles"), model_->showsSubtitles.value(),
-                                     [this](bool on) { model_->setShowsSubtitles(on); }, footer);
+  subtitles_ = new design::HUDSwitch(
+      tr("Subtitles"), model_->showsSubtitles.value(),
+      [this](bool on) { model_->setShowsSubtitles(on); }, footer);
   row->addWidget(subtitles_);
   auto* subtitlesText = new QLabel(tr("Subtitles"), footer);
   subtitlesText->setFont(design::designFont(13, design::Theme::FontWeight::regular));
@@ -226,7 +200,9 @@ TourView::TourView(std::shared_ptr<TourModel> model, std::function<void()> onClo
 
 TourView::~TourView() = default;
 
-QWidget* TourView::videoArea() const { return videoArea_; }
+QWidget* TourView::videoArea() const {
+  return videoArea_;
+}
 
 void TourView::render() {
   const bool started = model_->hasStarted.value();

@@ -88,6 +88,10 @@ TEST_F(WindowFixture, CtrlDigitsAndArrowsChooseSectionsAndEachChangeStartsAtTheT
   EXPECT_EQ(controller.navigation().section.value(), SettingsSection::account);
   EXPECT_EQ(paneName(), "account");
   EXPECT_EQ(view().header()->text(), "Account");
+  QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(view().header());
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->role(), QAccessible::Heading);
+  EXPECT_EQ(heading->text(QAccessible::Name), "Account");
   EXPECT_TRUE(view().sidebarRow(SettingsSection::account)->isSelected());
   EXPECT_FALSE(view().sidebarRow(SettingsSection::general)->isSelected());
   auto* spoken = QAccessible::queryAccessibleInterface(view().sidebarRow(SettingsSection::account));
