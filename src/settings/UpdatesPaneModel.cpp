@@ -1,13 +1,14 @@
 #include "settings/UpdatesPaneModel.h"
 
 #include <unicode/locid.h>
-#include <unicode/numfmt.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
 #include <chrono>
 #include <cmath>
 #include <memory>
+
+#include "design/PercentText.h"
 
 namespace quendix::settings {
 
@@ -55,17 +56,6 @@ std::string relativeTimeText(Clock::WallTime date, Clock::WallTime now, const st
   return utf8(text);
 }
 
-std::string percentText(double fraction) {
-  UErrorCode error = U_ZERO_ERROR;
-  std::unique_ptr<icu::NumberFormat> format(
-      icu::NumberFormat::createPercentInstance(icu::Locale::getDefault(), error));
-  if (U_FAILURE(error) || !format) return std::to_string(std::lround(fraction * 100)) + "%";
-  format->setMaximumFractionDigits(0);
-  icu::UnicodeString text;
-  format->format(fraction, text);
-  return utf8(text);
-}
-
 UpdatesPresentation presentUpdates(const UpdateStatus& status, bool isOnline, bool isBusy,
                                    const std::string& shortVersion, const std::string& buildNumber,
                                    Clock::WallTime now, const std::string& locale) {
@@ -86,8 +76,9 @@ UpdatesPresentation presentUpdates(const UpdateStatus& status, bool isOnline, bo
       break;
     case Kind::downloading:
       p.statusIcon = design::HUDIcon::upload;
-      p.statusLine = status.progress ? "Downloading update… " + percentText(*status.progress)
-                                     : "Downloading update…";
+      p.statusLine = status.progress
+                         ? "Downloading update… " + design::percentText(*status.progress, "")
+                         : "Downloading update…";
       break;
     case Kind::readyToRestart:
       p.statusIcon = design::HUDIcon::restart;

@@ -84,7 +84,5 @@ UpdatesPresentation presentUpdates(const UpdateStatus& status, bool isOnline, bo
 
 // "5 minutes ago": ICU's relative formatter, full units, numeric.
 std::string relativeTimeText(Clock::WallTime date, Clock::WallTime now, const std::string& locale);
-// 0.42 → "42%", no fraction digits.
-std::string percentText(double fraction);
 
 }  // namespace quendix::settings

@@ -5,7 +5,6 @@
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
 #include <unicode/measure.h>
-#include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
@@ -39,8 +38,8 @@ std::string formatMeasures(const std::vector<std::pair<icu::MeasureUnit, std::in
   std::vector<icu::Measure> measures;
   measures.reserve(parts.size());
   for (const auto& [unit, value] : parts) {
-    measures.emplace_back(icu::Formattable(static_cast<int64_t>(value)),
-                          new icu::MeasureUnit(unit), status);
+    measures.emplace_back(icu::Formattable(static_cast<int64_t>(value)), new icu::MeasureUnit(unit),
+                          status);
     if (U_FAILURE(status)) return {};
   }
   icu::UnicodeString text;
@@ -52,7 +51,9 @@ std::string formatMeasures(const std::vector<std::pair<icu::MeasureUnit, std::in
 
 }  // namespace
 
-std::string userLocale() { return icu::Locale::getDefault().getName(); }
+std::string userLocale() {
+  return icu::Locale::getDefault().getName();
+}
 
 std::string spokenDuration(std::int64_t seconds, const std::string& locale) {
   const std::int64_t value = std::max<std::int64_t>(seconds, 0);
@@ -65,17 +66,6 @@ std::string spokenDuration(std::int64_t seconds, const std::string& locale) {
   while (first + 1 != parts.end() && first->second == 0) ++first;
   parts.erase(parts.begin(), first);
   return formatMeasures(parts, UMEASFMT_WIDTH_WIDE, locale);
-}
-
-std::string percentText(double progress, const std::string& locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::NumberFormat> format(
-      icu::NumberFormat::createPercentInstance(icuLocale(locale), status));
-  if (U_FAILURE(status) || !format) return {};
-  format->setMaximumFractionDigits(0);
-  icu::UnicodeString text;
-  format->format(std::isfinite(progress) ? progress : 0.0, text);
-  return utf8(text);
 }
 
 std::string shortMinutesText(std::int64_t minutes, const std::string& locale) {

@@ -19,9 +19,6 @@ std::string userLocale();
 // "1 minute, 5 seconds". A negative value counts as 0.
 std::string spokenDuration(std::int64_t seconds, const std::string& locale);
 
-// `progress` (0 to 1) as a whole percentage in the locale's form: "42%".
-std::string percentText(double progress, const std::string& locale);
-
 // Whole minutes in the short unit style: "5 min".
 std::string shortMinutesText(std::int64_t minutes, const std::string& locale);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "design/PercentText.h"
 #include "shell/MenuBarFormatting.h"
 #include "shell/ShellConfirm.h"
 
@@ -63,7 +64,7 @@ StatusItemPresentation statusItemPresentation(const AppStateModel::Activity& act
       p.image = P::Image::uploadRing;
       if (activity.progress) {
         p.ringProgress = activity.progress;
-        p.title = percentText(*activity.progress, locales.current);
+        p.title = design::percentText(*activity.progress, locales.current);
         p.spokenValue =
             "Uploading, " +
             std::to_string(static_cast<long long>(std::round(*activity.progress * 100))) +

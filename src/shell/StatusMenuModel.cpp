@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "design/PercentText.h"
 #include "shell/MenuBarFormatting.h"
 #include "shell/ShellConfirm.h"
 #include "shell/ShortcutBindings.h"
@@ -82,8 +83,8 @@ class Builder {
     add("Delete recording…", Action::deleteRecording, ShortcutAction::cancelRecording, live);
     addSeparator();
     // The same title whether or not the bar is hidden: the action toggles.
-    add("Hide recording bar", Action::toggleRecordingBar,
-        ShortcutAction::toggleRecordingControls, live);
+    add("Hide recording bar", Action::toggleRecordingBar, ShortcutAction::toggleRecordingControls,
+        live);
     add("Focus recording bar", Action::focusRecordingBar, ShortcutAction::focusRecordingBar);
     add("Notes", Action::toggleNotes, ShortcutAction::toggleSpeakerNotes);
     addSeparator();
@@ -119,8 +120,8 @@ class Builder {
     if (pending.empty()) return;
     addSeparator();
     if (in_.now - pending.front().createdAt > kPendingWaitingSinceAfter) {
-      const std::string date = formatDate(pending.front().createdAt, kHeaderDateSkeleton,
-                                          in_.appLocale, in_.timeZone);
+      const std::string date =
+          formatDate(pending.front().createdAt, kHeaderDateSkeleton, in_.appLocale, in_.timeZone);
       addHeader(std::to_string(pending.size()) +
                 (pending.size() == 1 ? " recording" : " recordings") + " waiting since " + date);
     } else {
@@ -132,8 +133,7 @@ class Builder {
                        Action::none);
       item.indentation = 1;
       item.submenu = {objectItem("Upload now", Action::uploadPending, recording.id),
-                      objectItem("Show files", Action::showPendingFiles, recording.id),
-                      separator(),
+                      objectItem("Show files", Action::showPendingFiles, recording.id), separator(),
                       objectItem("Delete recording…", Action::deletePending, recording.id)};
     }
   }
@@ -197,7 +197,7 @@ std::string statusMenuUploadHeaderTitle(std::optional<double> progress,
                                         const std::optional<std::string>& timeLeft,
                                         const std::string& currentLocale) {
   if (!progress) return "Uploading…";
-  std::string title = "Uploading · " + percentText(*progress, currentLocale);
+  std::string title = "Uploading · " + design::percentText(*progress, currentLocale);
   if (timeLeft) title += " · " + *timeLeft;
   return title;
 }
@@ -227,9 +227,8 @@ StatusMenuDescription statusMenuDescription(const StatusMenuInputs& inputs) {
   const auto& activity = inputs.activity;
   switch (activity.kind) {
     case Kind::countdown:
-      b.addHeader(activity.remaining
-                      ? "Recording starts in " + std::to_string(*activity.remaining)
-                      : std::string("Starting recording…"));
+      b.addHeader(activity.remaining ? "Recording starts in " + std::to_string(*activity.remaining)
+                                     : std::string("Starting recording…"));
       b.add("Cancel", Action::cancelCountdown);
       b.addSeparator();
       b.add("Quit Quendix…", Action::quit);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "design/LevelBars.h"
+#include "design/PercentText.h"
 #include "design/Switch.h"
 
 namespace quendix::design {
@@ -63,6 +65,23 @@ TEST(LevelBarsTest, SpokenMicrophoneLevelBySinglePrecisionThresholds) {
         Case{1.0f, true, "Microphone level high"}, Case{0.0f, true, "Microphone level low"},
         Case{0.7f, false, ""}})
     EXPECT_EQ(microphoneLevelSpokenValue(c.level, c.on), c.spoken) << c.level << " " << c.on;
+}
+
+TEST(PercentTextTest, EachLocaleWritesItsOwnForm) {
+  struct Case {
+    double fraction;
+    const char* locale;
+    const char* text;
+  };
+  for (const auto& c : {
+           Case{0.42, "en_US", "42%"},
+           Case{0.42, "de_DE.UTF-8", "42\u00a0%"},
+           Case{0.42, "tr_TR", "%42"},
+           Case{0.125, "en_US", "12%"},  // half to even
+           Case{0.375, "en_US", "38%"},
+           Case{std::numeric_limits<double>::quiet_NaN(), "en_US", "0%"},
+       })
+    EXPECT_EQ(percentText(c.fraction, c.locale), c.text) << c.fraction << " " << c.locale;
 }
 
 TEST(SwitchTest, TrackAndKnobFollowTheValue) {

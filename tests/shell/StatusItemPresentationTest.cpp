@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "design/PercentText.h"
 #include "shell/MenuBarFormatting.h"
 #include "shell/StatusItemPresentation.h"
 
@@ -34,14 +35,14 @@ TEST(StatusItemPresentationTest, ShowsEachActivity) {
       {"rest", Activity::of(Kind::idle), 0, false, P::Image::statusIcon, "",
        P::TitleColor::standard, P::Dot::none, "Quendix"},
       // The attention flag matters only at rest.
-      {"countdown preparing", Activity::countdown(std::nullopt), 0, true, P::Image::statusIcon,
-       "", P::TitleColor::standard, P::Dot::none, "Starting recording"},
+      {"countdown preparing", Activity::countdown(std::nullopt), 0, true, P::Image::statusIcon, "",
+       P::TitleColor::standard, P::Dot::none, "Starting recording"},
       {"countdown 3", Activity::countdown(3), 0, false, P::Image::statusIcon, "3",
        P::TitleColor::standard, P::Dot::none, "Recording starts in 3"},
       {"recording 65 s", Activity::of(Kind::recording), 65, true, P::Image::spacer, "1:05",
        P::TitleColor::standard, P::Dot::live, "Recording, 1 minute, 5 seconds"},
-      {"recording 3,299 s", Activity::of(Kind::recording), 3299, false, P::Image::spacer,
-       "54:59", P::TitleColor::standard, P::Dot::live, "Recording, 54 minutes, 59 seconds"},
+      {"recording 3,299 s", Activity::of(Kind::recording), 3299, false, P::Image::spacer, "54:59",
+       P::TitleColor::standard, P::Dot::live, "Recording, 54 minutes, 59 seconds"},
       {"recording 3,300 s", Activity::of(Kind::recording), 3300, false, P::Image::spacer,
        "5:00 left", P::TitleColor::warning, P::Dot::live, "5 minutes, 0 seconds left"},
       {"recording 3,599 s", Activity::of(Kind::recording), 3599, false, P::Image::spacer,
@@ -49,12 +50,11 @@ TEST(StatusItemPresentationTest, ShowsEachActivity) {
       {"paused", Activity::of(Kind::paused), 42, false, P::Image::pauseGlyph, "0:42",
        P::TitleColor::warning, P::Dot::none, "Paused at 42 seconds"},
       {"paused past the hour", Activity::of(Kind::paused), 3725, false, P::Image::pauseGlyph,
-       "1:02:05", P::TitleColor::warning, P::Dot::none,
-       "Paused at 1 hour, 2 minutes, 5 seconds"},
+       "1:02:05", P::TitleColor::warning, P::Dot::none, "Paused at 1 hour, 2 minutes, 5 seconds"},
       {"saving", Activity::of(Kind::saving), 80, false, P::Image::saving, "",
        P::TitleColor::standard, P::Dot::none, "Saving recording"},
-      {"uploading, no progress", Activity::uploading(std::nullopt), 0, false,
-       P::Image::uploadRing, "", P::TitleColor::standard, P::Dot::none, "Uploading"},
+      {"uploading, no progress", Activity::uploading(std::nullopt), 0, false, P::Image::uploadRing,
+       "", P::TitleColor::standard, P::Dot::none, "Uploading"},
       {"uploading 42%", Activity::uploading(0.42), 0, false, P::Image::uploadRing, "42%",
        P::TitleColor::standard, P::Dot::none, "Uploading, 42 percent"},
       // The spoken percentage rounds half away from zero.
@@ -83,7 +83,7 @@ TEST(StatusItemPresentationTest, PercentagesFollowTheUsersLocaleAndTimesTheAppLo
       statusItemPresentation(Activity::of(Kind::paused), 65, false, {"de_DE.UTF-8", "en_GB"});
   EXPECT_EQ(paused.spokenValue, "Paused at 1 Minute, 5 Sekunden");
   // An empty locale is the user's own.
-  EXPECT_EQ(percentText(0.42, ""), percentText(0.42, userLocale()));
+  EXPECT_EQ(design::percentText(0.42, ""), design::percentText(0.42, userLocale()));
   EXPECT_FALSE(userLocale().empty());
 }
 

@@ -3,11 +3,11 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QLocale>
 #include <QPainter>
 #include <cmath>
 #include <mutex>
 
+#include "design/PercentText.h"
 #include "design/widgets/Accessibility.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
@@ -71,9 +71,8 @@ void HUDLevelBars::setActive(bool active) {
 
 QString HUDLevelBars::spokenValue() const {
   if (!active_) return QStringLiteral("Off");
-  const QLocale locale;
-  const QString number = locale.toString(static_cast<qlonglong>(levelBarsSpokenPercent(level_)));
-  return number + locale.percent();
+  return QString::fromStdString(
+      percentText(static_cast<double>(levelBarsSpokenPercent(level_)) / 100, ""));
 }
 
 QSize HUDLevelBars::sizeHint() const {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "support/qt/QtProbes.h"
+#include "design/PercentText.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/LevelBars.h"
@@ -14,6 +14,7 @@
 #include "design/widgets/Painting.h"
 #include "design/widgets/Switch.h"
 #include "foundation/Clock.h"
+#include "support/qt/QtProbes.h"
 
 namespace quendix::design {
 namespace {
@@ -112,7 +113,7 @@ TEST(HUDLevelBarsTest, RedrawsOnEachLevelAndSpeaksOffWhenInactive) {
 
   QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(&bars);
   EXPECT_EQ(spoken->text(QAccessible::Name), "Microphone level");
-  EXPECT_EQ(spoken->text(QAccessible::Value), QLocale().toString(40) + QLocale().percent());
+  EXPECT_EQ(spoken->text(QAccessible::Value), QString::fromStdString(percentText(0.4, "")));
   EXPECT_EQ(spoken->childCount(), 0);
   bars.setActive(false);
   EXPECT_EQ(spoken->text(QAccessible::Value), "Off");
