@@ -5,9 +5,12 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
+#include <QThread>
+#include <chrono>
 
 #include "design/Announcer.h"
 #include "design/widgets/CheckboxToggle.h"
+#include "design/widgets/CrossFade.h"
 #include "design/widgets/HUDButton.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Loading.h"
@@ -44,8 +47,8 @@ class SetupViewTest : public ::testing::Test, protected test::SetupSourceValues 
     };
     s.requestPermission = [this](P p) { requested_.push_back(p); };
     s.openURL = [this](const std::string& url) { opened_.push_back(url); };
-    screen_ = std::make_unique<SetupScreen>(std::move(s), anchor, [this] { ++finishes_; },
-                                            [](P) {});
+    screen_ = std::make_unique<SetupScreen>(
+        std::move(s), anchor, [this] { ++finishes_; }, [](P) {});
     view_ = std::make_unique<SetupView>(*screen_, "https://quendix.test",
                                         [this] { return reduceMotion_; });
     view_->resize(800, 600);
@@ -98,8 +101,10 @@ TEST_F(SetupViewTest, ReturnPressesTheOneDefaultButtonOfTheNextStep) {
   EXPECT_FALSE(view_->openRecorderButton()->isEnabled());
 
   // Only the agreement left: it has no button, so Return does nothing.
-  statuses_.set({{P::screenRecording, S::allowed}, {P::accessibility, S::allowed},
-                 {P::inputMonitoring, S::allowed}, {P::microphone, S::notAllowed}});
+  statuses_.set({{P::screenRecording, S::allowed},
+                 {P::accessibility, S::allowed},
+                 {P::inputMonitoring, S::allowed},
+                 {P::microphone, S::notAllowed}});
   pump();
   EXPECT_FALSE(view_->defaultButton());
   EXPECT_FALSE(view_->returnShortcut()->isEnabled());
@@ -144,6 +149,32 @@ TEST_F(SetupViewTest, OpensAtItsAnchorAndScrollsToANewNextStep) {
   EXPECT_FALSE(view_->topDivider()->isVisible());
 }
 
+TEST_F(SetupViewTest, EachChangeOfThePageEasesInUnlessMotionIsReduced) {
+  make();
+  show();
+  QWidget* page = view_->scrollArea()->viewport();
+  EXPECT_EQ(design::crossFadeOverlay(page), nullptr) << "the first rendering does not fade";
+  isSignedIn_.set(true);
+  pump();
+  QWidget* overlay = design::crossFadeOverlay(page);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->geometry(), page->rect());
+  EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+  // Gone once the 0.15 s have passed.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (design::crossFadeOverlay(page) && std::chrono::steady_clock::now() < until) {
+    pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(10);
+  }
+  EXPECT_EQ(design::crossFadeOverlay(page), nullptr);
+
+  reduceMotion_ = true;
+  statuses_.set({{P::screenRecording, S::allowed}});
+  pump();
+  EXPECT_EQ(design::crossFadeOverlay(page), nullptr);
+}
+
 TEST_F(SetupViewTest, TheUsersOwnScrollReleasesTheAnchor) {
   make(SetupStep::agreement());
   isSignedIn_.set(true);
@@ -174,8 +205,8 @@ TEST_F(SetupViewTest, AgreementBoxShowsTheSnapshotNotItsClick) {
 
 TEST(SetupPermissionRowWidget, AllowNeverAnswersReturnAndTheHintOffersARestart) {
   int acts = 0, restarts = 0;
-  SetupPermissionRowWidget camera(P::camera, S::notAllowed, true, false, [&] { ++acts; },
-                                  [&] { ++restarts; });
+  SetupPermissionRowWidget camera(
+      P::camera, S::notAllowed, true, false, [&] { ++acts; }, [&] { ++restarts; });
   ASSERT_TRUE(camera.button());
   EXPECT_EQ(camera.button()->text(), QStringLiteral("Allow"));
   EXPECT_FALSE(camera.button()->property("setupDefault").toBool());
@@ -183,8 +214,8 @@ TEST(SetupPermissionRowWidget, AllowNeverAnswersReturnAndTheHintOffersARestart) 
   camera.button()->click();
   EXPECT_EQ(acts, 1);
 
-  SetupPermissionRowWidget screen(P::screenRecording, S::notAllowed, false, true, [&] { ++acts; },
-                                  [&] { ++restarts; });
+  SetupPermissionRowWidget screen(
+      P::screenRecording, S::notAllowed, false, true, [&] { ++acts; }, [&] { ++restarts; });
   ASSERT_TRUE(screen.restartLink());
   screen.restartLink()->click();
   EXPECT_EQ(restarts, 1);
@@ -204,8 +235,7 @@ TEST(SetupPermissionRowWidget, RestartSubtitleTakesTheWarningColourOfTheWindowsP
   EXPECT_EQ(row->row()->subtitle()->textColor(),
             design::toQColor(design::HUDPalette::light().warn));
   design::setHUDPalette(&window, design::HUDPalette::dark());
-  EXPECT_EQ(row->row()->subtitle()->textColor(),
-            design::toQColor(design::HUDPalette::dark().warn));
+  EXPECT_EQ(row->row()->subtitle()->textColor(), design::toQColor(design::HUDPalette::dark().warn));
 }
 
 TEST(SettingsPermissionRows, FollowTheModelAndNeverAnswerReturn) {
