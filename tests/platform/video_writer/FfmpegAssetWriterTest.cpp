@@ -176,8 +176,12 @@ TEST_F(FfmpegWriterTest, AStillScreenIsWrittenOutWithinHalfASecond) {
   EXPECT_GE(left.durationSeconds, 0.5 + stillFor - 0.6) << "still for " << stillFor << " s";
   EXPECT_EQ(test::ffmpegDecodeComplaints(copy), "");
 
-  // The screen moves again.
-  const double resumeAt = std::ceil((0.5 + stillFor + 0.1) * 60) / 60;  // on the frame grid
+  // The screen moves again, its frames timed by the clock as a capture's
+  // are: reading the copy above may have taken a while, and the writer has
+  // gone on repeating the still picture meanwhile.
+  const double stillUntil =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - lastFrameAt).count();
+  const double resumeAt = std::ceil((0.5 + stillUntil + 0.1) * 60) / 60;  // on the frame grid
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(input_->append(frameAt(resumeAt + i / 60.0, 100 + i)));
   input_->markAsFinished();
   finish(*writer);
