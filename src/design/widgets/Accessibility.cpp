@@ -15,6 +15,7 @@ constexpr const char* kHint = "quendixSpokenHint";
 constexpr const char* kMarked = "quendixSpoken";
 constexpr const char* kSelected = "quendixSpokenSelected";
 constexpr const char* kHeading = "quendixSpokenHeading";
+constexpr const char* kUnspoken = "quendixUnspoken";
 
 class SpokenButton final : public QAccessibleWidget {
  public:
@@ -68,7 +69,21 @@ class SpokenHeading final : public QAccessibleWidget {
   }
 };
 
+class Unspoken final : public QAccessibleWidget {
+ public:
+  explicit Unspoken(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+  QString text(QAccessible::Text) const override { return {}; }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.invisible = true;
+    s.focusable = false;
+    return s;
+  }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
+  if (object != nullptr && object->isWidgetType() && object->property(kUnspoken).toBool())
+    return new Unspoken(static_cast<QWidget*>(object));
   auto* button = qobject_cast<QAbstractButton*>(object);
   if (button != nullptr && button->property(kMarked).toBool()) return new SpokenButton(button);
   auto* label = qobject_cast<QLabel*>(object);
@@ -112,6 +127,12 @@ void setSpokenSelected(QAbstractButton* button, bool selected) {
     QAccessibleStateChangeEvent changed(button, changes);
     QAccessible::updateAccessibility(&changed);
   }
+}
+
+void hideFromSpeech(QWidget* widget) {
+  installFactory();
+  widget->setProperty(kUnspoken, true);
+  widget->setAccessibleName(QString());
 }
 
 void speaksAsHeading(QLabel* label) {

@@ -4,6 +4,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QWidget;
 
 namespace quendix::design {
 
@@ -25,5 +26,12 @@ void setSpokenSelected(QAbstractButton* button, bool selected);
 // header). An interface Qt made for it before is dropped, so that the next
 // one asked for is the heading.
 void speaksAsHeading(QLabel* label);
+
+// Leaves a decorative piece (a glyph, well, key cap, divider, focus ring,
+// skeleton, an icon or a spinner inside a control) out of what assistive
+// technology reads: nameless and neither visible nor showing to it, while
+// the control around it carries the label. Call it first thing in the
+// piece's constructor: Qt keeps the first interface it made for a widget.
+void hideFromSpeech(QWidget* widget);
 
 }  // namespace quendix::design

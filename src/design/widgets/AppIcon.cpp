@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "design/AppIcon.h"
+#include "design/widgets/Accessibility.h"
 #include "design/widgets/Painting.h"
 
 namespace quendix::design {
@@ -11,6 +12,7 @@ namespace quendix::design {
 HUDAppIcon::HUDAppIcon(QImage icon, const QString& name, double size, double radius,
                        QWidget* parent)
     : QWidget(parent), icon_(std::move(icon)), name_(name), size_(size), radius_(radius) {
+  hideFromSpeech(this);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusPolicy(Qt::NoFocus);
 }

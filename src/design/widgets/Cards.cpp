@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWidgetItem>
 
+#include "design/widgets/Accessibility.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/TokenLabel.h"
@@ -45,8 +46,8 @@ class SymbolView final : public QWidget {
   SymbolView(DSSymbol symbol, double size, Theme::ColorToken color, double topInset,
              QWidget* parent)
       : QWidget(parent), symbol_(symbol), size_(size), color_(color), topInset_(topInset) {
+    hideFromSpeech(this);
     setFixedSize(static_cast<int>(std::ceil(size)), static_cast<int>(std::ceil(size + topInset)));
-    setAccessibleName(QString());
   }
 
  protected:

@@ -6,6 +6,7 @@
 
 #include "design/HUDFocusRing.h"
 #include "design/Theme.h"
+#include "design/widgets/Accessibility.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 
@@ -22,6 +23,7 @@ FocusRing::FocusRing(QWidget* control, double controlRadius, std::optional<QColo
       color_(color),
       opacity_(opacity),
       inset_(inset) {
+  hideFromSpeech(this);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/widgets/Accessibility.h"
 #include "design/widgets/Painting.h"
 
 namespace quendix::design {
@@ -14,6 +15,7 @@ QRectF centredSquare(const QRect& area, double side) {
 
 HUDGlyph::HUDGlyph(HUDIcon icon, double size, double lineWidth, QWidget* parent)
     : QWidget(parent), icon_(icon), size_(size), lineWidth_(lineWidth) {
+  hideFromSpeech(this);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusPolicy(Qt::NoFocus);
 }
@@ -36,6 +38,7 @@ void HUDGlyph::paintEvent(QPaintEvent*) {
 }
 
 QuendixMark::QuendixMark(double size, QWidget* parent) : QWidget(parent), size_(size) {
+  hideFromSpeech(this);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "design/Components.h"
+#include "design/widgets/Accessibility.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 #include "foundation/Clock.h"
@@ -129,7 +130,7 @@ HUDSpinner::HUDSpinner(double size, double lineWidth, std::optional<QColor> colo
       lineWidth_(lineWidth),
       color_(std::move(color)),
       trackOpacity_(trackOpacity) {
-  setAccessibleName(QString());
+  hideFromSpeech(this);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusPolicy(Qt::NoFocus);
 }
@@ -176,6 +177,7 @@ void HUDSpinner::hideEvent(QHideEvent*) {
 DSSkeleton::DSSkeleton(std::optional<double> width, double height, double cornerRadius,
                        std::optional<Color> color, QWidget* parent)
     : QWidget(parent), width_(width), height_(height), cornerRadius_(cornerRadius), color_(color) {
+  hideFromSpeech(this);
   setSizePolicy(width_ ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
   if (width_) setFixedWidth(static_cast<int>(*width_));
   setFixedHeight(static_cast<int>(height_));

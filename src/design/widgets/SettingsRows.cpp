@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "design/Wells.h"
+#include "design/widgets/Accessibility.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/InfoButton.h"
 #include "design/widgets/Painting.h"
@@ -25,9 +26,9 @@ int px(double v) {
 class RowSeparator final : public QWidget {
  public:
   explicit RowSeparator(QWidget* row) : QWidget(row) {
+    hideFromSpeech(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(QString());
     row->installEventFilter(this);
     follow();
   }

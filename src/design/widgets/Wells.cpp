@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "design/widgets/Accessibility.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 
@@ -46,7 +47,7 @@ HUDKbd::HUDKbd(const QString& text, bool onPrimary, QWidget* parent)
     : QWidget(parent), text_(text), onPrimary_(onPrimary) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusPolicy(Qt::NoFocus);
-  setAccessibleName(QString());
+  hideFromSpeech(this);
 }
 
 QSize HUDKbd::sizeHint() const {
@@ -70,7 +71,7 @@ HUDVDivider::HUDVDivider(double height, double leading, double trailing, QWidget
     : QWidget(parent), leading_(leading), trailing_(trailing) {
   setFixedSize(ceilInt(verticalDividerWidth(leading, trailing)), ceilInt(height));
   setFocusPolicy(Qt::NoFocus);
-  setAccessibleName(QString());
+  hideFromSpeech(this);
 }
 
 void HUDVDivider::paintEvent(QPaintEvent*) {
@@ -83,7 +84,7 @@ HUDHDivider::HUDHDivider(QWidget* parent) : QWidget(parent) {
   setFixedHeight(static_cast<int>(kDividerThickness));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFocusPolicy(Qt::NoFocus);
-  setAccessibleName(QString());
+  hideFromSpeech(this);
 }
 
 void HUDHDivider::paintEvent(QPaintEvent*) {
@@ -95,7 +96,7 @@ HUDWell::HUDWell(HUDIcon icon, WellMetrics metrics, QWidget* parent)
     : QWidget(parent), icon_(icon), metrics_(metrics) {
   setFixedSize(sizeHint());
   setFocusPolicy(Qt::NoFocus);
-  setAccessibleName(QString());
+  hideFromSpeech(this);
 }
 
 QSize HUDWell::sizeHint() const {

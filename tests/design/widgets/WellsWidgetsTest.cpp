@@ -3,11 +3,17 @@
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QWidget>
+#include <optional>
+#include <vector>
 
-#include "support/qt/QtProbes.h"
+#include "design/widgets/AppIcon.h"
+#include "design/widgets/FocusRing.h"
+#include "design/widgets/Glyphs.h"
 #include "design/widgets/HUDEnvironment.h"
+#include "design/widgets/Loading.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Wells.h"
+#include "support/qt/QtProbes.h"
 
 namespace quendix::design {
 namespace {
@@ -70,6 +76,32 @@ TEST(HUDSectionLabelTest, IsSpokenAsAHeadingWhileDecorationHasNoName) {
   EXPECT_EQ(heading->text(QAccessible::Name), "Recording");
   EXPECT_EQ(QAccessible::queryAccessibleInterface(well)->text(QAccessible::Name), "");
   EXPECT_EQ(well->sizeHint(), QSize(28, 28));
+}
+
+TEST(DecorationTest, PiecesAreLeftOutOfWhatAssistiveTechnologyReads) {
+  QWidget host;
+  auto* control = new QWidget(&host);
+  const std::vector<QWidget*> pieces = {
+      new HUDGlyph(HUDIcon::mic, 16, 1.5, &host),
+      new QuendixMark(24, &host),
+      new HUDKbd(QStringLiteral("K"), false, &host),
+      new HUDHDivider(&host),
+      new HUDVDivider(12, 0, 0, &host),
+      new HUDWell(HUDIcon::mic, {}, &host),
+      new HUDSpinner(14, 2, std::nullopt, 0.2, &host),
+      new DSSkeleton(40.0, 12, 4, std::nullopt, &host),
+      new HUDAppIcon(QImage(), QStringLiteral("Mail"), 24, 6, &host),
+      FocusRing::hud(control, 6),
+  };
+  // On screen, so that only being left out makes a piece invisible.
+  host.show();
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(pieces[i]);
+    ASSERT_NE(spoken, nullptr) << "piece " << i;
+    EXPECT_TRUE(spoken->state().invisible) << "piece " << i;
+    EXPECT_EQ(spoken->text(QAccessible::Name), "") << "piece " << i;
+  }
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(control)->state().invisible);
 }
 
 TEST(HUDVDividerTest, LineSitsAfterItsLeadingSpace) {
