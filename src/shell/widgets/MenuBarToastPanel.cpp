@@ -50,6 +50,8 @@ MenuBarToastPanel::MenuBarToastPanel(design::ToastCenter& center) {
   widget_->winId();
   design::x11::makeSticky(*widget_);
   design::CaptureExclusion::shared().add(windowId(*widget_));
+  // At the status bar's level, under the countdown and the camera bubble.
+  design::QtPanelWindow::joinStacking(*widget_, design::DSHUDPanel::statusBarLevel);
 }
 
 MenuBarToastPanel::~MenuBarToastPanel() {
@@ -77,7 +79,7 @@ void MenuBarToastPanel::orderFront(bool) {
   if (!widget_) return;
   const bool wasHidden = !widget_->isVisible();
   widget_->show();
-  widget_->raise();
+  design::QtPanelWindow::orderJoinedFront(*widget_);
   // A window manager forgets the sticky state of an unmapped window.
   if (wasHidden) design::x11::makeSticky(*widget_);
 }

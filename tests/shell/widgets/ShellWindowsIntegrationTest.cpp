@@ -3,17 +3,22 @@
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "design/Announcer.h"
+#include "design/HUDContrast.h"
 #include "design/panels/CaptureExclusion.h"
+#include "design/panels/widgets/QtPanelWindow.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Toasts.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
+#include "platform/x11/EwmhConnection.h"
 #include "shell/AppUpdater.h"
 #include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/ShellHiddenShortcut.h"
@@ -64,9 +69,10 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   // Above, asks for no input focus, and on every desktop (with the sticky
   // state where the window manager has one; openbox has none and drops it).
   const std::string state = test::shellOutput("xprop -id " + std::to_string(panel->winId()) +
-                                " _NET_WM_STATE _NET_WM_DESKTOP WM_HINTS");
+                                              " _NET_WM_STATE _NET_WM_DESKTOP WM_HINTS");
   const bool wmHasSticky =
-      test::shellOutput("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_STICKY") != std::string::npos;
+      test::shellOutput("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_STICKY") !=
+      std::string::npos;
   EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
   EXPECT_NE(state.find("input focus: False"), std::string::npos) << state;
   EXPECT_NE(state.find("4294967295"), std::string::npos) << state;
@@ -78,8 +84,8 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   auto views = toasts.panel()->stack()->views();
   ASSERT_FALSE(views.empty());
   const QPoint onCard = views.front()->mapToGlobal(QPoint(60, 14));
-  test::shellOutput("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
-      " click 1");
+  test::shellOutput("xdotool mousemove " + std::to_string(onCard.x()) + " " +
+                    std::to_string(onCard.y()) + " click 1");
   pumpFor(300ms);
   EXPECT_EQ(test::activeWindow(), before) << "clicking the panel";
 
@@ -118,18 +124,53 @@ TEST_F(ShellWindowsIntegrationTest, ClicksBesideTheToastsReachTheWindowBelow) {
   pumpFor(300ms);
 
   const QPoint beside(area.center().x(), area.bottom() - 10);  // under the two cards
-  test::shellOutput("xdotool mousemove " + std::to_string(beside.x()) + " " + std::to_string(beside.y()) +
-      " click 1");
+  test::shellOutput("xdotool mousemove " + std::to_string(beside.x()) + " " +
+                    std::to_string(beside.y()) + " click 1");
   EXPECT_TRUE(pumpUntil([&] { return below.presses == 1; }));
 
   auto views = toasts.panel()->stack()->views();
   ASSERT_EQ(views.size(), 2u);
   const QPoint onCard = views.front()->mapToGlobal(QPoint(60, 14));
-  test::shellOutput("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
-      " click 1");
+  test::shellOutput("xdotool mousemove " + std::to_string(onCard.x()) + " " +
+                    std::to_string(onCard.y()) + " click 1");
   pumpFor(300ms);
   EXPECT_EQ(below.presses, 1) << "a card takes its own clicks";
   test::shellOutput("xdotool mousemove 5 5");
+}
+
+// The toast panel stands at the status bar's level: a new toast brings it
+// above the user's windows but not above a countdown or an area's panels.
+TEST_F(ShellWindowsIntegrationTest, ANewToastStaysUnderPanelsOfAHigherLevel) {
+  auto appearance = std::make_shared<FakeAppearanceSource>();
+  auto options = std::make_shared<FakeDisplayOptions>();
+  design::HUDContrast contrast{options};
+  design::HUDTheme theme{appearance, contrast};
+  design::DSHUDPanel::WindowSettings settings;
+  settings.level = design::DSHUDPanel::aboveStatusBarLevel;
+  settings.initialFrame = {800, 600, 200, 100};
+  auto above = design::QtPanelWindow::create(settings, new QLabel(QStringLiteral("Above")), theme);
+  above->orderFront(false);
+  const WId aboveId = above->widget()->winId();
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(aboveId); }));
+
+  design::RecordingAnnouncer announcer;
+  QtShellToasts toasts(announcer, nullptr, options);
+  toasts.present("Link copied", std::nullopt, design::ToastKind::success);
+  const WId toastId = toasts.panel()->widget()->winId();
+  ASSERT_TRUE(pumpUntil([&] { return test::isViewable(toastId); }));
+  toasts.present("Report sent", std::nullopt, design::ToastKind::success);
+  pumpFor(300ms);
+
+  // Top to bottom, as the window manager stacks its clients.
+  x11::EwmhConnection ewmh;
+  ASSERT_NE(ewmh.connect(), nullptr);
+  const std::vector<xcb_window_t> order = ewmh.clients();
+  const auto at = [&](WId id) {
+    return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(id)) - order.begin();
+  };
+  ASSERT_LT(at(aboveId), static_cast<long>(order.size()));
+  ASSERT_LT(at(toastId), static_cast<long>(order.size()));
+  EXPECT_LT(at(aboveId), at(toastId)) << "the level-27 panel stays on top";
 }
 
 TEST_F(ShellWindowsIntegrationTest, ShowingTheUpdateWindowAgainBringsTheSameWindowForward) {
@@ -157,7 +198,8 @@ TEST_F(ShellWindowsIntegrationTest, ShowingTheUpdateWindowAgainBringsTheSameWind
   EXPECT_EQ(window.widget(), widget);
   // Closing released the X window; showing again makes a new one.
   const WId reopened = widget->winId();
-  EXPECT_TRUE(pumpUntil([&] { return test::activeWindow() == reopened; })) << "the closed window again";
+  EXPECT_TRUE(pumpUntil([&] { return test::activeWindow() == reopened; }))
+      << "the closed window again";
 }
 
 TEST_F(ShellWindowsIntegrationTest, AHiddenShortcutFiresOnlyWhileItsWindowIsKey) {

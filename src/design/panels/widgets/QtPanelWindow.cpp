@@ -31,8 +31,17 @@ Stack& stack() {
   return *s;
 }
 
-PanelLevels::WindowId registryId(const QtPanelWindow* window) {
+PanelLevels::WindowId registryId(const void* window) {
   return reinterpret_cast<PanelLevels::WindowId>(window);
+}
+
+// Raises the shown windows bottom to top, as the window manager knows only
+// "above".
+void restack() {
+  for (PanelLevels::WindowId id : stack().levels.stackingOrder()) {
+    auto it = stack().windows.find(id);
+    if (it != stack().windows.end() && it->second && it->second->isVisible()) it->second->raise();
+  }
 }
 
 QRect toQt(const BottomLeftOriginRect& frame) {
@@ -291,11 +300,19 @@ void QtPanelWindow::updateInputTransparency() {
   if (widget_) setLiveFlag(*widget_, Qt::WindowTransparentForInput, alpha_ <= 0);
 }
 
-void QtPanelWindow::restack() {
-  for (PanelLevels::WindowId id : stack().levels.stackingOrder()) {
-    auto it = stack().windows.find(id);
-    if (it != stack().windows.end() && it->second && it->second->isVisible()) it->second->raise();
-  }
+void QtPanelWindow::joinStacking(QWidget& window, int level) {
+  const PanelLevels::WindowId id = registryId(&window);
+  stack().levels.add(id, level);
+  stack().windows[id] = &window;
+  QObject::connect(&window, &QObject::destroyed, [id] {
+    stack().levels.remove(id);
+    stack().windows.erase(id);
+  });
+}
+
+void QtPanelWindow::orderJoinedFront(QWidget& window) {
+  stack().levels.orderedFront(registryId(&window));
+  restack();
 }
 
 void QtPanelWindow::setLiveFlag(QWidget& window, Qt::WindowType flag, bool on) {

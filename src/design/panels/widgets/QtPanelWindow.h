@@ -52,6 +52,12 @@ class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_t
   // The height the placement flip measures from.
   static double firstScreenHeight();
 
+  // A window of ours made outside this class (the menu-bar toast panel)
+  // stacks with the panels at `level` until it is destroyed.
+  static void joinStacking(QWidget& window, int level);
+  // Shows a joined window on top of its level, under the levels above it.
+  static void orderJoinedFront(QWidget& window);
+
   QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget* content, HUDTheme& theme);
 
  private:
@@ -62,7 +68,6 @@ class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_t
   void showGeometry(const BottomLeftOriginRect& frame);
   void followWidgetGeometry();
   void updateInputTransparency();
-  void restack();
   static void setLiveFlag(QWidget& window, Qt::WindowType flag, bool on);
 
   QPointer<Widget> widget_;
