@@ -2,12 +2,9 @@
 
 #include <signal.h>
 #include <unistd.h>
-#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -18,12 +15,6 @@ namespace quendix::launcher {
 namespace {
 
 using x11::Reply;
-
-// The X-Resource extension's client-id query (no packaged binding here):
-// request 4 with one spec {client XID, mask}; the pid mask is 2.
-xcb_extension_t resExtension = {"X-Resource", 0};
-constexpr std::uint8_t kResQueryClientIDs = 4;
-constexpr std::uint32_t kResLocalClientPIDMask = 2;
 
 // The icon edge the picker draws best: the largest at or under it, else the
 // smallest above.
@@ -47,64 +38,8 @@ bool X11WindowListSource::connect() {
   if (x_.connections() != readOn_) {
     readOn_ = x_.connections();
     lastClients_.clear();
-    resChecked_ = false;
   }
   return true;
-}
-
-std::optional<pid_t> X11WindowListSource::clientPID(xcb_window_t window) {
-  if (const auto pid = x_.cardinals(window, "_NET_WM_PID"); !pid.empty() && pid.front() > 0) {
-    return static_cast<pid_t>(pid.front());
-  }
-  if (!resChecked_) {
-    resChecked_ = true;
-    const auto* data = xcb_get_extension_data(x_.get(), &resExtension);
-    resOpcode_ =
-        data && data->present ? std::optional<std::uint8_t>(data->major_opcode) : std::nullopt;
-  }
-  if (!resOpcode_) return std::nullopt;
-
-  // Programs that do not set _NET_WM_PID (plain Xt ones) still have a local
-  // client pid the server knows.
-  struct {
-    std::uint8_t major;
-    std::uint8_t minor;
-    std::uint16_t length;
-    std::uint32_t numSpecs;
-    std::uint32_t client;
-    std::uint32_t mask;
-  } request{0, 0, 0, 1, window, kResLocalClientPIDMask};
-  // xcb writes the two slots before the request's own parts.
-  iovec parts[3] = {};
-  parts[2].iov_base = &request;
-  parts[2].iov_len = sizeof request;
-  xcb_protocol_request_t protocol{1, &resExtension, kResQueryClientIDs, 0};
-  const unsigned sequence = xcb_send_request(x_.get(), XCB_REQUEST_CHECKED, parts + 2, &protocol);
-  xcb_generic_error_t* error = nullptr;
-  Reply<std::uint8_t> reply(
-      static_cast<std::uint8_t*>(xcb_wait_for_reply(x_.get(), sequence, &error)));
-  std::free(error);
-  if (!reply) return std::nullopt;
-  std::uint32_t replyLongs = 0;
-  std::uint32_t numIDs = 0;
-  std::memcpy(&replyLongs, reply.get() + 4, 4);
-  std::memcpy(&numIDs, reply.get() + 8, 4);
-  const std::size_t size = 32 + std::size_t{replyLongs} * 4;
-  std::size_t at = 32;
-  for (std::uint32_t i = 0; i < numIDs && at + 12 <= size; ++i) {
-    std::uint32_t mask = 0;
-    std::uint32_t valueBytes = 0;
-    std::memcpy(&mask, reply.get() + at + 4, 4);
-    std::memcpy(&valueBytes, reply.get() + at + 8, 4);
-    at += 12;
-    if (mask == kResLocalClientPIDMask && valueBytes == 4 && at + 4 <= size) {
-      std::uint32_t pid = 0;
-      std::memcpy(&pid, reply.get() + at, 4);
-      if (pid > 0) return static_cast<pid_t>(pid);
-    }
-    at += std::size_t{valueBytes / 4} * 4;
-  }
-  return std::nullopt;
 }
 
 std::vector<Rect> X11WindowListSource::screenFrames() {
@@ -121,7 +56,7 @@ std::vector<X11WindowListSource::Client> X11WindowListSource::readClients() {
   for (const auto w : x_.clients()) {
     Client client;
     client.window = w;
-    client.pid = clientPID(w);
+    client.pid = x_.clientPid(w);
     if (const auto cls = x_.text(w, "WM_CLASS")) client.windowClass = x11::windowClass(*cls);
     client.title = x_.title(w);
     client.minimised = x_.hasState(w, "_NET_WM_STATE_HIDDEN");

@@ -50,7 +50,6 @@ class X11WindowListSource final : public WindowListSource {
   // Connects x_ (again), dropping what was read of an earlier connection.
   bool connect();
   // Precondition for these: connect() succeeded.
-  std::optional<pid_t> clientPID(xcb_window_t window);
   std::vector<Rect> screenFrames();
   std::vector<Client> readClients();
   // The last snapshot's clients, read afresh when there was none.
@@ -58,12 +57,10 @@ class X11WindowListSource final : public WindowListSource {
 
   std::mutex mutex_;
   x11::EwmhConnection x_;
-  std::uint64_t readOn_ = 0;  // x_.connections() when lastClients_ and resOpcode_ were read
+  std::uint64_t readOn_ = 0;  // x_.connections() when lastClients_ was read
   // The clients of the last snapshot: the questions about an application
   // that follow a listing are answered from it, not from a second walk.
   std::vector<Client> lastClients_;
-  std::optional<std::uint8_t> resOpcode_;
-  bool resChecked_ = false;
 };
 
 }  // namespace quendix::launcher

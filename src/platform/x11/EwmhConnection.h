@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/types.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -47,6 +48,10 @@ class EwmhConnection {
   std::optional<std::string> text(xcb_window_t window, const std::string& property);
   // _NET_WM_NAME, else WM_NAME.
   std::optional<std::string> title(xcb_window_t window);
+  // The process that owns a window: its _NET_WM_PID, else, for programs
+  // that name none (plain Xt ones), the local client pid the X server knows
+  // (X-Resource); nothing for a remote client or without the extension.
+  std::optional<pid_t> clientPid(xcb_window_t window);
   // Whether the window's _NET_WM_STATE lists `state`.
   bool hasState(xcb_window_t window, const std::string& state);
   // Whether a window manager runs (its check window names itself).
@@ -72,6 +77,8 @@ class EwmhConnection {
   xcb_screen_t* screen_ = nullptr;
   std::uint64_t connections_ = 0;
   std::map<std::string, xcb_atom_t> atoms_;
+  // X-Resource's major opcode on this connection, once asked.
+  std::optional<std::optional<std::uint8_t>> resOpcode_;
 };
 
 }  // namespace quendix::x11

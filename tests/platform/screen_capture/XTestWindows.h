@@ -27,6 +27,8 @@ struct XWindowOptions {
   // "_NET_WM_WINDOW_TYPE_DOCK" and the like; empty = normal.
   std::string windowType;
   bool overrideRedirect = false;
+  // Off: the window names no process (_NET_WM_PID), as plain Xt programs'.
+  bool namesProcess = true;
 };
 
 // Windows on a test display (Xvfb with openbox), drawn in solid colours, for capture tests and
@@ -72,9 +74,11 @@ class XTestWindows {
     setText(w, "WM_NAME", "STRING", options.title);
     std::string wmClass = options.wmClassInstance + '\0' + options.wmClass + '\0';
     setText(w, "WM_CLASS", "STRING", wmClass);
-    std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"),
-                        XCB_ATOM_CARDINAL, 32, 1, &pid);
+    if (options.namesProcess) {
+      std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+      xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"),
+                          XCB_ATOM_CARDINAL, 32, 1, &pid);
+    }
     if (!options.windowType.empty()) {
       xcb_atom_t type = atom(options.windowType);
       xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"),

@@ -55,9 +55,7 @@ std::optional<EwmhWindowServer::Described> EwmhWindowServer::describe(xcb_window
   if (!a) return std::nullopt;
   Described d;
   d.entry.windowNumber = window;
-  if (const auto pid = x_.cardinals(window, "_NET_WM_PID"); !pid.empty() && pid.front() > 0) {
-    d.entry.ownerPID = static_cast<pid_t>(pid.front());
-  }
+  if (const auto pid = x_.clientPid(window)) d.entry.ownerPID = *pid;
   d.entry.bounds = x_.outerBounds(window);
   d.entry.title = x_.title(window);
   d.viewable =
@@ -144,8 +142,7 @@ bool EwmhWindowServer::isApplicationActive(pid_t pid) {
     if (f) active = f->focus;
   }
   if (active == XCB_WINDOW_NONE || active == x_.root()) return false;
-  const auto owner = x_.cardinals(active, "_NET_WM_PID");
-  return !owner.empty() && static_cast<pid_t>(owner.front()) == pid;
+  return x_.clientPid(active) == pid;
 }
 
 bool EwmhWindowServer::activateApplication(pid_t pid, ActivationOptions options) {
@@ -193,8 +190,7 @@ std::optional<std::vector<WindowElement>> EwmhWindowServer::applicationWindows(p
   if (!x_.connect()) return std::nullopt;
   std::vector<WindowElement> out;
   for (const auto w : x_.clients()) {
-    const auto owner = x_.cardinals(w, "_NET_WM_PID");
-    if (!owner.empty() && static_cast<pid_t>(owner.front()) == pid) out.push_back(w);
+    if (x_.clientPid(w) == pid) out.push_back(w);
   }
   return out;
 }
