@@ -306,6 +306,7 @@ class QtOutlineWindow final : public design::PanelWindow {
     widget_.winId();
     design::x11::makeSticky(widget_);
     design::CaptureExclusion::shared().add(static_cast<std::uint32_t>(widget_.winId()));
+    design::QtPanelWindow::joinStacking(widget_, design::DSHUDPanel::statusBarLevel);
   }
   ~QtOutlineWindow() override {
     design::CaptureExclusion::shared().remove(static_cast<std::uint32_t>(widget_.winId()));
@@ -329,10 +330,7 @@ class QtOutlineWindow final : public design::PanelWindow {
     if (animation.alpha) setAlpha(*animation.alpha);
     if (animation.frame) setFrame(*animation.frame);
   }
-  void orderFront(bool) override {
-    widget_.show();
-    widget_.raise();
-  }
+  void orderFront(bool) override { design::QtPanelWindow::orderJoinedFront(widget_); }
   void orderOut() override { widget_.hide(); }
   bool isVisible() const override { return widget_.isVisible(); }
   std::optional<Size> fittingSize() const override { return std::nullopt; }

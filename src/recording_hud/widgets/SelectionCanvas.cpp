@@ -29,7 +29,7 @@ QRect qtGeometry(const BottomLeftOriginRect& frame) {
                static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
 }
 
-void prepareTopLevel(QWidget& window, const BottomLeftOriginRect& frame,
+void prepareTopLevel(QWidget& window, const BottomLeftOriginRect& frame, int level,
                      Qt::WindowFlags extra = {}) {
   window.setWindowFlags(overlayFlags | extra);
   window.setAttribute(Qt::WA_TranslucentBackground);
@@ -37,6 +37,7 @@ void prepareTopLevel(QWidget& window, const BottomLeftOriginRect& frame,
   window.winId();
   design::x11::makeSticky(window);
   design::CaptureExclusion::shared().add(static_cast<std::uint32_t>(window.winId()));
+  design::QtPanelWindow::joinStacking(window, level);
 }
 
 void forgetTopLevel(QWidget& window) {
@@ -53,7 +54,7 @@ class QtAreaOverlay final : public AreaOverlay {
     canvas_.setAccessibleName(AreaSelectorController::overlayLabel);
     canvas_.setCursor(Qt::CrossCursor);
     canvas_.setFocusPolicy(Qt::StrongFocus);
-    prepareTopLevel(canvas_, frame_);
+    prepareTopLevel(canvas_, frame_, design::DSHUDPanel::statusBarLevel);
     canvas_.onMouseDown = [this](Point p) {
       if (events_.mouseDown) events_.mouseDown(global(p));
     };
@@ -75,8 +76,7 @@ class QtAreaOverlay final : public AreaOverlay {
   void show(bool makeKey) override {
     // Only the overlay under the pointer may take the keyboard.
     canvas_.setAttribute(Qt::WA_ShowWithoutActivating, !makeKey);
-    canvas_.show();
-    canvas_.raise();
+    design::QtPanelWindow::orderJoinedFront(canvas_);
     if (makeKey) {
       canvas_.activateWindow();
       canvas_.setFocus(Qt::OtherFocusReason);
@@ -238,10 +238,10 @@ void AreaScrims::show(const BottomLeftOriginRect& area, const std::vector<BarScr
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     // Not managed: a window manager's frame around it would take the clicks
     // that its own input shape lets through.
-    prepareTopLevel(*window, screen.frame,
+    prepareTopLevel(*window, screen.frame, design::DSHUDPanel::floatingLevel,
                     Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                         Qt::X11BypassWindowManagerHint);
-    window->show();
+    design::QtPanelWindow::orderJoinedFront(*window);
     windows_.push_back(std::move(window));
   }
 }

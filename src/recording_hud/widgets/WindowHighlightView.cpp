@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "design/panels/CaptureExclusion.h"
+#include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/X11Window.h"
 #include "design/widgets/Painting.h"
 
@@ -100,6 +101,7 @@ class QtHighlightScrim final : public HighlightScrim {
     design::x11::makeSticky(*view_);
     windowId_ = static_cast<std::uint32_t>(view_->winId());
     design::CaptureExclusion::shared().add(windowId_);
+    design::QtPanelWindow::joinStacking(*view_, design::DSHUDPanel::floatingLevel);
   }
   ~QtHighlightScrim() override {
     design::CaptureExclusion::shared().remove(windowId_);
@@ -113,8 +115,7 @@ class QtHighlightScrim final : public HighlightScrim {
   }
   void orderFront() override {
     if (!view_) return;
-    view_->show();
-    view_->raise();
+    design::QtPanelWindow::orderJoinedFront(*view_);
   }
   void orderOut() override {
     if (view_) view_->hide();

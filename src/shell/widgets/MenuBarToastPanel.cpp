@@ -78,7 +78,6 @@ void MenuBarToastPanel::animate(const Animation& animation) {
 void MenuBarToastPanel::orderFront(bool) {
   if (!widget_) return;
   const bool wasHidden = !widget_->isVisible();
-  widget_->show();
   design::QtPanelWindow::orderJoinedFront(*widget_);
   // A window manager forgets the sticky state of an unmapped window.
   if (wasHidden) design::x11::makeSticky(*widget_);

@@ -138,7 +138,7 @@ TEST_F(ShellWindowsIntegrationTest, ClicksBesideTheToastsReachTheWindowBelow) {
   test::shellOutput("xdotool mousemove 5 5");
 }
 
-// The toast panel stands at the status bar's level: a new toast brings it
+// The toast panel stands at the status bar's level: a toast brings it
 // above the user's windows but not above a countdown or an area's panels.
 TEST_F(ShellWindowsIntegrationTest, ANewToastStaysUnderPanelsOfAHigherLevel) {
   auto appearance = std::make_shared<FakeAppearanceSource>();
@@ -155,10 +155,10 @@ TEST_F(ShellWindowsIntegrationTest, ANewToastStaysUnderPanelsOfAHigherLevel) {
 
   design::RecordingAnnouncer announcer;
   QtShellToasts toasts(announcer, nullptr, options);
+  // The first toast maps the panel, which the window manager puts on top.
   toasts.present("Link copied", std::nullopt, design::ToastKind::success);
   const WId toastId = toasts.panel()->widget()->winId();
   ASSERT_TRUE(pumpUntil([&] { return test::isViewable(toastId); }));
-  toasts.present("Report sent", std::nullopt, design::ToastKind::success);
   pumpFor(300ms);
 
   // Top to bottom, as the window manager stacks its clients.

@@ -44,6 +44,13 @@ void restack() {
   }
 }
 
+// Shows a registered window at the top of its level.
+void orderIn(QWidget& window, PanelLevels::WindowId id) {
+  window.show();
+  stack().levels.orderedFront(id);
+  restack();
+}
+
 QRect toQt(const BottomLeftOriginRect& frame) {
   const Rect r = flipped(frame, QtPanelWindow::firstScreenHeight());
   return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
@@ -247,10 +254,8 @@ void QtPanelWindow::stopAnimation() {
 void QtPanelWindow::orderFront(bool makeKey) {
   if (!widget_) return;
   const bool wasHidden = !widget_->isVisible();
-  widget_->show();
+  orderIn(*widget_, registryId(this));
   if (wasHidden) x11::makeSticky(*widget_);
-  stack().levels.orderedFront(registryId(this));
-  restack();
   if (makeKey && allowsKey_) widget_->activateWindow();
 }
 
@@ -311,8 +316,7 @@ void QtPanelWindow::joinStacking(QWidget& window, int level) {
 }
 
 void QtPanelWindow::orderJoinedFront(QWidget& window) {
-  stack().levels.orderedFront(registryId(&window));
-  restack();
+  orderIn(window, registryId(&window));
 }
 
 void QtPanelWindow::setLiveFlag(QWidget& window, Qt::WindowType flag, bool on) {
