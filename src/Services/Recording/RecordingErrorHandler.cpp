@@ -30,8 +30,10 @@ RecordingErrorHandler::Presenter installedPresenter() {
   return presenterSlot();
 }
 
-const std::string kRecordingIdKey(RecordingState::kRecordingIdKey);
-const std::string kIsRecordingKey(RecordingState::kIsRecordingKey);
+// Never destroyed: queue threads may still read these while the process
+// exits.
+const std::string& kRecordingIdKey = *new std::string(RecordingState::kRecordingIdKey);
+const std::string& kIsRecordingKey = *new std::string(RecordingState::kIsRecordingKey);
 
 // The one recording error that `error` stands for, with the log lines that
 // explain where it came from.

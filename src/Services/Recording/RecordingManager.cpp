@@ -37,9 +37,11 @@ namespace {
 using Phase = RecordingSession::Phase;
 using Flag = RecordingControls::Flag;
 
-const std::string kIsRecordingKey(RecordingState::kIsRecordingKey);
-const std::string kRecordingIdKey(RecordingState::kRecordingIdKey);
-const Logger::Tags kComponent{{"component", "RecordingManager"}};
+// Never destroyed: queue threads may still read these while the process
+// exits.
+const std::string& kIsRecordingKey = *new std::string(RecordingState::kIsRecordingKey);
+const std::string& kRecordingIdKey = *new std::string(RecordingState::kRecordingIdKey);
+const Logger::Tags& kComponent = *new Logger::Tags{{"component", "RecordingManager"}};
 
 void onMain(const std::function<void()>& block) {
   performOn(DispatchQueue::main(), block);

@@ -30,8 +30,10 @@ std::function<void()>& removerSlot() {
   return remover;
 }
 
-const std::string kRecordingIdKey(RecordingState::kRecordingIdKey);
-const std::string kIsRecordingKey(RecordingState::kIsRecordingKey);
+// Never destroyed: queue threads may still read these while the process
+// exits.
+const std::string& kRecordingIdKey = *new std::string(RecordingState::kRecordingIdKey);
+const std::string& kIsRecordingKey = *new std::string(RecordingState::kIsRecordingKey);
 
 }  // namespace
 

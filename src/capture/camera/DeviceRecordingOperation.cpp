@@ -13,8 +13,10 @@
 namespace quendix {
 namespace {
 
-const std::string kRecordingIdKey(RecordingState::kRecordingIdKey);
-const std::string kIsRecordingKey(RecordingState::kIsRecordingKey);
+// Never destroyed: queue threads may still read these while the process
+// exits.
+const std::string& kRecordingIdKey = *new std::string(RecordingState::kRecordingIdKey);
+const std::string& kIsRecordingKey = *new std::string(RecordingState::kIsRecordingKey);
 
 bool isRecordingFlag(RecordingState& state) {
   return state.userDefaults.boolForKey(kIsRecordingKey);

@@ -12,7 +12,9 @@
 namespace quendix {
 namespace {
 
-const Logger::Tags kMetricTags = {{"component", "StreamOutput"}};
+// Never destroyed: the writer's queue may still read it while the process
+// exits.
+const Logger::Tags& kMetricTags = *new Logger::Tags{{"component", "StreamOutput"}};
 
 bool isComplete(const SampleBuffer& sample) {
   return sample.frameStatus() == static_cast<std::int64_t>(FrameStatus::complete);
