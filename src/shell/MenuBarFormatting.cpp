@@ -38,8 +38,8 @@ std::string formatMeasures(const std::vector<std::pair<icu::MeasureUnit, std::in
   std::vector<icu::Measure> measures;
   measures.reserve(parts.size());
   for (const auto& [unit, value] : parts) {
-    measures.emplace_back(icu::Formattable(static_cast<int64_t>(value)), new icu::MeasureUnit(unit),
-                          status);
+    measures.emplace_back(icu::Formattable(static_cast<int64_t>(value)),
+                          new icu::MeasureUnit(unit), status);
     if (U_FAILURE(status)) return {};
   }
   icu::UnicodeString text;
@@ -51,9 +51,7 @@ std::string formatMeasures(const std::vector<std::pair<icu::MeasureUnit, std::in
 
 }  // namespace
 
-std::string userLocale() {
-  return icu::Locale::getDefault().getName();
-}
+std::string userLocale() { return icu::Locale::getDefault().getName(); }
 
 std::string spokenDuration(std::int64_t seconds, const std::string& locale) {
   const std::int64_t value = std::max<std::int64_t>(seconds, 0);

@@ -83,8 +83,8 @@ class Builder {
     add("Delete recording…", Action::deleteRecording, ShortcutAction::cancelRecording, live);
     addSeparator();
     // The same title whether or not the bar is hidden: the action toggles.
-    add("Hide recording bar", Action::toggleRecordingBar, ShortcutAction::toggleRecordingControls,
-        live);
+    add("Hide recording bar", Action::toggleRecordingBar,
+        ShortcutAction::toggleRecordingControls, live);
     add("Focus recording bar", Action::focusRecordingBar, ShortcutAction::focusRecordingBar);
     add("Notes", Action::toggleNotes, ShortcutAction::toggleSpeakerNotes);
     addSeparator();
@@ -120,8 +120,8 @@ class Builder {
     if (pending.empty()) return;
     addSeparator();
     if (in_.now - pending.front().createdAt > kPendingWaitingSinceAfter) {
-      const std::string date =
-          formatDate(pending.front().createdAt, kHeaderDateSkeleton, in_.appLocale, in_.timeZone);
+      const std::string date = formatDate(pending.front().createdAt, kHeaderDateSkeleton,
+                                          in_.appLocale, in_.timeZone);
       addHeader(std::to_string(pending.size()) +
                 (pending.size() == 1 ? " recording" : " recordings") + " waiting since " + date);
     } else {
@@ -133,7 +133,8 @@ class Builder {
                        Action::none);
       item.indentation = 1;
       item.submenu = {objectItem("Upload now", Action::uploadPending, recording.id),
-                      objectItem("Show files", Action::showPendingFiles, recording.id), separator(),
+                      objectItem("Show files", Action::showPendingFiles, recording.id),
+                      separator(),
                       objectItem("Delete recording…", Action::deletePending, recording.id)};
     }
   }
@@ -227,8 +228,9 @@ StatusMenuDescription statusMenuDescription(const StatusMenuInputs& inputs) {
   const auto& activity = inputs.activity;
   switch (activity.kind) {
     case Kind::countdown:
-      b.addHeader(activity.remaining ? "Recording starts in " + std::to_string(*activity.remaining)
-                                     : std::string("Starting recording…"));
+      b.addHeader(activity.remaining
+                      ? "Recording starts in " + std::to_string(*activity.remaining)
+                      : std::string("Starting recording…"));
       b.add("Cancel", Action::cancelCountdown);
       b.addSeparator();
       b.add("Quit Quendix…", Action::quit);

@@ -28,11 +28,10 @@ class WindowsIntegrationTest : public ::testing::Test {
   }
 
   xcb_atom_t atom(const char* name) {
-    auto* r =
-        xcb_intern_atom_reply(windows.connection(),
-                              xcb_intern_atom(windows.connection(), 0,
-                                              static_cast<std::uint16_t>(std::strlen(name)), name),
-                              nullptr);
+    auto* r = xcb_intern_atom_reply(
+        windows.connection(),
+        xcb_intern_atom(windows.connection(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
     const xcb_atom_t a = r ? r->atom : 0;
     std::free(r);
     return a;
@@ -110,8 +109,8 @@ TEST_F(WindowsIntegrationTest, ListsWindowsWithTheirOwnerTitleAndOuterBounds) {
   const auto w = windows.create(200, 150, 400, 300, 0x336699, options);
   const auto list = server->onScreenWindows();
   ASSERT_TRUE(list);
-  const auto it =
-      std::find_if(list->begin(), list->end(), [&](const auto& e) { return e.windowNumber == w; });
+  const auto it = std::find_if(list->begin(), list->end(),
+                               [&](const auto& e) { return e.windowNumber == w; });
   ASSERT_NE(it, list->end());
   EXPECT_EQ(it->ownerPID, ::getpid());
   EXPECT_EQ(it->title, "Quendix window list");
@@ -176,8 +175,7 @@ TEST_F(WindowsIntegrationTest, PutsBackAWindowThatKeepsItsSize) {
     const auto now = windowBounds(*server, w);
     return now && now->x == before->x && now->y == before->y && now->width == before->width &&
            clientArea(w) == clientBefore;
-  })) << "not put back: "
-      << describeRect(*before) << " now "
+  })) << "not put back: " << describeRect(*before) << " now "
       << describeRect(windowBounds(*server, w).value_or(Rect{}));
 }
 
@@ -203,8 +201,7 @@ TEST_F(WindowsIntegrationTest, RaisesTheChosenWindow) {
   preparation.focusAndMakeVisibleForWindow(&target, false);
   EXPECT_TRUE(waitFor([&] { return server->onScreenWindows()->front().windowNumber == lower; }));
   EXPECT_TRUE(waitFor([&] { return server->isApplicationActive(::getpid()); }));
-  EXPECT_TRUE(
-      log.find("Successfully brought window to front using simple method (match score: 16)"));
+  EXPECT_TRUE(log.find("Successfully brought window to front using simple method (match score: 16)"));
 }
 
 }  // namespace

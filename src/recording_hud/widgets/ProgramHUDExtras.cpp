@@ -22,14 +22,13 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
   CameraPreviewManager::Camera camera;
   camera.acquirePreview = [&session] { session.acquirePreview(); };
   camera.releasePreview = [&session] { session.releasePreview(); };
-  camera.reconfigureForCurrentPreference = [&session] {
-    session.reconfigureForCurrentPreference();
-  };
+  camera.reconfigureForCurrentPreference = [&session] { session.reconfigureForCurrentPreference(); };
   camera.stopAllPreviews = [&session] { session.stopAllPreviews(); };
   camera.captureSession = [&session] { return session.captureSession(); };
   auto manager = CameraPreviewManager::make(
-      {UserDefaults::standard(), announcer, screens, cameraBubbleWindows(slot, feed),
-       DisplayOptions::system(), std::move(camera), [] { return isCameraEnabled(); },
+      {UserDefaults::standard(), announcer, screens,
+       cameraBubbleWindows(slot, feed), DisplayOptions::system(), std::move(camera),
+       [] { return isCameraEnabled(); },
        [] { return PermissionsManager::shared().isCameraPermissionGranted.value(); },
        engine.lifecycle, engine.recordedDisplayId, &NotificationCenter::defaultCenter()});
   *slot = manager;

@@ -22,8 +22,8 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     std::shared_ptr<BubbleFrameFeed> frames);
 
 // The program's notes panel over the stored preferences and NotesStore.
-std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(
-    const BarScreens& screens, NotesPanelView::Bindings bindings);
+std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(const BarScreens& screens,
+                                                                  NotesPanelView::Bindings bindings);
 
 // The bar's reach into the bubble and the notes panel.
 void connectBarNeighbours(RecordingBarController::Neighbours& neighbours,

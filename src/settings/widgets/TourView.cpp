@@ -82,6 +82,7 @@ void TourPlayButton::paintEvent(QPaintEvent*) {
   const auto& hud = design::hudPaletteOf(this);
   p.setBrush(design::toQColor(hud.primary));
   p.drawEllipse(centre, r, r);
+
 }
 
 // Black, with the 16:9 box holding the player view and, before playback,
@@ -156,9 +157,8 @@ TourView::TourView(std::shared_ptr<TourModel> model, std::function<void()> onClo
   auto* row = new QHBoxLayout;
   row->setContentsMargins(20, 0, 20, 0);
   row->setSpacing(10);
-  subtitles_ = new design::HUDSwitch(
-      tr("Subtitles"), model_->showsSubtitles.value(),
-      [this](bool on) { model_->setShowsSubtitles(on); }, footer);
+  subtitles_ = new design::HUDSwitch(tr("Subtitles"), model_->showsSubtitles.value(),
+                                     [this](bool on) { model_->setShowsSubtitles(on); }, footer);
   row->addWidget(subtitles_);
   auto* subtitlesText = new QLabel(tr("Subtitles"), footer);
   subtitlesText->setFont(design::designFont(13, design::Theme::FontWeight::regular));
@@ -200,9 +200,7 @@ TourView::TourView(std::shared_ptr<TourModel> model, std::function<void()> onClo
 
 TourView::~TourView() = default;
 
-QWidget* TourView::videoArea() const {
-  return videoArea_;
-}
+QWidget* TourView::videoArea() const { return videoArea_; }
 
 void TourView::render() {
   const bool started = model_->hasStarted.value();

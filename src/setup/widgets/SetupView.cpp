@@ -29,9 +29,7 @@ namespace quendix::setup {
 
 namespace {
 
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
+QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QWidget* vbox(QWidget* parent, int spacing, QMargins margins = {}) {
   auto* w = new QWidget(parent);
@@ -70,8 +68,8 @@ QLabel* textLabel(const QString& text, double size, design::Theme::FontWeight we
 
 }  // namespace
 
-SetupView::SetupView(SetupScreen& screen, std::string siteBase, std::function<bool()> reduceMotion,
-                     QWidget* parent)
+SetupView::SetupView(SetupScreen& screen, std::string siteBase,
+                     std::function<bool()> reduceMotion, QWidget* parent)
     : QWidget(parent),
       screen_(screen),
       siteBase_(std::move(siteBase)),
@@ -132,8 +130,8 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase, std::function<bo
       title, [](const design::HUDPalette& hud) { return hud.fg; },
       [title](const QColor& color) { title->setTextColor(color); });
   titles->addWidget(title);
-  titles->addWidget(new design::HUDCaption(
-      QStringLiteral("A few steps and you’re ready to record."), std::nullopt, 13, 19));
+  titles->addWidget(
+      new design::HUDCaption(QStringLiteral("A few steps and you’re ready to record."), std::nullopt, 13, 19));
   progressRow_ = new QWidget;
   auto* progressLayout = new QHBoxLayout(progressRow_);
   progressLayout->setContentsMargins(0, 6, 0, 0);
@@ -169,9 +167,9 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase, std::function<bo
       new design::HUDSettingsSection(QStringLiteral("What Quendix records"), std::nullopt);
   auto* summaryRow = vbox(nullptr, 8);
   design::hudSettingsRowFrame(summaryRow, {14, 14, 12, 14});
-  auto* summary =
-      new design::HUDText(QString::fromUtf8(kAgreementSummary),
-                          design::designFont(13, design::Theme::FontWeight::regular), 3);
+  auto* summary = new design::HUDText(
+      QString::fromUtf8(kAgreementSummary),
+      design::designFont(13, design::Theme::FontWeight::regular), 3);
   followHUDColor(
       summary, [](const design::HUDPalette& hud) { return hud.fg2; },
       [summary](const QColor& color) { summary->setTextColor(color); });
@@ -256,13 +254,13 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase, std::function<bo
   footerLayout->addWidget(footerLead_);
   footerLayout->addSpacing(8);
   footerLayout->addStretch(1);
-  openRecorder_ = new design::HUDButton(QStringLiteral("Open the recorder"),
-                                        {design::HUDButtonStyle::Kind::primary, 32, 12, 12, 8, 13,
-                                         design::Theme::FontWeight::medium, 6, false, 0.4},
-                                        [this] {
-                                          if (const auto& open = screen_.actions().openRecorder)
-                                            open();
-                                        });
+  openRecorder_ = new design::HUDButton(
+      QStringLiteral("Open the recorder"),
+      {design::HUDButtonStyle::Kind::primary, 32, 12, 12, 8, 13, design::Theme::FontWeight::medium,
+       6, false, 0.4},
+      [this] {
+        if (const auto& open = screen_.actions().openRecorder) open();
+      });
   footerLayout->addWidget(openRecorder_);
   footerCentring->addWidget(footer, 1, Qt::AlignHCenter);
   page->addWidget(footerHolder);
@@ -282,9 +280,7 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase, std::function<bo
   changes_ = screen_.changed.connect([this] { render(); });
 }
 
-SetupView::~SetupView() {
-  changes_ = {};
-}
+SetupView::~SetupView() { changes_ = {}; }
 
 void SetupView::replaceIn(QWidget* slot, QWidget* content) {
   auto* layout = slot->layout();
@@ -369,12 +365,11 @@ void SetupView::renderAccount(const SetupState& state) {
         name->setAlignment(Qt::AlignRight);
         blockLayout->addWidget(name, 0, Qt::AlignRight);
       }
-      blockLayout->addWidget(
-          new design::HUDLinkButton(QStringLiteral("Switch account"), std::nullopt,
-                                    [&actions] {
-                                      if (actions.switchAccount) actions.switchAccount();
-                                    }),
-          0, Qt::AlignRight);
+      blockLayout->addWidget(new design::HUDLinkButton(QStringLiteral("Switch account"), std::nullopt,
+                                                       [&actions] {
+                                                         if (actions.switchAccount) actions.switchAccount();
+                                                       }),
+                             0, Qt::AlignRight);
       row = new SetupRowWidget(section.content, block, nullptr);
       break;
     }
@@ -393,20 +388,18 @@ void SetupView::renderAccount(const SetupState& state) {
       }));
       c->addSpacing(8);
       c->addStretch(1);
-      auto* copy =
-          new design::HUDLinkButton(QStringLiteral("Copy sign-in link"), std::nullopt, [&actions] {
-            if (actions.copySignInLink) actions.copySignInLink();
-          });
+      auto* copy = new design::HUDLinkButton(QStringLiteral("Copy sign-in link"), std::nullopt, [&actions] {
+        if (actions.copySignInLink) actions.copySignInLink();
+      });
       copy->setTitleFont(design::designFont(12, design::Theme::FontWeight::medium));
       c->addWidget(copy);
       row = new SetupRowWidget(section.content, nullptr, controls);
       break;
     }
     case Form::signIn: {
-      auto* button =
-          new design::HUDButton(QStringLiteral("Sign in"), *section.signInButton, [&actions] {
-            if (actions.signIn) actions.signIn();
-          });
+      auto* button = new design::HUDButton(QStringLiteral("Sign in"), *section.signInButton, [&actions] {
+        if (actions.signIn) actions.signIn();
+      });
       button->setProperty("setupDefault", section.signInIsDefault);
       row = new SetupRowWidget(section.content, button, nullptr);
       break;
@@ -466,8 +459,9 @@ void SetupView::renderFooter(const SetupPagePresentation& page) {
   nextLink_ = nullptr;
   if (page.nextStep) {
     const auto step = *page.nextStep;
-    auto* link = new design::HUDLinkButton(qs(*page.nextStepLink), std::nullopt,
-                                           [this, step] { scrollTo(step, true); });
+    auto* link = new design::HUDLinkButton(qs(*page.nextStepLink), std::nullopt, [this, step] {
+      scrollTo(step, true);
+    });
     link->setAccessibleDescription(QStringLiteral("Shows this step"));
     l->addWidget(link);
     nextLink_ = link;
@@ -478,8 +472,7 @@ void SetupView::renderFooter(const SetupPagePresentation& page) {
         [glyph](const QColor& color) { glyph->setColor(color); });
     glyph->setAccessibleName({});
     l->addWidget(glyph);
-    l->addWidget(
-        textLabel(QStringLiteral("You’re ready to record"), 13, design::Theme::FontWeight::medium));
+    l->addWidget(textLabel(QStringLiteral("You’re ready to record"), 13, design::Theme::FontWeight::medium));
   }
   replaceIn(footerLead_, lead);
   openRecorder_->setEnabled(page.openRecorderEnabled);
@@ -497,13 +490,9 @@ QWidget* SetupView::targetOf(const SetupStep& step) const {
   return nullptr;
 }
 
-QWidget* SetupView::topDivider() const {
-  return topDivider_;
-}
+QWidget* SetupView::topDivider() const { return topDivider_; }
 
-QWidget* SetupView::accountRow() const {
-  return accountRow_;
-}
+QWidget* SetupView::accountRow() const { return accountRow_; }
 
 QWidget* SetupView::permissionRow(SetupPermission permission) const {
   const auto it = permissionRows_.find(permission);

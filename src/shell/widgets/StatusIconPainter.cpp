@@ -20,8 +20,8 @@ void paintMark(QPainter& painter, const QRectF& box) {
   painter.setPen(Qt::NoPen);
   for (const design::LogoLayer& layer : design::logoLayers()) {
     painter.setBrush(design::toQColor(layer.color));
-    painter.drawPath(design::toPainterPath(design::pathInRect(layer.path, design::kLogoBox, box.x(),
-                                                              box.y(), box.width(), box.height())));
+    painter.drawPath(design::toPainterPath(design::pathInRect(
+        layer.path, design::kLogoBox, box.x(), box.y(), box.width(), box.height())));
   }
   painter.restore();
 }

@@ -43,8 +43,9 @@ void setWindowClass(QWidget& window, const char* instance) {
   if (!x11 || !x11->connection()) return;
   const QByteArray value = QByteArray(instance) + '\0' + QByteArray("Quendix") + '\0';
   xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
-                      static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
-                      8, static_cast<std::uint32_t>(value.size()), value.constData());
+                      static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_CLASS,
+                      XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()),
+                      value.constData());
   xcb_flush(x11->connection());
 }
 
@@ -94,24 +95,24 @@ class StatusItem::Window final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(
-        rect(), scheme_ == ColorScheme::dark ? QColor(0x26, 0x26, 0x26) : QColor(0xf4, 0xf4, 0xf5));
+    painter.fillRect(rect(), scheme_ == ColorScheme::dark ? QColor(0x26, 0x26, 0x26)
+                                                          : QColor(0xf4, 0xf4, 0xf5));
     const QColor label = labelColor(scheme_);
     paintStatusIcon(painter, QRectF(kPadding, kPadding, kIconSide, kIconSide), presentation_, label,
                     scheme_, item_.pulseOpacity());
     if (!presentation_.title.empty()) {
-      painter.setPen(
-          presentation_.titleColor == P::TitleColor::warning ? statusWarningColor(scheme_) : label);
+      painter.setPen(presentation_.titleColor == P::TitleColor::warning
+                         ? statusWarningColor(scheme_)
+                         : label);
       painter.drawText(QRect(kPadding + kIconSide + kPadding, 0, width(), height()),
-                       Qt::AlignVCenter | Qt::AlignLeft,
-                       QString::fromStdString(presentation_.title));
+                       Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(presentation_.title));
     }
   }
   // The item acts when the button comes up, as a menu-bar button does.
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (!rect().contains(event->position().toPoint())) return;
-    const bool secondary =
-        event->button() != Qt::LeftButton || event->modifiers().testFlag(Qt::ControlModifier);
+    const bool secondary = event->button() != Qt::LeftButton ||
+                           event->modifiers().testFlag(Qt::ControlModifier);
     item_.click(secondary);
   }
 
@@ -159,8 +160,7 @@ void StatusItem::install() {
   }
   controller_.resetSpokenValue();
   controller_.install();
-  subscriptions_.push_back(
-      controller_.presentation.subscribeToChanges([this](const P&) { apply(); }));
+  subscriptions_.push_back(controller_.presentation.subscribeToChanges([this](const P&) { apply(); }));
   subscriptions_.push_back(
       controller_.spokenValue.subscribeToChanges([this](const std::string&) { apply(); }));
   controller_.refresh();
@@ -253,8 +253,7 @@ std::optional<Rect> StatusItem::anchor() const {
   }
   if (tray_) {
     const QRect g = tray_->geometry();
-    if (!g.isEmpty())
-      return Rect{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+    if (!g.isEmpty()) return Rect{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
   }
   return std::nullopt;
 }
@@ -276,14 +275,8 @@ void StatusItem::showMenu() {
                      : QCursor::pos());
 }
 
-StatusMenu* StatusItem::menu() const {
-  return menu_.get();
-}
-QWidget* StatusItem::fallbackWindow() const {
-  return window_.data();
-}
-QSystemTrayIcon* StatusItem::trayIcon() const {
-  return tray_.data();
-}
+StatusMenu* StatusItem::menu() const { return menu_.get(); }
+QWidget* StatusItem::fallbackWindow() const { return window_.data(); }
+QSystemTrayIcon* StatusItem::trayIcon() const { return tray_.data(); }
 
 }  // namespace quendix

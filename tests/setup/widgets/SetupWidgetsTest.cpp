@@ -47,8 +47,8 @@ class SetupViewTest : public ::testing::Test, protected test::SetupSourceValues 
     };
     s.requestPermission = [this](P p) { requested_.push_back(p); };
     s.openURL = [this](const std::string& url) { opened_.push_back(url); };
-    screen_ = std::make_unique<SetupScreen>(
-        std::move(s), anchor, [this] { ++finishes_; }, [](P) {});
+    screen_ = std::make_unique<SetupScreen>(std::move(s), anchor, [this] { ++finishes_; },
+                                            [](P) {});
     view_ = std::make_unique<SetupView>(*screen_, "https://quendix.test",
                                         [this] { return reduceMotion_; });
     view_->resize(800, 600);
@@ -101,10 +101,8 @@ TEST_F(SetupViewTest, ReturnPressesTheOneDefaultButtonOfTheNextStep) {
   EXPECT_FALSE(view_->openRecorderButton()->isEnabled());
 
   // Only the agreement left: it has no button, so Return does nothing.
-  statuses_.set({{P::screenRecording, S::allowed},
-                 {P::accessibility, S::allowed},
-                 {P::inputMonitoring, S::allowed},
-                 {P::microphone, S::notAllowed}});
+  statuses_.set({{P::screenRecording, S::allowed}, {P::accessibility, S::allowed},
+                 {P::inputMonitoring, S::allowed}, {P::microphone, S::notAllowed}});
   pump();
   EXPECT_FALSE(view_->defaultButton());
   EXPECT_FALSE(view_->returnShortcut()->isEnabled());
@@ -205,8 +203,8 @@ TEST_F(SetupViewTest, AgreementBoxShowsTheSnapshotNotItsClick) {
 
 TEST(SetupPermissionRowWidget, AllowNeverAnswersReturnAndTheHintOffersARestart) {
   int acts = 0, restarts = 0;
-  SetupPermissionRowWidget camera(
-      P::camera, S::notAllowed, true, false, [&] { ++acts; }, [&] { ++restarts; });
+  SetupPermissionRowWidget camera(P::camera, S::notAllowed, true, false, [&] { ++acts; },
+                                  [&] { ++restarts; });
   ASSERT_TRUE(camera.button());
   EXPECT_EQ(camera.button()->text(), QStringLiteral("Allow"));
   EXPECT_FALSE(camera.button()->property("setupDefault").toBool());
@@ -214,8 +212,8 @@ TEST(SetupPermissionRowWidget, AllowNeverAnswersReturnAndTheHintOffersARestart) 
   camera.button()->click();
   EXPECT_EQ(acts, 1);
 
-  SetupPermissionRowWidget screen(
-      P::screenRecording, S::notAllowed, false, true, [&] { ++acts; }, [&] { ++restarts; });
+  SetupPermissionRowWidget screen(P::screenRecording, S::notAllowed, false, true, [&] { ++acts; },
+                                  [&] { ++restarts; });
   ASSERT_TRUE(screen.restartLink());
   screen.restartLink()->click();
   EXPECT_EQ(restarts, 1);
@@ -235,7 +233,8 @@ TEST(SetupPermissionRowWidget, RestartSubtitleTakesTheWarningColourOfTheWindowsP
   EXPECT_EQ(row->row()->subtitle()->textColor(),
             design::toQColor(design::HUDPalette::light().warn));
   design::setHUDPalette(&window, design::HUDPalette::dark());
-  EXPECT_EQ(row->row()->subtitle()->textColor(), design::toQColor(design::HUDPalette::dark().warn));
+  EXPECT_EQ(row->row()->subtitle()->textColor(),
+            design::toQColor(design::HUDPalette::dark().warn));
 }
 
 TEST(SettingsPermissionRows, FollowTheModelAndNeverAnswerReturn) {

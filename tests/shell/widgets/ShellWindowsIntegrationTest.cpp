@@ -69,10 +69,9 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   // Above, asks for no input focus, and on every desktop (with the sticky
   // state where the window manager has one; openbox has none and drops it).
   const std::string state = test::shellOutput("xprop -id " + std::to_string(panel->winId()) +
-                                              " _NET_WM_STATE _NET_WM_DESKTOP WM_HINTS");
+                                " _NET_WM_STATE _NET_WM_DESKTOP WM_HINTS");
   const bool wmHasSticky =
-      test::shellOutput("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_STICKY") !=
-      std::string::npos;
+      test::shellOutput("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_STICKY") != std::string::npos;
   EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
   EXPECT_NE(state.find("input focus: False"), std::string::npos) << state;
   EXPECT_NE(state.find("4294967295"), std::string::npos) << state;
@@ -84,8 +83,8 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   auto views = toasts.panel()->stack()->views();
   ASSERT_FALSE(views.empty());
   const QPoint onCard = views.front()->mapToGlobal(QPoint(60, 14));
-  test::shellOutput("xdotool mousemove " + std::to_string(onCard.x()) + " " +
-                    std::to_string(onCard.y()) + " click 1");
+  test::shellOutput("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
+      " click 1");
   pumpFor(300ms);
   EXPECT_EQ(test::activeWindow(), before) << "clicking the panel";
 
@@ -124,15 +123,15 @@ TEST_F(ShellWindowsIntegrationTest, ClicksBesideTheToastsReachTheWindowBelow) {
   pumpFor(300ms);
 
   const QPoint beside(area.center().x(), area.bottom() - 10);  // under the two cards
-  test::shellOutput("xdotool mousemove " + std::to_string(beside.x()) + " " +
-                    std::to_string(beside.y()) + " click 1");
+  test::shellOutput("xdotool mousemove " + std::to_string(beside.x()) + " " + std::to_string(beside.y()) +
+      " click 1");
   EXPECT_TRUE(pumpUntil([&] { return below.presses == 1; }));
 
   auto views = toasts.panel()->stack()->views();
   ASSERT_EQ(views.size(), 2u);
   const QPoint onCard = views.front()->mapToGlobal(QPoint(60, 14));
-  test::shellOutput("xdotool mousemove " + std::to_string(onCard.x()) + " " +
-                    std::to_string(onCard.y()) + " click 1");
+  test::shellOutput("xdotool mousemove " + std::to_string(onCard.x()) + " " + std::to_string(onCard.y()) +
+      " click 1");
   pumpFor(300ms);
   EXPECT_EQ(below.presses, 1) << "a card takes its own clicks";
   test::shellOutput("xdotool mousemove 5 5");
@@ -198,8 +197,7 @@ TEST_F(ShellWindowsIntegrationTest, ShowingTheUpdateWindowAgainBringsTheSameWind
   EXPECT_EQ(window.widget(), widget);
   // Closing released the X window; showing again makes a new one.
   const WId reopened = widget->winId();
-  EXPECT_TRUE(pumpUntil([&] { return test::activeWindow() == reopened; }))
-      << "the closed window again";
+  EXPECT_TRUE(pumpUntil([&] { return test::activeWindow() == reopened; })) << "the closed window again";
 }
 
 TEST_F(ShellWindowsIntegrationTest, AHiddenShortcutFiresOnlyWhileItsWindowIsKey) {
