@@ -124,12 +124,13 @@ TEST_F(WindowTargetIntegrationTest, LabelFollowsAMovedWindowAndClosingItClearsTh
       << labelX();
   EXPECT_EQ(changed, 0) << "a move is no change of size or title";
 
-  // A preset from the size menu, through the resizer, comes back as a change.
-  // xmessage names no owner process, which window control needs.
-  test::shellOutput("xprop -id " + std::to_string(windowId) + " -f _NET_WM_PID 32c -set _NET_WM_PID " +
-      std::to_string(xmessage.processId()));
+  // A preset from the size menu, through the resizer, comes back as a change
+  // (xmessage names no process; the X server knows its client's). The
+  // following may see the new size before the resize reports back.
   controller->resize(*controller->target(), 640, 480);
-  ASSERT_TRUE(pumpUntil([&] { return changed > 0; }, 10s)) << announcer.entries().size();
+  ASSERT_TRUE(pumpUntil(
+      [&] { return changed > 0 && defaults->stringForKey("previousWindowSizeKey"); }, 10s))
+      << announcer.entries().size();
   EXPECT_EQ(controller->target()->frame.size(), (Size{640, 480}));
   EXPECT_EQ(defaults->stringForKey("previousWindowSizeKey"), "custom_640_480");
 
