@@ -69,9 +69,10 @@ class SpokenHeading final : public QAccessibleWidget {
   }
 };
 
+// Nothing to read: no role, no name, invisible.
 class Unspoken final : public QAccessibleWidget {
  public:
-  explicit Unspoken(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+  explicit Unspoken(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
   QString text(QAccessible::Text) const override { return {}; }
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
