@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "design/widgets/HUDButton.h"
-#include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "settings/TourCaptions.h"
 #include "settings/TourWindowController.h"
@@ -15,6 +14,7 @@
 #include "settings/widgets/TourPlayerView.h"
 #include "settings/widgets/TourView.h"
 #include "settings/widgets/TourWindow.h"
+#include "support/qt/QtLoopTest.h"
 #include "support/qt/QtProgramEnvironment.h"
 
 // The generated tour video played by Qt Multimedia (the player picks the
@@ -26,21 +26,13 @@ namespace {
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new test::QtProgramEnvironment(""));
 
-class TourPlaybackIntegrationTest : public ::testing::Test {
+class TourPlaybackIntegrationTest : public test::QtLoopTest {
  protected:
+  // Playback starts a decoder: longer than the usual wait.
+  static constexpr std::chrono::seconds kPlaybackWait{10};
+
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the display of the test environment";
-  }
-  bool pumpUntil(const std::function<bool()>& done,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      loop.runPending();
-      if (done()) return true;
-      QTest::qWait(10);
-    }
-    return done();
   }
   static TourView* openView() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -48,7 +40,6 @@ class TourPlaybackIntegrationTest : public ::testing::Test {
     return nullptr;
   }
 
-  MainLoop loop;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
 };
 
@@ -62,7 +53,7 @@ TEST_F(TourPlaybackIntegrationTest, OpensOnThePosterFrameThenPlaysWithTheCaption
   controller.show(false, [&] { closed = true; });
 
   TourView* view = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return (view = openView()) != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return (view = openView()) != nullptr; }, kPlaybackWait));
   EXPECT_EQ(view->window()->windowTitle(), "Quendix tour");
   // Kept past the window, which lets its model and player go once closed.
   const auto playerHandle = controller.model()->playerHandle();
@@ -71,7 +62,7 @@ TEST_F(TourPlaybackIntegrationTest, OpensOnThePosterFrameThenPlaysWithTheCaption
   QMediaPlayer* media = qtPlayer->mediaPlayer();
 
   // The poster: a frame at 7.5 s arrives without playing.
-  ASSERT_TRUE(pumpUntil([&] { return view->playerView()->framesReceived() > 0; }))
+  ASSERT_TRUE(pumpUntil([&] { return view->playerView()->framesReceived() > 0; }, kPlaybackWait))
       << "no frame; media error: " << media->errorString().toStdString();
   EXPECT_NEAR(static_cast<double>(media->position()), 7500.0, 250.0);
   EXPECT_FALSE(qtPlayer->isPlaying());
@@ -82,20 +73,22 @@ TEST_F(TourPlaybackIntegrationTest, OpensOnThePosterFrameThenPlaysWithTheCaption
   view->playButton()->click();
   const auto& cues = TourCaptions::cues();
   auto shown = [&] { return view->playerView()->captionOverlay()->text(); };
-  ASSERT_TRUE(pumpUntil([&] { return shown() == QString::fromStdString(cues[0].text); }))
+  ASSERT_TRUE(
+      pumpUntil([&] { return shown() == QString::fromStdString(cues[0].text); }, kPlaybackWait))
       << "position " << media->position();
   EXPECT_GE(media->position(), 1500);
   EXPECT_LT(media->position(), 4300);
   EXPECT_TRUE(qtPlayer->isPlaying());
-  ASSERT_TRUE(pumpUntil([&] { return shown() == QString::fromStdString(cues[1].text); }))
+  ASSERT_TRUE(
+      pumpUntil([&] { return shown() == QString::fromStdString(cues[1].text); }, kPlaybackWait))
       << "position " << media->position();
   EXPECT_GE(media->position(), 4100);
 
   view->closeButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return closed; }));
+  ASSERT_TRUE(pumpUntil([&] { return closed; }, kPlaybackWait));
   EXPECT_FALSE(controller.hasWindow());
   EXPECT_FALSE(qtPlayer->isPlaying());
-  pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  pumpFor(std::chrono::milliseconds(100));
 }
 
 }  // namespace
