@@ -40,14 +40,16 @@ class TrackedInputIntegrationTest : public ::testing::Test {
   }
 
   // "<word> x,y" or "text_input '<text>'" of every record that is no cursor
-  // position, once `count` of them are there (or after `wait`).
+  // position, once `count` of them are there (or after `wait`). The idle
+  // markers are left out: a slow machine can leave a gap between the xdotool
+  // processes long enough for the tracker to mark one anywhere.
   std::vector<std::string> actions(std::size_t count, std::chrono::milliseconds wait = 5s) {
     std::vector<std::string> out;
     loop.runUntil(
         [&] {
           out.clear();
           for (const auto& r : tracker->getEventsDataAsync().value()) {
-            if (!r.e) continue;
+            if (!r.e || *r.e == "pause_start" || *r.e == "pause_end") continue;
             if (r.c && r.c->typedText) {
               out.push_back(*r.e + " '" + *r.c->typedText + "'");
             } else {
