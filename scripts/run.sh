@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev
+# Only what runs: the tests and benchmarks are the test command's to build.
+cmake --build --preset dev --target quendix-recorder quendix-local-service
 
 service=build/dev/tools/local_service/quendix-local-service
 app=build/dev/app/quendix-recorder

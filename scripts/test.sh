@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+# Compiler-cache entries keyed on paths inside this checkout, so that a fresh
+# clone in another folder reuses what an earlier build compiled.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 bash scripts/check-layers.sh
 
 cmake --preset ci >/dev/null
