@@ -77,8 +77,9 @@ class ToneFlashStimulus {
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     int error = 0;
-    pa_simple* playback = pa_simple_new(nullptr, "Quendix test stimulus", PA_STREAM_PLAYBACK, nullptr,
-                                        "tone bursts", &spec, nullptr, &attributes, &error);
+    pa_simple* playback =
+        pa_simple_new(nullptr, "Quendix test stimulus", PA_STREAM_PLAYBACK, nullptr, "tone bursts",
+                      &spec, nullptr, &attributes, &error);
     if (!playback) return false;
     const double first = Clock::current().hostTimeSeconds() + leadSeconds;
     audio_ = std::thread([this, playback, count, first] { play(playback, count, first); });
@@ -107,7 +108,8 @@ class ToneFlashStimulus {
     while (!stop_ && number < count) {
       const double now = Clock::current().hostTimeSeconds();
       // A stream that started late must not squeeze the bursts together.
-      const double due = std::max(firstHostTime + number * kPeriodSeconds, lastBurst + kPeriodSeconds);
+      const double due =
+          std::max(firstHostTime + number * kPeriodSeconds, lastBurst + kPeriodSeconds);
       int error = 0;
       if (burstFrame < 0 && now >= due) {
         // The first tone sample plays once everything written before it has.

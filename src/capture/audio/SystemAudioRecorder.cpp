@@ -84,17 +84,21 @@ void SystemAudioRecorder::alignToPicture(PictureStart pictureStart) {
 }
 
 bool SystemAudioRecorder::anchorToPicture() {
-  if (const auto start = pictureStart_(); start && (!usedPictureStart_ || *start > *usedPictureStart_)) {
+  if (const auto start = pictureStart_();
+      start && (!usedPictureStart_ || *start > *usedPictureStart_)) {
     usedPictureStart_ = start;
     pictureStartPTS_ = Time(static_cast<std::int64_t>(std::llround(*start * 1e9)));
     return true;
   }
-  const Time waited = awaitingPicture_.back().presentationTime + awaitingPicture_.back().duration() -
+  const Time waited = awaitingPicture_.back().presentationTime +
+                      awaitingPicture_.back().duration() -
                       awaitingPicture_.front().presentationTime;
-  if (waited < std::chrono::duration_cast<Time>(std::chrono::duration<double>(kMaxWaitForPictureSeconds))) {
+  if (waited <
+      std::chrono::duration_cast<Time>(std::chrono::duration<double>(kMaxWaitForPictureSeconds))) {
     return false;
   }
-  Logger::warning("SystemAudioRecorder: no video frame after " + twoDecimals(kMaxWaitForPictureSeconds) +
+  Logger::warning("SystemAudioRecorder: no video frame after " +
+                  twoDecimals(kMaxWaitForPictureSeconds) +
                   "s of audio — the file starts at its first buffer");
   pictureStartPTS_ = awaitingPicture_.front().presentationTime;
   return true;

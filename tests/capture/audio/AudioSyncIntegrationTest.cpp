@@ -92,7 +92,8 @@ class AudioSyncIntegrationTest : public ::testing::Test {
   }
 
   // Each burst is found where the stimulus says it was heard, at its pitch.
-  void expectBurstsOnTime(const Heard& heard, const std::vector<test::ToneFlashStimulus::Burst>& bursts,
+  void expectBurstsOnTime(const Heard& heard,
+                          const std::vector<test::ToneFlashStimulus::Burst>& bursts,
                           const char* track) {
     ASSERT_EQ(bursts.size(), std::size_t(kBursts)) << track;
     for (const auto& burst : bursts) {
@@ -103,7 +104,8 @@ class AudioSyncIntegrationTest : public ::testing::Test {
                   burst.number, (onset->hostTime - burst.soundHostTime) * 1000,
                   (burst.flashHostTime - burst.soundHostTime) * 1000);
       EXPECT_NEAR(onset->hostTime, burst.soundHostTime, kTolerance);
-      EXPECT_NEAR(burst.flashHostTime, burst.soundHostTime, kTolerance) << "the square flashed late";
+      EXPECT_NEAR(burst.flashHostTime, burst.soundHostTime, kTolerance)
+          << "the square flashed late";
       EXPECT_NEAR(onset->frequency, burst.frequency, burst.frequency * 0.15);
     }
   }
@@ -114,7 +116,8 @@ class AudioSyncIntegrationTest : public ::testing::Test {
 // Disabled until settled: the bursts come out about 290 ms after the time the
 // stimulus derives from its playback latency, and the microphone stream finds
 // no onset; which side of the measurement is off is still open.
-TEST_F(AudioSyncIntegrationTest, DISABLED_MicrophoneAndSystemAudioAreStampedWhenTheBurstsWereHeard) {
+TEST_F(AudioSyncIntegrationTest,
+       DISABLED_MicrophoneAndSystemAudioAreStampedWhenTheBurstsWereHeard) {
   const std::string index =
       test::runCommand("pactl list short sources | awk '$2 == \"nullsink.monitor\" {print $1}'");
   ASSERT_FALSE(index.empty()) << "no null sink monitor";

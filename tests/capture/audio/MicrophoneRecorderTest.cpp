@@ -124,7 +124,8 @@ TEST_F(MicrophoneRecorderTest, TheTimeLineStartsWhereTheFirstSliceWasCapturedNot
   const double arrived = clock.hostTimeSeconds();
   const double captured = arrived - 0.25;  // what the capture latency took
   for (const bool startSetBefore : {false, true}) {
-    SCOPED_TRACE(startSetBefore ? "another track started 0.1 s before the arrival" : "no start yet");
+    SCOPED_TRACE(startSetBefore ? "another track started 0.1 s before the arrival"
+                                : "no start yet");
     state.setCompanionTimelineStartMediaTime(std::nullopt);
     if (startSetBefore) state.setCompanionTimelineStartMediaTime(arrived - 0.1);
     auto recorder = armedRecorder();

@@ -1,5 +1,3 @@
-#include "capture/audio/SystemAudioRecorder.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,8 +8,9 @@
 #include "Services/Recording/Model/AudioOutputProbe.h"
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "capture/audio/AudioFilesFixture.h"
-#include "support/LogCapture.h"
+#include "capture/audio/SystemAudioRecorder.h"
 #include "platform/audio/fake/FakeSystemAudioWriter.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -87,13 +86,29 @@ TEST_F(SystemAudioRecorderTest, TheFileStartsAtTheVideosFirstFrame) {
   const Time t = 1000s;
   const Case cases[] = {
       {"audio from before the frame is cut, the straddling buffer in part",
-       {t, t + 10ms, t + 20ms}, t + 15ms, 0, {0ms, 5ms}, {240, 480}},
-      {"audio that starts after the frame follows silence", {t + 30ms, t + 40ms}, t, 0, {30ms, 40ms},
+       {t, t + 10ms, t + 20ms},
+       t + 15ms,
+       0,
+       {0ms, 5ms},
+       {240, 480}},
+      {"audio that starts after the frame follows silence",
+       {t + 30ms, t + 40ms},
+       t,
+       0,
+       {30ms, 40ms},
        {480, 480}},
-      {"buffers wait until the frame is known", {t, t + 10ms, t + 20ms}, t + 10ms, 2,
-       {0ms, 10ms}, {480, 480}},
-      {"no frame in 5 s of audio: the file starts at its first buffer", {t, t + 5s}, std::nullopt, 0,
-       {0ms, 5s}, {480, 480}},
+      {"buffers wait until the frame is known",
+       {t, t + 10ms, t + 20ms},
+       t + 10ms,
+       2,
+       {0ms, 10ms},
+       {480, 480}},
+      {"no frame in 5 s of audio: the file starts at its first buffer",
+       {t, t + 5s},
+       std::nullopt,
+       0,
+       {0ms, 5s},
+       {480, 480}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,8 +1,8 @@
-#include "platform/audio/linux/PulseAudioCaptureTime.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include "platform/audio/linux/PulseAudioCaptureTime.h"
 
 namespace quendix {
 namespace {

@@ -111,10 +111,11 @@ TEST_F(XInputSystemIntegrationTest, ASlowReaderStillGetsEachEventAtItsOwnTimeAnd
   ASSERT_EQ(events.size(), 2u);
   const InputEvent& press = events[0];
   ASSERT_EQ(press.type, Type::leftMouseDown);
-  EXPECT_EQ(press.location, (InputLocation{400, 1080 - 300})) << "where it was pressed, not where it went";
+  EXPECT_EQ(press.location, (InputLocation{400, 1080 - 300}))
+      << "where it was pressed, not where it went";
   EXPECT_GE(press.timestamp, before - 0.02);
-  EXPECT_LE(press.timestamp, after + 0.02) << "stamped " << press.timestamp - after
-                                           << " s after the click was made";
+  EXPECT_LE(press.timestamp, after + 0.02)
+      << "stamped " << press.timestamp - after << " s after the click was made";
 }
 
 TEST_F(XInputSystemIntegrationTest, TheActiveWindowNamesItsApplicationAndItsFrame) {

@@ -1,8 +1,8 @@
-#include "platform/input/linux/XServerClock.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
+
+#include "platform/input/linux/XServerClock.h"
 
 namespace quendix::x11input {
 namespace {

@@ -30,8 +30,8 @@ void XServerClock::addRoundTrip(std::uint32_t serverMs, double sentHost, double 
 
 void XServerClock::addEvent(std::uint32_t serverMs, double receivedHost) {
   if (!reference_) {
-    reference_ = Reference{serverMs, receivedHost, std::numeric_limits<double>::infinity(),
-                           receivedHost};
+    reference_ =
+        Reference{serverMs, receivedHost, std::numeric_limits<double>::infinity(), receivedHost};
     return;
   }
   const double mapped = *toHost(serverMs);
