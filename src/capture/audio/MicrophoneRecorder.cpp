@@ -551,7 +551,9 @@ AudioStatus MicrophoneRecorder::renderInputCallback(const AudioInputSlice& slice
     microphonePeakLevel = static_cast<float>(peak / 32768.0);
   }
 
-  const double time = now();
+  // The capture time of the slice's first frame, not the time it reached
+  // us: the companion time line must start where this sound was heard.
+  const double time = slice.hostTime;
   if (!hasWrittenLeadSilence_) {
     services_.recordingState.setCompanionTimelineStartMediaTimeIfUnset(time);
     hasWrittenLeadSilence_ = true;

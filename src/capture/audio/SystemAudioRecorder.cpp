@@ -1,5 +1,6 @@
 #include "capture/audio/SystemAudioRecorder.h"
 
+#include <cmath>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -78,8 +79,45 @@ bool SystemAudioRecorder::isWriting() const {
   return writer_ && writer_->status() == SystemAudioWriter::Status::writing;
 }
 
+void SystemAudioRecorder::alignToPicture(PictureStart pictureStart) {
+  onQueue([&] { pictureStart_ = std::move(pictureStart); });
+}
+
+bool SystemAudioRecorder::anchorToPicture() {
+  if (const auto start = pictureStart_();
+      start && (!usedPictureStart_ || *start > *usedPictureStart_)) {
+    usedPictureStart_ = start;
+    pictureStartPTS_ = Time(static_cast<std::int64_t>(std::llround(*start * 1e9)));
+    return true;
+  }
+  const Time waited = awaitingPicture_.back().presentationTime +
+                      awaitingPicture_.back().duration() -
+                      awaitingPicture_.front().presentationTime;
+  if (waited <
+      std::chrono::duration_cast<Time>(std::chrono::duration<double>(kMaxWaitForPictureSeconds))) {
+    return false;
+  }
+  Logger::warning("SystemAudioRecorder: no video frame after " +
+                  twoDecimals(kMaxWaitForPictureSeconds) +
+                  "s of audio — the file starts at its first buffer");
+  pictureStartPTS_ = awaitingPicture_.front().presentationTime;
+  return true;
+}
+
 void SystemAudioRecorder::processSampleBuffer(const SystemAudioBuffer& buffer) {
   if (!isEnabled_ || !isReceivingSamples_ || isPaused_ || !buffer.dataReady) return;
+  if (pictureStart_ && !pictureStartPTS_) {
+    awaitingPicture_.push_back(buffer);
+    if (!anchorToPicture()) return;
+    std::deque<SystemAudioBuffer> waiting;
+    waiting.swap(awaitingPicture_);
+    for (const auto& held : waiting) writeSampleBuffer(held);
+    return;
+  }
+  writeSampleBuffer(buffer);
+}
+
+void SystemAudioRecorder::writeSampleBuffer(const SystemAudioBuffer& buffer) {
   if (!writer_) {
     try {
       setupWriter(buffer);
@@ -137,11 +175,22 @@ void SystemAudioRecorder::appendSampleBuffer(const SystemAudioBuffer& buffer) {
     measurePauseGapOnNextSample_ = false;
     pauseAnchorAudioPTS_.reset();
   }
-  if (!startPTS_) startPTS_ = pts;
-  const Time outputTime = (pts - *startPTS_) - totalPausedDuration_;
-  if (outputTime < Time{0}) return;
+  if (!startPTS_) startPTS_ = pictureStartPTS_.value_or(pts);
+  Time outputTime = (pts - *startPTS_) - totalPausedDuration_;
+  if (outputTime + buffer.duration() <= Time{0}) return;
   lastRawAudioEnd_ = pts + buffer.duration();
-  if (writer_->append(buffer, outputTime)) {
+  SystemAudioBuffer part = buffer;
+  if (outputTime < Time{0}) {
+    // Sound from before the file's start: only what follows it is written.
+    const auto skip = static_cast<std::uint64_t>(
+        std::ceil(double((-outputTime).count()) * buffer.sampleRate / 1e9));
+    if (skip >= buffer.frames()) return;
+    part.samples = std::make_shared<const std::vector<std::int16_t>>(
+        buffer.samples->begin() + static_cast<std::ptrdiff_t>(skip * buffer.channels),
+        buffer.samples->end());
+    outputTime = Time{0};
+  }
+  if (writer_->append(part, outputTime)) {
     if (++appendedSampleCount_ == 1) Logger::success("SystemAudioRecorder: first audio sample appended");
   } else {
     Logger::warning("SystemAudioRecorder: failed to append audio sample");
@@ -176,6 +225,8 @@ void SystemAudioRecorder::resetForRestart() {
     tearDownWriter();
     hasFinalizedWriter_ = false;
     startPTS_.reset();
+    pictureStartPTS_.reset();
+    awaitingPicture_.clear();
     pauseAnchorAudioPTS_.reset();
     lastRawAudioPTS_.reset();
     lastRawAudioEnd_.reset();
@@ -359,6 +410,7 @@ void SystemAudioRecordingOperation::prepareForCapture(RecordingState& state,
     return;
   }
   auto recorder = SystemAudioRecorder::create(*recordingId, preferences.isSystemAudioEnabled(), environment);
+  recorder->alignToPicture([state = &state] { return state->videoFirstFrameHostTime(); });
   state.systemAudioRecorder = recorder;
   if (recorder->isEnabled()) {
     Logger::info("System audio recorder prepared for main stream attachment");

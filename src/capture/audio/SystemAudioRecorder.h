@@ -42,6 +42,12 @@ class SystemAudioRecordingError : public Error {
 // at zero with the first buffer and has the pauses cut out: the first buffer
 // after a resume follows the end of the last one before the pause.
 //
+// The file's time zero is the main video's first frame, which the recorder
+// reads through `alignToPicture`: buffers wait (up to 5 s of audio) until
+// that frame is known, sound from before it is cut off, and a file that
+// starts later begins with silence. Without a first frame in those 5 s the
+// file starts at its first buffer.
+//
 // A buffer the writer cannot take at once waits in a backlog of at most 64,
 // whose oldest buffer is dropped on overflow. Completion finishes the file
 // and hands it over when it holds audio; a writer that failed loses it.
@@ -68,6 +74,12 @@ class SystemAudioRecorder final : public std::enable_shared_from_this<SystemAudi
 
   DispatchQueue& sampleHandlerQueue() { return queue_; }
   bool isEnabled() const { return isEnabled_; }
+
+  // Where the main video's first frame was taken (host seconds), nothing
+  // until it is known; called on `sampleHandlerQueue`.
+  using PictureStart = std::function<std::optional<double>()>;
+  void alignToPicture(PictureStart pictureStart);
+  static constexpr double kMaxWaitForPictureSeconds = 5;
 
   void beginReceivingSamples();
   // On `sampleHandlerQueue`.
@@ -97,6 +109,9 @@ class SystemAudioRecorder final : public std::enable_shared_from_this<SystemAudi
   void setupWriter(const SystemAudioBuffer& buffer);
   void enqueueOrAppend(const SystemAudioBuffer& buffer);
   void appendSampleBuffer(const SystemAudioBuffer& buffer);
+  // False while the waiting buffers have to wait on for the picture.
+  bool anchorToPicture();
+  void writeSampleBuffer(const SystemAudioBuffer& buffer);
   void drainPendingSampleBuffers();
   void finalizeWriter(Continuation continuation);
   void tearDownWriter();
@@ -110,6 +125,10 @@ class SystemAudioRecorder final : public std::enable_shared_from_this<SystemAudi
   bool isPaused_ = false;
   bool isReceivingSamples_ = false;
   std::optional<Time> startPTS_;
+  PictureStart pictureStart_;
+  std::optional<Time> pictureStartPTS_;
+  std::optional<double> usedPictureStart_;  // a restart waits for a later one
+  std::deque<SystemAudioBuffer> awaitingPicture_;
   Time totalPausedDuration_{0};
   std::int64_t appendedSampleCount_ = 0;
   std::int64_t droppedSampleCount_ = 0;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "capture/audio/AudioFilesFixture.h"
 #include "capture/audio/AudioRecordingError.h"
 #include "capture/audio/MicrophoneRecorder.h"
+#include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "platform/audio/fake/FakeAudioFileWriter.h"
 #include "platform/audio/fake/FakeAudioHardware.h"
@@ -82,9 +84,11 @@ class MicrophoneFixture : public AudioFilesFixture {
     return recorder;
   }
 
-  // One mono slice of `samples` through the unit.
-  bool deliver(const std::vector<std::int16_t>& samples) {
+  // One mono slice of `samples` through the unit, its first frame captured
+  // at `captured` (host seconds; now when not given).
+  bool deliver(const std::vector<std::int16_t>& samples, std::optional<double> captured = {}) {
     AudioInputSlice slice;
+    slice.hostTime = captured.value_or(Clock::current().hostTimeSeconds());
     slice.data = reinterpret_cast<const std::byte*>(samples.data());
     slice.frames = static_cast<std::uint32_t>(samples.size());
     slice.bytes = static_cast<std::uint32_t>(samples.size() * 2);

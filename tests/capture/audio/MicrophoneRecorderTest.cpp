@@ -117,6 +117,29 @@ TEST_F(MicrophoneRecorderTest, ALeadSilenceAlignsTheFirstSliceWithTheCompanionTi
   EXPECT_EQ(MicrophoneRecorder::leadSilenceFrames(0.1, noRate), 4800) << "48 kHz without a rate";
 }
 
+TEST_F(MicrophoneRecorderTest, TheTimeLineStartsWhereTheFirstSliceWasCapturedNotWhereItArrived) {
+  test::LogCapture log;
+  VirtualClock clock;
+  ScopedClock scoped(clock);
+  const double arrived = clock.hostTimeSeconds();
+  const double captured = arrived - 0.25;  // what the capture latency took
+  for (const bool startSetBefore : {false, true}) {
+    SCOPED_TRACE(startSetBefore ? "another track started 0.1 s before the arrival"
+                                : "no start yet");
+    state.setCompanionTimelineStartMediaTime(std::nullopt);
+    if (startSetBefore) state.setCompanionTimelineStartMediaTime(arrived - 0.1);
+    auto recorder = armedRecorder();
+    ASSERT_TRUE(deliver(std::vector<std::int16_t>(100, 5), captured));
+    EXPECT_EQ(*state.companionTimelineStartMediaTime(), startSetBefore ? arrived - 0.1 : captured);
+    EXPECT_EQ(writers.record(microphonePath())->framesWritten, 100u)
+        << "sound captured before the start needs no silence in front of it";
+    const int stopped = delegate->stopped;
+    recorder->cancel();
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->stopped > stopped; }));
+    recorder.reset();
+  }
+}
+
 TEST_F(MicrophoneRecorderTest, RaisesSixteenBitSamplesAndPublishesTheirPeak) {
   struct Case {
     std::int16_t sample;

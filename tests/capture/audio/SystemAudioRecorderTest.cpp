@@ -1,16 +1,16 @@
-#include "capture/audio/SystemAudioRecorder.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Services/Recording/Model/AudioOutputProbe.h"
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "capture/audio/AudioFilesFixture.h"
-#include "support/LogCapture.h"
+#include "capture/audio/SystemAudioRecorder.h"
 #include "platform/audio/fake/FakeSystemAudioWriter.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
@@ -72,6 +72,75 @@ TEST_F(SystemAudioRecorderTest, TheTimeLineStartsAtTheFirstBufferAndCutsThePause
     r->cancel();
     r->sampleHandlerQueue().sync([] {});
   }
+}
+
+TEST_F(SystemAudioRecorderTest, TheFileStartsAtTheVideosFirstFrame) {
+  struct Case {
+    const char* name;
+    std::vector<Time> buffers;
+    std::optional<Time> frame;  // the video's first frame
+    std::size_t knownAfter;     // known before this buffer arrives
+    std::vector<Time> expectedTimes;
+    std::vector<std::uint64_t> expectedFrames;
+  };
+  const Time t = 1000s;
+  const Case cases[] = {
+      {"audio from before the frame is cut, the straddling buffer in part",
+       {t, t + 10ms, t + 20ms},
+       t + 15ms,
+       0,
+       {0ms, 5ms},
+       {240, 480}},
+      {"audio that starts after the frame follows silence",
+       {t + 30ms, t + 40ms},
+       t,
+       0,
+       {30ms, 40ms},
+       {480, 480}},
+      {"buffers wait until the frame is known",
+       {t, t + 10ms, t + 20ms},
+       t + 10ms,
+       2,
+       {0ms, 10ms},
+       {480, 480}},
+      {"no frame in 5 s of audio: the file starts at its first buffer",
+       {t, t + 5s},
+       std::nullopt,
+       0,
+       {0ms, 5s},
+       {480, 480}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<double> frame;
+    auto r = receivingRecorder();
+    r->alignToPicture([&frame] { return frame; });
+    for (std::size_t i = 0; i < c.buffers.size(); ++i) {
+      if (i == c.knownAfter && c.frame) frame = std::chrono::duration<double>(*c.frame).count();
+      feed(*r, c.buffers[i]);
+    }
+    ASSERT_TRUE(writers.latest());
+    EXPECT_EQ(outputTimes(), c.expectedTimes);
+    EXPECT_EQ(writers.latest()->frames, c.expectedFrames);
+    r->cancel();
+    r->sampleHandlerQueue().sync([] {});
+  }
+}
+
+TEST_F(SystemAudioRecorderTest, ARestartWaitsForTheRestartedVideosFirstFrame) {
+  const Time t = 1000s;
+  std::optional<double> frame = 1000.0;
+  auto r = receivingRecorder();
+  r->alignToPicture([&frame] { return frame; });
+  feed(*r, t);
+  r->resetForRestart();
+  feed(*r, t + 2s);  // the first take's frame still stands
+  frame = 1002.01;
+  feed(*r, t + 2s + 10ms);
+  EXPECT_EQ(outputTimes(), (std::vector<Time>{0ms})) << "only the buffer from the new frame on";
+  EXPECT_EQ(writers.latest()->frames, (std::vector<std::uint64_t>{480}));
+  r->cancel();
+  r->sampleHandlerQueue().sync([] {});
 }
 
 TEST_F(SystemAudioRecorderTest, ABusyWriterKeepsTheNewestSixtyFourBuffers) {

@@ -40,10 +40,11 @@ class FakeSystemAudioWriter final : public SystemAudioWriter {
     std::lock_guard lock(shared_->mutex);
     return shared_->ready && !*failure_;
   }
-  bool append(const SystemAudioBuffer&, SystemAudioBuffer::Time outputTime) override {
+  bool append(const SystemAudioBuffer& buffer, SystemAudioBuffer::Time outputTime) override {
     std::lock_guard lock(shared_->mutex);
     if (shared_->refusing || *failure_) return false;
     record_->outputTimes.push_back(outputTime);
+    record_->frames.push_back(buffer.frames());
     return true;
   }
   void finishWriting(std::function<void()> done) override {

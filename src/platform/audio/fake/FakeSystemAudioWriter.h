@@ -20,6 +20,7 @@ class FakeSystemAudioWriterFactory final : public SystemAudioWriterFactory {
   struct Record {
     std::filesystem::path path;
     std::vector<SystemAudioBuffer::Time> outputTimes;
+    std::vector<std::uint64_t> frames;  // of each accepted buffer
     bool finished = false;
   };
 

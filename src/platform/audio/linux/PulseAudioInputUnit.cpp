@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "foundation/Clock.h"
+#include "platform/audio/linux/PulseAudioCaptureTime.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
 
 namespace quendix {
@@ -67,7 +68,7 @@ AudioStatus PulseAudioInputUnit::initialize() {
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, &*sampleSpec_));
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
-                                                    PA_STREAM_START_CORKED);
+                                                    PA_STREAM_START_CORKED | kCaptureTimingFlags);
   return connection_->connectRecordStream(stream_, sourceName.c_str(), attributes, flags);
 }
 
@@ -101,7 +102,9 @@ void PulseAudioInputUnit::streamStateChanged(pa_stream*, void* self) {
 void PulseAudioInputUnit::streamRead(pa_stream* stream, std::size_t, void* self) {
   auto* unit = static_cast<PulseAudioInputUnit*>(self);
   const std::uint32_t frameBytes = 2u * unit->sampleSpec_->channels;
+  const double rate = unit->sampleSpec_->rate;
   while (pa_stream_readable_size(stream) > 0) {
+    const double captured = nextSampleCaptureTime(stream, Clock::current().hostTimeSeconds());
     const void* data = nullptr;
     std::size_t size = 0;
     if (pa_stream_peek(stream, &data, &size) < 0 || size == 0) return;
@@ -109,13 +112,14 @@ void PulseAudioInputUnit::streamRead(pa_stream* stream, std::size_t, void* self)
     if (data && unit->running_ && unit->callback_) {
       const auto* bytes = static_cast<const std::byte*>(data);
       std::uint64_t frames = size / frameBytes;  // the server hands whole frames
-      const double hostTime = Clock::current().hostTimeSeconds();
+      double hostTime = captured;
       while (frames > 0) {
         const auto slice = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(frames, AudioInputUnit::kMaxSliceFrames));
         unit->callback_(AudioInputSlice{bytes, slice, slice * frameBytes, hostTime,
                                         static_cast<double>(unit->framesDelivered_)});
         unit->framesDelivered_ += slice;
+        hostTime += slice / rate;
         bytes += static_cast<std::size_t>(slice) * frameBytes;
         frames -= slice;
       }

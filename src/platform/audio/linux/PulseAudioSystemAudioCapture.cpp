@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/Clock.h"
+#include "platform/audio/linux/PulseAudioCaptureTime.h"
 
 namespace quendix {
 
@@ -37,8 +38,9 @@ AudioStatus PulseAudioSystemAudioCapture::start(DispatchQueue& queue, Handler ha
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, &spec));
-  return connection_->connectRecordStream(stream_, "@DEFAULT_MONITOR@", attributes,
-                                          PA_STREAM_ADJUST_LATENCY);
+  return connection_->connectRecordStream(
+      stream_, "@DEFAULT_MONITOR@", attributes,
+      static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | kCaptureTimingFlags));
 }
 
 void PulseAudioSystemAudioCapture::stop() {
@@ -58,11 +60,13 @@ void PulseAudioSystemAudioCapture::streamRead(pa_stream* stream, std::size_t, vo
   auto* capture = static_cast<PulseAudioSystemAudioCapture*>(self);
   constexpr std::size_t kFrameBytes = 2 * kChannels;
   while (pa_stream_readable_size(stream) > 0) {
+    if (capture->firstHostTime_ < 0) {
+      capture->firstHostTime_ = nextSampleCaptureTime(stream, Clock::current().hostTimeSeconds());
+    }
     const void* data = nullptr;
     std::size_t size = 0;
     if (pa_stream_peek(stream, &data, &size) < 0 || size == 0) return;
     const std::uint64_t frames = size / kFrameBytes;
-    if (capture->firstHostTime_ < 0) capture->firstHostTime_ = Clock::current().hostTimeSeconds();
     if (data && capture->handler_ && capture->queue_) {
       auto samples = std::make_shared<std::vector<std::int16_t>>(frames * kChannels);
       std::memcpy(samples->data(), data, frames * kFrameBytes);

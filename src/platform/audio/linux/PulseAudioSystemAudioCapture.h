@@ -10,8 +10,9 @@ namespace quendix {
 
 // The default sink's monitor as system audio: a PulseAudio record stream on
 // "@DEFAULT_MONITOR@" at 48 kHz stereo, signed 16-bit, in 10 ms fragments.
-// Buffers are stamped by the frames the stream delivered since its first
-// one (holes the server reports advance the stamps too), on the host clock.
+// Buffers are stamped on the host clock from the time the stream's first
+// sample was captured (its latency taken off) plus the frames delivered
+// since (holes the server reports advance the stamps too).
 class PulseAudioSystemAudioCapture final : public SystemAudioCapture {
  public:
   static constexpr std::uint32_t kRate = 48'000;

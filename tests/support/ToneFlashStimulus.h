@@ -1,0 +1,177 @@
+#pragma once
+
+#include <pulse/simple.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "foundation/Clock.h"
+
+namespace quendix::test {
+
+// A stimulus for timing tests: every second a short tone burst goes into
+// PulseAudio's default sink (burst k at 600 + 200·k Hz) and, at the moment
+// the sink plays its first sample, a white square flashes in a black window
+// of its own. Each burst is logged on the host clock. The tone leaves in
+// 10 ms blocks through a short playback buffer whose latency is asked before
+// each burst, so the logged time is when the burst is heard, not when it
+// was written.
+//
+//   ToneFlashStimulus stimulus;
+//   stimulus.start(4);
+//   stimulus.waitUntilDone();
+//   for (auto& b : stimulus.bursts()) ...
+class ToneFlashStimulus {
+ public:
+  static constexpr int kRate = 48'000;
+  static constexpr double kBurstSeconds = 0.1;
+  static constexpr double kPeriodSeconds = 1.0;
+  static constexpr int kSquare = 200;  // at (kSquare, kSquare), kSquare wide
+
+  struct Burst {
+    int number = 0;
+    double frequency = 0;
+    double soundHostTime = 0;  // when the sink plays its first sample
+    double flashHostTime = 0;  // when the square was drawn
+  };
+
+  static double frequencyOf(int number) { return 600.0 + 200.0 * number; }
+
+  ~ToneFlashStimulus() {
+    stop_ = true;
+    waitUntilDone();
+    if (x_) xcb_disconnect(x_);
+  }
+
+  // Opens the window and the playback stream and plays `count` bursts, the
+  // first `leadSeconds` from now. False when either could not be opened.
+  bool start(int count, double leadSeconds = 1.0) {
+    x_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(x_)) return false;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
+    window_ = xcb_generate_id(x_);
+    const std::uint32_t values[] = {screen->black_pixel, 1};
+    xcb_create_window(x_, XCB_COPY_FROM_PARENT, window_, screen->root, kSquare, kSquare, kSquare,
+                      kSquare, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    white_ = xcb_generate_id(x_);
+    black_ = xcb_generate_id(x_);
+    xcb_create_gc(x_, white_, window_, XCB_GC_FOREGROUND, &screen->white_pixel);
+    xcb_create_gc(x_, black_, window_, XCB_GC_FOREGROUND, &screen->black_pixel);
+    xcb_map_window(x_, window_);
+    xcb_flush(x_);
+
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(30'000, &spec));
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    int error = 0;
+    pa_simple* playback =
+        pa_simple_new(nullptr, "Quendix test stimulus", PA_STREAM_PLAYBACK, nullptr, "tone bursts",
+                      &spec, nullptr, &attributes, &error);
+    if (!playback) return false;
+    const double first = Clock::current().hostTimeSeconds() + leadSeconds;
+    audio_ = std::thread([this, playback, count, first] { play(playback, count, first); });
+    return true;
+  }
+
+  void waitUntilDone() {
+    if (audio_.joinable()) audio_.join();
+    for (auto& flash : flashes_) flash.join();
+    flashes_.clear();
+  }
+
+  std::vector<Burst> bursts() const {
+    std::lock_guard lock(mutex_);
+    return bursts_;
+  }
+
+ private:
+  static constexpr int kBlock = kRate / 100;  // 10 ms
+
+  void play(pa_simple* playback, int count, double firstHostTime) {
+    std::vector<std::int16_t> block(kBlock);
+    int number = 0;
+    std::int64_t burstFrame = -1;  // frames of the current burst written
+    double lastBurst = -kPeriodSeconds;
+    while (!stop_ && number < count) {
+      const double now = Clock::current().hostTimeSeconds();
+      // A stream that started late must not squeeze the bursts together.
+      const double due =
+          std::max(firstHostTime + number * kPeriodSeconds, lastBurst + kPeriodSeconds);
+      int error = 0;
+      if (burstFrame < 0 && now >= due) {
+        // The first tone sample plays once everything written before it has.
+        const pa_usec_t latency = pa_simple_get_latency(playback, &error);
+        const double heard = Clock::current().hostTimeSeconds() + double(latency) / 1e6;
+        burstFrame = 0;
+        lastBurst = now;
+        {
+          std::lock_guard lock(mutex_);
+          bursts_.push_back({number, frequencyOf(number), heard, 0});
+        }
+        flashAt(number, heard);
+      }
+      if (burstFrame >= 0) {
+        const double f = frequencyOf(number);
+        for (int i = 0; i < kBlock; ++i) {
+          const double t = double(burstFrame + i) / kRate;
+          block[static_cast<std::size_t>(i)] =
+              static_cast<std::int16_t>(12'000 * std::sin(2 * M_PI * f * t));
+        }
+        burstFrame += kBlock;
+        if (burstFrame >= std::int64_t(kBurstSeconds * kRate)) {
+          burstFrame = -1;
+          ++number;
+        }
+      } else {
+        std::fill(block.begin(), block.end(), 0);
+      }
+      pa_simple_write(playback, block.data(), block.size() * sizeof(std::int16_t), &error);
+    }
+    int error = 0;
+    pa_simple_drain(playback, &error);
+    pa_simple_free(playback);
+  }
+
+  // Draws the square when the burst is heard and clears it 200 ms later, on
+  // a thread of its own so that the tone keeps flowing.
+  void flashAt(int number, double hostTime) {
+    flashes_.emplace_back([this, number, hostTime] {
+      Clock& clock = Clock::current();
+      const double wait = hostTime - clock.hostTimeSeconds();
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+      const xcb_rectangle_t all{0, 0, kSquare, kSquare};
+      std::lock_guard lock(mutex_);
+      xcb_poly_fill_rectangle(x_, window_, white_, 1, &all);
+      std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
+      bursts_[static_cast<std::size_t>(number)].flashHostTime = clock.hostTimeSeconds();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      xcb_poly_fill_rectangle(x_, window_, black_, 1, &all);
+      xcb_flush(x_);
+    });
+  }
+
+  xcb_connection_t* x_ = nullptr;
+  xcb_window_t window_ = 0;
+  xcb_gcontext_t white_ = 0;
+  xcb_gcontext_t black_ = 0;
+  std::thread audio_;
+  std::vector<std::thread> flashes_;  // the audio thread's until it ends
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::vector<Burst> bursts_;
+};
+
+}  // namespace quendix::test
