@@ -80,6 +80,8 @@ bool SystemAudioRecorder::isWriting() const {
 
 void SystemAudioRecorder::processSampleBuffer(const SystemAudioBuffer& buffer) {
   if (!isEnabled_ || !isReceivingSamples_ || isPaused_ || !buffer.dataReady) return;
+  // Sound captured during the cut pause that arrives after the resume.
+  if (cutEnd_ && buffer.presentationTime < *cutEnd_) return;
   if (!writer_) {
     try {
       setupWriter(buffer);
@@ -149,7 +151,7 @@ void SystemAudioRecorder::appendSampleBuffer(const SystemAudioBuffer& buffer) {
   }
 }
 
-void SystemAudioRecorder::pause() {
+void SystemAudioRecorder::pause(std::optional<double> pausedAtHostSeconds) {
   if (!isEnabled_) return;
   onQueue([&] {
     if (!isReceivingSamples_ || isPaused_) return;
@@ -158,15 +160,33 @@ void SystemAudioRecorder::pause() {
     // buffer after the resume follows it instead of repeating its time.
     pauseAnchorAudioPTS_ = lastRawAudioEnd_;
     measurePauseGapOnNextSample_ = false;
+    pauseStart_.reset();
+    if (pausedAtHostSeconds) {
+      pauseStart_ =
+          std::chrono::duration_cast<Time>(std::chrono::duration<double>(*pausedAtHostSeconds));
+    }
   });
 }
 
-void SystemAudioRecorder::resume() {
+void SystemAudioRecorder::resume(std::optional<double> pausedSeconds) {
   if (!isEnabled_) return;
   onQueue([&] {
     if (!isReceivingSamples_ || !isPaused_) return;
     isPaused_ = false;
-    measurePauseGapOnNextSample_ = pauseAnchorAudioPTS_.has_value();
+    if (pausedSeconds && pauseStart_ && startPTS_) {
+      // The recording's one measure of the pause: the buffers keep coming
+      // through it, so cutting that span of their times cuts what the
+      // picture cuts.
+      const auto span = std::chrono::duration_cast<Time>(
+          std::chrono::duration<double>(std::max(0.0, *pausedSeconds)));
+      totalPausedDuration_ += span;
+      cutEnd_ = *pauseStart_ + span;
+      pauseAnchorAudioPTS_.reset();
+      measurePauseGapOnNextSample_ = false;
+    } else {
+      measurePauseGapOnNextSample_ = pauseAnchorAudioPTS_.has_value();
+    }
+    pauseStart_.reset();
   });
 }
 
@@ -177,6 +197,8 @@ void SystemAudioRecorder::resetForRestart() {
     hasFinalizedWriter_ = false;
     startPTS_.reset();
     pauseAnchorAudioPTS_.reset();
+    pauseStart_.reset();
+    cutEnd_.reset();
     lastRawAudioPTS_.reset();
     lastRawAudioEnd_.reset();
     measurePauseGapOnNextSample_ = false;
