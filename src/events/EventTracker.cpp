@@ -265,11 +265,12 @@ void EventTracker::insertPauseMarkers(std::int64_t before) {
 
 // ---- User pause ---------------------------------------------------------
 
-void EventTracker::pause() {
+void EventTracker::pause(std::optional<double> pausedAtHostSeconds) {
   Logger::info("Pausing event tracking");
-  // The marker's time is the pause's start, taken now: a block that runs
-  // only after a quick resume must not stamp the resumed clock instead.
-  const double now = Clock::current().hostTimeSeconds();
+  // The marker's time is the pause's start, taken now (or handed in): a
+  // block that runs only after a quick resume must not stamp the resumed
+  // clock instead.
+  const double now = pausedAtHostSeconds.value_or(Clock::current().hostTimeSeconds());
   const std::int64_t pausedAt = timestampMs(now);
   std::weak_ptr<EventTracker> weak = weak_from_this();
   eventsQueue_.asyncBarrier([weak, pausedAt] {

@@ -160,7 +160,8 @@ class EventTracker : public std::enable_shared_from_this<EventTracker>,
 
   // Writes a "pause_play" marker at the last record's position, stamped with
   // the pause's start; stops the clock and makes the handlers drop input.
-  void pause();
+  // `pausedAtHostSeconds`: the recording's pause start when it has one.
+  void pause(std::optional<double> pausedAtHostSeconds = std::nullopt);
   // Closes the pause (with the span the video writer cut out, in seconds,
   // when the screen recorder knows it) and lets input through again. No
   // marker is written on resume.

@@ -27,14 +27,16 @@ void RecordingEventManager::prepareForNewRecording() {
   tracker_.clearSessionState("prepareForNewRecording");
 }
 
-void RecordingEventManager::pauseEventTracking() {
+void RecordingEventManager::pauseEventTracking(std::optional<double> pausedAtHostSeconds) {
   log("Pausing event tracking", "pauseEventTracking");
-  tracker_.pause();
+  tracker_.pause(pausedAtHostSeconds);
 }
 
-void RecordingEventManager::resumeEventTracking() {
+void RecordingEventManager::resumeEventTracking(std::optional<double> pausedSeconds) {
   log("Resuming event tracking", "resumeEventTracking");
-  tracker_.resume(std::nullopt);
+  // The screen recorder may have ended this pause with the same span.
+  if (pausedSeconds && !tracker_.isPaused()) return;
+  tracker_.resume(pausedSeconds);
 }
 
 Task<std::vector<TrackedEventData>> RecordingEventManager::captureEventsData() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "events/EventTracker.h"
@@ -32,8 +33,10 @@ class RecordingEventManager {
   explicit RecordingEventManager(EventTracker& tracker);
 
   void prepareForNewRecording();
-  void pauseEventTracking();
-  void resumeEventTracking();
+  // With the recording's pause start and span (host clock), the time-line
+  // cuts that span; else its own measure of the pause.
+  void pauseEventTracking(std::optional<double> pausedAtHostSeconds = std::nullopt);
+  void resumeEventTracking(std::optional<double> pausedSeconds = std::nullopt);
   // The records collected so far, read once every append scheduled before
   // the call has run. The task does not fail in practice; its `value()`
   // would rethrow a failure of the read. Call `value()` off the main thread

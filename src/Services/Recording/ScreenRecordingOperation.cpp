@@ -411,7 +411,15 @@ void ScreenRecordingOperation::startAiInferenceCapture() {
   t.screenFrame = main.screenFrame;
   t.windowFrameOverride = main.windowFrameOverride;
   t.captureRegion = main.captureRegion;
-  background_->tasks.add([this, t, id = *id](std::stop_token) {
+  background_->tasks.add([this, t, id = *id](std::stop_token) mutable {
+    // The companion starts on the main video's time 0 once its first frame
+    // is written (after a restart it may not be yet: then on its own).
+    if (const auto recorder = env_.state.screenCaptureRecorder) {
+      if (const auto output = recorder->streamOutput()) {
+        const auto written = output->snapshot();
+        if (written.isFirstFrameWritten) t.timeZeroHostSeconds = written.firstSampleTime.seconds();
+      }
+    }
     try {
       env_.aiRecorder->startCapture(t, id);
     } catch (...) {
@@ -431,9 +439,11 @@ void ScreenRecordingOperation::pauseRecording() {
   if (!recorder)
     throw RecordingManagerError::make(RecordingManagerError::Kind::recorderNotInitialized);
   recorder->pause();
-  env_.companions.pauseMicrophone();
+  // The recorder's measure of the pause is the one every track cuts.
+  const auto pausedAt = recorder->pauseStartHostSeconds();
+  env_.companions.pauseMicrophone(pausedAt);
   env_.companions.pauseCamera();
-  env_.companions.pauseSystemAudio();
+  env_.companions.pauseSystemAudio(pausedAt);
   Logger::success("Screen recording successfully paused");
 }
 
@@ -443,12 +453,13 @@ void ScreenRecordingOperation::resumeRecording() {
   if (!recorder)
     throw RecordingManagerError::make(RecordingManagerError::Kind::recorderNotInitialized);
   recorder->resume();
-  env_.companions.resumeMicrophone();
+  const auto paused = recorder->lastPauseSeconds();
+  env_.companions.resumeMicrophone(paused);
   try {
     env_.companions.resumeCamera();
   } catch (...) {
   }
-  env_.companions.resumeSystemAudio();
+  env_.companions.resumeSystemAudio(paused);
   Logger::success("Screen recording successfully resumed");
 }
 

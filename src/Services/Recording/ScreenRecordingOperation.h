@@ -70,8 +70,10 @@ class ScreenRecordingCompanions {
   virtual void startEventListening(const Rect&, const Rect&, double) {}
   // Microphone; the throwing ones end the operation that called them.
   virtual void ensureMicrophoneCaptureActive() {}
-  virtual void pauseMicrophone() {}
-  virtual void resumeMicrophone() {}
+  // The pause's start and span on the host clock, as the screen recorder
+  // measured them (nothing when it has none): the span every track cuts.
+  virtual void pauseMicrophone(std::optional<double> /*pausedAtHostSeconds*/) {}
+  virtual void resumeMicrophone(std::optional<double> /*pausedSeconds*/) {}
   virtual void restartMicrophone() {}
   virtual bool hasMicrophoneRecorder() { return false; }
   virtual bool microphoneRecordingEnabled() { return false; }
@@ -86,8 +88,8 @@ class ScreenRecordingCompanions {
   virtual std::optional<std::filesystem::path> cameraOutputURL() { return std::nullopt; }
   // System audio.
   virtual bool hasSystemAudio() { return false; }
-  virtual void pauseSystemAudio() {}
-  virtual void resumeSystemAudio() {}
+  virtual void pauseSystemAudio(std::optional<double> /*pausedAtHostSeconds*/) {}
+  virtual void resumeSystemAudio(std::optional<double> /*pausedSeconds*/) {}
   virtual void resetSystemAudioForRestart() {}
   virtual std::optional<std::filesystem::path> completeSystemAudio() { return std::nullopt; }
 };

@@ -102,12 +102,25 @@ void ScreenRecordingTracks::prepareEvents() {
   env_.events.prepareForNewRecording();
 }
 
+// The events and the companion video cut the screen recorder's measure of
+// the pause, taken once when it paused and resumed.
+namespace {
+std::optional<double> pauseStart(const RecordingState& state) {
+  const auto recorder = state.screenCaptureRecorder;
+  return recorder ? recorder->pauseStartHostSeconds() : std::nullopt;
+}
+std::optional<double> pauseSpan(const RecordingState& state) {
+  const auto recorder = state.screenCaptureRecorder;
+  return recorder ? recorder->lastPauseSeconds() : std::nullopt;
+}
+}  // namespace
+
 void ScreenRecordingTracks::pauseEvents() {
-  env_.events.pauseEventTracking();
+  env_.events.pauseEventTracking(pauseStart(env_.state));
 }
 
 void ScreenRecordingTracks::resumeEvents() {
-  env_.events.resumeEventTracking();
+  env_.events.resumeEventTracking(pauseSpan(env_.state));
 }
 
 std::vector<TrackedEventData> ScreenRecordingTracks::captureEvents() {
@@ -123,11 +136,11 @@ void ScreenRecordingTracks::cancelEvents() {
 }
 
 void ScreenRecordingTracks::pauseAIInference() {
-  if (env_.aiRecorder) env_.aiRecorder->pause();
+  if (env_.aiRecorder) env_.aiRecorder->pause(pauseStart(env_.state));
 }
 
 void ScreenRecordingTracks::resumeAIInference() {
-  if (env_.aiRecorder) env_.aiRecorder->resume();
+  if (env_.aiRecorder) env_.aiRecorder->resume(pauseSpan(env_.state));
 }
 
 std::optional<std::filesystem::path> ScreenRecordingTracks::finishAIInference() {
@@ -252,12 +265,12 @@ void RecordingManagerCompanions::ensureMicrophoneCaptureActive() {
   if (microphone_) microphone_->ensureMicrophoneCaptureActive();
 }
 
-void RecordingManagerCompanions::pauseMicrophone() {
-  if (microphone_) microphone_->pauseRecording();
+void RecordingManagerCompanions::pauseMicrophone(std::optional<double> pausedAtHostSeconds) {
+  if (microphone_) microphone_->pauseRecording(pausedAtHostSeconds);
 }
 
-void RecordingManagerCompanions::resumeMicrophone() {
-  if (microphone_) microphone_->resumeRecording();
+void RecordingManagerCompanions::resumeMicrophone(std::optional<double> pausedSeconds) {
+  if (microphone_) microphone_->resumeRecording(pausedSeconds);
 }
 
 void RecordingManagerCompanions::restartMicrophone() {

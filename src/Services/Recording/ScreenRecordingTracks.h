@@ -100,8 +100,8 @@ class RecordingManagerCompanions : public ScreenRecordingCompanions {
   void handleCaptureStopped(const MediaError& error,
                             std::optional<std::uint32_t> displayId) override;
   void ensureMicrophoneCaptureActive() override;
-  void pauseMicrophone() override;
-  void resumeMicrophone() override;
+  void pauseMicrophone(std::optional<double> pausedAtHostSeconds) override;
+  void resumeMicrophone(std::optional<double> pausedSeconds) override;
   void restartMicrophone() override;
   bool hasMicrophoneRecorder() override;
   bool microphoneRecordingEnabled() override;

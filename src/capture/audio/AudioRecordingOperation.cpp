@@ -287,19 +287,19 @@ void AudioRecordingOperation::restartRecording() {
   Logger::success("Audio recording successfully restarted");
 }
 
-void AudioRecordingOperation::pauseRecording() {
+void AudioRecordingOperation::pauseRecording(std::optional<double> pausedAtHostSeconds) {
   Logger::info("Pausing audio recording");
   if (environment_.state.microphoneLostDuringRecording) return;
   auto recorder = this->recorder();
   if (recorder && recorder->isRecordingEnabled()) {
-    recorder->pause();
+    recorder->pause(pausedAtHostSeconds);
     Logger::info("Audio recording pause requested");
   } else {
     Logger::info("No audio recording to pause or audio recording is disabled");
   }
 }
 
-void AudioRecordingOperation::resumeRecording() {
+void AudioRecordingOperation::resumeRecording(std::optional<double> pausedSeconds) {
   Logger::info("Resuming audio recording");
   if (environment_.state.microphoneLostDuringRecording) {
     Logger::info("Microphone was lost during this recording — nothing to resume");
@@ -315,7 +315,7 @@ void AudioRecordingOperation::resumeRecording() {
     return;
   }
   try {
-    recorder->resume();
+    recorder->resume(pausedSeconds);
   } catch (...) {
     const std::string d = localizedDescription(std::current_exception());
     Logger::error("Failed to resume audio recording (mic enabled): " + d);

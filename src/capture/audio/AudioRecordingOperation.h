@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,10 @@ class AudioRecordingOperation final : public AudioRecorderDelegate,
   void prepareForCapture();
   void armMicrophoneCapture();
   void ensureMicrophoneCaptureActive();
-  void pauseRecording();
-  void resumeRecording();
+  // With the recording's pause start and span on the host clock, the
+  // microphone cuts that span (see MicrophoneRecorder).
+  void pauseRecording(std::optional<double> pausedAtHostSeconds = std::nullopt);
+  void resumeRecording(std::optional<double> pausedSeconds = std::nullopt);
   void restartRecording();
 
   void monitorFirstSampleIfNeeded(const std::shared_ptr<MicrophoneRecorder>& recorder,

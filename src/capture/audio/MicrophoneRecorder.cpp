@@ -561,7 +561,16 @@ AudioStatus MicrophoneRecorder::renderInputCallback(const AudioInputSlice& slice
       recordCaptureFailure(silence, "ExtAudioFileWriteAsync(silence)");
     }
   }
-  const AudioStatus written = fileManager_.writeAsync(frames, buffer, size);
+  const double rate = format->sampleRate > 0 ? format->sampleRate : 48'000;
+  const MicrophonePauseCut::Plan plan = pauseCut_.place(time, frames, rate);
+  if (plan.silenceFrames > 0) {
+    if (AudioStatus silence = writeSilence(plan.silenceFrames, *format)) {
+      recordCaptureFailure(silence, "ExtAudioFileWriteAsync(silence)");
+    }
+  }
+  if (plan.keepFrames == 0) return audio_status::kNoError;
+  const AudioStatus written = fileManager_.writeAsync(
+      plan.keepFrames, buffer + plan.skipFrames * bytesPerFrame, plan.keepFrames * bytesPerFrame);
   if (written == audio_status::kNoError) {
     consecutiveCaptureFailures_ = 0;
     if (!hasWrittenFirstSample_.exchange(true)) {
@@ -581,13 +590,17 @@ AudioStatus MicrophoneRecorder::writeLeadSilence(double firstSampleTime,
   const double gap = std::clamp(firstSampleTime - *start, 0.0, kMaxLeadSilenceSeconds);
   const std::int64_t frames = leadSilenceFrames(gap, format);
   if (frames == 0) return audio_status::kNoError;
+  Logger::info("Pre-rolling " + fixed(gap, 3) + "s of mic silence (" + std::to_string(frames) +
+               " frames) to align with companion epoch");
+  return writeSilence(frames, format);
+}
+
+AudioStatus MicrophoneRecorder::writeSilence(std::int64_t frames, const AudioStreamFormat& format) {
   const std::size_t bytesPerFrame =
       format.bytesPerFrame ? format.bytesPerFrame : 2 * std::max<std::uint32_t>(1, format.channelsPerFrame);
   const std::size_t size = static_cast<std::size_t>(frames) * bytesPerFrame;
   std::unique_ptr<std::byte[]> zeros(new (std::nothrow) std::byte[size]());
   if (!zeros) return kAllocationFailed;
-  Logger::info("Pre-rolling " + fixed(gap, 3) + "s of mic silence (" + std::to_string(frames) +
-               " frames) to align with companion epoch");
   AudioFileWriter* spoken = fileManager_.spokenAudioFile();
   AudioFileWriter* microphone = fileManager_.microphoneAudioFile();
   const auto count = static_cast<std::uint32_t>(frames);
@@ -614,10 +627,15 @@ void MicrophoneRecorder::recordCaptureFailure(AudioStatus status, const char* co
 
 // ---- Pause, resume, restart ----
 
-void MicrophoneRecorder::pause() {
+void MicrophoneRecorder::pause(std::optional<double> pausedAtHostSeconds) {
   if (!isRecordingEnabled_) {
     Logger::info("Audio recording disabled — pause skipped");
     return;
+  }
+  if (pausedAtHostSeconds) {
+    pauseCut_.pause(*pausedAtHostSeconds);
+  } else {
+    pauseCut_.forget();
   }
   if (state() == Case::paused) {
     Logger::info("Audio recording already paused — pause is idempotent no-op (state=paused)");
@@ -667,10 +685,15 @@ void MicrophoneRecorder::pause() {
   }
 }
 
-void MicrophoneRecorder::resume() {
+void MicrophoneRecorder::resume(std::optional<double> pausedSeconds) {
   if (!isRecordingEnabled_) {
     Logger::info("Audio recording disabled (mic off by design) — resume skipped without throw");
     return;
+  }
+  if (pausedSeconds) {
+    pauseCut_.resume(*pausedSeconds);
+  } else {
+    pauseCut_.forget();
   }
   Clock& clock = Clock::current();
   auto current = state();
@@ -739,6 +762,7 @@ void MicrophoneRecorder::resume() {
 }
 
 void MicrophoneRecorder::restart() {
+  pauseCut_.forget();
   if (!isRecordingEnabled_) {
     Logger::info("Audio recording is disabled - restart skipped");
     return;

@@ -20,6 +20,7 @@
 #include "capture/audio/AudioRecordingStateManager.h"
 #include "capture/audio/AudioRecordingURLs.h"
 #include "capture/audio/AudioUnitConfigurator.h"
+#include "capture/audio/MicrophonePauseCut.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/DispatchSemaphore.h"
 #include "platform/audio/AudioInputSlice.h"
@@ -99,8 +100,11 @@ class MicrophoneRecorder final : public AudioRecorder,
   void warmUp(double timeoutSeconds);
   bool armAndWait(double timeoutSeconds);
   bool waitForFirstSample(double timeoutSeconds);
-  void pause();
-  void resume();
+  // `pausedAtHostSeconds`: the recording's pause start, and `pausedSeconds`
+  // the span it cuts; with both the track cuts that span (MicrophonePauseCut),
+  // else what the input unit missed while stopped.
+  void pause(std::optional<double> pausedAtHostSeconds = std::nullopt);
+  void resume(std::optional<double> pausedSeconds = std::nullopt);
   void restart();
   void prepareForCompletion();
   std::optional<AudioRecordingURLs> complete();
@@ -157,6 +161,7 @@ class MicrophoneRecorder final : public AudioRecorder,
   void tryToReconnectDevice();
   void recordCaptureFailure(AudioStatus status, const char* context);
   AudioStatus writeLeadSilence(double firstSampleTime, const AudioStreamFormat& format);
+  AudioStatus writeSilence(std::int64_t frames, const AudioStreamFormat& format);
   AudioRecordingURLs salvageCompanionURLs(const AudioRecordingURLs& urls);
   // The files as tracks, once closed; what completion may hand over.
   std::optional<AudioRecordingURLs> closedCompanionURLs() const;
@@ -194,6 +199,7 @@ class MicrophoneRecorder final : public AudioRecorder,
   AudioRecordingStateManager stateManager_;
   mutable std::mutex delegateMutex_;
   std::weak_ptr<AudioRecorderDelegate> delegate_;
+  MicrophonePauseCut pauseCut_;
   mutable std::mutex closedFilesMutex_;
   std::optional<AudioRecordingURLs> closedFiles_;
 };

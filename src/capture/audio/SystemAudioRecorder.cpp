@@ -106,6 +106,8 @@ bool SystemAudioRecorder::anchorToPicture() {
 
 void SystemAudioRecorder::processSampleBuffer(const SystemAudioBuffer& buffer) {
   if (!isEnabled_ || !isReceivingSamples_ || isPaused_ || !buffer.dataReady) return;
+  // Sound captured during the cut pause that arrives after the resume.
+  if (cutEnd_ && buffer.presentationTime < *cutEnd_) return;
   if (pictureStart_ && !pictureStartPTS_) {
     awaitingPicture_.push_back(buffer);
     if (!anchorToPicture()) return;
@@ -198,7 +200,7 @@ void SystemAudioRecorder::appendSampleBuffer(const SystemAudioBuffer& buffer) {
   }
 }
 
-void SystemAudioRecorder::pause() {
+void SystemAudioRecorder::pause(std::optional<double> pausedAtHostSeconds) {
   if (!isEnabled_) return;
   onQueue([&] {
     if (!isReceivingSamples_ || isPaused_) return;
@@ -207,15 +209,33 @@ void SystemAudioRecorder::pause() {
     // buffer after the resume follows it instead of repeating its time.
     pauseAnchorAudioPTS_ = lastRawAudioEnd_;
     measurePauseGapOnNextSample_ = false;
+    pauseStart_.reset();
+    if (pausedAtHostSeconds) {
+      pauseStart_ =
+          std::chrono::duration_cast<Time>(std::chrono::duration<double>(*pausedAtHostSeconds));
+    }
   });
 }
 
-void SystemAudioRecorder::resume() {
+void SystemAudioRecorder::resume(std::optional<double> pausedSeconds) {
   if (!isEnabled_) return;
   onQueue([&] {
     if (!isReceivingSamples_ || !isPaused_) return;
     isPaused_ = false;
-    measurePauseGapOnNextSample_ = pauseAnchorAudioPTS_.has_value();
+    if (pausedSeconds && pauseStart_ && startPTS_) {
+      // The recording's one measure of the pause: the buffers keep coming
+      // through it, so cutting that span of their times cuts what the
+      // picture cuts.
+      const auto span = std::chrono::duration_cast<Time>(
+          std::chrono::duration<double>(std::max(0.0, *pausedSeconds)));
+      totalPausedDuration_ += span;
+      cutEnd_ = *pauseStart_ + span;
+      pauseAnchorAudioPTS_.reset();
+      measurePauseGapOnNextSample_ = false;
+    } else {
+      measurePauseGapOnNextSample_ = pauseAnchorAudioPTS_.has_value();
+    }
+    pauseStart_.reset();
   });
 }
 
@@ -228,6 +248,8 @@ void SystemAudioRecorder::resetForRestart() {
     pictureStartPTS_.reset();
     awaitingPicture_.clear();
     pauseAnchorAudioPTS_.reset();
+    pauseStart_.reset();
+    cutEnd_.reset();
     lastRawAudioPTS_.reset();
     lastRawAudioEnd_.reset();
     measurePauseGapOnNextSample_ = false;

@@ -84,9 +84,12 @@ class SystemAudioRecorder final : public std::enable_shared_from_this<SystemAudi
   void beginReceivingSamples();
   // On `sampleHandlerQueue`.
   void processSampleBuffer(const SystemAudioBuffer& buffer);
-  void pause();
+  // `pausedAtHostSeconds`: when the recording paused, on the host clock.
+  void pause(std::optional<double> pausedAtHostSeconds = std::nullopt);
   // The resume of the recording: only a paused, receiving recorder resumes.
-  void resume();
+  // `pausedSeconds`: the span the recording cuts; with the pause's start it
+  // is the span cut here too, else the gap between the buffers around it.
+  void resume(std::optional<double> pausedSeconds = std::nullopt);
   // Drops the file so far; the next buffer starts a new one at time zero.
   void resetForRestart();
   void cancel();
@@ -137,6 +140,8 @@ class SystemAudioRecorder final : public std::enable_shared_from_this<SystemAudi
   std::optional<Time> lastRawAudioEnd_;
   std::optional<Time> pauseAnchorAudioPTS_;
   bool measurePauseGapOnNextSample_ = false;
+  std::optional<Time> pauseStart_;  // host time of the pause in effect, when handed in
+  std::optional<Time> cutEnd_;      // host time where the last cut pause ended
   std::deque<SystemAudioBuffer> pendingSampleBuffers_;
   const std::string recordingId_;
 };

@@ -128,6 +128,11 @@ void AIInferenceVideoRecorder::startCapture(const Target& target, const std::str
     stream_ = stream;
   }
   auto writer = prepareWriter(recordingId, outputSize);
+  writerQueue_->sync([&] {
+    timeZero_ = target.timeZeroHostSeconds ? MediaTime::makeWithSeconds(*target.timeZeroHostSeconds,
+                                                                        MediaTime::kHostTimescale)
+                                           : MediaTime::invalid();
+  });
   if (auto error = awaitStream([&](auto done) { stream->startCapture(std::move(done)); })) {
     throw *error;
   }
@@ -194,6 +199,7 @@ void AIInferenceVideoRecorder::resetWriterState() {
   lastWrittenPTS_ = MediaTime::invalid();
   totalPausedDuration_ = MediaTime::zero();
   pauseStartHostTime_ = MediaTime::invalid();
+  cutEnd_ = MediaTime::invalid();
 }
 
 std::string AIInferenceVideoRecorder::writerState() const {
@@ -224,17 +230,25 @@ void AIInferenceVideoRecorder::appendSample(const SampleBuffer& sample) {
   if (status != AssetWriterStatus::writing) return;
   const MediaTime t = sample.presentationTimeStamp();
   if (!t.isValid()) return;
+  if (cutEnd_.isValid() && t < cutEnd_) return;  // captured during the cut pause
+  bool first = false;
   if (!writerSessionStarted_) {
-    firstSamplePTS_ = t;
+    // On the main video's time line when its start is known and lies before
+    // this frame; the first frame then stands from time 0 on.
+    firstSamplePTS_ = timeZero_.isValid() && timeZero_ <= t ? timeZero_ : t;
     writer_->startSession(MediaTime::zero());
     writerSessionStarted_ = true;
     lastWrittenPTS_ = MediaTime::invalid();
+    first = true;
   }
-  double r = (t - firstSamplePTS_ - totalPausedDuration_).seconds();
+  double r = first ? 0 : (t - firstSamplePTS_ - totalPausedDuration_).seconds();
   if (r < 0) r = 0;
   MediaTime out = MediaTime::makeWithSeconds(r, kTimescale);
-  if (lastWrittenPTS_.isValid() && out <= lastWrittenPTS_) {
-    out = lastWrittenPTS_ + MediaTime::make(1, kTimescale);
+  // At least a frame time of the main video apart, so that no player
+  // takes two of them for one.
+  const MediaTime spacing = MediaTime::make(kTimescale / 60, kTimescale);
+  if (lastWrittenPTS_.isValid() && out < lastWrittenPTS_ + spacing) {
+    out = lastWrittenPTS_ + spacing;
   }
   auto copy = sample.copyWithNewTiming(out, sample.duration());
   if (!copy || !copy->isValid()) return;
@@ -246,8 +260,10 @@ void AIInferenceVideoRecorder::appendSample(const SampleBuffer& sample) {
   }
 }
 
-void AIInferenceVideoRecorder::pause() {
-  const MediaTime now = MediaTime::hostNow();
+void AIInferenceVideoRecorder::pause(std::optional<double> pausedAtHostSeconds) {
+  const MediaTime now = pausedAtHostSeconds ? MediaTime::makeWithSeconds(*pausedAtHostSeconds,
+                                                                         MediaTime::kHostTimescale)
+                                            : MediaTime::hostNow();
   writerQueue_->sync([&] {
     if (isPaused_) return;
     pauseStartHostTime_ = now;
@@ -258,16 +274,23 @@ void AIInferenceVideoRecorder::pause() {
   });
 }
 
-void AIInferenceVideoRecorder::resume() {
+void AIInferenceVideoRecorder::resume(std::optional<double> pausedSeconds) {
   const MediaTime now = MediaTime::hostNow();
   writerQueue_->sync([&] {
     if (!isPaused_) return;
     isPaused_ = false;
     if (writer_) writer_->setPaused(false);
-    // Before the first frame there is nothing to shift: the time line
-    // starts at the first frame written.
-    if (writerSessionStarted_ && pauseStartHostTime_.isValid() && now > pauseStartHostTime_) {
-      totalPausedDuration_ = totalPausedDuration_ + (now - pauseStartHostTime_);
+    if (pauseStartHostTime_.isValid()) {
+      const MediaTime span =
+          pausedSeconds
+              ? MediaTime::makeWithSeconds(std::max(0.0, *pausedSeconds), MediaTime::kHostTimescale)
+              : (now > pauseStartHostTime_ ? now - pauseStartHostTime_ : MediaTime::zero());
+      cutEnd_ = pauseStartHostTime_ + span;
+      // Before the first frame there is nothing to shift, unless the time
+      // line starts at the main video's time 0, which the pause follows.
+      if (writerSessionStarted_ || timeZero_.isValid()) {
+        totalPausedDuration_ = totalPausedDuration_ + span;
+      }
     }
     pauseStartHostTime_ = MediaTime::invalid();
   });

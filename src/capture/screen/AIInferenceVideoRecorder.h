@@ -67,6 +67,10 @@ class AIInferenceVideoRecorder final
     std::optional<Rect> screenFrame;
     std::optional<Rect> windowFrameOverride;
     std::optional<Rect> captureRegion;
+    // Host time of the main video's time 0 (its first frame): the companion
+    // starts on it, its first frame shown from there. Without it the
+    // companion's own first frame is its time 0.
+    std::optional<double> timeZeroHostSeconds;
   };
 
   static constexpr const char* kFileName = "ai-inference-video";
@@ -80,9 +84,10 @@ class AIInferenceVideoRecorder final
   // Nothing when a capture already runs. Throws what the target, the
   // stream or the writer throw.
   void startCapture(const Target& target, const std::string& recordingId);
-  // Any thread but the writer queue.
-  void pause();
-  void resume();
+  // Any thread but the writer queue. With the recording's pause start and
+  // span on the host clock, that span is cut; else the time between the calls.
+  void pause(std::optional<double> pausedAtHostSeconds = std::nullopt);
+  void resume(std::optional<double> pausedSeconds = std::nullopt);
   // Stops the stream and waits; the writer stays open for finishWriting.
   void stopCapture();
   // The finished file; nothing when no frame was written. Throws
@@ -136,6 +141,10 @@ class AIInferenceVideoRecorder final
   // Host time at which the current pause began; the pause is cut on the
   // host clock, as the main video, the audio and the events cut it.
   MediaTime pauseStartHostTime_;
+  // Host times of the main video's time 0, and of the end of the last cut
+  // pause (frames captured before it arrive late and are left out).
+  MediaTime timeZero_;
+  MediaTime cutEnd_;
 };
 
 }  // namespace quendix

@@ -250,6 +250,7 @@ void ScreenCaptureRecorder::start(StartCompletion completion) {
     totalPausedDuration_ = 0;
     pauseStartTimestamp_.reset();
     pauseStartHostTime_ = MediaTime::invalid();
+    lastPauseSeconds_.reset();
   }
   auto resolution = std::make_shared<StartResolution>(std::move(completion));
   parts.output->setExactStartTime(t0);
@@ -300,15 +301,12 @@ void ScreenCaptureRecorder::start(StartCompletion completion) {
         });
         return;
       }
-      // The encoder drops or garbles what it gets right after the session
-      // starts; the first complete frame waits in the output meanwhile.
-      Logger::info("Intel Mac detected: applying 250ms warm-up delay for hardware encoder");
-      self->writerQueue_->asyncAfter(self->env_.encoderWarmUp, [output = parts.output] {
-        output->setSessionStarted(true);
-        if (auto first = output->takeBufferedFirstSample(); first && output->shouldAdmitFrame()) {
-          output->processScreenSampleBuffer(*first);
-        }
-      });
+      // The software encoder takes frames as soon as the session starts.
+      parts.output->setSessionStarted(true);
+      if (auto first = parts.output->takeBufferedFirstSample();
+          first && parts.output->shouldAdmitFrame()) {
+        parts.output->processScreenSampleBuffer(*first);
+      }
     });
   });
 }
@@ -323,7 +321,7 @@ void ScreenCaptureRecorder::pause() {
     pauseStartHostTime_ = MediaTime::hostNow();
     parts = current_;
   }
-  parts.output->pauseCapturing();
+  parts.output->pauseCapturing(pauseStartHostTime_);
   // The writer must not fill the pause with repeats of the still screen.
   parts.writer->setPaused(true);
 }
@@ -341,6 +339,7 @@ void ScreenCaptureRecorder::endPause(bool completing) {
   std::shared_ptr<StreamOutput> output;
   std::shared_ptr<AssetWriter> writer;
   std::optional<double> paused;
+  const MediaTime now = MediaTime::hostNow();
   {
     std::lock_guard lock(mutex_);
     isPaused_ = false;
@@ -348,14 +347,15 @@ void ScreenCaptureRecorder::endPause(bool completing) {
       totalPausedDuration_ += std::max(0.0, wallSeconds() - *pauseStartTimestamp_);
       pauseStartTimestamp_.reset();
       if (pauseStartHostTime_.isValid()) {
-        paused = std::max(0.0, (MediaTime::hostNow() - pauseStartHostTime_).seconds());
+        paused = std::max(0.0, (now - pauseStartHostTime_).seconds());
       }
     }
+    lastPauseSeconds_ = paused;
     pauseStartHostTime_ = MediaTime::invalid();
     output = current_.output;
     writer = current_.writer;
   }
-  output->resumeCapturing(paused.value_or(0));
+  output->resumeCapturing(paused.value_or(0), now);
   if (!completing) writer->setPaused(false);
   if (completing && paused) {
     Logger::info("[RECORDING_COMPLETION] Resumed with pause duration: " + formatDouble(*paused) +
@@ -370,6 +370,17 @@ void ScreenCaptureRecorder::endPause(bool completing) {
 bool ScreenCaptureRecorder::isPaused() const {
   std::lock_guard lock(mutex_);
   return isPaused_;
+}
+
+std::optional<double> ScreenCaptureRecorder::pauseStartHostSeconds() const {
+  std::lock_guard lock(mutex_);
+  if (!isPaused_ || !pauseStartHostTime_.isValid()) return std::nullopt;
+  return pauseStartHostTime_.seconds();
+}
+
+std::optional<double> ScreenCaptureRecorder::lastPauseSeconds() const {
+  std::lock_guard lock(mutex_);
+  return lastPauseSeconds_;
 }
 
 double ScreenCaptureRecorder::recordedDuration() const {
@@ -708,6 +719,7 @@ void ScreenCaptureRecorder::restart() {
     totalPausedDuration_ = 0;
     pauseStartTimestamp_.reset();
     pauseStartHostTime_ = MediaTime::invalid();
+    lastPauseSeconds_.reset();
   }
   {
     std::lock_guard lock(streamStopLock_);

@@ -78,7 +78,6 @@ class ScreenCaptureRecorder final : public PausableRecording,
     StreamOutput::Environment output;
     // Overridable so that tests need not wait the real spans.
     Clock::Duration firstFrameTimeout = std::chrono::seconds(5);
-    Clock::Duration encoderWarmUp = std::chrono::milliseconds(250);
     double stopTimeoutSeconds = 10;
     // How long `finishWriting` may run before the watchdog logs.
     Clock::Duration finishWritingWatchdog = std::chrono::seconds(10);
@@ -137,6 +136,12 @@ class ScreenCaptureRecorder final : public PausableRecording,
   void pause() override;
   void resume() override;
   bool isPaused() const override;
+  // The recording's one measure of a pause, on the host clock, which every
+  // other track cuts too: the start of the pause in effect, and the span of
+  // the last pause that ended (nothing when it ended before the first frame
+  // or without a start).
+  std::optional<double> pauseStartHostSeconds() const;
+  std::optional<double> lastPauseSeconds() const;
 
   // Told by the stream's delegate; reported upward once per stream.
   void handleStreamStoppedBySystem(const MediaError& error);
@@ -220,6 +225,7 @@ class ScreenCaptureRecorder final : public PausableRecording,
   // The same pause on the host clock: the one span the video, the audio
   // tracks and the events all cut.
   MediaTime pauseStartHostTime_;
+  std::optional<double> lastPauseSeconds_;
   ErrorHandler onRecordingError_;
   std::function<void(const MediaError&)> onStreamStopped_;
 

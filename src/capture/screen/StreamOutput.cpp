@@ -155,22 +155,25 @@ void StreamOutput::processScreenSampleBuffer(const SampleBuffer& sample) {
   }
   const MediaTime p = sample.presentationTimeStamp();
   const StreamTimeLine::Placement placed = timeLine_.place(p);
+  if (placed.dropped) return;
   if (placed.gapCut) {
     Logger::info(formatString("Video capture resumed with host-time gap compaction: %.3fs",
                               placed.gapCut->seconds()));
   }
   if (placed.first) {
-    completeStartIfNeeded();
     FirstFrameHandler firstFrame;
     {
       std::lock_guard lock(setupMutex_);
       firstFrame = onFirstFrameProcessed_;
     }
+    // Before the start is reported: what starts then (the companion video)
+    // lines up on the first frame's time.
     if (firstFrame) {
       firstFrame(p.seconds());
       Logger::info("TIMESTAMP_SYNC: Called onFirstFrameProcessed with first frame host time: " +
                    formatDouble(p.seconds()));
     }
+    completeStartIfNeeded();
     captureThumbnail(sample);
   }
   const MediaTime t = placed.time;
@@ -428,16 +431,16 @@ bool StreamOutput::clearCompletionHandler() {
   });
 }
 
-void StreamOutput::pauseCapturing() {
-  const MediaTime now = MediaTime::hostNow();
+void StreamOutput::pauseCapturing(MediaTime at) {
+  const MediaTime now = at.isValid() ? at : MediaTime::hostNow();
   std::weak_ptr<StreamOutput> weak = weak_from_this();
   writerQueue_->async([weak, now] {
     if (auto self = weak.lock()) self->pauseCapturingOnWriterQueue(now);
   });
 }
 
-void StreamOutput::resumeCapturing(double pauseDuration) {
-  const MediaTime now = MediaTime::hostNow();
+void StreamOutput::resumeCapturing(double pauseDuration, MediaTime at) {
+  const MediaTime now = at.isValid() ? at : MediaTime::hostNow();
   std::weak_ptr<StreamOutput> weak = weak_from_this();
   writerQueue_->async([weak, pauseDuration, now] {
     if (auto self = weak.lock()) self->resumeCapturingOnWriterQueue(pauseDuration, now);

@@ -116,8 +116,10 @@ class StreamOutput final : public CaptureStreamOutput,
   void setCompletionHandler(CompletionHandler handler);
   // True when a handler was still set (no frame has been written yet).
   bool clearCompletionHandler();
-  void pauseCapturing();
-  void resumeCapturing(double pauseDuration);
+  // `at`: when the recording paused or resumed on the host clock (now when
+  // invalid); `pauseDuration` the span it cuts.
+  void pauseCapturing(MediaTime at = MediaTime::invalid());
+  void resumeCapturing(double pauseDuration, MediaTime at = MediaTime::invalid());
   MediaTime currentPauseStartHostTime();
   void prepareForCompletion();
   void markNoMoreBuffersExpected();

@@ -23,12 +23,23 @@ class StreamTimeLine {
   struct Placement {
     MediaTime time;                   // on the recording's time line, at kTimescale
     bool first = false;               // the recording's first frame
+    bool dropped = false;             // captured inside a cut pause: not recorded
     std::optional<MediaTime> gapCut;  // a pause cut out just now
   };
 
-  // Places a frame captured at host time `raw`.
+  // Places a frame captured at host time `raw`. Frames stay at least a frame
+  // time apart: the frames on either side of a cut are captured on grids of
+  // their own, so the first after it may land closer to the last before it
+  // than a player can tell apart; it and those right behind it move up to
+  // one frame time later, until a gap in the frames takes the shift back.
   Placement place(MediaTime raw) {
     Placement out;
+    if (lastCut_ && lastCut_->first.isValid() && raw >= lastCut_->first &&
+        raw < lastCut_->first + lastCut_->second) {
+      // Seen after the resume but captured during the pause.
+      out.dropped = true;
+      return out;
+    }
     if (cutPending_) {
       out.gapCut = *cutPending_;
       cutPending_.reset();
@@ -40,7 +51,12 @@ class StreamTimeLine {
     }
     MediaTime t = (raw - first_) - adjustment_;
     if (t < MediaTime::zero()) t = MediaTime::zero();
-    out.time = MediaTime::makeWithSeconds(t.seconds(), kTimescale);
+    t = MediaTime::makeWithSeconds(t.seconds(), kTimescale);
+    if (lastPlaced_ && t < *lastPlaced_ + kFrameTime) {
+      t = MediaTime::makeWithSeconds((*lastPlaced_ + kFrameTime).seconds(), kTimescale);
+    }
+    lastPlaced_ = t;
+    out.time = t;
     return out;
   }
 
@@ -109,6 +125,7 @@ class StreamTimeLine {
   MediaTime pauseStart_;
   std::optional<MediaTime> cutPending_;  // cut at the last resume, not yet logged
   std::optional<std::pair<MediaTime, MediaTime>> lastCut_;  // host start, span
+  std::optional<MediaTime> lastPlaced_;
 };
 
 }  // namespace quendix

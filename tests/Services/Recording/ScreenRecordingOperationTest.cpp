@@ -72,9 +72,13 @@ class RecordingCompanions final : public ScreenRecordingCompanions {
   }
   void ensureMicrophoneCaptureActive() override { add("ensureMicrophoneCaptureActive"); }
   void startCamera() override { add("startCamera"); }
-  void pauseMicrophone() override { add("pauseMicrophone"); }
-  void resumeMicrophone() override {
+  void pauseMicrophone(std::optional<double> at) override {
+    add("pauseMicrophone");
+    note(pauseStarts, at);
+  }
+  void resumeMicrophone(std::optional<double> span) override {
     add("resumeMicrophone");
+    note(pauseSpans, span);
     if (failMicrophoneResume) throw RecordingManagerError::microphoneCaptureFailed("gone");
   }
   void restartMicrophone() override {
@@ -84,14 +88,26 @@ class RecordingCompanions final : public ScreenRecordingCompanions {
   void pauseCamera() override { add("pauseCamera"); }
   void resumeCamera() override { add("resumeCamera"); }
   void restartCameraAndWaitForFirstFrame() override { add("restartCamera"); }
-  void pauseSystemAudio() override { add("pauseSystemAudio"); }
-  void resumeSystemAudio() override { add("resumeSystemAudio"); }
+  void pauseSystemAudio(std::optional<double> at) override {
+    add("pauseSystemAudio");
+    note(pauseStarts, at);
+  }
+  void resumeSystemAudio(std::optional<double> span) override {
+    add("resumeSystemAudio");
+    note(pauseSpans, span);
+  }
+  // What the microphone and system audio were handed, in order.
+  std::vector<std::optional<double>> pauseStarts, pauseSpans;
   void resetSystemAudioForRestart() override { add("resetSystemAudioForRestart"); }
 
  private:
   void add(std::string name) {
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(name));
+  }
+  void note(std::vector<std::optional<double>>& values, std::optional<double> value) {
+    std::lock_guard lock(mutex_);
+    values.push_back(value);
   }
   std::mutex mutex_;
   std::vector<std::string> calls_;
@@ -354,6 +370,22 @@ TEST_F(ScreenRecordingOperationTest, PreflightRefusesWhatCannotBeCaptured) {
     }
     EXPECT_EQ(log.count(c.line), 1u);
   }
+}
+
+// One measure of the pause, the screen recorder's, reaches the microphone
+// and system audio alike.
+TEST_F(ScreenRecordingOperationTest, ThePauseTheScreenRecorderMeasuredIsHandedToTheAudioTracks) {
+  start();
+  operation->pauseRecording();
+  const auto pausedAt = state.screenCaptureRecorder->pauseStartHostSeconds();
+  ASSERT_TRUE(pausedAt);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  operation->resumeRecording();
+  const auto span = state.screenCaptureRecorder->lastPauseSeconds();
+  ASSERT_TRUE(span);
+  EXPECT_GE(*span, 0.03);
+  EXPECT_EQ(companions.pauseStarts, (std::vector<std::optional<double>>{pausedAt, pausedAt}));
+  EXPECT_EQ(companions.pauseSpans, (std::vector<std::optional<double>>{span, span}));
 }
 
 TEST_F(ScreenRecordingOperationTest, PauseResumeAndRestartStopAtTheFirstFailure) {

@@ -142,14 +142,14 @@ TEST_F(AIInferenceVideoRecorderTest, APauseCutsItsHostTimeSpanNotTheDistanceBetw
   recorder->resume();
   // A still screen: the next frame comes a second after the first.
   deliver(first + MediaTime::makeWithSeconds(1.0, 600));
-  deliver(first + MediaTime::makeWithSeconds(1.0, 600));  // same time: one tick later
+  deliver(first + MediaTime::makeWithSeconds(1.0, 600));  // same time: a frame time later
   settle();
   const auto out = written();
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0], 0);
   const double pause = (resumedAt - pausedAt).seconds();
   EXPECT_NEAR(out[1], 1.0 - pause, 0.02);
-  EXPECT_NEAR(out[2] - out[1], 1.0 / 60000, 1e-9);
+  EXPECT_NEAR(out[2] - out[1], 1.0 / 60, 1e-9);
 
   recorder->stopCapture();
   auto file = recorder->finishWriting();

@@ -222,14 +222,21 @@ TEST_F(ScreenCaptureRecorderTest, TheFirstWrittenFrameResolvesTheStartOnceWithTh
     ++calls;
   });
   ASSERT_TRUE(loop.runUntil([&] { return stream(0)->isRunning(); }, 2s));
-  // Three frames inside the warm-up: the first is kept, the others dropped.
+  // Three frames at once: the first is written at time 0, any other that
+  // comes after the session started a frame time after the one before.
   deliver(0);
   deliver(0);
   deliver(0);
   ASSERT_TRUE(loop.runUntil([&] { return calls > 0; }, 2s));
-  recorder->streamOutput()->snapshot();  // the frame's append has run
-  ASSERT_EQ(writer(0)->appended().size(), 1u) << "warm-up frames after the first are dropped";
-  EXPECT_EQ(writer(0)->appended()[0].presentationTimeStamp().seconds(), 0);
+  recorder->streamOutput()->snapshot();  // the frames' appends have run
+  const auto& appended = writer(0)->appended();
+  ASSERT_GE(appended.size(), 1u);
+  EXPECT_EQ(appended[0].presentationTimeStamp().seconds(), 0);
+  for (std::size_t i = 1; i < appended.size(); ++i) {
+    EXPECT_NEAR((appended[i].presentationTimeStamp() - appended[i - 1].presentationTimeStamp())
+                    .seconds(),
+                1.0 / 60, 1e-4);
+  }
   ASSERT_TRUE(result.startTime);
   EXPECT_GE(*result.startTime, before);
   EXPECT_LE(*result.startTime, before + 0.1) << "the call's time, not the frame's";

@@ -282,14 +282,18 @@ TEST_F(StreamOutputTest, TheTrailingFrameRepeatsTheLastPictureUpToTheEnd) {
   EXPECT_EQ(log.count("[STREAM_OUTPUT] Kept 3.00s of unchanged screen at the end"), 1u);
 }
 
-TEST_F(StreamOutputTest, TimeStampsThatDoNotIncreaseAreMovedOneTickLater) {
+// A player tells frames apart only a frame time apart: closer ones (the
+// first after a cut, a time repeated or going back) move up to it.
+TEST_F(StreamOutputTest, FramesCloserThanAFrameTimeMoveToAFrameTimeAfterTheLast) {
   startSession();
   feed(frame(5.0));
   feed(frame(5.5));
   feed(frame(5.5));   // the same time again
   feed(frame(5.25));  // an earlier time
-  EXPECT_EQ(written(), (std::vector<double>{0.0, 0.5, 0.5 + 1.0 / 60000, 0.5 + 2.0 / 60000}));
-  EXPECT_EQ(log.count("FRAME_WRITE: Repaired non-monotonic PTS"), 2u);
+  feed(frame(5.54));  // 2.7 ms after the frame before
+  EXPECT_EQ(written(), (std::vector<double>{0.0, 30'000 / 60000.0, 31'000 / 60000.0,
+                                            32'000 / 60000.0, 33'000 / 60000.0}));
+  EXPECT_EQ(log.count("FRAME_WRITE: Repaired non-monotonic PTS"), 0u);
 }
 
 TEST_F(StreamOutputTest, AnEncoderThatIsNotReadyIsAskedAgainEvery5MsFor200Ms) {

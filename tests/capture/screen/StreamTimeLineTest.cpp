@@ -20,9 +20,13 @@ TEST(StreamTimeLineTest, FramesLandOnWholeFrameTimesWithPausesCutOut) {
     std::function<void(StreamTimeLine&, std::vector<std::int64_t>&)> run;
     std::vector<std::int64_t> expected;  // on the 60000 time scale
   };
-  auto place = [](StreamTimeLine& t, std::vector<std::int64_t>& out, std::int64_t n) {
-    out.push_back(t.place(tick(n)).time.value());
+  // A frame left out is written as -1.
+  auto place = [](StreamTimeLine& t, std::vector<std::int64_t>& out, std::int64_t n,
+                  MediaTime shift = MediaTime::zero()) {
+    const auto placed = t.place(tick(n) + shift);
+    out.push_back(placed.dropped ? -1 : placed.time.value());
   };
+  const MediaTime ms3 = MediaTime::make(3, 1000);
   const Row rows[] = {
       {.name = "ticks skipped by a still screen stay whole",
        .run =
@@ -59,6 +63,30 @@ TEST(StreamTimeLineTest, FramesLandOnWholeFrameTimesWithPausesCutOut) {
              place(t, out, 12);
            },
        .expected = {0, 2000}},
+      {.name = "the frames after a cut stay a frame time after those before it",
+       .run =
+           [&](StreamTimeLine& t, auto& out) {
+             place(t, out, 10);
+             place(t, out, 40);
+             // The pause starts 3 ms after the last frame and its span ends
+             // just before the next tick: that frame would land 3 ms later.
+             t.pause(tick(40) + ms3, true);
+             t.resume(tick(101), true, (tick(100) - tick(40)));
+             place(t, out, 100, ms3 + ms3);
+             place(t, out, 101, ms3 + ms3);
+             place(t, out, 140, ms3 + ms3);
+           },
+       .expected = {0, 30'000, 31'000, 32'000, 70'360}},
+      {.name = "a frame captured in the pause and handed over after it is left out",
+       .run =
+           [&](StreamTimeLine& t, auto& out) {
+             place(t, out, 10);
+             t.pause(tick(50), true);
+             t.resume(tick(700), true);
+             place(t, out, 699);
+             place(t, out, 700);
+           },
+       .expected = {0, -1, 40'000}},
       {.name = "a pause before the session changes nothing",
        .run =
            [&](StreamTimeLine& t, auto& out) {

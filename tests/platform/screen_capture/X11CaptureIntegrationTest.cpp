@@ -65,6 +65,35 @@ class CollectingOutput : public CaptureStreamOutput {
   std::optional<SampleBuffer> last_;
 };
 
+// Counts the flashes of a white square: runs of pictures bright at a point.
+class FlashCountingOutput : public CaptureStreamOutput {
+ public:
+  FlashCountingOutput(int x, int y) : x_(x), y_(y) {}
+  void stream(CaptureStream&, const SampleBuffer& sample, StreamOutputType type) override {
+    if (type != StreamOutputType::screen || !sample.imageBuffer()) return;
+    const PixelBuffer& p = *sample.imageBuffer();
+    const bool bright = p.plane(0)[static_cast<std::size_t>(y_) * p.stride(0) + x_] > 200;
+    std::lock_guard lock(mutex_);
+    ++pictures_;
+    if (bright && !bright_) ++flashes_;
+    bright_ = bright;
+  }
+  int flashes() const {
+    std::lock_guard l(mutex_);
+    return flashes_;
+  }
+  int pictures() const {
+    std::lock_guard l(mutex_);
+    return pictures_;
+  }
+
+ private:
+  const int x_, y_;
+  mutable std::mutex mutex_;
+  bool bright_ = false;
+  int flashes_ = 0, pictures_ = 0;
+};
+
 class RecordingDelegate : public CaptureStreamDelegate {
  public:
   void streamDidStopWithError(CaptureStream&, const MediaError& error) override {
@@ -418,6 +447,76 @@ TEST_F(X11CaptureTest, PicturesMadeFromDamagedPartsEqualAWholeGrab) {
     EXPECT_EQ(differing, 0) << "rows that differ from a whole grab";
     windows.destroy(small);
     windows.destroy(red);
+  }
+}
+
+// A square that flashes white for a moment every so often, inside a window
+// that is otherwise still: every flash is in the pictures, whatever the
+// target, with or without windows left out.
+TEST_F(X11CaptureTest, EveryFlashOfASquareIsCapturedForEveryTarget) {
+  xcb_window_t target = windows.create(400, 300, 500, 400, 0x404040);
+  test::XWindowOptions own;
+  own.title = "Recording bar";
+  xcb_window_t bar = windows.create(60, 60, 200, 80, 0x0000ff, own);
+  auto [tx, ty] = windows.rootPosition(target);
+  struct Row {
+    const char* name;
+    enum { display, area, window } kind;
+    bool leaveOut;
+  };
+  const Row rows[] = {
+      {"display", Row::display, false}, {"display, own window left out", Row::display, true},
+      {"area", Row::area, false},       {"area, own window left out", Row::area, true},
+      {"window", Row::window, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    StreamConfiguration config;
+    config.showsCursor = false;
+    std::vector<std::shared_ptr<CaptureWindow>> excluded;
+    if (r.leaveOut) excluded.push_back(windowWithId(bar));
+    ContentFilter filter = ContentFilter::displayExcludingWindows(mainDisplay(), excluded);
+    Rect area{0, 0, 1920, 1080};
+    if (r.kind == Row::area)
+      area = Rect{static_cast<double>(tx - 150), static_cast<double>(ty - 100), 800, 600};
+    if (r.kind == Row::window) {
+      auto w = windowWithId(target);
+      ASSERT_TRUE(w);
+      filter = ContentFilter::displayIncludingWindows(mainDisplay(), {w});
+      area =
+          Rect{w->frame.x, w->frame.y, static_cast<double>(static_cast<int>(w->frame.width) & ~1),
+               static_cast<double>(static_cast<int>(w->frame.height) & ~1)};
+    }
+    if (r.kind != Row::display) {
+      config.sourceRect = area;
+      config.width = static_cast<int>(area.width);
+      config.height = static_cast<int>(area.height);
+    }
+    // The square's middle in the picture.
+    const int px = tx + 250 - static_cast<int>(area.x);
+    const int py = ty + 200 - static_cast<int>(area.y);
+    auto flashes = std::make_shared<FlashCountingOutput>(px, py);
+    output = std::make_shared<CollectingOutput>();
+    auto stream = provider.makeStream(filter, config, delegate);
+    stream->addStreamOutput(flashes, StreamOutputType::screen, sampleQueue);
+    std::atomic<bool> done{false};
+    stream->startCapture([&](std::optional<MediaError>) { done = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
+    std::this_thread::sleep_for(300ms);
+    constexpr int kFlashes = 6;
+    for (int i = 0; i < kFlashes; ++i) {
+      // Long enough to be grabbed on a loaded machine, whose capture thread
+      // may miss a few ticks in a row.
+      windows.fill(target, 0xffffff, 200, 150, 100, 100);
+      std::this_thread::sleep_for(400ms);
+      windows.fill(target, 0x404040, 200, 150, 100, 100);
+      std::this_thread::sleep_for(400ms);
+    }
+    stop(*stream);
+    const auto counted = std::dynamic_pointer_cast<x11::X11CaptureStream>(stream)->statistics();
+    EXPECT_EQ(flashes->flashes(), kFlashes)
+        << flashes->pictures() << " pictures handed over; " << counted.ticks << " ticks, "
+        << counted.completeFrames << " grabs, " << counted.skippedNoBuffer << " without a buffer";
   }
 }
 
