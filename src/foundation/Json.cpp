@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdio>
-#include <string>
 #include <limits>
+#include <string>
 #include <type_traits>
 
 #include "foundation/Error.h"

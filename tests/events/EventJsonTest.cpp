@@ -5,8 +5,8 @@
 
 #include "events/EventJson.h"
 #include "events/EventJsonError.h"
-#include "support/NestedJson.h"
 #include "events/EventType.h"
+#include "support/NestedJson.h"
 
 namespace quendix {
 namespace {

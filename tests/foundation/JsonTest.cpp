@@ -62,9 +62,9 @@ TEST(Json, ParseRefusesNestingPastTheLimit) {
     for (int i = 0; i < 50'000; ++i) text += "{\"a\":";
     return text + "1" + std::string(50'000, '}');
   }();
-  for (const std::string& deep : {test::tooDeepArrays(),
-                                  R"({"a":)" + nestedArrays(json::kMaxNestingDepth) + "}",
-                                  nestedArrays(50'000), objects}) {
+  for (const std::string& deep :
+       {test::tooDeepArrays(), R"({"a":)" + nestedArrays(json::kMaxNestingDepth) + "}",
+        nestedArrays(50'000), objects}) {
     SCOPED_TRACE(deep.substr(0, 20));
     try {
       json::parse(deep);

@@ -116,7 +116,8 @@ TEST_F(UrlSchemeHandlerTest, RecordingLinksHandOffTheirIdsAndOpenTheLauncher) {
 
 TEST_F(UrlSchemeHandlerTest, AnUnknownHostIsLoggedShortAndRedacted) {
   const std::string secret(48, 'k');
-  for (const std::string& host : {std::string(100'000, 'h'), "t" + secret, secret + "\xE2\x82\xAC"}) {
+  for (const std::string& host :
+       {std::string(100'000, 'h'), "t" + secret, secret + "\xE2\x82\xAC"}) {
     SCOPED_TRACE(host.substr(0, 10));
     logs.clear();
     EXPECT_FALSE(process("quendix://" + host));

@@ -14,6 +14,8 @@ inline std::string nestedArrays(int depth) {
 }
 
 // The shallowest nesting the JSON reader refuses.
-inline std::string tooDeepArrays() { return nestedArrays(json::kMaxNestingDepth + 1); }
+inline std::string tooDeepArrays() {
+  return nestedArrays(json::kMaxNestingDepth + 1);
+}
 
 }  // namespace quendix::test

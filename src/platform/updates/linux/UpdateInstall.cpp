@@ -158,8 +158,8 @@ void unpackInto(const fs::path& archivePath, const fs::path& into, std::uint64_t
       const int d = archive_read_data_block(in.get(), &block, &size, &offset);
       if (d == ARCHIVE_EOF) break;
       if (d != ARCHIVE_OK) throw unpackFailed(archive_error_string(in.get()));
-      if (offset < 0 || static_cast<std::uint64_t>(offset) + size >
-                            static_cast<std::uint64_t>(declared))
+      if (offset < 0 ||
+          static_cast<std::uint64_t>(offset) + size > static_cast<std::uint64_t>(declared))
         throw unpackFailed("the entry " + entryName + " holds more than its size.");
       if (archive_write_data_block(out.get(), block, size, offset) != ARCHIVE_OK)
         throw unpackFailed(archive_error_string(out.get()));
@@ -195,8 +195,8 @@ InstallLayout installLayoutOf(const fs::path& program) {
   throw notInstallable();
 }
 
-void unpackUpdate(const InstallLayout& layout, const fs::path& archive,
-                  const std::string& version, std::uint64_t maxUnpackedBytes) {
+void unpackUpdate(const InstallLayout& layout, const fs::path& archive, const std::string& version,
+                  std::uint64_t maxUnpackedBytes) {
   const fs::path versions = fs::canonical(layout.root / "versions");
   std::string pattern = (versions / ("." + version + ".partial-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) throw unpackFailed("no room for the new version.");
