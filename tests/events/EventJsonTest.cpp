@@ -368,7 +368,8 @@ TEST(EventJsonTest, AnyBadSegmentFailsTheWholeSegmentsFile) {
        "\"post_intent_time\""},
   };
   for (const auto& c : cases) {
-    EXPECT_THROW(decodeSegments(std::string("[{") + complete + "}," + (c.json + 1)), EventJsonError)
+    EXPECT_THROW(decodeSegments(std::string("[{") + complete + "}," + c.json.substr(1)),
+                 EventJsonError)
         << c.name;
   }
   const std::string frameWithoutType =
