@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <type_traits>
 
 #include "foundation/Error.h"
@@ -20,9 +21,30 @@ std::string dumpCompact(const Json& value) {
   }
 }
 
+namespace {
+
+struct TooDeep {};
+
+}  // namespace
+
 Json parse(std::string_view text) {
   try {
-    return Json::parse(text.begin(), text.end());
+    // The parser itself keeps its own stack; the callback sees the number of
+    // containers around each one it opens, before anything is built below it.
+    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
+      if ((event == Json::parse_event_t::object_start ||
+           event == Json::parse_event_t::array_start) &&
+          depth >= kMaxNestingDepth) {
+        throw TooDeep{};
+      }
+      return true;
+    };
+    return Json::parse(text.begin(), text.end(), limitDepth);
+  } catch (const TooDeep&) {
+    throw Error("The text is not valid JSON: it nests more than " +
+                    std::to_string(kMaxNestingDepth) + " levels deep.",
+                "Check that the file or answer is complete and not hand-edited into an invalid "
+                "form.");
   } catch (const Json::parse_error& e) {
     throw Error("The text is not valid JSON: " + std::string(e.what()),
                 "Check that the file or answer is complete and not hand-edited into an invalid "

@@ -17,7 +17,13 @@ using Json = nlohmann::json;
 // not valid UTF-8 rather than write something unreadable.
 std::string dumpCompact(const Json& value);
 
-// Parses text; throws quendix::Error with a readable message on bad input.
+// Arrays and objects nested deeper than this are refused by `parse`: no
+// file or answer of ours comes near it, and code that walks a value
+// recursively must not run out of stack on a hostile one.
+inline constexpr int kMaxNestingDepth = 128;
+
+// Parses text; throws quendix::Error with a readable message on bad input,
+// including nesting deeper than kMaxNestingDepth.
 Json parse(std::string_view text);
 
 // ISO 8601 in UTC with whole seconds: "2024-05-01T09:30:00Z".

@@ -36,8 +36,9 @@ constexpr std::array<RedactionRule, 8> kRules{{
      "$1[REDACTED]"},
     {R"re((?i)(Authorization\s*:\s*)[^\s\n]+)re", "$1[REDACTED]"},
     // The rule above takes only the scheme word; a "Basic" or "Token"
-    // credential after it would otherwise leave the machine in clear.
-    {R"re((?i)(Authorization\s*:\s*\[REDACTED\][ \t]+)(?!\[REDACTED)(?![A-Za-z_-]*token\s*[:=])[^\s\n]+)re",
+    // credential after it would otherwise leave the machine in clear, and so
+    // would a word after a bearer token that itself ends in "Bearer".
+    {R"re((?i)(Authorization\s*:\s*\[REDACTED\](?:[ \t]+\[REDACTED\])*+[ \t]+)(?![A-Za-z_-]*token\s*[:=])[^\s\n]+)re",
      "$1[REDACTED]"},
     {R"re((?i)(?:\b|(?<=%[0-9A-F]{2}))([A-Za-z_]*token)\s*(?:[:=]|%3A|%3D)\s*((?:(?!%26)[^\s\n&\"])+))re",
      "$1=[REDACTED]"},

@@ -1,7 +1,11 @@
 #include "shell/UrlSchemeHandler.h"
 
+#include <algorithm>
+
 #include "foundation/DispatchQueue.h"
 #include "foundation/IdGuard.h"
+#include "foundation/Text.h"
+#include "logging/LogRedaction.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -10,6 +14,26 @@ namespace {
 
 std::string orNil(const std::optional<std::string>& value) {
   return value ? *value : "nil";
+}
+
+// A part of a link anyone can send, as a log line may hold it: at most
+// kShown bytes of it, no credential, valid UTF-8.
+std::string loggable(const std::optional<std::string>& value) {
+  constexpr std::size_t kShown = 64;
+  if (!value) return "nil";
+  // Redacting only a bounded piece keeps a huge link cheap; a token cut at
+  // its end is cut again below.
+  std::string text;
+  try {
+    text = redactSensitiveLogContent(std::string_view(*value).substr(0, 4 * kShown));
+  } catch (const std::exception&) {
+    return "(not shown)";
+  }
+  if (text.size() <= kShown && value->size() <= 4 * kShown) return text;
+  std::size_t cut = std::min(kShown, text.size());
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return repairedUtf8(std::string_view(text).substr(0, cut)) + "… (" +
+         std::to_string(value->size()) + " bytes)";
 }
 
 }  // namespace
@@ -27,7 +51,7 @@ bool UrlSchemeHandler::processURLs(const std::vector<std::string>& urls) {
 bool UrlSchemeHandler::processURL(const std::string& url) {
   const auto components = UrlComponents::parse(url);
   if (components.scheme != kScheme) {
-    Logger::error("Unsupported URL scheme: " + orNil(components.scheme));
+    Logger::error("Unsupported URL scheme: " + loggable(components.scheme));
     return false;
   }
   const auto& host = components.host;
@@ -36,7 +60,7 @@ bool UrlSchemeHandler::processURL(const std::string& url) {
     QUENDIX_DCHECK_ON_QUEUE(DispatchQueue::main());
     return actions_.handleSignInCallback && actions_.handleSignInCallback(url);
   }
-  Logger::warning("Ignoring quendix:// link with unknown host: " + orNil(host));
+  Logger::warning("Ignoring quendix:// link with unknown host: " + loggable(host));
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include "events/EventJson.h"
 #include "events/EventJsonError.h"
 #include "events/EventType.h"
+#include "support/NestedJson.h"
 
 namespace quendix {
 namespace {
@@ -311,7 +312,7 @@ TEST(EventJsonTest, NullMissingEmptyAndUnknownKeysReadAsAbsent) {
 
 struct BadFileCase {
   const char* name;
-  const char* json;
+  std::string json;
   const char* expectedInMessage;
 };
 
@@ -337,6 +338,8 @@ TEST(EventJsonTest, AnyBadRecordFailsTheWholeEventsFile) {
       {"record not an object", R"([{"x":1,"y":2,"t":3},7])", "record 1"},
       {"not an array", R"({"x":1,"y":2,"t":3})", "array"},
       {"not JSON", R"([{"x":1,)", "JSON"},
+      {"an unknown key nested past the depth limit",
+       R"([{"x":1,"y":2,"t":3,"extra":)" + test::tooDeepArrays() + "}]", "JSON"},
   };
   for (const auto& c : cases) {
     try {
@@ -365,7 +368,8 @@ TEST(EventJsonTest, AnyBadSegmentFailsTheWholeSegmentsFile) {
        "\"post_intent_time\""},
   };
   for (const auto& c : cases) {
-    EXPECT_THROW(decodeSegments(std::string("[{") + complete + "}," + (c.json + 1)), EventJsonError)
+    EXPECT_THROW(decodeSegments(std::string("[{") + complete + "}," + c.json.substr(1)),
+                 EventJsonError)
         << c.name;
   }
   const std::string frameWithoutType =

@@ -2,6 +2,7 @@
 
 #include "foundation/Error.h"
 #include "foundation/Json.h"
+#include "support/NestedJson.h"
 
 namespace quendix {
 namespace {
@@ -47,6 +48,29 @@ TEST(Json, ParseThrowsOurErrorOnBadInput) {
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_NE(e.errorDescription().find("not valid JSON"), std::string::npos);
+    }
+  }
+}
+
+TEST(Json, ParseRefusesNestingPastTheLimit) {
+  using test::nestedArrays;
+  EXPECT_NO_THROW(json::parse(nestedArrays(json::kMaxNestingDepth)));
+  EXPECT_NO_THROW(json::parse(R"({"a":)" + nestedArrays(json::kMaxNestingDepth - 1) + "}"));
+  // Deep enough to exhaust the stack of any code that walks it recursively.
+  const std::string objects = [] {
+    std::string text;
+    for (int i = 0; i < 50'000; ++i) text += "{\"a\":";
+    return text + "1" + std::string(50'000, '}');
+  }();
+  for (const std::string& deep :
+       {test::tooDeepArrays(), R"({"a":)" + nestedArrays(json::kMaxNestingDepth) + "}",
+        nestedArrays(50'000), objects}) {
+    SCOPED_TRACE(deep.substr(0, 20));
+    try {
+      json::parse(deep);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(e.errorDescription().find("levels deep"), std::string::npos);
     }
   }
 }

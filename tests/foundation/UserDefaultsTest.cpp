@@ -10,6 +10,7 @@
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "foundation/UserDefaults.h"
+#include "support/NestedJson.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
 
@@ -148,10 +149,11 @@ TEST_F(UserDefaultsFile, InterruptedWriteLeavesThePreviousFileReadable) {
 TEST_F(UserDefaultsFile, UnreadableFileIsSetAsideAndNeverOverwritten) {
   struct Case {
     const char* name;
-    const char* content;
+    std::string content;
   };
   const Case cases[] = {
       {"not json", "{\"name\": \"trunc"},
+      {"nested past the depth limit", R"({"a":)" + test::tooDeepArrays() + "}"},
       {"not an object", "[1,2]"},
       {"null value", R"({"a":null})"},
       {"bad data tag", R"({"a":{"$data":"***"}})"},

@@ -60,6 +60,8 @@ TEST(LogRedactionTest, ReplacesCredentialsAndLeavesTheRest) {
       {"Authorization: Bearer token: abc", "Authorization: [REDACTED] token=[REDACTED]"},
       {"Bearer Bearer X", "Bearer Bearer [REDACTED]"},
       {"Authorization: Bearer Bearer X", "Authorization: [REDACTED] [REDACTED] [REDACTED]"},
+      {"Authorization: Bearer NNNBearer abcdefgh123",
+       "Authorization: [REDACTED] [REDACTED] [REDACTED]"},
       {R"({"password": "abc", "client_secret":"s", "access-token" : "t", "apiKey":"k"})",
        R"({"password": "[REDACTED]", "client_secret":"[REDACTED]", "access-token" : "[REDACTED]", "apiKey":"[REDACTED]"})"},
       {R"({"access_token":"ab\"cd","x":1})", R"({"access_token":"[REDACTED]","x":1})"},

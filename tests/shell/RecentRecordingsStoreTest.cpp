@@ -7,6 +7,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "shell/RecentRecordingsStore.h"
+#include "support/NestedJson.h"
 
 namespace quendix {
 namespace {
@@ -89,6 +90,9 @@ TEST_F(RecentRecordingsStoreTest, OneUnreadableElementEmptiesTheList) {
        R"([{"id":"a","title":"T","url":"u","uploadedAt":1,"durationSeconds":1.5}])"},
       {"not a list", good},
       {"not JSON", "[{"},
+      {"an unknown key nested past the depth limit",
+       R"([{"id":"a","title":"T","url":"u","uploadedAt":1,"extra":)" + test::tooDeepArrays() +
+           "}]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

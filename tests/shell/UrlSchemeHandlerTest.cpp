@@ -114,6 +114,25 @@ TEST_F(UrlSchemeHandlerTest, RecordingLinksHandOffTheirIdsAndOpenTheLauncher) {
   EXPECT_TRUE(logs.contains("Recording link: project_id=p1 team_id=t1 user_id=nil"));
 }
 
+TEST_F(UrlSchemeHandlerTest, AnUnknownHostIsLoggedShortAndRedacted) {
+  const std::string secret(48, 'k');
+  for (const std::string& host :
+       {std::string(100'000, 'h'), "t" + secret, secret + "\xE2\x82\xAC"}) {
+    SCOPED_TRACE(host.substr(0, 10));
+    logs.clear();
+    EXPECT_FALSE(process("quendix://" + host));
+    const auto lines = logs.lines("Ignoring quendix:// link with unknown host: ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LT(lines[0].size(), 300u);
+    EXPECT_EQ(lines[0].find(secret), std::string::npos);
+  }
+  logs.clear();
+  EXPECT_FALSE(process(std::string(100'000, 'x') + "://new-recording"));
+  const auto lines = logs.lines("Unsupported URL scheme: ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_LT(lines[0].size(), 300u);
+}
+
 TEST_F(UrlSchemeHandlerTest, ALinkFromAnotherAccountAsksAndFollowsTheAnswer) {
   signedIn = true;
   appUser = "u-app";

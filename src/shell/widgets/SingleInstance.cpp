@@ -95,10 +95,12 @@ bool SingleInstance::forward(const std::vector<std::string>& urls, int timeoutMs
   socket.connectToServer(QString::fromStdString(socketPath().string()));
   if (!socket.waitForConnected(timeoutMs)) return false;
   QByteArray message;
+  std::size_t handed = 0;
   for (const auto& url : urls) {
     if (!sendable(url)) continue;
     message.append(url.data(), static_cast<qsizetype>(url.size()));
     message.append('\n');
+    ++handed;
   }
   message.append('\n');
   if (message.size() > kMaxMessageBytes) {
@@ -115,7 +117,7 @@ bool SingleInstance::forward(const std::vector<std::string>& urls, int timeoutMs
     answer += socket.readAll();
   }
   if (answer != kAnswer) return false;
-  Logger::info("Handed " + std::to_string(urls.size()) + " link(s) to the running Quendix");
+  Logger::info("Handed " + std::to_string(handed) + " link(s) to the running Quendix");
   return true;
 }
 

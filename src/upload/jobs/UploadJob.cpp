@@ -1,5 +1,6 @@
 #include "upload/jobs/UploadJob.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -345,14 +346,17 @@ void UploadJob::updateSpeed(const std::string& text) {
   std::string number;
   std::string unit;
   if (!(words >> number >> unit)) return;
+  // Digits with at most one decimal point: std::stod would also take "nan",
+  // "inf" and hexadecimal, which no speed text holds.
+  const auto point = number.find('.');
+  const bool decimal =
+      number.find_first_not_of("0123456789.") == std::string::npos &&
+      number.find_first_of("0123456789") != std::string::npos &&
+      (point == std::string::npos || number.find('.', point + 1) == std::string::npos);
+  if (!decimal) return;
   double value = 0;
-  try {
-    std::size_t used = 0;
-    value = std::stod(number, &used);
-    if (used != number.size()) return;
-  } catch (...) {
-    return;
-  }
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc{} || end != number.data() + number.size()) return;
   for (auto& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (unit.starts_with("MB")) {
     value *= 1'048'576;

@@ -578,7 +578,7 @@ TEST_F(CurlHttpSession, RedirectsObeyTheAddressRuleOfTheFirstRequest) {
   }
 }
 
-TEST_F(CurlHttpSession, ARequestThatIsNotIdempotentGoesOutOncePerSend) {
+TEST_F(CurlHttpSession, EveryRequestGoesOutOncePerSend) {
   const auto part = scratch / "part.bin";
   std::ofstream(part, std::ios::binary) << "0123456789abcdef";
   struct Row {
@@ -587,9 +587,10 @@ TEST_F(CurlHttpSession, ARequestThatIsNotIdempotentGoesOutOncePerSend) {
     std::vector<std::string> received;  // after the warm-up GET
     bool fails;
   };
+  // The connection dies under the request: the caller hears of it and
+  // decides (and counts and logs) whether to send again, a part's file
+  // range as much as a completion.
   const Row rows[] = {
-      // The connection dies under the request: the caller hears of it and
-      // decides (and logs) whether to send again.
       {.method = HttpMethod::post,
        .body = std::string("{}"),
        .received = {"POST /complete"},
@@ -598,16 +599,14 @@ TEST_F(CurlHttpSession, ARequestThatIsNotIdempotentGoesOutOncePerSend) {
        .body = std::string("{}"),
        .received = {"PATCH /complete"},
        .fails = true},
-      // Sending a PUT again is harmless: it may go out on a fresh connection,
-      // a file's range read again from its start.
       {.method = HttpMethod::put,
        .body = std::string("{}"),
-       .received = {"PUT /complete", "PUT /complete"},
-       .fails = false},
+       .received = {"PUT /complete"},
+       .fails = true},
       {.method = HttpMethod::put,
        .body = FileBody{part, 4, 8},
-       .received = {"PUT /complete", "PUT /complete"},
-       .fails = false},
+       .received = {"PUT /complete"},
+       .fails = true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(httpMethodName(row.method)) + " body " +

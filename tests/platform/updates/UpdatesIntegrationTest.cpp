@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "local_service/LocalService.h"
+#include "platform/updates/UpdateError.h"
 #include "platform/updates/UpdateTestClient.h"
 #include "platform/updates/linux/LinuxUpdater.h"
 #include "platform/updates/linux/UpdateVerification.h"
@@ -106,6 +110,36 @@ std::string tarball(const std::vector<Entry>& entries) {
   return std::string(buffer.data(), used);
 }
 
+// A relative path of PATH_MAX bytes and more, each name within NAME_MAX.
+std::string longPath() {
+  std::string path;
+  while (path.size() < PATH_MAX) path += std::string(200, 'd') + "/";
+  return path + "file";
+}
+
+// An uncompressed tar holding only the header of a file of `size` bytes
+// (its contents cut off), in the base-256 size form of large entries.
+std::string tarHeaderOnly(const std::string& name, std::uint64_t size) {
+  std::string header(512, '\0');
+  header.replace(0, name.size(), name);
+  header.replace(100, 7, "0000644");
+  header.replace(108, 7, "0000000");
+  header.replace(116, 7, "0000000");
+  header[124] = static_cast<char>(0x80);
+  for (int i = 0; i < 8; ++i) header[135 - i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  header.replace(136, 11, "00000000000");
+  header[156] = '0';
+  header.replace(257, 6, std::string("ustar\0", 6));
+  header.replace(263, 2, "00");
+  header.replace(148, 8, "        ");
+  unsigned sum = 0;
+  for (const char c : header) sum += static_cast<unsigned char>(c);
+  char checksum[8];
+  std::snprintf(checksum, sizeof checksum, "%06o", sum);
+  header.replace(148, 7, std::string(checksum, 7));
+  return header;
+}
+
 std::string sha256Of(const std::string& bytes, const fs::path& scratch) {
   const fs::path file = scratch / "sha-input";
   std::ofstream(file, std::ios::binary) << bytes;
@@ -162,6 +196,7 @@ class UpdatesIntegrationTest : public ::testing::Test {
       LinuxUpdaterOptions options;
       options.publicKey = key.publicKey();
       options.downloadFolder = scratch / "downloads";
+      options.maxUnpackedBytes = kMaxUnpacked;
       return std::make_unique<LinuxUpdater>(host, driver, delegate, options);
     };
     ports.isBusy = [](bool) { return false; };
@@ -177,6 +212,7 @@ class UpdatesIntegrationTest : public ::testing::Test {
     return names;
   }
 
+  static constexpr std::uint64_t kMaxUnpacked = 8 << 20;
   test::ScratchFolder scratch;
   fs::path root = scratch / "install";
   local_service::LocalService service{{.dataDir = scratch / "service", .requireAuth = false}};
@@ -230,6 +266,11 @@ TEST_F(UpdatesIntegrationTest, AStartRemovesTheVersionsNeitherRunningNorCurrent)
   fs::remove(root / "current");
   fs::create_symlink("versions/1.1", root / "current");
   std::ofstream(root / "versions" / "notes.txt") << "not a version";
+  // Downloads a killed run left behind.
+  fs::create_directories(scratch / "downloads");
+  for (const char* abandoned : {"1.1.archive", "2.0.archive"})
+    std::ofstream(scratch / "downloads" / abandoned) << "half an archive";
+  std::ofstream(scratch / "downloads" / "notes.txt") << "not a download";
   publish(json::Json::array({{{"version", "1.0"}}}), newBuild("1.0"), key);
 
   auto updater = makeAppUpdater(updatesBase() + "feed.json");
@@ -237,6 +278,10 @@ TEST_F(UpdatesIntegrationTest, AStartRemovesTheVersionsNeitherRunningNorCurrent)
   const std::vector<std::string> kept{"1.0", "1.1", "notes.txt"};
   EXPECT_TRUE(loop.runUntil([&] { return versionFolders() == kept; }, std::chrono::seconds(30)))
       << testing::PrintToString(versionFolders());
+  EXPECT_TRUE(loop.runUntil([&] { return !fs::exists(scratch / "downloads" / "2.0.archive"); },
+                            std::chrono::seconds(30)));
+  EXPECT_FALSE(fs::exists(scratch / "downloads" / "1.1.archive"));
+  EXPECT_TRUE(fs::exists(scratch / "downloads" / "notes.txt"));
 }
 
 TEST_F(UpdatesIntegrationTest, OnlyEqualOrLowerVersionsMeanNoUpdate) {
@@ -311,6 +356,21 @@ TEST_F(UpdatesIntegrationTest, RefusesWhatDoesNotCheckOutAndSwitchesNothing) {
        {},
        true},
       {"plain http off loopback", good, &key, {}, "http://192.0.2.1/updates/feed.json", false},
+      // A small archive of zeros that would unpack past the limit.
+      {"unpacks past the limit",
+       tarball({{Entry::Type::file, "VERSION", "2.0"},
+                {Entry::Type::file, "blank", std::string(kMaxUnpacked / 2, '\0')},
+                {Entry::Type::file, "blank2", std::string(kMaxUnpacked / 2 + 1, '\0')}}),
+       &key,
+       {},
+       {},
+       true},
+      {"path longer than the file system takes",
+       tarball({{Entry::Type::file, "VERSION", "2.0"}, {Entry::Type::file, longPath(), "x"}}),
+       &key,
+       {},
+       {},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,6 +390,23 @@ TEST_F(UpdatesIntegrationTest, RefusesWhatDoesNotCheckOutAndSwitchesNothing) {
     EXPECT_FALSE(fs::exists(scratch / "escaped"));
     EXPECT_FALSE(fs::exists(scratch / "absolute"));
   }
+}
+
+// Held before any of it is written: the file's contents are not even there.
+TEST_F(UpdatesIntegrationTest, AnUnpackLargerThanTheFreeSpaceIsRefusedUpFront) {
+  struct statvfs info {};
+  ASSERT_EQ(::statvfs(root.c_str(), &info), 0);
+  const std::uint64_t freeBytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  const fs::path archive = scratch / "huge.tar";
+  std::ofstream(archive, std::ios::binary) << tarHeaderOnly("blank", freeBytes + (1ull << 30));
+  const InstallLayout layout = installLayoutOf(root / "versions" / "1.0" / "quendix");
+  try {
+    unpackUpdate(layout, archive, "2.0", UINT64_MAX);
+    ADD_FAILURE() << "unpacked";
+  } catch (const UpdateError& e) {
+    EXPECT_NE(std::string(e.what()).find("not enough free space"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(versionFolders(), (std::vector<std::string>{"1.0"}));
 }
 
 TEST_F(UpdatesIntegrationTest,

@@ -29,7 +29,7 @@ class SingleInstanceTest : public ::testing::Test {
     return o;
   }
   // Runs a later launch with `urls` while this process serves its events;
-  // answers its exit code.
+  // answers its exit code and keeps what it printed in `laterOutput`.
   int launchLater(const QStringList& urls) {
     QProcess process;
     auto environment = QProcessEnvironment::systemEnvironment();
@@ -44,12 +44,14 @@ class SingleInstanceTest : public ::testing::Test {
         },
         10s));
     QCoreApplication::processEvents();
+    laterOutput = process.readAllStandardOutput().toStdString();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
 
   test::ScratchFolder scratch;
   test::LogCapture logs;
   std::vector<std::vector<std::string>> received;
+  std::string laterOutput;
 };
 
 TEST_F(SingleInstanceTest, ALaterLaunchHandsItsLinkToTheFirstAndExitsZero) {
@@ -76,6 +78,23 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsLinkToTheFirstAndExitsZero) {
   }));
   EXPECT_TRUE(received[1].empty());
   EXPECT_EQ(logs.count("SECRET"), 0u);
+}
+
+TEST_F(SingleInstanceTest, ALinkThatCannotBeSentIsNeitherHandedNorCounted) {
+  SingleInstance first(options());
+  ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+  first.onURLs = [&](std::vector<std::string> urls) { received.push_back(std::move(urls)); };
+
+  EXPECT_EQ(launchLater({"quendix://new-recording?n=1", "quendix://new-recording?n=2\r",
+                         "quendix://new-recording?n=3", "quendix://new-recording?n=4"}),
+            0);
+  EXPECT_TRUE(test::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return !received.empty();
+  }));
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].size(), 3u);
+  EXPECT_NE(laterOutput.find("Handed 3 link(s)"), std::string::npos) << laterOutput;
 }
 
 TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefused) {

@@ -4,6 +4,7 @@
 #include "foundation/Json.h"
 #include "foundation/MainLoop.h"
 #include "local_service/LocalService.h"
+#include "local_service/recording/StorageServer.h"
 #include "platform/http/HttpSession.h"
 #include "support/ScratchFolder.h"
 
@@ -88,6 +89,26 @@ TEST_F(LocalServiceControl, TheEditorHasNoPageForARecordingItNeverCompleted) {
   for (const char* path : {"/editor/rec-1", "/team/team-1/recordings?watch=rec-1",
                            "/team/team-1/recordings", "/team/team-1/recordings?watch="})
     EXPECT_EQ(call(HttpMethod::get, path).response->statusCode, 404) << path;
+}
+
+// A storage started again on the data folder of an earlier run numbers on
+// after what that run stored: no object or upload of it is overwritten.
+TEST_F(LocalServiceControl, StorageNumbersOnAfterWhatAnEarlierRunKept) {
+  const auto folder = scratch / "kept";
+  files::createDirectories(folder / "storage" / "objects" / "9.parts");
+  files::createDirectories(folder / "storage" / "uploads" / "upload-4-00ff00ff00ff00ff");
+  files::atomicWrite(folder / "storage" / "objects" / "7.bin", "the first run's video");
+
+  local_service::StorageServer storage({.dataDir = folder});
+  storage.start();
+  EXPECT_TRUE(storage.createMultipartUpload("a/b.mp4", "video/mp4").starts_with("upload-5-"));
+  std::optional<HttpResponseRecord> record;
+  session->send(HttpRequest{HttpMethod::put, storage.presignFile("a/c.json"), {}, "new"},
+                [&](HttpResponseRecord r) { record = std::move(r); });
+  ASSERT_TRUE(loop.runUntil([&] { return record.has_value(); }));
+  ASSERT_EQ(record->response->statusCode, 200);
+  EXPECT_EQ(storage.objectFile("a/c.json"), folder / "storage" / "objects" / "10.bin");
+  EXPECT_EQ(files::readFile(folder / "storage" / "objects" / "7.bin"), "the first run's video");
 }
 
 }  // namespace

@@ -254,6 +254,9 @@ TEST_F(JobsTest, TheCardTurnsSlowAfterThirtySecondsOfSlowReports) {
       {"150 KB/s", true}, {"0.1 MB/s", true},   {"150 kb/s", true},
       {"200 KB/s", false}, {"0 KB/s", false},   {"slow", false},
       {"fast KB/s", false}, {"100000 B/s", true},
+      // Only a decimal first word counts.
+      {"0x20000 B/s", false}, {"1e2 KB/s", false}, {"+150 KB/s", false},
+      {"1.5.0 KB/s", false}, {"99. KB/s", true},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -268,6 +271,19 @@ TEST_F(JobsTest, TheCardTurnsSlowAfterThirtySecondsOfSlowReports) {
     advance(1ms);
     job->updateSpeed(c.text);
     EXPECT_EQ(job->card().isSlow.value(), c.slow);
+  }
+}
+
+TEST_F(JobsTest, AReportWhoseNumberIsNotDecimalLeavesASlowStretchAlone) {
+  auto job = UploadJob::make("rec-1", UploadJob::Session{sessionContext("rec-1"), "/v.mp4", {}, {}},
+                             fakeEnvironment(world));
+  job->updateSpeed("100 KB/s");
+  advance(31s);
+  job->updateSpeed("100 KB/s");
+  ASSERT_TRUE(job->card().isSlow.value());
+  for (const char* text : {"nan KB/s", "inf MB/s", "-inf KB/s", "0x0 KB/s", "-0 KB/s", ". KB/s"}) {
+    job->updateSpeed(text);
+    EXPECT_TRUE(job->card().isSlow.value()) << text;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Json.h"
+#include "support/NestedJson.h"
 #include "upload/pending/PendingUploadManifest.h"
 
 namespace quendix {
@@ -131,6 +132,9 @@ TEST(PendingUploadManifestTest, UnreadableManifests) {
       {"offset as text", [](json::Json& j) { j["microphoneOffsetSeconds"] = "0.5"; }},
       {"extra parameters not Base64",
        [](json::Json& j) { j["extraCompleteParametersJSON"] = "*"; }},
+      // Unknown keys are read past, but not one nested past the depth limit.
+      {"nested past the depth limit",
+       [](json::Json& j) { j["unknown"] = json::Json::parse(test::tooDeepArrays()); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,11 +7,14 @@
 #include <openssl/rand.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <regex>
 #include <set>
+#include <string_view>
 
 #include "foundation/Clock.h"
 #include "foundation/Error.h"
@@ -142,6 +145,23 @@ bool appendFile(int out, const std::filesystem::path& part) {
   }
   ::close(in);
   return ok;
+}
+
+// One more than the largest number N of the names "<prefix>N..." in
+// `folder` ("7.bin", "7.parts", "upload-7-ab12"); 1 when there are none.
+std::uint64_t nextNumberAfter(const std::filesystem::path& folder, std::string_view prefix) {
+  std::uint64_t largest = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    std::uint64_t number = 0;
+    const char* first = name.data() + prefix.size();
+    const auto [last, error] = std::from_chars(first, name.data() + name.size(), number);
+    if (error == std::errc{} && last != first) largest = std::max(largest, number);
+  }
+  return largest + 1;
 }
 
 }  // namespace
@@ -413,6 +433,10 @@ StorageServer::StorageServer(Options options) : impl_(std::make_unique<Impl>()) 
   for (const char* folder : {"incoming", "uploads", "objects"}) {
     files::createDirectories(impl_->root / folder);
   }
+  // A data folder kept from an earlier run holds its objects and uploads:
+  // numbering goes on after them, so nothing stored is ever overwritten.
+  impl_->nextObject = nextNumberAfter(impl_->root / "objects", "");
+  impl_->nextUpload = nextNumberAfter(impl_->root / "uploads", "upload-");
   impl_->secret.resize(32);
   RAND_bytes(reinterpret_cast<unsigned char*>(impl_->secret.data()),
              static_cast<int>(impl_->secret.size()));

@@ -57,10 +57,6 @@ std::optional<HttpFailure> checkAddress(const std::string& text, std::string& ho
   return HttpFailure::make(HttpFailure::Kind::badURL, "only https addresses are allowed");
 }
 
-bool isIdempotent(HttpMethod method) {
-  return method != HttpMethod::post && method != HttpMethod::patch;
-}
-
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
@@ -611,12 +607,12 @@ struct CurlSessionEngine {
     t.touch();
     if (!hopAllowed(t)) return CURL_PREREQFUNC_ABORT;
     // When a reused connection dies before any answer, libcurl sends the
-    // request again on a fresh one without telling us. For a request that
-    // must not run twice that send is the caller's to decide, count and
-    // log: end the transfer as a lost connection instead.
+    // request again on a fresh one without telling us. Every send is an
+    // attempt the caller decides on, counts and logs (a part's body may be
+    // megabytes): end the transfer as a lost connection instead.
     long redirects = 0;
     curl_easy_getinfo(t.easy.get(), CURLINFO_REDIRECT_COUNT, &redirects);
-    if (redirects == t.sentAtRedirect && !isIdempotent(t.request.method)) {
+    if (redirects == t.sentAtRedirect) {
       t.resendRefused = true;
       return CURL_PREREQFUNC_ABORT;
     }

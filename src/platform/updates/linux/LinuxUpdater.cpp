@@ -212,7 +212,12 @@ void LinuxUpdater::start() {
   if (!options_.publicKey)
     throw UpdateError(kUpdateErrorNotInstallable, "This build has no key to check updates with.");
   layout_ = installLayoutOf(host_.program);
-  worker_->async([layout = *layout_] { removeOldVersions(layout); });
+  // Queued before any download of this run, so every archive there is one a
+  // run before left behind.
+  worker_->async([layout = *layout_, folder = options_.downloadFolder] {
+    removeOldVersions(layout);
+    removeAbandonedDownloads(folder);
+  });
 }
 
 void LinuxUpdater::setAutomaticallyChecksForUpdates(bool on) {
@@ -300,7 +305,7 @@ void LinuxUpdater::download(const UpdateItem& item) {
   driver_.showDownloadDidReceiveExpectedContentLength(item.length);
   worker_->async([alive = alive_, self = this, item, layout = *layout_,
                   folder = options_.downloadFolder, maxBytes = options_.maxArchiveBytes,
-                  cancelled = cancelled_] {
+                  maxUnpacked = options_.maxUnpackedBytes, cancelled = cancelled_] {
     const fs::path file = folder / (item.version + ".archive");
     try {
       files::createDirectories(folder);
@@ -308,7 +313,7 @@ void LinuxUpdater::download(const UpdateItem& item) {
         onMain(alive, [self, bytes] { self->driver_.showDownloadDidReceiveData(bytes); });
       });
       onMain(alive, [self] { self->driver_.showDownloadDidStartExtractingUpdate(); });
-      unpackUpdate(layout, file, item.version);
+      unpackUpdate(layout, file, item.version, maxUnpacked);
       std::error_code ignored;
       fs::remove(file, ignored);
       onMain(alive, [self, item] { self->ready(item); });

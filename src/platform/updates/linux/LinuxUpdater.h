@@ -24,6 +24,8 @@ struct LinuxUpdaterOptions {
   std::optional<UpdatePublicKey> publicKey;
   // No archive larger than this is fetched.
   std::uint64_t maxArchiveBytes = std::uint64_t{512} << 20;
+  // No archive unpacks to files larger than this in sum.
+  std::uint64_t maxUnpackedBytes = std::uint64_t{1} << 30;
   // Where archives are downloaded; the program's cache folder when empty.
   std::filesystem::path downloadFolder;
   // Asks the program to quit; its quit decision then calls

@@ -3,8 +3,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
@@ -53,7 +56,47 @@ struct DiskDeleter {
   void operator()(archive* a) const { archive_write_free(a); }
 };
 
-void unpackInto(const fs::path& archivePath, const fs::path& into) {
+// What the file system under a folder takes: free bytes for us, the longest
+// name and the longest path it can open.
+struct Room {
+  std::uint64_t freeBytes = 0;
+  std::size_t nameMax = NAME_MAX;
+  std::size_t pathMax = PATH_MAX;
+};
+
+Room roomIn(const fs::path& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) throw unpackFailed("its folder cannot be examined.");
+  Room room;
+  room.freeBytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  if (info.f_namemax > 0 && info.f_namemax < room.nameMax) room.nameMax = info.f_namemax;
+  if (const long pathMax = ::pathconf(folder.c_str(), _PC_PATH_MAX);
+      pathMax > 0 && static_cast<std::size_t>(pathMax) < room.pathMax) {
+    room.pathMax = static_cast<std::size_t>(pathMax);
+  }
+  return room;
+}
+
+// libarchive reaches deeper than PATH_MAX by changing folders, but nothing
+// else can open such a path afterwards, not even the clean-up.
+bool fits(const fs::path& path, const Room& room) {
+  if (path.native().size() >= room.pathMax) return false;
+  for (const auto& part : path)
+    if (part.native().size() > room.nameMax) return false;
+  return true;
+}
+
+std::string shortened(const std::string& text) {
+  return text.size() <= 80 ? text : text.substr(0, 80) + "…";
+}
+
+std::string mebibytes(std::uint64_t bytes) {
+  return std::to_string(bytes >> 20) + " MiB";
+}
+
+void unpackInto(const fs::path& archivePath, const fs::path& into, std::uint64_t maxBytes) {
+  const Room room = roomIn(into);
+  std::uint64_t total = 0;
   std::unique_ptr<archive, ArchiveDeleter> in(archive_read_new());
   archive_read_support_filter_gzip(in.get());
   archive_read_support_filter_xz(in.get());
@@ -78,11 +121,12 @@ void unpackInto(const fs::path& archivePath, const fs::path& into) {
       throw unpackFailed(std::string("the entry ") + (name ? name : "") +
                          " leads out of its folder.");
     const char* hard = archive_entry_hardlink(entry);
-    if (hard != nullptr) {
-      if (!staysInside(hard))
-        throw unpackFailed(std::string("the link ") + name + " leads out of its folder.");
-      archive_entry_copy_hardlink(entry, (into / hard).c_str());
-    }
+    if (hard != nullptr && !staysInside(hard))
+      throw unpackFailed(std::string("the link ") + name + " leads out of its folder.");
+    if (!fits(into / name, room) || (hard != nullptr && !fits(into / hard, room)))
+      throw unpackFailed("the entry " + shortened(name) +
+                         " has a path longer than the file system takes.");
+    if (hard != nullptr) archive_entry_copy_hardlink(entry, (into / hard).c_str());
     const auto type = archive_entry_filetype(entry);
     if (hard == nullptr && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
       throw unpackFailed(std::string("the entry ") + name + " is not a file, folder or link.");
@@ -91,6 +135,17 @@ void unpackInto(const fs::path& archivePath, const fs::path& into) {
       if (!staysInside(archive_entry_symlink(entry)))
         throw unpackFailed(std::string("the link ") + name + " leads out of its folder.");
     }
+    // The sizes are held before anything is written, so a release that
+    // would fill the disk stops at its first entry past the limit.
+    const la_int64_t declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    if (declared < 0) throw unpackFailed(std::string("the entry ") + name + " has no size.");
+    const std::string entryName = name;  // `name` goes with the copy below
+    total += static_cast<std::uint64_t>(declared);
+    if (total > maxBytes)
+      throw unpackFailed("it unpacks to more than " + mebibytes(maxBytes) + ".");
+    if (total > room.freeBytes)
+      throw unpackFailed("there is not enough free space for it (" + mebibytes(total) +
+                         " needed, " + mebibytes(room.freeBytes) + " free).");
     archive_entry_copy_pathname(entry, (into / name).c_str());
     // No set-id bits, nothing writable by others.
     archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
@@ -103,6 +158,9 @@ void unpackInto(const fs::path& archivePath, const fs::path& into) {
       const int d = archive_read_data_block(in.get(), &block, &size, &offset);
       if (d == ARCHIVE_EOF) break;
       if (d != ARCHIVE_OK) throw unpackFailed(archive_error_string(in.get()));
+      if (offset < 0 ||
+          static_cast<std::uint64_t>(offset) + size > static_cast<std::uint64_t>(declared))
+        throw unpackFailed("the entry " + entryName + " holds more than its size.");
       if (archive_write_data_block(out.get(), block, size, offset) != ARCHIVE_OK)
         throw unpackFailed(archive_error_string(out.get()));
     }
@@ -137,14 +195,14 @@ InstallLayout installLayoutOf(const fs::path& program) {
   throw notInstallable();
 }
 
-void unpackUpdate(const InstallLayout& layout, const fs::path& archive,
-                  const std::string& version) {
+void unpackUpdate(const InstallLayout& layout, const fs::path& archive, const std::string& version,
+                  std::uint64_t maxUnpackedBytes) {
   const fs::path versions = fs::canonical(layout.root / "versions");
   std::string pattern = (versions / ("." + version + ".partial-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) throw unpackFailed("no room for the new version.");
   const fs::path partial(pattern);
   try {
-    unpackInto(archive, partial);
+    unpackInto(archive, partial, maxUnpackedBytes);
     std::string found;
     try {
       found = trimmed(files::readFile(partial / "VERSION"));
@@ -174,6 +232,17 @@ void switchToVersion(const InstallLayout& layout, const std::string& version) {
   if (ec)
     throw UpdateError(kUpdateErrorInstall,
                       "The new version could not be switched in: " + ec.message());
+}
+
+void removeAbandonedDownloads(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (path.extension() != ".archive") continue;
+    std::error_code ignored;
+    if (it->is_symlink(ignored) || !it->is_regular_file(ignored)) continue;
+    fs::remove(path, ignored);
+  }
 }
 
 void removeOldVersions(const InstallLayout& layout) {

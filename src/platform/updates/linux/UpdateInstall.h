@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -33,14 +34,21 @@ InstallLayout installLayoutOf(const std::filesystem::path& program);
 // Unpacks a tar archive (gzip, xz or plain) into the new folder
 // versions/<version>, refusing the whole archive for an absolute path, a
 // ".." component, a link that leads out of the folder or anything but
-// files, folders and links; the unpacked "VERSION" file must name
-// `version`. Nothing is left behind on failure. Throws UpdateError.
+// files, folders and links, a path longer than the file system takes, and
+// file sizes summing past `maxUnpackedBytes` or the free space; the
+// unpacked "VERSION" file must name `version`. Nothing is left behind on
+// failure. Throws UpdateError.
 void unpackUpdate(const InstallLayout& layout, const std::filesystem::path& archive,
-                  const std::string& version);
+                  const std::string& version, std::uint64_t maxUnpackedBytes);
 
 // Points "current" at versions/<version> by an atomic rename. Throws
 // UpdateError.
 void switchToVersion(const InstallLayout& layout, const std::string& version);
+
+// Removes the archives ("<version>.archive") in the download folder, for a
+// start before any download: one cut short by a crash is never resumed, and
+// each could hold hundreds of megabytes.
+void removeAbandonedDownloads(const std::filesystem::path& folder);
 
 // Removes what earlier updates left in "versions": the folders of versions
 // that neither run nor are "current", and unpacks cut short. Each update

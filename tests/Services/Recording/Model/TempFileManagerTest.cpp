@@ -9,6 +9,7 @@
 #include "foundation/Files.h"
 #include "foundation/IdGuard.h"
 #include "support/LogCapture.h"
+#include "support/NestedJson.h"
 #include "support/ScratchFolder.h"
 
 namespace quendix {
@@ -63,7 +64,7 @@ TEST(RecordingSessionMarkerTest, OlderMarkersWithoutProcessIdStillRead) {
 }
 
 TEST(RecordingSessionMarkerTest, AnythingElseIsUnreadable) {
-  const char* const unreadable[] = {
+  const std::string unreadable[] = {
       "",
       "not json",
       "[]",
@@ -80,8 +81,10 @@ TEST(RecordingSessionMarkerTest, AnythingElseIsUnreadable) {
       R"({"recordingId":"r","teamId":"t","createdAt":"2025-03-01T09:30:05Z","processId":99999999999})",
       R"({"recordingId":"../../etc","teamId":"t","createdAt":"2025-03-01T09:30:05Z"})",
       R"({"recordingId":"","teamId":"t","createdAt":"2025-03-01T09:30:05Z"})",
+      R"({"recordingId":"r","teamId":"t","createdAt":"2025-03-01T09:30:05Z","extra":)" +
+          test::tooDeepArrays() + "}",
   };
-  for (const char* text : unreadable) {
+  for (const std::string& text : unreadable) {
     EXPECT_EQ(Marker::decode(text), std::nullopt) << text;
   }
 }
