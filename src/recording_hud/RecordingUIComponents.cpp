@@ -46,7 +46,7 @@ void LevelMeterModel::setLevel(float value) {
   }
 }
 
-void announceForVoiceOver(design::Announcer& announcer, const std::string& text,
+void announceForScreenReader(design::Announcer& announcer, const std::string& text,
                           bool highPriority) {
   announcer.announce(text, highPriority ? design::Announcer::Priority::high
                                         : design::Announcer::Priority::medium);

@@ -47,7 +47,6 @@ class AppStartupTest : public ::testing::Test {
     s.recoverTempDirectories = step("recoverTemp");
     s.purgeExpiredUploads = step("purge");
     s.createWorkspaceTargetStore = step("workspace");
-    s.startDockPolicy = step("dock");
     s.installMainMenu = step("menu");
     s.isSignedIn = [this] { return signedIn; };
     s.userId = [this] { return signedIn ? std::optional<std::string>("u1") : std::nullopt; };
@@ -143,14 +142,13 @@ TEST_F(AppStartupTest, LaunchRunsItsStepsInOrderThenTheFirstWindowAndTheUploads)
 
   const std::vector<std::string> expected = {
       "recoverState@0", "recoverTemp@0",  "purge@0",      "workspace@0",
-      "dock@0",         "menu@0",         "agreement:u1@0", "team@0",
+      "menu@0",         "agreement:u1@0", "team@0",
       "stateModel@0",   "statusItem@0",   "devices@0",    "hotKeys@0",
       "updater@0",      "updateBridge@0", "recheck@500",  "permissionsGrantedUI@500",
       "launcher@800",   "uploads@1800"};
   EXPECT_EQ(trace, expected);
   EXPECT_FALSE(defaults->object("defaultProjectId").has_value());
   EXPECT_EQ(defaults->integerForKey("countDownTimer"), 3);
-  EXPECT_FALSE(defaults->boolForKey("showInDock"));
   EXPECT_TRUE(delegate.wasSignedIn());
 }
 

@@ -78,7 +78,7 @@ LauncherHeaderTitle launcherHeaderTitle(LauncherGate gate, bool workspaceFailed,
 // The workspace button shows a placeholder while the first list loads.
 bool workspaceShowsSkeleton(bool workspaceLoading, std::string_view workspaceValue);
 
-// The footer's hint: "⌥⇧R opens this".
+// The footer's hint: "Alt+Shift+R opens this".
 std::string openShortcutSpokenLabel(std::string_view shortcut);
 
 // A capture-mode tile.
@@ -86,7 +86,7 @@ struct SourceTilePresentation {
   design::HUDIcon icon;
   std::string title;
   std::string spokenLabel;
-  std::string toolTip;  // "Display (⌘1)"; the key is Ctrl here
+  std::string toolTip;  // "Display (Ctrl+1)"
   int keyDigit;         // Ctrl plus this digit
 };
 SourceTilePresentation sourceTilePresentation(CaptureMode mode, int index);

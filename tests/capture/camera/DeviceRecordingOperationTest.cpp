@@ -263,7 +263,7 @@ TEST_F(DeviceOperationTest, SleepAndInterruptionsFinishTheRecording) {
   EXPECT_NE(std::find(finished_.begin(), finished_.end(),
                       DeviceCaptureError::deviceDisconnected(DeviceKind::iPhone)),
             finished_.end());
-  EXPECT_TRUE(log_.find("[DEVICE_CAPTURE] Mac is going to sleep — finishing the device recording"));
+  EXPECT_TRUE(log_.find("[DEVICE_CAPTURE] The computer is going to sleep — finishing the device recording"));
 }
 
 }  // namespace
