@@ -225,9 +225,9 @@ void AreaSelectorController::applyPreset(AreaPreset preset) {
   next.y = keepIn(next.y, f.minY(), f.maxY() - next.height);
   setSelection(next.integral(), *screen);
   announceForScreenReader(env_.announcer,
-                       "Selected area " + std::to_string(static_cast<long long>(size.width)) +
-                           " by " + std::to_string(static_cast<long long>(size.height)),
-                       false);
+                          "Selected area " + std::to_string(static_cast<long long>(size.width)) +
+                              " by " + std::to_string(static_cast<long long>(size.height)),
+                          false);
 }
 
 void AreaSelectorController::setSelection(const BottomLeftOriginRect& rect,

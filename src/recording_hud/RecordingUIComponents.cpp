@@ -47,7 +47,7 @@ void LevelMeterModel::setLevel(float value) {
 }
 
 void announceForScreenReader(design::Announcer& announcer, const std::string& text,
-                          bool highPriority) {
+                             bool highPriority) {
   announcer.announce(text, highPriority ? design::Announcer::Priority::high
                                         : design::Announcer::Priority::medium);
 }

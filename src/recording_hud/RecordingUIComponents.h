@@ -60,7 +60,7 @@ class LevelMeterModel {
 
 // Every spoken announcement of the HUD.
 void announceForScreenReader(design::Announcer& announcer, const std::string& text,
-                          bool highPriority);
+                             bool highPriority);
 
 // The key combination bound to `action` as "Alt+Shift+P"; "Not set" when the
 // binding is off or has no key; nothing when there is no binding.

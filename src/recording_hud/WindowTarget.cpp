@@ -349,7 +349,7 @@ void WindowTargetController::resize(const OnScreenWindow& window, double width, 
       if (self->ports_.defaults) self->ports_.defaults->set("previousWindowSizeKey", key.c_str());
     } else if (self->ports_.announcer) {
       announceForScreenReader(*self->ports_.announcer,
-                           "Couldn’t resize this window. You can still record it.", true);
+                              "Couldn’t resize this window. You can still record it.", true);
     }
     self->refresh(true);
   });

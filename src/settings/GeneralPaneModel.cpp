@@ -7,8 +7,8 @@ namespace quendix::settings {
 
 GeneralPaneModel::GeneralPaneModel(UserDefaults& defaults, LoginItem login)
     : defaults_(defaults), login_(std::move(login)) {
-  defaultsObservation_ = observeKeys(
-      defaults_, {kOpenWhenUploadedKey, kStartBeepKey}, [this] { changed.emit(); });
+  defaultsObservation_ =
+      observeKeys(defaults_, {kOpenWhenUploadedKey, kStartBeepKey}, [this] { changed.emit(); });
 }
 
 void GeneralPaneModel::appear() {

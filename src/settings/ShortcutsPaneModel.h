@@ -64,7 +64,8 @@ std::string spokenShortcut(std::uint16_t keyCode, std::uint64_t modifiers);
 // the hot keys registered again in the same step. Main thread only.
 class ShortcutsPaneModel {
  public:
-  static constexpr const char* kNoModifierMessage = "Use at least one of Ctrl, Alt, Shift or Super with a key.";
+  static constexpr const char* kNoModifierMessage =
+      "Use at least one of Ctrl, Alt, Shift or Super with a key.";
   static constexpr std::uint16_t kEscapeKey = 53;
 
   struct Dependencies {

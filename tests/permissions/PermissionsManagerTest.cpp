@@ -371,13 +371,25 @@ TEST_F(ScreenCaptureWarmUpTest, FailuresAsTheTableSays) {
     const char* line;
   };
   const Case cases[] = {
-      {"no display", [&] { desktop.capture->setContent({}); }, {}, false,
+      {"no display",
+       [&] { desktop.capture->setContent({}); },
+       {},
+       false,
        "Screen capture warm-up: No display found"},
-      {"content unreadable", [&] { desktop.capture->failContentRequests(broken); }, {}, false,
+      {"content unreadable",
+       [&] { desktop.capture->failContentRequests(broken); },
+       {},
+       false,
        "Screen capture warm-up failed: The stream broke - first recording may show an alert"},
-      {"start refused", {}, [&](FakeCaptureStream& s) { s.failStart(broken); }, false,
+      {"start refused",
+       {},
+       [&](FakeCaptureStream& s) { s.failStart(broken); },
+       false,
        "Screen capture warm-up failed: The stream broke - first recording may show an alert"},
-      {"stop refused: still done", {}, [&](FakeCaptureStream& s) { s.failStop(broken); }, true,
+      {"stop refused: still done",
+       {},
+       [&](FakeCaptureStream& s) { s.failStop(broken); },
+       true,
        "Screen capture warm-up: stopCapture failed: The stream broke"},
   };
   for (const auto& c : cases) {

@@ -74,7 +74,8 @@ TEST(RecordingUIComponentsTest, ShortcutTextsFollowTheBinding) {
   EXPECT_EQ(shortcutTooltip("Restart", bindings, ShortcutAction::restartRecording), "Restart");
   EXPECT_EQ(shortcutTooltip("Notes", bindings, ShortcutAction::toggleSpeakerNotes),
             "Notes (Not set)");
-  EXPECT_EQ(shortcutTooltip("Stop", bindings, ShortcutAction::completeRecording), "Stop (Super+Return)");
+  EXPECT_EQ(shortcutTooltip("Stop", bindings, ShortcutAction::completeRecording),
+            "Stop (Super+Return)");
 }
 
 TEST(RecordingUIComponentsTest, AnnouncementsCarryTheirPriority) {

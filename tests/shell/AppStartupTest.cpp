@@ -103,10 +103,11 @@ class AppStartupTest : public ::testing::Test {
       closeTour = std::move(onClose);
     };
     s.showLauncher = step("launcher");
-    s.showNeutralToast = [this](const std::string& title, const std::optional<std::string>&,
+    s.showNeutralToast = [this](const std::string& title, const std::optional<std::string>& message,
                                 const std::optional<std::string>& actionTitle,
                                 std::function<void()>) {
       record("toast:" + title + "/" + actionTitle.value_or(""));
+      toastMessage = message.value_or("");
     };
     s.resumeStoredUploads = step("uploads");
     s.shortcutDefaultsMigratedThisLaunch = [this] { return migrated; };
@@ -121,6 +122,7 @@ class AppStartupTest : public ::testing::Test {
   NotificationCenter notifications;
   design::RecordingAnnouncer announcer;
   std::vector<std::string> trace;
+  std::string toastMessage;
   bool signedIn = true;
   bool permissionsGranted = false;
   bool reopenSetup = false;
@@ -141,10 +143,11 @@ TEST_F(AppStartupTest, LaunchRunsItsStepsInOrderThenTheFirstWindowAndTheUploads)
   advance(2s);
 
   const std::vector<std::string> expected = {
-      "recoverState@0", "recoverTemp@0",  "purge@0",      "workspace@0",
-      "menu@0",         "agreement:u1@0", "team@0",
-      "stateModel@0",   "statusItem@0",   "devices@0",    "hotKeys@0",
-      "updater@0",      "updateBridge@0", "recheck@500",  "permissionsGrantedUI@500",
+      "recoverState@0", "recoverTemp@0", "purge@0",
+      "workspace@0",    "menu@0",        "agreement:u1@0",
+      "team@0",         "stateModel@0",  "statusItem@0",
+      "devices@0",      "hotKeys@0",     "updater@0",
+      "updateBridge@0", "recheck@500",   "permissionsGrantedUI@500",
       "launcher@800",   "uploads@1800"};
   EXPECT_EQ(trace, expected);
   EXPECT_FALSE(defaults->object("defaultProjectId").has_value());
@@ -198,6 +201,7 @@ TEST_F(AppStartupTest, ClosingTheTourOpensTheLauncherThenTheToast) {
   trace.clear();
   closeTour();
   EXPECT_EQ(trace, (std::vector<std::string>{"launcher@0", "toast:Shortcuts changed/Show@0"}));
+  EXPECT_EQ(toastMessage, "Quendix now uses Alt+Shift shortcuts, like Alt+Shift+R to record.");
 }
 
 TEST_F(AppStartupTest, CountdownSettingIsRepairedToAnOfferedLength) {

@@ -41,12 +41,16 @@ TEST(MainMenuTest, ProgramKeysReachTheirItems) {
     std::optional<A> action;
   };
   const Case cases[] = {
-      {"q", M::control, A::terminate},  {",", M::control, A::settings},
-      {"?", M::control, A::help},       {"?", M::control | M::shift, A::help},
-      {"q", M::control | M::shift, {}}, {"q", M::alt, {}},
+      {"q", M::control, A::terminate},
+      {",", M::control, A::settings},
+      {"?", M::control, A::help},
+      {"?", M::control | M::shift, A::help},
+      {"q", M::control | M::shift, {}},
+      {"q", M::alt, {}},
       {"q", 0, {}},
       // Edit and Window keys are the editors' and the windows' own.
-      {"c", M::control, {}},            {"w", M::control, {}},
+      {"c", M::control, {}},
+      {"w", M::control, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key + " " + std::to_string(c.modifiers));

@@ -32,19 +32,11 @@ LauncherBannerLook launcherBannerLook(std::string_view bannerID, design::BannerK
 // The setup page's sentence under its title, with the count of open steps.
 std::string setupStepsLeftText(int remaining);
 
-// The footer line of the setup page; `settingsAppName` names the desktop's
-// settings program.
-std::string setupFooterText(std::string_view settingsAppName);
-
 // The spoken name of a setup step's row: its title and whether it is done.
 std::string setupStepSpokenLabel(std::string_view title, bool isDone);
 
 // The menu row's spoken name: "Microphone: Built-in Audio".
 std::string launcherRowSpokenLabel(std::string_view label, std::string_view value);
-
-// The desktop settings program as the launcher names it (one name on every
-// desktop, like the launcher's notices).
-inline constexpr std::string_view kSettingsAppName = "Settings";
 
 // What the panel shows: the picker only while ready on the picker page; the
 // page is not looked at otherwise.
