@@ -18,7 +18,7 @@ SUFFIXES = {".h", ".cpp"}
 TEXT = re.compile(
     r"macOS|\bMac\b|Finder|System Settings|Privacy & Security|VoiceOver|\bDock\b|[\u2318\u2325\u2303\u21e7]"
 )
-CODE = re.compile(r"VoiceOver|ScreenCaptureKit|AVOutputSettings|DockIcon")
+CODE = re.compile(r"VoiceOver|ScreenCaptureKit|AVOutputSettings|DockIcon|Finder")
 
 # (file, literal) -> why it stays.
 ALLOWED = {

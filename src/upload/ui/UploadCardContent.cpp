@@ -35,7 +35,7 @@ CardButton primaryButton(std::string title, const UploadCardState& state,
   return button;
 }
 
-CardButton showInFinder() {
+CardButton showInFolder() {
   return makeButton(UploadCardTexts::showFiles, ButtonKind::outline, CardAction::showFiles);
 }
 
@@ -124,7 +124,7 @@ void phaseContent(UploadCardContent& content, const UploadCardState& state) {
     case Kind::rejected: {
       header(content, warn, "Couldn’t upload this recording", kHideKeeps);
       bodyBlock(content, state, phase.reason() + kSafe);
-      content.buttons = {showInFinder(), deleteButton()};
+      content.buttons = {showInFolder(), deleteButton()};
       content.moreButton = true;
       return;
     }
@@ -142,7 +142,7 @@ void phaseContent(UploadCardContent& content, const UploadCardState& state) {
                 phase.kind() == Kind::stoppedEarly
                     ? phase.reason() + kKeptBody
                     : std::string("Quendix closed before the recording finished.") + kKeptBody);
-      content.buttons = {primaryButton("Upload", state, HUDIcon::upload), showInFinder(),
+      content.buttons = {primaryButton("Upload", state, HUDIcon::upload), showInFolder(),
                          deleteButton()};
       content.disabledReason = state.primaryDisabledReason;
       return;
