@@ -47,7 +47,7 @@ class TimeLimitEnvironment final : public RecordingTimeLimitMonitor::Environment
     if (auto bar = bar_.lock()) hud::setBarNotice(*bar, std::move(title), std::move(detail));
   }
   void markStoppedAtTimeLimit() override { UploadCardController::setStoppedAtTimeLimit(); }
-  void announceForVoiceOver(const std::string& text, bool highPriority) override {
+  void announceForScreenReader(const std::string& text, bool highPriority) override {
     announcer_.announce(text, highPriority ? design::Announcer::Priority::high
                                            : design::Announcer::Priority::medium);
   }

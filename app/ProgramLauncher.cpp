@@ -181,10 +181,11 @@ class ProgramServices final : public LauncherServices {
     PermissionsManager::shared().requestMicrophonePermission();
   }
   void requestCameraAccess() override { PermissionsManager::shared().requestCameraPermission(); }
+  // No settings pane to open here: the launcher's "Check again" runs the checks.
   void openPrivacyPane(PrivacyPane pane) override {
     hud::openPrivacyPane(static_cast<hud::PrivacyPane>(pane));
+    PermissionsManager::shared().recheckAllPermissions();
   }
-  std::string settingsAppName() override { return hud::systemSettingsAppName(); }
   void showSetupOrSignIn() override {
     if (setupOrSignIn) setupOrSignIn();
   }

@@ -66,7 +66,6 @@
 #include "shell/AppShell.h"
 #include "shell/AppStateModel.h"
 #include "shell/AppUpdater.h"
-#include "shell/DockIconPolicy.h"
 #include "shell/QuitDecision.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/SetupPermissionsModel.h"
@@ -652,9 +651,6 @@ int run(int argc, char** argv) {
   StatusBarMenuController statusMenu(model, menuSources, menu);
   StatusItem statusItem(statusMenu);
 
-  // This desktop has no Dock: the rule is followed and logged, nothing more.
-  DockIconPolicy dockPolicy(defaults, {.windows = dockIconWindows, .setPolicy = {}});
-  std::unique_ptr<DockIconWindowWatcher> dockWatcher;
   std::unique_ptr<MainMenuKeys> mainMenuKeys;
 
   std::optional<Task<>> screenProbe;
@@ -667,11 +663,6 @@ int run(int argc, char** argv) {
   };
   steps.purgeExpiredUploads = [] { PendingUploadStore::shared().purgeExpired(); };
   steps.createWorkspaceTargetStore = [] { WorkspaceTargetStore::shared(); };
-  steps.startDockPolicy = [&] {
-    dockPolicy.start();
-    dockWatcher = std::make_unique<DockIconWindowWatcher>(dockPolicy);
-    application.installEventFilter(dockWatcher.get());
-  };
   steps.installMainMenu = [&] {
     MainMenuKeys::Actions menuKeys;
     menuKeys.terminate = [&quit] { quit.requestQuit(); };

@@ -10,6 +10,7 @@ bash scripts/install-deps.sh
 # clone in another folder reuses what an earlier build compiled.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 bash scripts/check-layers.sh
+bash scripts/check-linux-texts.sh
 
 cmake --preset ci >/dev/null
 cmake --build --preset ci

@@ -59,7 +59,7 @@ void KeychainService::saveString(std::string_view value, const std::string& key)
   store_->remove(item, CredentialStore::RemoveMode::standard);
   added = store_->add(item, data);
   if (added == CredentialStatus::success) return;
-  Logger::error("Failed to add keychain item after delete, status: " + statusNumber(added));
+  Logger::error("Failed to add keyring item after delete, status: " + statusNumber(added));
   throw unexpected(added);
 }
 
@@ -79,15 +79,15 @@ void KeychainService::deleteItem(const std::string& key) {
   if (status == CredentialStatus::success || status == CredentialStatus::itemNotFound) return;
   if (status != CredentialStatus::interactionNotAllowed) throw unexpected(status);
 
-  Logger::warning("Keychain item '" + key +
+  Logger::warning("Keyring item '" + key +
                   "' requires user interaction to delete, attempting alternative method");
   const CredentialStatus retried =
       store_->remove(item, CredentialStore::RemoveMode::withoutInteraction);
   if (retried == CredentialStatus::success || retried == CredentialStatus::itemNotFound) {
-    Logger::info("Successfully deleted keychain item '" + key + "' on retry");
+    Logger::info("Successfully deleted keyring item '" + key + "' on retry");
     return;
   }
-  Logger::warning("Could not delete keychain item '" + key + "' (status: " + statusNumber(retried) +
+  Logger::warning("Could not delete keyring item '" + key + "' (status: " + statusNumber(retried) +
                   "), will be overwritten on next save");
 }
 
@@ -105,7 +105,7 @@ void KeychainService::clearAllSecrets() {
       Logger::error(std::string(failureText) + error.what());
     }
   }
-  Logger::info("Keychain cleanup completed");
+  Logger::info("Keyring cleanup completed");
 }
 
 }  // namespace quendix

@@ -28,7 +28,7 @@ std::string SignInFlow::message(Notice notice) {
     case Notice::rejected:
       return "We couldn\u2019t follow this sign-in. Start again from here.";
     case Notice::couldNotSave:
-      return "We couldn\u2019t save your sign-in on this Mac. Try again.";
+      return "We couldn\u2019t save your sign-in on this computer. Try again.";
   }
   return {};
 }

@@ -152,27 +152,4 @@ double skeletonOpacity(Clock::WallTime when, bool reduceMotion) {
   return 0.75 + 0.25 * std::cos(std::numbers::pi * phase);
 }
 
-std::string spokenKeyName(std::string_view glyph) {
-  static const std::array<std::pair<std::string_view, std::string_view>, 15> names{{
-      {"\u2318", "Command"},
-      {"\u21E7", "Shift"},
-      {"\u2325", "Option"},
-      {"\u2303", "Control"},
-      {"\u21A9", "Return"},
-      {"\u23CE", "Return"},
-      {"\u238B", "Escape"},
-      {"\u232B", "Delete"},
-      {"\u2326", "Forward Delete"},
-      {"\u21E5", "Tab"},
-      {"\u2423", "Space"},
-      {"\u2192", "Right arrow"},
-      {"\u2191", "Up arrow"},
-      {"\u2193", "Down arrow"},
-      {"\u2190", "Left arrow"},
-  }};
-  for (const auto& [g, name] : names)
-    if (g == glyph) return std::string(name);
-  return std::string(glyph);
-}
-
 }  // namespace quendix::design

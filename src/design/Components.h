@@ -63,8 +63,4 @@ double spinnerAngleDegrees(Clock::WallTime when);
 // throughout under Reduce Motion.
 double skeletonOpacity(Clock::WallTime when, bool reduceMotion);
 
-// The spoken name of one key glyph of a shortcut (⌘ is "Command", ↩ and ⏎
-// "Return" ...); anything else comes back unchanged.
-std::string spokenKeyName(std::string_view glyph);
-
 }  // namespace quendix::design

@@ -455,7 +455,7 @@ void EventTracker::startListening(const Rect& recordableSourceRect,
                                   std::optional<double> videoStartTimestamp) {
   const auto [isGranted, openSettings] = inputMonitoringPermission_.get();
   if (isGranted && !isGranted()) {
-    Logger::warning("Input Monitoring permission not granted. Event collection may be unreliable.");
+    Logger::warning("No input event tap (XInput). Event collection may be unreliable.");
     if (openSettings) openSettings();
   }
 

@@ -155,7 +155,7 @@ void GlobalEventMonitor::startMonitoring() {
         if (auto self = weak.lock()) self->onTapEvent(generation, event);
       });
   if (!tap) {
-    Logger::error("Failed to create event tap. Make sure Input Monitoring permission is granted.");
+    Logger::error("Failed to create event tap. Make sure the X server has the XInput extension.");
     showInputMonitoringAlert();
     return;
   }
@@ -302,9 +302,9 @@ std::int64_t GlobalEventMonitor::tapReenableCount() const {
 
 InputMonitoringAlert GlobalEventMonitor::inputMonitoringAlert() {
   return {"Quendix needs Input Monitoring",
-          "Quendix uses Input Monitoring to turn your clicks and typing into steps. Turn on "
-          "Quendix in System Settings › Privacy & Security › Input Monitoring.",
-          "Open System Settings", "Cancel"};
+          "Quendix follows your clicks and typing through the X server\u2019s XInput extension "
+          "to turn them into steps. Check that the X server has it, then record again.",
+          "OK", "Cancel"};
 }
 
 void GlobalEventMonitor::setAlertPresenter(

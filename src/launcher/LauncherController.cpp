@@ -523,7 +523,6 @@ void LauncherController::applyState() {
   in.lifecycle = services->recordingLifecycle();
   in.startingDeviceRecording = isStartingDeviceRecording_;
   in.uploads = services->uploadJobs();
-  in.settingsAppName = services->settingsAppName();
   const auto out = launcherState(in);
   model_.sourcesDisabled.set(out.sourcesDisabled);
   model_.banners.setIfChanged(out.banners);

@@ -253,7 +253,7 @@ class LauncherModel {
   Published<std::optional<std::string>> startDisabledReason;
   Published<bool> isStarting{false};
   Published<std::optional<std::string>> uploadStrip;
-  Published<std::optional<std::string>> openShortcut{std::string("\u2325\u21E7R")};
+  Published<std::optional<std::string>> openShortcut{std::string("Alt+Shift+R")};
   LauncherActions actions;
 
   // Microphone access granted and a microphone chosen.

@@ -136,7 +136,6 @@ class LauncherServices {
   virtual void requestMicrophoneAccess() {}
   virtual void requestCameraAccess() {}
   virtual void openPrivacyPane(PrivacyPane) {}
-  virtual std::string settingsAppName() { return "Settings"; }
 
   // Updater, network, recording state, uploads.
   virtual bool updateRequired() { return false; }

@@ -271,7 +271,7 @@ void LauncherController::refreshDeviceRows() {
     kindName = std::string(displayName(availability.deviceKind()));
   }
   model_.deviceKindName.setIfChanged(kindName);
-  model_.deviceStatus.setIfChanged(deviceStatus(availability, services->settingsAppName()));
+  model_.deviceStatus.setIfChanged(deviceStatus(availability));
   applyState();
 }
 
@@ -371,7 +371,7 @@ void LauncherController::refreshAppSoundCaption(bool microphoneOn) {
   }
   const bool headphones = env_.services->outputIsHeadphones().value_or(false);
   model_.systemAudioCaption.set(microphoneOn && !headphones
-                                    ? std::optional<std::string>(cleanedText(appSoundCaption(true)))
+                                    ? std::optional<std::string>(cleanedText(appSoundCaption()))
                                     : std::nullopt);
 }
 

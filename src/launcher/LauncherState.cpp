@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "launcher/LauncherTexts.h"
+
 namespace quendix::launcher {
 
 std::string cleanedText(std::string_view text) {
@@ -79,8 +81,8 @@ std::vector<LauncherSetupStep> launcherSetupSteps(const GateInputs& inputs) {
 namespace {
 
 LauncherBannerModel permissionBanner(const std::string& id, const std::string& title,
-                                     const std::string& message, const std::string& settings) {
-  return {id, design::BannerKind::error, title, message, "Open " + settings};
+                                     const std::string& message) {
+  return {id, design::BannerKind::error, title, message, LauncherTexts::checkAgain};
 }
 
 }  // namespace
@@ -92,24 +94,21 @@ LauncherStateOutput launcherState(const StateInputs& in) {
 
   std::vector<LauncherBannerModel> banners;
   std::optional<std::string> caption;
-  const std::string& settings = in.settingsAppName;
-  const std::string followMessage =
-      "Quendix needs it to follow your clicks and typing. Allow it in " + settings + ".";
+  using Texts = LauncherTexts;
   if (isDevice) {
     caption = in.deviceCaption;
   } else if (!in.screenRecordingGranted) {
-    banners.push_back(permissionBanner(
-        "permission.screen", "Screen Recording is off",
-        "Quendix can\u2019t record your screen until you allow it in " + settings + ".", settings));
-    caption = "Allow Screen Recording to start.";
+    banners.push_back(
+        permissionBanner("permission.screen", Texts::screenOffTitle, Texts::screenOffMessage));
+    caption = Texts::screenOffCaption;
   } else if (!in.accessibilityTrusted) {
-    banners.push_back(permissionBanner("permission.accessibility", "Accessibility is off",
-                                       followMessage, settings));
-    caption = "Allow Accessibility to start.";
+    banners.push_back(permissionBanner("permission.accessibility", Texts::accessibilityOffTitle,
+                                       Texts::accessibilityOffMessage));
+    caption = Texts::accessibilityOffCaption;
   } else if (!in.inputMonitoringGranted) {
     banners.push_back(
-        permissionBanner("permission.input", "Input Monitoring is off", followMessage, settings));
-    caption = "Allow Input Monitoring to start.";
+        permissionBanner("permission.input", Texts::inputOffTitle, Texts::inputOffMessage));
+    caption = Texts::inputOffCaption;
   }
 
   if (in.updateRequired) {
@@ -182,8 +181,7 @@ std::optional<std::string> deviceStartCaption(const DeviceCaptureAvailability& a
   return std::nullopt;
 }
 
-LauncherDeviceStatus deviceStatus(const DeviceCaptureAvailability& availability,
-                                  const std::string& settingsAppName) {
+LauncherDeviceStatus deviceStatus(const DeviceCaptureAvailability& availability) {
   using Case = DeviceCaptureAvailability::Case;
   const auto hint = availability.launcherHintText();
   const std::optional<std::string> cleanHint =
@@ -204,7 +202,7 @@ LauncherDeviceStatus deviceStatus(const DeviceCaptureAvailability& availability,
     case Case::cameraAccessDenied:
       return LauncherDeviceStatus::problem(
           {"device.camera", design::BannerKind::error, "Camera access is off",
-           cleanHint.value_or(availability.launcherStatusText()), "Open " + settingsAppName});
+           cleanHint.value_or(availability.launcherStatusText()), LauncherTexts::checkAgain});
   }
   return LauncherDeviceStatus::ready();
 }

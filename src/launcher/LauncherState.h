@@ -52,7 +52,6 @@ struct StateInputs {
   // The Start caption of the device mode.
   std::optional<std::string> deviceCaption;
   std::vector<UploadStripJob> uploads;
-  std::string settingsAppName = "Settings";
 };
 
 struct LauncherStateOutput {
@@ -74,7 +73,6 @@ LauncherStateOutput launcherState(const StateInputs& inputs);
 std::optional<std::string> deviceStartCaption(const DeviceCaptureAvailability& availability,
                                               const std::string& selectedDevice);
 // The device card's state for the discovery's availability.
-LauncherDeviceStatus deviceStatus(const DeviceCaptureAvailability& availability,
-                                  const std::string& settingsAppName);
+LauncherDeviceStatus deviceStatus(const DeviceCaptureAvailability& availability);
 
 }  // namespace quendix::launcher

@@ -119,14 +119,10 @@ std::optional<RememberedWindowMatch> matchRememberedWindow(
                                remembered->title.empty() ? remembered->appName : remembered->title};
 }
 
-std::string appSoundCaption(bool speakersPickUpSound) {
-  if (speakersPickUpSound) {
-    return "Your Mac is playing sound through speakers and your microphone is on, so the "
-           "microphone already picks up app sounds. Quendix only records app sound as its own "
-           "track when you use headphones or earbuds.";
-  }
-  return "Recording app sound as its own track needs macOS 13 or later, so this recording "
-         "won\u2019t include it.";
+std::string appSoundCaption() {
+  return "Your computer is playing sound through speakers and your microphone is on, so the "
+         "microphone already picks up app sounds. Quendix only records app sound as its own "
+         "track when you use headphones or earbuds.";
 }
 
 }  // namespace quendix::launcher

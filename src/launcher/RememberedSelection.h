@@ -66,7 +66,8 @@ void rememberWindow(UserDefaults& defaults, const RememberedWindow& window);
 std::optional<RememberedWindowMatch> matchRememberedWindow(
     const UserDefaults& defaults, const std::vector<OnScreenWindow>& windows);
 
-// The caption under the app-sound row.
-std::string appSoundCaption(bool speakersPickUpSound);
+// The caption under the app-sound row while speakers play what the
+// microphone hears.
+std::string appSoundCaption();
 
 }  // namespace quendix::launcher

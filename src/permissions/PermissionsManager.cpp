@@ -14,21 +14,21 @@ PermissionsManager::PermissionsManager(Probes probes, UserDefaults& defaults)
 
 PermissionsManager::~PermissionsManager() = default;
 
-void PermissionsManager::warmUpScreenCaptureKit() {
+void PermissionsManager::warmUpScreenCapture() {
   if (defaults_.boolForKey(kWarmUpDoneKey)) {
-    Logger::info("ScreenCaptureKit warm-up already completed previously - skipping");
+    Logger::info("Screen capture warm-up already completed previously - skipping");
     return;
   }
   if (!probes_.screenCapturePreflight()) return;
-  Logger::info("Warming up ScreenCaptureKit by starting a brief capture (first time only)...");
-  Task<>::detached([this](std::stop_token stop) { performScreenCaptureKitWarmUp(stop); });
+  Logger::info("Warming up the screen capture by starting a brief capture (first time only)...");
+  Task<>::detached([this](std::stop_token stop) { performScreenCaptureWarmUp(stop); });
 }
 
-void PermissionsManager::performScreenCaptureKitWarmUp(std::stop_token stop) {
+void PermissionsManager::performScreenCaptureWarmUp(std::stop_token stop) {
   try {
     const auto content = probes_.capture->shareableContent(false, true);
     if (content.displays.empty()) {
-      Logger::warning("ScreenCaptureKit warm-up: No display found");
+      Logger::warning("Screen capture warm-up: No display found");
       cleanUpWarmUp();
       return;
     }
@@ -51,19 +51,19 @@ void PermissionsManager::performScreenCaptureKitWarmUp(std::stop_token stop) {
     Continuation<std::optional<MediaError>> started;
     stream->startCapture([started](std::optional<MediaError> e) { started.resume(std::move(e)); });
     if (const auto error = started.await(stop)) throw *error;
-    Logger::info("ScreenCaptureKit warm-up: Capture started, waiting briefly...");
+    Logger::info("Screen capture warm-up: Capture started, waiting briefly...");
     if (!Clock::current().sleepFor(kWarmUpDuration, stop)) throw CancellationError();
 
     Continuation<std::optional<MediaError>> stopped;
     stream->stopCapture([stopped](std::optional<MediaError> e) { stopped.resume(std::move(e)); });
     if (const auto error = stopped.await()) {
-      Logger::warning("ScreenCaptureKit warm-up: stopCapture failed: " + error->errorDescription());
+      Logger::warning("Screen capture warm-up: stopCapture failed: " + error->errorDescription());
     } else {
-      Logger::success("ScreenCaptureKit warm-up completed - first-use alert has been triggered");
+      Logger::success("Screen capture warm-up completed - first-use alert has been triggered");
     }
     DispatchQueue::main().async([this] {
       defaults_.set(kWarmUpDoneKey, true);
-      Logger::info("ScreenCaptureKit warm-up marked as complete in UserDefaults");
+      Logger::info("Screen capture warm-up marked as complete in UserDefaults");
     });
     cleanUpWarmUp();
   } catch (const std::exception& e) {
@@ -72,7 +72,7 @@ void PermissionsManager::performScreenCaptureKitWarmUp(std::stop_token stop) {
 }
 
 void PermissionsManager::warmUpFailed(const std::string& description) {
-  Logger::warning("ScreenCaptureKit warm-up failed: " + description +
+  Logger::warning("Screen capture warm-up failed: " + description +
                   " - first recording may show an alert");
   cleanUpWarmUp();
 }
@@ -117,7 +117,7 @@ void PermissionsManager::recheckAllPermissions() {
 
 void PermissionsManager::updateUIAfterPermissionsGranted() {
   DispatchQueue::main().async([this] {
-    warmUpScreenCaptureKit();
+    warmUpScreenCapture();
     if (!isMicrophonePermissionGranted.value()) {
       Logger::info("Microphone permission not granted - audio recording will be disabled");
     }

@@ -127,9 +127,9 @@ class PermissionsManager {
   // stream runs for half a second, so that whatever a first capture sets off
   // on this desktop happens now rather than at the user's first recording.
   // Runs on the main queue; returns at once.
-  void warmUpScreenCaptureKit();
+  void warmUpScreenCapture();
   // Asynchronous; never throws.
-  void performScreenCaptureKitWarmUp(std::stop_token stop = {});
+  void performScreenCaptureWarmUp(std::stop_token stop = {});
   // The warm-up stream while it exists (main queue only).
   std::shared_ptr<CaptureStream> warmUpStream() const { return warmUpStream_; }
 

@@ -6,7 +6,7 @@ namespace quendix {
 
 void ScreenCaptureWarmUpDelegate::streamDidStopWithError(CaptureStream&, const MediaError& error) {
   if (error.code() == 0) return;
-  Logger::info("ScreenCaptureKit warm-up stream stopped: " + error.errorDescription());
+  Logger::info("Screen capture warm-up stream stopped: " + error.errorDescription());
 }
 
 void ScreenCaptureWarmUpDelegate::stream(CaptureStream&, const SampleBuffer&, StreamOutputType) {}

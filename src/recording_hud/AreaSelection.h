@@ -75,7 +75,7 @@ bool fits(AreaPreset preset, Size screen);
 std::string accessibilityLabel(Size selection);
 // Ctrl+A stands for the whole-display key here.
 inline constexpr const char* hintText =
-    "Drag to draw · arrows nudge 1 pt · ⇧ 10 pt · Ctrl+A whole display";
+    "Drag to draw · arrows nudge 1 pt · Shift 10 pt · Ctrl+A whole display";
 }  // namespace toolbar
 
 }  // namespace quendix::hud

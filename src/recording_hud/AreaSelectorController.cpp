@@ -224,10 +224,10 @@ void AreaSelectorController::applyPreset(AreaPreset preset) {
   next.x = keepIn(next.x, f.minX(), f.maxX() - next.width);
   next.y = keepIn(next.y, f.minY(), f.maxY() - next.height);
   setSelection(next.integral(), *screen);
-  announceForVoiceOver(env_.announcer,
-                       "Selected area " + std::to_string(static_cast<long long>(size.width)) +
-                           " by " + std::to_string(static_cast<long long>(size.height)),
-                       false);
+  announceForScreenReader(env_.announcer,
+                          "Selected area " + std::to_string(static_cast<long long>(size.width)) +
+                              " by " + std::to_string(static_cast<long long>(size.height)),
+                          false);
 }
 
 void AreaSelectorController::setSelection(const BottomLeftOriginRect& rect,

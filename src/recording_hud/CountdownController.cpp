@@ -99,7 +99,7 @@ void CountdownController::show(std::int64_t seconds, std::optional<std::string> 
   model_.ringSeconds = 0;
   model_.ringProgress.set(1.0);
   presentCard();
-  announceForVoiceOver(env_.announcer, countdown::startAnnouncement(count), false);
+  announceForScreenReader(env_.announcer, countdown::startAnnouncement(count), false);
   startTickTimer();
   DispatchQueue::main().async([weak, count] {
     auto self = weak.lock();
@@ -246,7 +246,7 @@ void CountdownController::showFailure(const std::string& reason, std::function<v
   refitKeepingCentre();
   panel_->window().setAlpha(1);
   panel_->window().orderFront(true);
-  announceForVoiceOver(env_.announcer, countdown::failureAnnouncement(reason), true);
+  announceForScreenReader(env_.announcer, countdown::failureAnnouncement(reason), true);
 }
 
 void CountdownController::close() {

@@ -2,7 +2,6 @@
 
 #include "logging/Logger.h"
 #include "platform/system_info/UrlOpener.h"
-#include "shell/ShellConfirm.h"
 
 namespace quendix::hud {
 
@@ -21,8 +20,6 @@ const char* privacyPaneAnchor(PrivacyPane pane) {
   }
   return "";
 }
-
-std::string systemSettingsAppName() { return ShellConfirm::systemSettingsName(); }
 
 std::optional<BottomLeftOriginRect> statusItemButtonFrame(const std::optional<Rect>& trayAnchor,
                                                           const design::Screens& screens) {

@@ -27,9 +27,6 @@ const char* privacyPaneAnchor(PrivacyPane pane);
 // The help site's base address: https, no path.
 inline constexpr const char* helpSiteURL = "https://help.quendix.com";
 
-// The settings application's name for texts that send the user there.
-std::string systemSettingsAppName();
-
 // The status item's frame in bottom-left-origin points, from the tray's
 // anchor (top-left origin) flipped against the first screen; nothing
 // without an anchor.

@@ -38,9 +38,9 @@ inline double notesLineHeight(double fontSize) { return std::round(1.6 * fontSiz
 struct NotesPanelTexts {
   static constexpr const char* title = "Notes";
   static constexpr const char* smaller = "A\u2212";
-  static constexpr const char* smallerLabel = "Smaller text (\u2318\u2212)";
+  static constexpr const char* smallerLabel = "Smaller text (Ctrl+\u2212)";
   static constexpr const char* larger = "A+";
-  static constexpr const char* largerLabel = "Larger text (\u2318+)";
+  static constexpr const char* largerLabel = "Larger text (Ctrl++)";
   static constexpr const char* close = "Close notes";
   static constexpr const char* caption = "Only you can see these. They aren\u2019t recorded.";
   static constexpr const char* placeholder = "Write your talking points.";

@@ -630,7 +630,7 @@ void RecordingBarController::handleIssueAction(const std::string& id,
 }
 
 void RecordingBarController::announce(const std::string& text, bool highPriority) {
-  announceForVoiceOver(env_.announcer, text, highPriority);
+  announceForScreenReader(env_.announcer, text, highPriority);
 }
 
 }  // namespace quendix::hud

@@ -46,8 +46,8 @@ void LevelMeterModel::setLevel(float value) {
   }
 }
 
-void announceForVoiceOver(design::Announcer& announcer, const std::string& text,
-                          bool highPriority) {
+void announceForScreenReader(design::Announcer& announcer, const std::string& text,
+                             bool highPriority) {
   announcer.announce(text, highPriority ? design::Announcer::Priority::high
                                         : design::Announcer::Priority::medium);
 }

@@ -59,14 +59,14 @@ class LevelMeterModel {
 };
 
 // Every spoken announcement of the HUD.
-void announceForVoiceOver(design::Announcer& announcer, const std::string& text,
-                          bool highPriority);
+void announceForScreenReader(design::Announcer& announcer, const std::string& text,
+                             bool highPriority);
 
-// The key combination bound to `action` as "⌥⇧P"; "Not set" when the
+// The key combination bound to `action` as "Alt+Shift+P"; "Not set" when the
 // binding is off or has no key; nothing when there is no binding.
 std::optional<std::string> shortcutDisplayText(const std::vector<ShortcutBinding>& bindings,
                                                ShortcutAction action);
-// "Pause (⌥⇧P)", or the plain name without a binding.
+// "Pause (Alt+Shift+P)", or the plain name without a binding.
 std::string shortcutTooltip(const std::string& name, const std::vector<ShortcutBinding>& bindings,
                             ShortcutAction action);
 

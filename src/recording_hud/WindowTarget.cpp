@@ -348,8 +348,8 @@ void WindowTargetController::resize(const OnScreenWindow& window, double width, 
     if (outcome == TargetResizeOutcome::resized) {
       if (self->ports_.defaults) self->ports_.defaults->set("previousWindowSizeKey", key.c_str());
     } else if (self->ports_.announcer) {
-      announceForVoiceOver(*self->ports_.announcer,
-                           "Couldn’t resize this window. You can still record it.", true);
+      announceForScreenReader(*self->ports_.announcer,
+                              "Couldn’t resize this window. You can still record it.", true);
     }
     self->refresh(true);
   });

@@ -78,8 +78,8 @@ std::optional<std::string> pendingUploadWarning(std::size_t pending,
   const std::string count = std::to_string(pending);
   const bool one = pending == 1;
   const std::string opening =
-      one ? count + " recording hasn’t uploaded yet. It stays on this Mac"
-          : count + " recordings haven’t uploaded yet. They stay on this Mac";
+      one ? count + " recording hasn’t uploaded yet. It stays on this computer"
+          : count + " recordings haven’t uploaded yet. They stay on this computer";
   if (email && !email->empty()) {
     return opening + " and upload" + (one ? "s" : "") + " the next time you sign in as " + *email +
            ".";

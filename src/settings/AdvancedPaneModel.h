@@ -25,9 +25,27 @@ std::int64_t allocatedSize(const std::filesystem::path& folder);
 // A byte count in the file style: "Zero KB", "512 bytes", "3 KB", "1.2 GB"
 // (powers of 1000).
 std::string fileByteCountText(std::int64_t bytes);
-// The "Recordings on this Mac" subtitle over the folders of the recordings
+// The "Recordings on this computer" subtitle over the folders of the recordings
 // waiting to upload; walks every file each time.
 std::string recordingsSummary(const std::vector<std::filesystem::path>& pendingFolders);
+
+// The texts of the Advanced pane's rows, read by its view.
+struct AdvancedPaneTexts {
+  static constexpr const char* logsTitle = "Logs";
+  static constexpr const char* logsSubtitle = "Quendix’s log file, for support.";
+  static constexpr const char* showLogs = "Show logs in folder";
+  static constexpr const char* recordingsTitle = "Recordings on this computer";
+  static constexpr const char* recordingsInfo =
+      "Every recording is saved on this computer first and removed once it has uploaded, so "
+      "nothing is lost if an upload fails or Quendix closes.";
+  static constexpr const char* showRecordings = "Show in folder";
+  static constexpr const char* setupTitle = "Setup";
+  static constexpr const char* setupSubtitle = "Sign in, permissions and the recording agreement.";
+  static constexpr const char* runSetup = "Run setup again";
+  static constexpr const char* tourTitle = "Tour";
+  static constexpr const char* tourSubtitle = "A short video of how recording with Quendix works.";
+  static constexpr const char* watchTour = "Watch the tour";
+};
 
 // The Advanced pane's rows: logs, waiting recordings, setup and tour. The
 // report form and the development switch above and below them are their

@@ -7,8 +7,8 @@ namespace quendix::settings {
 
 GeneralPaneModel::GeneralPaneModel(UserDefaults& defaults, LoginItem login)
     : defaults_(defaults), login_(std::move(login)) {
-  defaultsObservation_ = observeKeys(
-      defaults_, {kOpenWhenUploadedKey, kStartBeepKey, kShowInDockKey}, [this] { changed.emit(); });
+  defaultsObservation_ =
+      observeKeys(defaults_, {kOpenWhenUploadedKey, kStartBeepKey}, [this] { changed.emit(); });
 }
 
 void GeneralPaneModel::appear() {
@@ -22,9 +22,6 @@ bool GeneralPaneModel::openWhenUploaded() const {
 bool GeneralPaneModel::playSounds() const {
   return storedSwitch(defaults_, kStartBeepKey, false);
 }
-bool GeneralPaneModel::showInDock() const {
-  return storedSwitch(defaults_, kShowInDockKey, false);
-}
 
 void GeneralPaneModel::setOpenAtLogin(bool on) {
   openAtLogin_ = on;
@@ -37,9 +34,6 @@ void GeneralPaneModel::setOpenWhenUploaded(bool on) {
 void GeneralPaneModel::setPlaySounds(bool on) {
   defaults_.set(kStartBeepKey, on);
 }
-void GeneralPaneModel::setShowInDock(bool on) {
-  defaults_.set(kShowInDockKey, on);
-}
 
 void GeneralPaneModel::set(Row row, bool on) {
   switch (row) {
@@ -51,9 +45,6 @@ void GeneralPaneModel::set(Row row, bool on) {
       break;
     case Row::playSounds:
       setPlaySounds(on);
-      break;
-    case Row::showInDock:
-      setShowInDock(on);
       break;
   }
 }
@@ -68,9 +59,6 @@ std::vector<GeneralPaneModel::RowPresentation> GeneralPaneModel::rows() const {
        design::HUDIcon::external, openWhenUploaded()},
       {Row::playSounds, "Play sounds when recording starts and stops", "", design::HUDIcon::bell,
        playSounds()},
-      {Row::showInDock, "Show Quendix in the Dock",
-       "Quendix is always in the menu bar. Turn this on to also keep it in the Dock.",
-       design::HUDIcon::dock, showInDock()},
   };
 }
 

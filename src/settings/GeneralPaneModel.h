@@ -14,16 +14,15 @@ class UserDefaults;
 
 namespace quendix::settings {
 
-// The General pane: start at login, open an uploaded recording, the start
-// cue and the dock icon. The login switch is the pane's own copy, read from
+// The General pane: start at login, open an uploaded recording and the
+// start cue. The login switch is the pane's own copy, read from
 // the desktop when the pane comes on screen and never read back after a
 // flip, so a failed write keeps the user's position until the next showing.
-// The other three are settings written at once. Main thread only.
+// The other two are settings written at once. Main thread only.
 class GeneralPaneModel {
  public:
   static constexpr const char* kOpenWhenUploadedKey = "openRecordingWhenUploaded";
   static constexpr const char* kStartBeepKey = "recordingStartBeepEnabled";
-  static constexpr const char* kShowInDockKey = "showInDock";
 
   // The start-at-login service (StartAtLoginManager: failures are logged
   // there, not reported).
@@ -32,7 +31,7 @@ class GeneralPaneModel {
     std::function<void(bool)> setEnabled;
   };
 
-  enum class Row { openAtLogin, openWhenUploaded, playSounds, showInDock };
+  enum class Row { openAtLogin, openWhenUploaded, playSounds };
   struct RowPresentation {
     Row row;
     std::string title;
@@ -49,15 +48,13 @@ class GeneralPaneModel {
   bool openAtLogin() const { return openAtLogin_; }
   bool openWhenUploaded() const;
   bool playSounds() const;
-  bool showInDock() const;
 
   void setOpenAtLogin(bool on);
   void setOpenWhenUploaded(bool on);
   void setPlaySounds(bool on);
-  void setShowInDock(bool on);
 
   void set(Row row, bool on);
-  // The four rows, top to bottom.
+  // The three rows, top to bottom.
   std::vector<RowPresentation> rows() const;
 
   // After any change the rows show differently, including one made to the

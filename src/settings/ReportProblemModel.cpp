@@ -46,10 +46,10 @@ ReportProblemModel::Presentation ReportProblemModel::present(const State& s) {
   p.errorCaption = s.error;
   p.includedText =
       s.includeLogs
-          ? "Your description, your Quendix and macOS versions, and your Mac model. Quendix\u2019s "
-            "log from this Mac, with passwords and sign-in tokens removed. It doesn\u2019t "
-            "include your recordings."
-          : "Your description, your Quendix and macOS versions, and your Mac model.";
+          ? "Your description, your Quendix and Linux versions, and your computer model. "
+            "Quendix\u2019s log from this computer, with passwords and sign-in tokens removed. It "
+            "doesn\u2019t include your recordings."
+          : "Your description, your Quendix and Linux versions, and your computer model.";
   if (s.reference) p.bannerTitle = "Sent. Your reference is " + *s.reference + ".";
   return p;
 }

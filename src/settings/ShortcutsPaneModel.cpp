@@ -30,8 +30,8 @@ void ShortcutRecorderMonitor::stop() {
 }
 
 std::vector<std::string> shortcutTokens(std::uint16_t keyCode, std::uint64_t modifiers) {
-  auto tokens = shortcutModifierSymbols(modifiers & shortcut_modifier::mask);
-  tokens.push_back(keyCode == 36 ? "↩" : shortcutKeyName(keyCode));
+  auto tokens = shortcutModifierNames(modifiers & shortcut_modifier::mask);
+  tokens.push_back(shortcutDisplayKeyName(keyCode));
   return tokens;
 }
 
@@ -39,7 +39,7 @@ std::string spokenShortcut(std::uint16_t keyCode, std::uint64_t modifiers) {
   std::string text;
   for (const auto& token : shortcutTokens(keyCode, modifiers)) {
     if (!text.empty()) text += ' ';
-    text += design::spokenKeyName(token);
+    text += token;
   }
   return text;
 }
@@ -114,7 +114,7 @@ void ShortcutsPaneModel::acceptRecordedShortcut(std::uint16_t keyCode, std::uint
       errors_[action] = display + " is already used for “" + std::string(title(conflict->action)) +
                         "”. Try another.";
     } else {
-      errors_[action] = display + " is already used by another app or macOS. Try another.";
+      errors_[action] = display + " is already used by another app or the desktop. Try another.";
     }
     changed.emit();
     return;

@@ -53,10 +53,10 @@ class ShortcutRecorderMonitor {
   bool running_ = false;
 };
 
-// Tokens of a shortcut: the modifier symbols in the order ⌃ ⌥ ⇧ ⌘, then
-// the key ("↩" for Return).
+// Tokens of a shortcut: the modifier names in the order Ctrl, Alt, Shift,
+// Super, then the key.
 std::vector<std::string> shortcutTokens(std::uint16_t keyCode, std::uint64_t modifiers);
-// "Option Shift R".
+// "Alt Shift R".
 std::string spokenShortcut(std::uint16_t keyCode, std::uint64_t modifiers);
 
 // The Shortcuts pane: the bindings as the pane last wrote them, the field
@@ -64,7 +64,8 @@ std::string spokenShortcut(std::uint16_t keyCode, std::uint64_t modifiers);
 // the hot keys registered again in the same step. Main thread only.
 class ShortcutsPaneModel {
  public:
-  static constexpr const char* kNoModifierMessage = "Use at least one of ⌘, ⌥, ⌃ or ⇧ with a key.";
+  static constexpr const char* kNoModifierMessage =
+      "Use at least one of Ctrl, Alt, Shift or Super with a key.";
   static constexpr std::uint16_t kEscapeKey = 53;
 
   struct Dependencies {

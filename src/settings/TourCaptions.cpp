@@ -22,16 +22,16 @@ std::vector<TourCaptions::Cue> makeCues() {
       {12.51, 14.34, "It starts with Setup."},
       {14.34, 18.58, "Sign in through your browser, and your account connects in a moment."},
       {18.58, 26.77,
-       "Then allow the three things macOS needs: Screen Recording, Accessibility, and Input "
+       "Then check the three things recording needs: Screen Recording, Accessibility, and Input "
        "Monitoring."},
       {26.88, 29.19, "Your microphone and camera are optional."},
       {29.31, 34.18, "Read what Quendix records, agree, and open the recorder."},
       {34.98, 38.86, "From now on, Quendix lives in your menu bar."},
-      {38.91, 43.93, "Click the icon, or press \u2325\u21E7R from anywhere."},
+      {38.91, 43.93, "Click the icon, or press Alt+Shift+R from anywhere."},
       {44.13, 46.15, "This is the launcher."},
       {46.15, 49.62, "Choose the workspace and collection your recording goes to."},
       {49.62, 55.34,
-       "Pick your microphone, turn on your camera if you like, and include your Mac\u2019s "
+       "Pick your microphone, turn on your camera if you like, and include your computer\u2019s "
        "sound."},
       {55.34, 58.47, "Quendix remembers your choices for next time."},
       {58.67, 67.64,
@@ -55,14 +55,14 @@ std::vector<TourCaptions::Cue> makeCues() {
        "will be recorded."},
       {117.64, 124.59,
        "While you record, this small bar keeps everything close: pause, restart, or stop."},
-      {124.59, 130.27, "\u2325\u21E7P pauses, and \u2325\u21E7S stops."},
+      {124.59, 130.27, "Alt+Shift+P pauses, and Alt+Shift+S stops."},
       {130.51, 134.81, "The bar never appears in your recording, and neither do your notes."},
-      {135.00, 138.62, "Press \u2325\u21E7N for your talking points."},
+      {135.00, 138.62, "Press Alt+Shift+N for your talking points."},
       {138.71, 142.75, "Your camera bubble is just a preview for you, in the size you like."},
       {143.35, 145.64, "When you\u2019re done, press Stop."},
       {145.79, 154.99,
-       "Quendix saves your recording on this Mac first, then uploads it and opens it in Quendix, "
-       "where your clicks become step-by-step guides."},
+       "Quendix saves your recording on this computer first, then uploads it and opens it in "
+       "Quendix, where your clicks become step-by-step guides."},
       {154.99, 160.35,
        "If your connection drops, nothing is lost: it waits safely and tries again."},
       {160.90, 167.27,

@@ -1,7 +1,5 @@
 #include "setup/SetupCopy.h"
 
-#include "shell/ShellConfirm.h"
-
 namespace quendix::setup::SetupCopy {
 
 const std::vector<Detail>& agreementDetails() {
@@ -10,8 +8,8 @@ const std::vector<Detail>& agreementDetails() {
        "The screen, window or area you choose. Your clicks, scrolling and the keys you press, "
        "including typed text. Your microphone, camera and app sound, only if you turn them on."},
       {"Typed text",
-       "Before typed text is uploaded, some characters are replaced with *. Password fields and "
-       "secure input are never recorded."},
+       "Before typed text is uploaded, some characters are replaced with *. Keys typed into "
+       "password fields can’t be told apart, so pause the recording before typing a password."},
       {"When",
        "Only while a recording runs. Quendix doesn’t capture any of this when you’re not "
        "recording."},
@@ -29,15 +27,15 @@ bool isOptional(SetupPermission permission) {
 std::optional<std::string> permissionInfo(SetupPermission permission) {
   switch (permission) {
     case SetupPermission::screenRecording:
-      return "macOS asks for this before any app can record the screen. Quendix only records "
-             "while you’re recording, and only what you choose.";
+      return "Quendix records the screen through the X display. It only records while you’re "
+             "recording, and only what you choose.";
     case SetupPermission::accessibility:
-      return "Lets Quendix see which window and button you use, so your steps get the right "
-             "names, and tell when you’re in a password field so it can leave it out.";
+      return "Lets Quendix bring the window you record to the front and resize it, and see which "
+             "window you use, so your steps get the right names.";
     case SetupPermission::inputMonitoring:
       return "Lets Quendix notice your clicks and typing while you record, to turn them into the "
-             "steps of your guide. Nothing is collected when you’re not recording, and password "
-             "fields are skipped.";
+             "steps of your guide. Nothing is collected when you’re not recording. Keys typed "
+             "into password fields are recorded like any others.";
     case SetupPermission::microphone:
     case SetupPermission::camera:
       return std::nullopt;
@@ -45,10 +43,27 @@ std::optional<std::string> permissionInfo(SetupPermission permission) {
   return std::nullopt;
 }
 
+std::string permissionProblem(SetupPermission permission) {
+  switch (permission) {
+    case SetupPermission::screenRecording:
+      return "Quendix can’t reach an X display. Start it in an X11 session.";
+    case SetupPermission::accessibility:
+      return "Quendix can’t control windows. Use a window manager that supports EWMH, with XTEST.";
+    case SetupPermission::inputMonitoring:
+      return "Quendix can’t follow clicks and typing. Check that the X server has XInput.";
+    case SetupPermission::microphone:
+      return "Quendix can’t reach PulseAudio. Start it, then check again.";
+    case SetupPermission::camera:
+      return "No camera opens. Plug one in, or check that you may use /dev/video*.";
+  }
+  return {};
+}
+
 std::string permissionSubtitle(SetupPermission permission, SetupPermissionStatus status) {
   switch (status) {
+    case SetupPermissionStatus::notAllowed:
     case SetupPermissionStatus::turnedOff:
-      return "Turned off in " + ShellConfirm::systemSettingsName() + ".";
+      return permissionProblem(permission);
     case SetupPermissionStatus::needsRestart:
       return "Allowed. Quendix needs to restart to use it.";
     default:
@@ -57,8 +72,11 @@ std::string permissionSubtitle(SetupPermission permission, SetupPermissionStatus
 }
 
 std::string permissionSpokenLabel(SetupPermission permission, SetupPermissionStatus status) {
+  const bool failed =
+      status == SetupPermissionStatus::notAllowed || status == SetupPermissionStatus::turnedOff;
   return systemName(permission) + (isOptional(permission) ? ", optional, " : ", required, ") +
-         spokenText(status) + ". " + reason(permission);
+         spokenText(status) + ". " + (failed ? permissionProblem(permission) + " " : "") +
+         reason(permission);
 }
 
 }  // namespace quendix::setup::SetupCopy

@@ -70,15 +70,6 @@ struct SetupPageMetrics {
 // Whether the toolbar band's divider shows for the column's top edge.
 bool isScrolled(double columnTop);
 
-inline constexpr const char* kAgreementSummary =
-    "Only while you record: your screen, the audio you choose, your camera if on, and your "
-    "clicks and typed text. Typed text is partly masked, and password fields are never recorded. "
-    "Everything uploads to your Quendix workspace.";
-inline constexpr const char* kAgreementCheckbox =
-    "I agree to Quendix recording this while I record.";
-inline constexpr const char* kAgreementSpoken =
-    "I agree to Quendix recording this while I record. Required.";
-
 // The maker's pages the agreement links to, under the site's address.
 struct AgreementLink {
   std::string title;

@@ -1,7 +1,6 @@
 #include "setup/SetupPermissionRow.h"
 
 #include "setup/SetupCopy.h"
-#include "shell/ShellConfirm.h"
 
 namespace quendix::setup {
 
@@ -68,11 +67,10 @@ SetupPermissionRowPresentation presentPermissionRow(SetupPermission permission,
     case Status::notAllowed:
       // Asking for an optional permission is never the page's default.
       accessory = optional ? button("Allow", false, Row::Button::Calls::act)
-                           : button(ShellConfirm::openSystemSettingsTitle(), isNextStep,
-                                    Row::Button::Calls::act);
+                           : button(SetupCopy::kCheckAgain, isNextStep, Row::Button::Calls::act);
       break;
     case Status::turnedOff:
-      accessory = button(ShellConfirm::openSystemSettingsTitle(), isNextStep, Row::Button::Calls::act);
+      accessory = button(SetupCopy::kCheckAgain, isNextStep, Row::Button::Calls::act);
       break;
     case Status::needsRestart:
       accessory = button("Restart Quendix", isNextStep, Row::Button::Calls::restart);

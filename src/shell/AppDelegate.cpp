@@ -38,7 +38,6 @@ void AppDelegate::didFinishLaunching() {
   call(steps_.createWorkspaceTargetStore);
   defaults_.removeObject("defaultProjectId");
   registerDefaults(defaults_);
-  call(steps_.startDockPolicy);
   call(steps_.installMainMenu);
   const bool signedIn = steps_.isSignedIn && steps_.isSignedIn();
   if (steps_.attachPendingAgreement)
@@ -66,7 +65,6 @@ void AppDelegate::registerDefaults(UserDefaults& defaults) {
       {"openRecordingWhenUploaded", true},
       {"showRecordingBarOnStart", true},
       {"cameraPreviewSize", "m"},
-      {"showInDock", false},
   });
   const std::int64_t countdown = defaults.integerForKey("countDownTimer");
   if (std::ranges::find(kAllowedCountdowns, countdown) != std::end(kAllowedCountdowns)) return;

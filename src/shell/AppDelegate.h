@@ -33,7 +33,6 @@ class AppDelegate {
     std::function<void()> purgeExpiredUploads;
     std::function<void()> createWorkspaceTargetStore;
     // 8
-    std::function<void()> startDockPolicy;
     std::function<void()> installMainMenu;
     // 9-10, 16
     std::function<bool()> isSignedIn;

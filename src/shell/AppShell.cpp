@@ -50,8 +50,9 @@ void AppShell::tourClosed() {
 
 void AppShell::showShortcutsChangedToastIfNeeded() {
   if (!ask(s_.shortcutDefaultsMigratedThisLaunch) || !s_.showNeutralToast) return;
-  s_.showNeutralToast("Shortcuts changed", "Quendix now uses ⌥⇧ shortcuts, like ⌥⇧R to record.",
-                      "Show", [this, alive = alive_] {
+  s_.showNeutralToast("Shortcuts changed",
+                      "Quendix now uses Alt+Shift shortcuts, like Alt+Shift+R to record.", "Show",
+                      [this, alive = alive_] {
                         if (*alive) openShortcutSettings();
                       });
 }

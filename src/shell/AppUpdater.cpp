@@ -360,7 +360,7 @@ void AppUpdater::scheduleIdlePoll() {
 }
 
 void AppUpdater::showRestartNotice() {
-  Logger::info("Updates: the user is at the Mac; restarting in " +
+  Logger::info("Updates: the user is at the computer; restarting in " +
                std::to_string(std::chrono::seconds(kNoticeLength).count()) + " s unless postponed");
   noticeDeadline_ = Clock::current().now() + kNoticeLength;
   if (ports_.showToast) {

@@ -54,4 +54,9 @@ std::optional<MainMenuAction> mainMenuProgramAction(const std::string& key, unsi
   return std::nullopt;
 }
 
+bool isOrdinaryWindow(const ProgramWindow& window) {
+  if (!window.isVisible && !window.isMiniaturized) return false;
+  return window.hasTitleBar && !window.isPanel;
+}
+
 }  // namespace quendix

@@ -44,6 +44,18 @@ struct MainMenuSection {
   std::vector<MainMenuItem> items;
 };
 
+// One top-level window of the program, as the main menu's keys see it.
+struct ProgramWindow {
+  bool isVisible = false;
+  bool isMiniaturized = false;
+  bool hasTitleBar = false;
+  bool isPanel = false;
+};
+
+// The ordinary windows (setup, sign-in, settings, tour, update status) take
+// the main menu's keys: shown or minimised, with a title bar, not a panel.
+bool isOrdinaryWindow(const ProgramWindow& window);
+
 // "Quendix", "Edit", "Window" and "Help", in that order. The first title is
 // the product name and is not translated.
 std::vector<MainMenuSection> mainMenuDescription();

@@ -1,7 +1,5 @@
 #include "shell/SetupPermission.h"
 
-#include "shell/ShellConfirm.h"
-
 namespace quendix {
 
 const std::array<SetupPermission, 5>& allSetupPermissions() {
@@ -54,7 +52,7 @@ std::string reason(SetupPermission permission) {
     case SetupPermission::screenRecording:
       return "Lets Quendix record your screen.";
     case SetupPermission::accessibility:
-      return "Shows which window you work in and skips password fields.";
+      return "Brings windows forward and shows which one you work in.";
     case SetupPermission::inputMonitoring:
       return "Turns your clicks and typing into steps.";
     case SetupPermission::microphone:
@@ -74,7 +72,7 @@ std::string spokenText(SetupPermissionStatus status) {
     case SetupPermissionStatus::notAllowed:
       return "not allowed";
     case SetupPermissionStatus::turnedOff:
-      return "turned off in " + ShellConfirm::systemSettingsName();
+      return "turned off";
     case SetupPermissionStatus::needsRestart:
       return "allowed, Quendix needs to restart to use it";
   }

@@ -110,14 +110,6 @@ bool ShellConfirm::openURL(const std::string& url) {
   return urlOpener_ != nullptr && urlOpener_->open(url);
 }
 
-std::string ShellConfirm::systemSettingsName() {
-  return "System Settings";
-}
-
-std::string ShellConfirm::openSystemSettingsTitle() {
-  return "Open " + systemSettingsName();
-}
-
 std::string ShellConfirm::formatDuration(std::int64_t seconds) {
   if (seconds < 0) seconds = 0;
   const auto hours = seconds / 3600;

@@ -57,9 +57,6 @@ class ShellConfirm {
   // allow; returns whether it was opened.
   bool openURL(const std::string& url);
 
-  // The desktop's settings application, as the program names it.
-  static std::string systemSettingsName();
-  static std::string openSystemSettingsTitle();
   // The clock text of whole seconds: "1:02:05" from an hour, "1:05" below,
   // minutes unpadded; a negative value counts as 0.
   static std::string formatDuration(std::int64_t seconds);

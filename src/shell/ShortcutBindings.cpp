@@ -236,23 +236,45 @@ std::string shortcutKeyName(std::uint16_t keyCode) {
   return "Key " + std::to_string(keyCode);
 }
 
-std::vector<std::string> shortcutModifierSymbols(std::uint64_t modifiers) {
-  std::vector<std::string> symbols;
-  if (modifiers & shortcut_modifier::control) symbols.emplace_back("⌃");
-  if (modifiers & shortcut_modifier::option) symbols.emplace_back("⌥");
-  if (modifiers & shortcut_modifier::shift) symbols.emplace_back("⇧");
-  if (modifiers & shortcut_modifier::command) symbols.emplace_back("⌘");
-  return symbols;
+std::vector<std::string> shortcutModifierNames(std::uint64_t modifiers) {
+  std::vector<std::string> names;
+  if (modifiers & shortcut_modifier::control) names.emplace_back("Ctrl");
+  if (modifiers & shortcut_modifier::option) names.emplace_back("Alt");
+  if (modifiers & shortcut_modifier::shift) names.emplace_back("Shift");
+  if (modifiers & shortcut_modifier::command) names.emplace_back("Super");
+  return names;
+}
+
+std::string shortcutDisplayKeyName(std::uint16_t keyCode) {
+  switch (keyCode) {
+    case 53:
+      return "Esc";
+    case 123:
+      return "Left";
+    case 124:
+      return "Right";
+    case 125:
+      return "Down";
+    case 126:
+      return "Up";
+    default:
+      return shortcutKeyName(keyCode);
+  }
+}
+
+std::string keyCombinationText(std::uint64_t modifiers, std::string_view key) {
+  std::string text;
+  for (const auto& name : shortcutModifierNames(modifiers & shortcut_modifier::mask)) {
+    text += name;
+    text += '+';
+  }
+  text += key;
+  return text;
 }
 
 std::string shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers, bool isEnabled) {
   if (!isEnabled || keyCode == kNoShortcutKey) return "Not set";
-  std::string text;
-  for (const auto& symbol : shortcutModifierSymbols(modifiers & shortcut_modifier::mask)) {
-    text += symbol;
-  }
-  text += keyCode == 36 ? "↩" : shortcutKeyName(keyCode);
-  return text;
+  return keyCombinationText(modifiers, shortcutDisplayKeyName(keyCode));
 }
 
 }  // namespace quendix

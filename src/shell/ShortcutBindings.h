@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/ShortcutBinding.h"
@@ -47,8 +48,14 @@ std::string encodeShortcutBindings(const std::vector<ShortcutBinding>& bindings)
 std::vector<ShortcutBinding> decodeShortcutBindings(std::string_view json);
 
 std::string shortcutKeyName(std::uint16_t keyCode);
-std::vector<std::string> shortcutModifierSymbols(std::uint64_t modifiers);
-// "⌥⇧R", or "Not set" for a disabled binding or one without a key.
+// The modifiers as this desktop names them, in its order: Ctrl, Alt, Shift, Super.
+std::vector<std::string> shortcutModifierNames(std::uint64_t modifiers);
+// The key as a combination shows it: words for Escape and the arrows.
+std::string shortcutDisplayKeyName(std::uint16_t keyCode);
+// Every key combination the program shows is written this way:
+// "Ctrl+Alt+Shift+Super+R" (modifiers are shortcut_modifier flags).
+std::string keyCombinationText(std::uint64_t modifiers, std::string_view key);
+// "Alt+Shift+R", or "Not set" for a disabled binding or one without a key.
 std::string shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers, bool isEnabled);
 inline std::string shortcutDisplayString(const ShortcutBinding& binding) {
   return shortcutDisplayString(binding.keyCode, binding.modifiers, binding.isEnabled);

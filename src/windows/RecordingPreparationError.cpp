@@ -15,7 +15,7 @@ std::string RecordingPreparationError::describe(Kind kind, const std::string& de
       return "The window was closed.";
     case Kind::windowFocusFailed:
     case Kind::applicationActivationFailed:
-      return "macOS didn\u2019t bring the window forward.";
+      return "The window manager didn\u2019t bring the window forward.";
     case Kind::invalidWindowState:
       return "The window can\u2019t be used right now.";
   }

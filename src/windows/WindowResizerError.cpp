@@ -19,7 +19,7 @@ WindowResizerError WindowResizerError::invalidWindowState(const std::string& det
 }
 WindowResizerError WindowResizerError::accessibilityPermissionDenied() {
   return {Kind::accessibilityPermissionDenied,
-          "Accessibility permission is required to resize windows"};
+          "Window control (XTEST and EWMH) is required to resize windows"};
 }
 WindowResizerError WindowResizerError::screenNotFound() {
   return {Kind::screenNotFound, "No screen found for the window"};

@@ -113,7 +113,7 @@ TEST_F(KeychainServiceTest, OutcomesOfEachOperation) {
        Kind::unexpectedStatus,
        -2070,
        std::nullopt,
-       {"Failed to add keychain item after delete, status: -2070"}},
+       {"Failed to add keyring item after delete, status: -2070"}},
       {"delete of a missing item succeeds", [](auto&) {}, remove, std::nullopt, 0,
        std::string("deleted")},
       {"delete failing otherwise throws its status",
@@ -131,9 +131,9 @@ TEST_F(KeychainServiceTest, OutcomesOfEachOperation) {
        std::nullopt,
        0,
        std::string("deleted"),
-       {"Keychain item 'quendix.accessToken' requires user interaction to delete, attempting "
+       {"Keyring item 'quendix.accessToken' requires user interaction to delete, attempting "
         "alternative method",
-        "Successfully deleted keychain item 'quendix.accessToken' on retry"}},
+        "Successfully deleted keyring item 'quendix.accessToken' on retry"}},
       {"delete of a locked item that stays never throws",
        [key](auto& s) {
          s.put(key, {'t'});
@@ -143,7 +143,7 @@ TEST_F(KeychainServiceTest, OutcomesOfEachOperation) {
        std::nullopt,
        0,
        std::string("deleted"),
-       {"Could not delete keychain item 'quendix.accessToken' (status: -2070), will be "
+       {"Could not delete keyring item 'quendix.accessToken' (status: -2070), will be "
         "overwritten on next save"}},
   };
 
@@ -200,14 +200,14 @@ TEST_F(KeychainServiceTest, ClearAllGoesOnAfterAFailureInItsOrder) {
   EXPECT_TRUE(stored(KeychainService::kUserIdKey));
   EXPECT_FALSE(stored(KeychainService::kRefreshTokenKey));
   EXPECT_FALSE(stored(KeychainService::kUserEmailKey));
-  EXPECT_EQ(logs_.count("Keychain cleanup completed"), 1u);
+  EXPECT_EQ(logs_.count("Keyring cleanup completed"), 1u);
 }
 
 TEST_F(KeychainServiceTest, ClearAllOnAnEmptyStoreLogsOnlyCompletion) {
   keychain_.clearAllSecrets();
   const auto lines = logs_.lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("Keychain cleanup completed"), std::string::npos);
+  EXPECT_NE(lines[0].find("Keyring cleanup completed"), std::string::npos);
 }
 
 TEST_F(KeychainServiceTest, EveryOperationAddressesTheProgramsItemsWhateverServiceItWasGiven) {

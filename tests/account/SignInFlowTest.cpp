@@ -400,7 +400,7 @@ TEST(SignInFlowNotice, Messages) {
   EXPECT_EQ(SignInFlow::message(Notice::rejected),
             "We couldn\u2019t follow this sign-in. Start again from here.");
   EXPECT_EQ(SignInFlow::message(Notice::couldNotSave),
-            "We couldn\u2019t save your sign-in on this Mac. Try again.");
+            "We couldn\u2019t save your sign-in on this computer. Try again.");
 }
 
 }  // namespace

@@ -52,17 +52,5 @@ TEST(ComponentsTest, SpinnerAndSkeletonFollowTheWallClock) {
   EXPECT_EQ(skeletonOpacity(kReference + 5s, true), 1.0);
 }
 
-TEST(ComponentsTest, SpokenKeyNames) {
-  struct Case {
-    const char* glyph;
-    const char* spoken;
-  };
-  for (const auto& c :
-       {Case{"\u2318", "Command"}, Case{"\u21A9", "Return"}, Case{"\u23CE", "Return"},
-        Case{"\u2326", "Forward Delete"}, Case{"\u2190", "Left arrow"}, Case{"A", "A"},
-        Case{"\u2318\u21E7", "\u2318\u21E7"}, Case{"", ""}})
-    EXPECT_EQ(spokenKeyName(c.glyph), c.spoken);
-}
-
 }  // namespace
 }  // namespace quendix::design

@@ -90,6 +90,10 @@ TEST_F(GlobalEventMonitorTest, TheAlertIsShownOnTheMainQueueWhenNoTapCanBeMade) 
   std::atomic<int> shownElsewhere{0};
   monitor->setAlertPresenter([&](const InputMonitoringAlert& alert) {
     EXPECT_EQ(alert.title, "Quendix needs Input Monitoring");
+    EXPECT_EQ(alert.message,
+              "Quendix follows your clicks and typing through the X server’s XInput extension to "
+              "turn them into steps. Check that the X server has it, then record again.");
+    EXPECT_EQ(alert.confirmButton, "OK");
     (DispatchQueue::main().isCurrent() ? shownOnMain : shownElsewhere)++;
   });
 
@@ -109,7 +113,7 @@ TEST_F(GlobalEventMonitorTest, AMissingPermissionIsLoggedAndTheSettingsOpenedBut
   tracker->setInputMonitoringPermission([] { return false; }, [&] { ++opened; });
   startCollecting();
   EXPECT_EQ(opened, 1);
-  EXPECT_TRUE(log.find("Input Monitoring permission not granted. Event collection may be unreliable."));
+  EXPECT_TRUE(log.find("No input event tap (XInput). Event collection may be unreliable."));
   EXPECT_TRUE(monitor->isMonitoring());
 }
 

@@ -441,7 +441,7 @@ TEST_F(LauncherControllerTest, AppSoundCaptionFollowsTheOutputAndTheMicrophone) 
   model().systemAudioOn.set(true);
   EXPECT_TRUE(defaults->boolForKey("systemAudioEnabled"));
   ASSERT_TRUE(model().systemAudioCaption.value());
-  EXPECT_EQ(model().systemAudioCaption.value()->rfind("Your Mac is playing sound", 0), 0u);
+  EXPECT_EQ(model().systemAudioCaption.value()->rfind("Your computer is playing sound", 0), 0u);
   services.headphones = true;
   model().systemAudioOn.set(true);
   EXPECT_FALSE(model().systemAudioCaption.value());

@@ -16,7 +16,7 @@ TEST(LauncherModel, AFreshModelShowsTheReadyMainPageWithNothingOn) {
   EXPECT_EQ(model.deviceStatus.value(),
             LauncherDeviceStatus::searching("Looking for your iPhone or iPad\u2026"));
   EXPECT_EQ(model.deviceKindName.value(), "iPhone");
-  EXPECT_EQ(model.openShortcut.value(), "\u2325\u21E7R");
+  EXPECT_EQ(model.openShortcut.value(), "Alt+Shift+R");
   EXPECT_TRUE(model.actions.workspaceMenu().empty());
   EXPECT_FALSE(model.actions.moreMenu());
   model.actions.start();

@@ -31,7 +31,7 @@ TEST(LauncherState, BannerOrderAndCaptionPriority) {
     cases.push_back({"no screen recording",
                      in,
                      {"permission.screen"},
-                     "Allow Screen Recording to start.",
+                     "Start an X11 session to record.",
                      true});
   }
   {
@@ -41,13 +41,15 @@ TEST(LauncherState, BannerOrderAndCaptionPriority) {
     cases.push_back({"accessibility before input monitoring",
                      in,
                      {"permission.accessibility"},
-                     "Allow Accessibility to start."});
+                     "Quendix needs window control to record."});
   }
   {
     StateInputs in;
     in.inputMonitoringGranted = false;
-    cases.push_back(
-        {"input monitoring", in, {"permission.input"}, "Allow Input Monitoring to start."});
+    cases.push_back({"input monitoring",
+                     in,
+                     {"permission.input"},
+                     "Quendix needs the XInput extension to record."});
   }
   {
     StateInputs in;
@@ -115,7 +117,7 @@ TEST(LauncherState, BannerOrderAndCaptionPriority) {
     cases.push_back({"permission caption beats forbidden",
                      in,
                      {"forbidden", "permission.input"},
-                     "Allow Input Monitoring to start."});
+                     "Quendix needs the XInput extension to record."});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,6 +125,39 @@ TEST(LauncherState, BannerOrderAndCaptionPriority) {
     EXPECT_EQ(ids(out), c.banners);
     EXPECT_EQ(out.startDisabledReason, c.caption);
     EXPECT_EQ(out.sourcesDisabled, c.sourcesDisabled);
+  }
+}
+
+// Each check of what recording needs says what failed and what to do, and
+// its button runs the check again.
+TEST(LauncherState, PermissionBannersSayWhatFailedAndWhatToDo) {
+  struct Case {
+    const char* what;
+    StateInputs in;
+    const char* title;
+    const char* message;
+  };
+  StateInputs noScreen, noWindowControl, noInput;
+  noScreen.screenRecordingGranted = false;
+  noWindowControl.accessibilityTrusted = false;
+  noInput.inputMonitoringGranted = false;
+  const Case cases[] = {
+      {"display", noScreen, "Screen Recording is off",
+       "Quendix can’t reach an X display to record. Start it in an X11 session."},
+      {"window control", noWindowControl, "Accessibility is off",
+       "Quendix can’t control windows. It needs a window manager that supports EWMH and the "
+       "XTEST extension."},
+      {"input", noInput, "Input Monitoring is off",
+       "Quendix can’t follow your clicks and typing. Check that the X server has the XInput "
+       "extension."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto out = launcherState(c.in);
+    ASSERT_EQ(out.banners.size(), 1u);
+    EXPECT_EQ(out.banners[0].title, c.title);
+    EXPECT_EQ(out.banners[0].message, std::optional<std::string>(c.message));
+    EXPECT_EQ(out.banners[0].actionTitle, std::optional<std::string>("Check again"));
   }
 }
 
@@ -175,10 +210,10 @@ TEST(LauncherState, CleanedTextsAndDeviceCaptions) {
             "Connect an iPhone or iPad to record.");
   EXPECT_EQ(deviceStartCaption(DeviceCaptureAvailability::cameraAccessDenied(), ""),
             "Turn on camera access to record.");
-  const auto denied = deviceStatus(DeviceCaptureAvailability::cameraAccessDenied(), "Settings");
+  const auto denied = deviceStatus(DeviceCaptureAvailability::cameraAccessDenied());
   ASSERT_EQ(denied.kind, LauncherDeviceStatus::Kind::problem);
   EXPECT_EQ(denied.banner->id, "device.camera");
-  EXPECT_EQ(denied.banner->actionTitle, "Open Settings");
+  EXPECT_EQ(denied.banner->actionTitle, "Check again");
 }
 
 }  // namespace

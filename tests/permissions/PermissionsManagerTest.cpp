@@ -108,7 +108,7 @@ class PermissionsManagerTest : public ::testing::Test {
   }();
   Desktop desktop;
   static constexpr const char* kWarmUpSkipped =
-      "ScreenCaptureKit warm-up already completed previously - skipping";
+      "Screen capture warm-up already completed previously - skipping";
 };
 
 TEST_F(PermissionsManagerTest, PublishesEveryProbeAndTheRequiredSet) {
@@ -329,7 +329,7 @@ class ScreenCaptureWarmUpTest : public PermissionsManagerTest {
   // before the stream is started.
   void warmUp(std::function<void(FakeCaptureStream&)> script = {}) {
     desktop.scripted->script = std::move(script);
-    test::withVirtualTime(clock, [&] { manager->performScreenCaptureKitWarmUp(); });
+    test::withVirtualTime(clock, [&] { manager->performScreenCaptureWarmUp(); });
     settle();
   }
 
@@ -352,10 +352,10 @@ TEST_F(ScreenCaptureWarmUpTest, RunsATinyStreamOnceAndRemembersIt) {
   EXPECT_EQ(stream.stopCalls(), 1);
   EXPECT_TRUE(done());
   EXPECT_EQ(manager->warmUpStream(), nullptr);
-  EXPECT_TRUE(log.find("ScreenCaptureKit warm-up completed - first-use alert has been triggered"));
-  EXPECT_TRUE(log.find("ScreenCaptureKit warm-up marked as complete in UserDefaults"));
+  EXPECT_TRUE(log.find("Screen capture warm-up completed - first-use alert has been triggered"));
+  EXPECT_TRUE(log.find("Screen capture warm-up marked as complete in UserDefaults"));
 
-  manager->warmUpScreenCaptureKit();
+  manager->warmUpScreenCapture();
   settle();
   EXPECT_EQ(desktop.capture->streams().size(), 1u);
   EXPECT_EQ(log.count(kWarmUpSkipped), 1u);
@@ -371,14 +371,26 @@ TEST_F(ScreenCaptureWarmUpTest, FailuresAsTheTableSays) {
     const char* line;
   };
   const Case cases[] = {
-      {"no display", [&] { desktop.capture->setContent({}); }, {}, false,
-       "ScreenCaptureKit warm-up: No display found"},
-      {"content unreadable", [&] { desktop.capture->failContentRequests(broken); }, {}, false,
-       "ScreenCaptureKit warm-up failed: The stream broke - first recording may show an alert"},
-      {"start refused", {}, [&](FakeCaptureStream& s) { s.failStart(broken); }, false,
-       "ScreenCaptureKit warm-up failed: The stream broke - first recording may show an alert"},
-      {"stop refused: still done", {}, [&](FakeCaptureStream& s) { s.failStop(broken); }, true,
-       "ScreenCaptureKit warm-up: stopCapture failed: The stream broke"},
+      {"no display",
+       [&] { desktop.capture->setContent({}); },
+       {},
+       false,
+       "Screen capture warm-up: No display found"},
+      {"content unreadable",
+       [&] { desktop.capture->failContentRequests(broken); },
+       {},
+       false,
+       "Screen capture warm-up failed: The stream broke - first recording may show an alert"},
+      {"start refused",
+       {},
+       [&](FakeCaptureStream& s) { s.failStart(broken); },
+       false,
+       "Screen capture warm-up failed: The stream broke - first recording may show an alert"},
+      {"stop refused: still done",
+       {},
+       [&](FakeCaptureStream& s) { s.failStop(broken); },
+       true,
+       "Screen capture warm-up: stopCapture failed: The stream broke"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -394,13 +406,13 @@ TEST_F(ScreenCaptureWarmUpTest, FailuresAsTheTableSays) {
     EXPECT_TRUE(log.find(c.line)) << c.line;
     EXPECT_EQ(manager->warmUpStream(), nullptr);
   }
-  EXPECT_EQ(log.count("ScreenCaptureKit warm-up completed"), 0u);
+  EXPECT_EQ(log.count("Screen capture warm-up completed"), 0u);
 }
 
 TEST_F(ScreenCaptureWarmUpTest, NothingWithoutScreenRecording) {
   desktop.display = false;
   const auto before = log.lines().size();
-  manager->warmUpScreenCaptureKit();
+  manager->warmUpScreenCapture();
   settle();
   EXPECT_EQ(log.lines().size(), before);
   EXPECT_TRUE(desktop.capture->streams().empty());
@@ -415,7 +427,7 @@ TEST_F(ScreenCaptureWarmUpTest, AStopWithoutAnErrorCodeIsNotLogged) {
   delegate.streamDidStopWithError(stream, MediaError(MediaError::kCaptureDomain, 0, "Stopped"));
   EXPECT_EQ(log.lines().size(), before);
   delegate.streamDidStopWithError(stream, MediaError(MediaError::kCaptureDomain, 5, "Display lost"));
-  EXPECT_TRUE(log.find("ScreenCaptureKit warm-up stream stopped: Display lost"));
+  EXPECT_TRUE(log.find("Screen capture warm-up stream stopped: Display lost"));
 }
 
 }  // namespace

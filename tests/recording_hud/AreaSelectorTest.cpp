@@ -308,6 +308,8 @@ TEST(AreaSelectionTest, HandlesAndPresets) {
     EXPECT_EQ(toolbar::fits(f.preset, f.screen), f.fits) << presetSize(f.preset).width;
   }
   EXPECT_EQ(toolbar::accessibilityLabel({1001.9, 700.2}), "Selected area 1001 by 700");
+  EXPECT_STREQ(toolbar::hintText,
+               "Drag to draw · arrows nudge 1 pt · Shift 10 pt · Ctrl+A whole display");
 }
 
 }  // namespace

@@ -179,6 +179,9 @@ TEST(NotesPanelViewTest, EqualTextKeepsTheSelectionAndStylesFollowTheSize) {
   }
   EXPECT_FALSE(view.largerButton()->isEnabled());
   EXPECT_TRUE(view.smallerButton()->isEnabled());
+  // The size keys read as this desktop writes them.
+  EXPECT_EQ(view.smallerButton()->accessibleName(), QStringLiteral("Smaller text (Ctrl+\u2212)"));
+  EXPECT_EQ(view.largerButton()->accessibleName(), QStringLiteral("Larger text (Ctrl++)"));
 
   // Styled text pastes as plain text in the panel's style; the change is
   // reported.

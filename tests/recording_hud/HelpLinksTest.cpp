@@ -24,7 +24,6 @@ TEST(HelpLinksTest, OpenersAndNames) {
   openPrivacyPane(PrivacyPane::inputMonitoring);
   EXPECT_EQ(log.count("Privacy_ListenEvent"), 1U) << "logged, nothing opened";
   EXPECT_EQ(opener.opened().size(), 1U);
-  EXPECT_EQ(systemSettingsAppName(), "System Settings");
 }
 
 }  // namespace

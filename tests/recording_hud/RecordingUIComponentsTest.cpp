@@ -68,19 +68,20 @@ TEST(RecordingUIComponentsTest, ShortcutTextsFollowTheBinding) {
       {ShortcutAction::pauseResumeRecording, kNoShortcutKey, 0, true},
       {ShortcutAction::toggleSpeakerNotes, 35, shortcut_modifier::option, false},
   };
-  EXPECT_EQ(shortcutDisplayText(bindings, ShortcutAction::completeRecording), "⌘↩");
+  EXPECT_EQ(shortcutDisplayText(bindings, ShortcutAction::completeRecording), "Super+Return");
   EXPECT_EQ(shortcutDisplayText(bindings, ShortcutAction::pauseResumeRecording), "Not set");
   EXPECT_EQ(shortcutDisplayText(bindings, ShortcutAction::restartRecording), std::nullopt);
   EXPECT_EQ(shortcutTooltip("Restart", bindings, ShortcutAction::restartRecording), "Restart");
   EXPECT_EQ(shortcutTooltip("Notes", bindings, ShortcutAction::toggleSpeakerNotes),
             "Notes (Not set)");
-  EXPECT_EQ(shortcutTooltip("Stop", bindings, ShortcutAction::completeRecording), "Stop (⌘↩)");
+  EXPECT_EQ(shortcutTooltip("Stop", bindings, ShortcutAction::completeRecording),
+            "Stop (Super+Return)");
 }
 
 TEST(RecordingUIComponentsTest, AnnouncementsCarryTheirPriority) {
   design::RecordingAnnouncer announcer;
-  announceForVoiceOver(announcer, "Recording", false);
-  announceForVoiceOver(announcer, "Disk", true);
+  announceForScreenReader(announcer, "Recording", false);
+  announceForScreenReader(announcer, "Disk", true);
   using P = design::Announcer::Priority;
   EXPECT_EQ(announcer.entries(), (std::vector<design::RecordingAnnouncer::Entry>{
                                      {"Recording", P::medium}, {"Disk", P::high}}));

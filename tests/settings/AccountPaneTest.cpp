@@ -77,11 +77,13 @@ TEST(AccountPane, AvatarWorkspacesAndSelection) {
 
 TEST(AccountPane, WarnsOnlyWithRecordingsWaitingAndNamesOnlyAKnownAccount) {
   EXPECT_EQ(pendingUploadWarning(0, "ada@example.com"), std::nullopt);
-  EXPECT_EQ(pendingUploadWarning(3, "ada@example.com"),
-            "3 recordings haven’t uploaded yet. They stay on this Mac and upload the next time you "
-            "sign in as ada@example.com.");
+  EXPECT_EQ(
+      pendingUploadWarning(3, "ada@example.com"),
+      "3 recordings haven’t uploaded yet. They stay on this computer and upload the next time you "
+      "sign in as ada@example.com.");
   const std::string anonymous =
-      "3 recordings haven’t uploaded yet. They stay on this Mac and upload the next time you sign "
+      "3 recordings haven’t uploaded yet. They stay on this computer and upload the next time you "
+      "sign "
       "in.";
   EXPECT_EQ(pendingUploadWarning(3, std::nullopt), anonymous);
   EXPECT_EQ(pendingUploadWarning(3, ""), anonymous) << "no \"sign in as .\"";
@@ -132,9 +134,10 @@ TEST_F(AccountActionsFixture, SwitchAndSignOutAskOnlyWithRecordingsWaiting) {
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[1].title, "Sign out?");
   EXPECT_EQ(asked[1].actionTitle, "Sign out");
-  EXPECT_EQ(asked[1].message,
-            "2 recordings haven’t uploaded yet. They stay on this Mac and upload the next time you "
-            "sign in.");
+  EXPECT_EQ(
+      asked[1].message,
+      "2 recordings haven’t uploaded yet. They stay on this computer and upload the next time you "
+      "sign in.");
 }
 
 TEST_F(AccountActionsFixture, SignInRefreshAndWorkspacePicks) {

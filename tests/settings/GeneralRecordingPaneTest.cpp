@@ -10,23 +10,22 @@
 namespace quendix::settings {
 namespace {
 
-TEST(GeneralPane, WithNothingStoredTheSwitchesShowOnOffOff) {
+TEST(GeneralPane, WithNothingStoredTheSwitchesShowOffOnOff) {
   auto defaults = UserDefaults::inMemory();
   GeneralPaneModel pane(*defaults, {[] { return false; }, [](bool) {}});
   pane.appear();
   const auto rows = pane.rows();
-  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_FALSE(rows[0].isOn);
   EXPECT_TRUE(rows[1].isOn);
   EXPECT_FALSE(rows[2].isOn);
-  EXPECT_FALSE(rows[3].isOn);
   EXPECT_EQ(rows[2].title, "Play sounds when recording starts and stops");
 
   int changes = 0;
   auto sub = pane.changed.connect([&] { ++changes; });
-  defaults->set("showInDock", true);  // another window bound to the same key
+  defaults->set("recordingStartBeepEnabled", true);  // another window bound to the same key
   EXPECT_EQ(changes, 1);
-  EXPECT_TRUE(pane.rows()[3].isOn);
+  EXPECT_TRUE(pane.rows()[2].isOn);
   pane.setOpenWhenUploaded(false);
   EXPECT_FALSE(defaults->boolForKey("openRecordingWhenUploaded"));
 }

@@ -46,7 +46,7 @@ TEST(ReportProblemModelTest, SendRuleAndCaptions) {
   State s;
   s.includeLogs = false;
   EXPECT_EQ(ReportProblemModel::present(s).includedText,
-            "Your description, your Quendix and macOS versions, and your Mac model.");
+            "Your description, your Quendix and Linux versions, and your computer model.");
   s.includeLogs = true;
   EXPECT_NE(ReportProblemModel::present(s).includedText.find("with passwords and sign-in tokens "
                                                              "removed"),

@@ -87,7 +87,7 @@ TEST_F(ShortcutsFixture, TypedShortcutsAreCheckedInOrder) {
        kR,
        0,
        true,
-       "Use at least one of ⌘, ⌥, ⌃ or ⇧ with a key.",
+       "Use at least one of Ctrl, Alt, Shift or Super with a key.",
        {},
        {}},
       {"Caps Lock is no modifier",
@@ -95,7 +95,7 @@ TEST_F(ShortcutsFixture, TypedShortcutsAreCheckedInOrder) {
        kR,
        0x10000,
        true,
-       "Use at least one of ⌘, ⌥, ⌃ or ⇧ with a key.",
+       "Use at least one of Ctrl, Alt, Shift or Super with a key.",
        {},
        {}},
       {"another action's",
@@ -103,7 +103,7 @@ TEST_F(ShortcutsFixture, TypedShortcutsAreCheckedInOrder) {
        kR,
        mod::option | mod::shift,
        false,
-       "⌥⇧R is already used for “Open recorder / start”. Try another.",
+       "Alt+Shift+R is already used for “Open recorder / start”. Try another.",
        {},
        {}},
       {"another X client's",
@@ -111,7 +111,7 @@ TEST_F(ShortcutsFixture, TypedShortcutsAreCheckedInOrder) {
        kT,
        mod::control | mod::option,
        false,
-       "⌃⌥T is already used by another app or macOS. Try another.",
+       "Ctrl+Alt+T is already used by another app or the desktop. Try another.",
        {},
        {}},
       {"the action's own",
@@ -121,7 +121,7 @@ TEST_F(ShortcutsFixture, TypedShortcutsAreCheckedInOrder) {
        false,
        {},
        ShortcutBinding{ShortcutAction::openLauncher, kR, mod::option | mod::shift, true},
-       "Open recorder / start set to Option Shift R"},
+       "Open recorder / start set to Alt Shift R"},
       {"a free one",
        ShortcutAction::restartRecording,
        kK,
@@ -129,7 +129,7 @@ TEST_F(ShortcutsFixture, TypedShortcutsAreCheckedInOrder) {
        false,
        {},
        ShortcutBinding{ShortcutAction::restartRecording, kK, mod::command | mod::shift, true},
-       "Restart recording set to Shift Command K"},
+       "Restart recording set to Shift Super K"},
       {"Shift alone",
        ShortcutAction::cancelRecording,
        kK,
@@ -172,7 +172,7 @@ TEST_F(ShortcutsFixture, EscapeAfterAMessageKeepsItAndListeningAgainClearsIt) {
   EXPECT_TRUE(pane->error(ShortcutAction::restartRecording));
   const auto row = pane->rows()[5];
   EXPECT_TRUE(row.subtitleIsError);
-  EXPECT_EQ(row.rowHint, "Error: Use at least one of ⌘, ⌥, ⌃ or ⇧ with a key.");
+  EXPECT_EQ(row.rowHint, "Error: Use at least one of Ctrl, Alt, Shift or Super with a key.");
 
   pane->toggleListening(ShortcutAction::restartRecording);
   EXPECT_FALSE(pane->error(ShortcutAction::restartRecording));
@@ -185,17 +185,17 @@ TEST_F(ShortcutsFixture, AKeyOutsideTheTableShowsItsCode) {
   pane->startListening(ShortcutAction::restartRecording);
   tap.type(kSlash, mod::option);
   const auto row = pane->rows()[5];
-  EXPECT_EQ(row.fieldText, "⌥Key 44");
+  EXPECT_EQ(row.fieldText, "Alt+Key 44");
   EXPECT_TRUE(row.fieldIsKeyCap);
-  EXPECT_EQ(row.fieldValue, "Option Key 44");
-  EXPECT_EQ(spokenShortcut(36, mod::command), "Command Return");
-  EXPECT_EQ(shortcutDisplayString(36, mod::command, true), "⌘↩");
+  EXPECT_EQ(row.fieldValue, "Alt Key 44");
+  EXPECT_EQ(spokenShortcut(36, mod::command), "Super Return");
+  EXPECT_EQ(shortcutDisplayString(36, mod::command, true), "Super+Return");
 }
 
 TEST_F(ShortcutsFixture, FieldStatesClearAndRestoreDefaults) {
   auto rows = pane->rows();
   ASSERT_EQ(rows.size(), 8u);
-  EXPECT_EQ(rows[0].fieldText, "⌥⇧R");
+  EXPECT_EQ(rows[0].fieldText, "Alt+Shift+R");
   EXPECT_TRUE(rows[0].clearEnabled);
   EXPECT_EQ(rows[5].fieldText, "Not set");
   EXPECT_FALSE(rows[5].clearEnabled);
@@ -227,7 +227,7 @@ TEST_F(ShortcutsFixture, TheHotKeyOfTheRecorderIsTakenByTheFieldWhileItListens) 
   EXPECT_FALSE(center.press(kR, hotKeyModifiers(mod::option | mod::shift)));
   tap.type(kR, mod::option | mod::shift);
   EXPECT_EQ(pane->error(ShortcutAction::completeRecording),
-            "⌥⇧R is already used for “Open recorder / start”. Try another.");
+            "Alt+Shift+R is already used for “Open recorder / start”. Try another.");
 
   pane->startListening(ShortcutAction::completeRecording);
   pane.reset();  // the pane leaves the screen while listening

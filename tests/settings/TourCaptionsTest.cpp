@@ -33,6 +33,26 @@ TEST(TourCaptionsTest, FindsTheLineOfAHalfOpenCue) {
   EXPECT_EQ(cues[34].text, "Happy recording.");
 }
 
+// The lines that name this desktop's keys and the computer the recording
+// is kept on, by the time they are spoken.
+TEST(TourCaptionsTest, LinesSayWhatIsTrueOnThisDesktop) {
+  const std::pair<double, const char*> lines[] = {
+      {18.58,
+       "Then check the three things recording needs: Screen Recording, Accessibility, and Input "
+       "Monitoring."},
+      {38.91, "Click the icon, or press Alt+Shift+R from anywhere."},
+      {49.62,
+       "Pick your microphone, turn on your camera if you like, and include your computer’s "
+       "sound."},
+      {124.59, "Alt+Shift+P pauses, and Alt+Shift+S stops."},
+      {135.00, "Press Alt+Shift+N for your talking points."},
+      {145.79,
+       "Quendix saves your recording on this computer first, then uploads it and opens it in "
+       "Quendix, where your clicks become step-by-step guides."},
+  };
+  for (const auto& [t, line] : lines) EXPECT_EQ(TourCaptions::line(t), line) << t;
+}
+
 TEST(TourCaptionsTest, CuesAreOrderedAndNeverOverlap) {
   const auto& cues = TourCaptions::cues();
   ASSERT_EQ(cues.size(), 35u);

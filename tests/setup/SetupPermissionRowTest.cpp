@@ -32,35 +32,106 @@ TEST(SetupPermissionRow, StatusRequiredAndNextStepTable) {
     Expected expected;
   };
   const std::string screenReason = "Lets Quendix record your screen.";
-  const std::string micReason = "Records your voice. You can turn it off per recording.";
   const std::string restartSubtitle = "Allowed. Quendix needs to restart to use it.";
-  const std::string turnedOff = "Turned off in System Settings.";
+  const std::string noDisplay = "Quendix can’t reach an X display. Start it in an X11 session.";
+  const std::string noWindowControl =
+      "Quendix can’t control windows. Use a window manager that supports EWMH, with XTEST.";
+  const std::string noInput =
+      "Quendix can’t follow clicks and typing. Check that the X server has XInput.";
+  const std::string noPulse = "Quendix can’t reach PulseAudio. Start it, then check again.";
+  const std::string noCamera =
+      "No camera opens. Plug one in, or check that you may use /dev/video*.";
   const Case cases[] = {
-      {P::screenRecording, S::checking, true,
+      {P::screenRecording,
+       S::checking,
+       true,
        {Well::waiting(), screenReason, SubtitleTone::caption, "Checking…", {}}},
-      {P::screenRecording, S::allowed, false,
+      {P::screenRecording,
+       S::allowed,
+       false,
        {Well::done(), screenReason, SubtitleTone::caption, "Allowed", {}}},
-      {P::screenRecording, S::notAllowed, false,
-       {Well::icon(design::HUDIcon::area), screenReason, SubtitleTone::caption, {},
-        "Open System Settings", Kind::outline, false}},
-      {P::screenRecording, S::notAllowed, true,
-       {Well::icon(design::HUDIcon::area), screenReason, SubtitleTone::caption, {},
-        "Open System Settings", Kind::primary, true}},
-      {P::inputMonitoring, S::turnedOff, true,
-       {Well::icon(design::HUDIcon::keyboard), turnedOff, SubtitleTone::caption, {},
-        "Open System Settings", Kind::primary, true}},
-      {P::microphone, S::notAllowed, true,
-       {Well::icon(design::HUDIcon::mic), micReason, SubtitleTone::caption, {}, "Allow",
-        Kind::outline, false}},
-      {P::camera, S::turnedOff, false,
-       {Well::icon(design::HUDIcon::camera), turnedOff, SubtitleTone::caption, {},
-        "Open System Settings", Kind::outline, false}},
-      {P::screenRecording, S::needsRestart, false,
-       {Well::attention(design::HUDIcon::restart), restartSubtitle, SubtitleTone::warn, {},
-        "Restart Quendix", Kind::outline, false, Row::Button::Calls::restart}},
-      {P::accessibility, S::needsRestart, true,
-       {Well::attention(design::HUDIcon::restart), restartSubtitle, SubtitleTone::warn, {},
-        "Restart Quendix", Kind::primary, true, Row::Button::Calls::restart}},
+      {P::screenRecording,
+       S::notAllowed,
+       false,
+       {Well::icon(design::HUDIcon::area),
+        noDisplay,
+        SubtitleTone::caption,
+        {},
+        "Check Again",
+        Kind::outline,
+        false}},
+      {P::screenRecording,
+       S::notAllowed,
+       true,
+       {Well::icon(design::HUDIcon::area),
+        noDisplay,
+        SubtitleTone::caption,
+        {},
+        "Check Again",
+        Kind::primary,
+        true}},
+      {P::accessibility,
+       S::notAllowed,
+       false,
+       {Well::icon(design::HUDIcon::accessibility),
+        noWindowControl,
+        SubtitleTone::caption,
+        {},
+        "Check Again",
+        Kind::outline,
+        false}},
+      {P::inputMonitoring,
+       S::turnedOff,
+       true,
+       {Well::icon(design::HUDIcon::keyboard),
+        noInput,
+        SubtitleTone::caption,
+        {},
+        "Check Again",
+        Kind::primary,
+        true}},
+      {P::microphone,
+       S::notAllowed,
+       true,
+       {Well::icon(design::HUDIcon::mic),
+        noPulse,
+        SubtitleTone::caption,
+        {},
+        "Allow",
+        Kind::outline,
+        false}},
+      {P::camera,
+       S::turnedOff,
+       false,
+       {Well::icon(design::HUDIcon::camera),
+        noCamera,
+        SubtitleTone::caption,
+        {},
+        "Check Again",
+        Kind::outline,
+        false}},
+      {P::screenRecording,
+       S::needsRestart,
+       false,
+       {Well::attention(design::HUDIcon::restart),
+        restartSubtitle,
+        SubtitleTone::warn,
+        {},
+        "Restart Quendix",
+        Kind::outline,
+        false,
+        Row::Button::Calls::restart}},
+      {P::accessibility,
+       S::needsRestart,
+       true,
+       {Well::attention(design::HUDIcon::restart),
+        restartSubtitle,
+        SubtitleTone::warn,
+        {},
+        "Restart Quendix",
+        Kind::primary,
+        true,
+        Row::Button::Calls::restart}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(rawValue(c.permission)) + " " + spokenText(c.status) +
@@ -115,21 +186,54 @@ TEST(SetupPermissionRow, BadgeInfoAndSpokenLabel) {
   EXPECT_FALSE(screen.content.badgeOutlined);
   EXPECT_TRUE(screen.content.info.has_value());
   EXPECT_EQ(screen.content.spokenLabel,
-            "Screen Recording, required, not allowed. Lets Quendix record your screen.");
+            "Screen Recording, required, not allowed. Quendix can’t reach an X display. Start it "
+            "in an X11 session. Lets Quendix record your screen.");
 
   const auto camera = presentPermissionRow(P::camera, S::turnedOff, false, false);
   EXPECT_EQ(camera.content.badge, "Optional");
   EXPECT_TRUE(camera.content.badgeOutlined);
   EXPECT_FALSE(camera.content.info.has_value());
   EXPECT_EQ(camera.content.spokenLabel,
-            "Camera, optional, turned off in System Settings. Adds your face in a bubble. Off "
-            "unless you choose it.");
+            "Camera, optional, turned off. No camera opens. Plug one in, or check that you may use "
+            "/dev/video*. Adds your face in a bubble. Off unless you choose it.");
 
   // The spoken label ends with the reason, not with the restart subtitle.
   const auto restart = presentPermissionRow(P::inputMonitoring, S::needsRestart, false, false);
   EXPECT_EQ(restart.content.spokenLabel,
             "Input Monitoring, required, allowed, Quendix needs to restart to use it. Turns your "
             "clicks and typing into steps.");
+}
+
+// X11 cannot tell a password field from any other: the window says what is
+// recorded as it is and names the display, not a settings program.
+TEST(SetupCopy, InfoAndAgreementSayWhatIsTrueHere) {
+  const std::pair<P, std::optional<std::string>> info[] = {
+      {P::screenRecording,
+       "Quendix records the screen through the X display. It only records while you’re "
+       "recording, and only what you choose."},
+      {P::accessibility,
+       "Lets Quendix bring the window you record to the front and resize it, and see which "
+       "window you use, so your steps get the right names."},
+      {P::inputMonitoring,
+       "Lets Quendix notice your clicks and typing while you record, to turn them into the "
+       "steps of your guide. Nothing is collected when you’re not recording. Keys typed into "
+       "password fields are recorded like any others."},
+      {P::microphone, std::nullopt},
+      {P::camera, std::nullopt},
+  };
+  for (const auto& [permission, text] : info)
+    EXPECT_EQ(SetupCopy::permissionInfo(permission), text) << rawValue(permission);
+
+  std::vector<std::string> texts = {SetupCopy::kAgreementSummary};
+  for (const auto& detail : SetupCopy::agreementDetails()) texts.push_back(detail.body);
+  for (auto p : allSetupPermissions()) {
+    texts.push_back(reason(p));
+    texts.push_back(SetupCopy::permissionInfo(p).value_or(""));
+  }
+  for (const auto& text : texts) {
+    for (const char* promise : {"never recorded", "skip", "leave it out", "left out"})
+      EXPECT_EQ(text.find(promise), std::string::npos) << text;
+  }
 }
 
 }  // namespace

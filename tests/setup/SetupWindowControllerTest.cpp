@@ -132,8 +132,9 @@ TEST_F(SetupWindowControllerTest, FinishWithAnUnseenTourPlaysItAndTipsWhenItClos
   tourClosed_();
   loop_.runPending();
   EXPECT_EQ(events_, (std::vector<std::string>{"launcher", "tip", "resume"}));
-  EXPECT_EQ(toasts_, std::vector<std::string>{
-                         "Quendix lives in your menu bar | Press ⌥⇧R to record from anywhere."});
+  EXPECT_EQ(toasts_,
+            std::vector<std::string>{
+                "Quendix lives in your menu bar | Press Alt+Shift+R to record from anywhere."});
 }
 
 TEST_F(SetupWindowControllerTest, FinishWithASeenTourTipsAtOnceAndOnlyOnce) {
@@ -162,7 +163,8 @@ TEST_F(SetupWindowControllerTest, TipWithoutAnOpenLauncherShortcutSaysClick) {
   auto noKey = set;
   noKey.keyCode = kNoShortcutKey;
   const std::string click = "Click it to record from anywhere.";
-  EXPECT_EQ(SetupWindowController::menuBarTipMessage({set}), "Press ⌥⇧R to record from anywhere.");
+  EXPECT_EQ(SetupWindowController::menuBarTipMessage({set}),
+            "Press Alt+Shift+R to record from anywhere.");
   EXPECT_EQ(SetupWindowController::menuBarTipMessage({disabled}), click);
   EXPECT_EQ(SetupWindowController::menuBarTipMessage({noKey}), click);
   EXPECT_EQ(SetupWindowController::menuBarTipMessage({}), click);

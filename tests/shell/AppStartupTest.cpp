@@ -47,7 +47,6 @@ class AppStartupTest : public ::testing::Test {
     s.recoverTempDirectories = step("recoverTemp");
     s.purgeExpiredUploads = step("purge");
     s.createWorkspaceTargetStore = step("workspace");
-    s.startDockPolicy = step("dock");
     s.installMainMenu = step("menu");
     s.isSignedIn = [this] { return signedIn; };
     s.userId = [this] { return signedIn ? std::optional<std::string>("u1") : std::nullopt; };
@@ -104,10 +103,11 @@ class AppStartupTest : public ::testing::Test {
       closeTour = std::move(onClose);
     };
     s.showLauncher = step("launcher");
-    s.showNeutralToast = [this](const std::string& title, const std::optional<std::string>&,
+    s.showNeutralToast = [this](const std::string& title, const std::optional<std::string>& message,
                                 const std::optional<std::string>& actionTitle,
                                 std::function<void()>) {
       record("toast:" + title + "/" + actionTitle.value_or(""));
+      toastMessage = message.value_or("");
     };
     s.resumeStoredUploads = step("uploads");
     s.shortcutDefaultsMigratedThisLaunch = [this] { return migrated; };
@@ -122,6 +122,7 @@ class AppStartupTest : public ::testing::Test {
   NotificationCenter notifications;
   design::RecordingAnnouncer announcer;
   std::vector<std::string> trace;
+  std::string toastMessage;
   bool signedIn = true;
   bool permissionsGranted = false;
   bool reopenSetup = false;
@@ -142,15 +143,15 @@ TEST_F(AppStartupTest, LaunchRunsItsStepsInOrderThenTheFirstWindowAndTheUploads)
   advance(2s);
 
   const std::vector<std::string> expected = {
-      "recoverState@0", "recoverTemp@0",  "purge@0",      "workspace@0",
-      "dock@0",         "menu@0",         "agreement:u1@0", "team@0",
-      "stateModel@0",   "statusItem@0",   "devices@0",    "hotKeys@0",
-      "updater@0",      "updateBridge@0", "recheck@500",  "permissionsGrantedUI@500",
+      "recoverState@0", "recoverTemp@0", "purge@0",
+      "workspace@0",    "menu@0",        "agreement:u1@0",
+      "team@0",         "stateModel@0",  "statusItem@0",
+      "devices@0",      "hotKeys@0",     "updater@0",
+      "updateBridge@0", "recheck@500",   "permissionsGrantedUI@500",
       "launcher@800",   "uploads@1800"};
   EXPECT_EQ(trace, expected);
   EXPECT_FALSE(defaults->object("defaultProjectId").has_value());
   EXPECT_EQ(defaults->integerForKey("countDownTimer"), 3);
-  EXPECT_FALSE(defaults->boolForKey("showInDock"));
   EXPECT_TRUE(delegate.wasSignedIn());
 }
 
@@ -200,6 +201,7 @@ TEST_F(AppStartupTest, ClosingTheTourOpensTheLauncherThenTheToast) {
   trace.clear();
   closeTour();
   EXPECT_EQ(trace, (std::vector<std::string>{"launcher@0", "toast:Shortcuts changed/Show@0"}));
+  EXPECT_EQ(toastMessage, "Quendix now uses Alt+Shift shortcuts, like Alt+Shift+R to record.");
 }
 
 TEST_F(AppStartupTest, CountdownSettingIsRepairedToAnOfferedLength) {

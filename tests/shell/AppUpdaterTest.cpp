@@ -257,7 +257,8 @@ TEST_F(AppUpdaterTest, WhenAReadyUpdateInstalls) {
   }
   EXPECT_TRUE(log.contains("Updates: ready; waiting out the launch grace period"));
   EXPECT_TRUE(log.contains("Updates: ready; waiting for the recording or upload to finish"));
-  EXPECT_TRUE(log.contains("Updates: the user is at the Mac; restarting in 8 s unless postponed"));
+  EXPECT_TRUE(
+      log.contains("Updates: the user is at the computer; restarting in 8 s unless postponed"));
 }
 
 TEST_F(AppUpdaterTest, LaterHoldsTheInstallForAnHour) {

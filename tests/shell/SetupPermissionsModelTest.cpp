@@ -124,8 +124,7 @@ TEST_F(SetupPermissionsModelTest, OnlyChangesAfterTheFirstRefreshAreSpoken) {
   microphone = Auth::denied;
   camera = Auth::restricted;
   advance(1s);
-  EXPECT_EQ(spoken(), (std::vector<std::string>{"Microphone turned off in System Settings",
-                                                "Camera turned off in System Settings"}));
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Microphone turned off", "Camera turned off"}));
   EXPECT_EQ(rechecks, 2);
   for (const auto& e : announcer.entries())
     EXPECT_EQ(e.priority, design::Announcer::Priority::medium);

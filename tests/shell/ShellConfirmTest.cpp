@@ -170,7 +170,6 @@ TEST(ShellConfirmTextTest, AppLocaleKeepsTheUsersFormatsOnlyInTheProgramsLanguag
   };
   for (const auto& c : cases)
     EXPECT_EQ(ShellConfirm::appLocale(c.localizations, c.current), c.expected) << c.current;
-  EXPECT_EQ(ShellConfirm::openSystemSettingsTitle(), "Open System Settings");
 }
 
 }  // namespace

@@ -170,24 +170,25 @@ TEST(ShortcutLoading, StoredFormUsesTheRawActionNames) {
                         R"("keyCode":4,"modifiers":655360}])"));
 }
 
-TEST(ShortcutDisplay, WritesModifierSymbolsThenTheKey) {
+TEST(ShortcutDisplay, WritesModifierNamesThenTheKeyAsThisDesktopDoes) {
   const struct {
     std::uint16_t key;
     std::uint64_t modifiers;
     bool enabled;
     const char* text;
   } cases[] = {
-      {0, mod::control | mod::option | mod::shift | mod::command, true, "⌃⌥⇧⌘A"},
-      {36, mod::option, true, "⌥↩"},
-      {15, kOptShift, true, "⌥⇧R"},
+      {0, mod::control | mod::option | mod::shift | mod::command, true, "Ctrl+Alt+Shift+Super+A"},
+      {36, mod::option, true, "Alt+Return"},
+      {15, kOptShift, true, "Alt+Shift+R"},
       {15, kOptShift, false, "Not set"},
       {kNoShortcutKey, kOptShift, true, "Not set"},
-      {10, mod::shift, true, "⇧Key 10"},
-      {49, mod::control | 0x1, true, "⌃Space"},  // flags outside the mask are not shown
-      {117, mod::command, true, "⌘Delete"},
+      {10, mod::shift, true, "Shift+Key 10"},
+      {49, mod::control | 0x1, true, "Ctrl+Space"},  // flags outside the mask are not shown
+      {117, mod::command, true, "Super+Delete"},
       {111, 0, true, "F12"},
-      {53, mod::option, true, "⌥⎋"},
-      {29, mod::shift, true, "⇧0"},
+      {53, mod::option, true, "Alt+Esc"},
+      {29, mod::shift, true, "Shift+0"},
+      {126, mod::option | mod::shift, true, "Alt+Shift+Up"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -100,8 +100,14 @@ TEST_F(RecordingPreparationManagerTest, MissingWindowsFailBeforeAnyApplicationIs
   for (const auto& call : server->calls()) EXPECT_FALSE(call.starts_with("activate")) << call;
   EXPECT_TRUE(raises().empty());
 
-  RecordingPreparationError error(RecordingPreparationError::Kind::windowNotFound);
-  EXPECT_EQ(error.errorDescription(), "The window was closed.");
+  using Kind = RecordingPreparationError::Kind;
+  const std::pair<Kind, const char*> texts[] = {
+      {Kind::windowNotFound, "The window was closed."},
+      {Kind::windowFocusFailed, "The window manager didn’t bring the window forward."},
+      {Kind::applicationActivationFailed, "The window manager didn’t bring the window forward."},
+  };
+  for (const auto& [kind, text] : texts)
+    EXPECT_EQ(RecordingPreparationError(kind).errorDescription(), text);
 }
 
 TEST_F(RecordingPreparationManagerTest, ActivatesThroughTheMethodsInOrder) {

@@ -268,7 +268,8 @@ TEST_F(WindowResizerTest, WithoutThePermissionNothingIsReadOrChanged) {
   server->addApplication(fakeApplication(7));
   server->addWindow(fakeWindow(42, 7, {100, 100, 400, 300}, "Editor"));
   accessibility = false;
-  EXPECT_EQ(resize(42, "custom_1280_720"), "Accessibility permission is required to resize windows");
+  EXPECT_EQ(resize(42, "custom_1280_720"),
+            "Window control (XTEST and EWMH) is required to resize windows");
   EXPECT_TRUE(server->calls().empty());
 }
 

@@ -969,7 +969,7 @@ void RecordingManager::handleCaptureStopped(std::exception_ptr error,
     env_.tracks.pauseAIInference();
   }
   const std::string notice = !displayId || env_.tracks.isDisplayOnline(*displayId)
-                                 ? "Recording paused. macOS stopped the screen capture."
+                                 ? "Recording paused. The screen capture stopped."
                                  : "Recording paused. The display was disconnected.";
   if (session->interrupt(notice)) {
     setFlag(Flag::paused, true);
@@ -981,8 +981,8 @@ std::string RecordingManager::earlyStopReason(std::exception_ptr error) {
   if (const auto e = recordingError(error)) {
     switch (e->kind()) {
       case RecordingManagerError::Kind::screenCaptureError:
-        return "macOS stopped the screen capture (for example, a display was disconnected or "
-               "screen recording permission was turned off).";
+        return "The screen capture stopped (for example, a display was disconnected or the X "
+               "server went away).";
       case RecordingManagerError::Kind::microphoneCaptureFailed:
         return "The microphone stopped working (for example, it was disconnected).";
       case RecordingManagerError::Kind::hardwareEncoderError:

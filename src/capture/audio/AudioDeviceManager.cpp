@@ -41,7 +41,7 @@ AudioDeviceManager::~AudioDeviceManager() {
   removeDeviceDisconnectionListener();
   if (isListenerRegistered_) {
     Logger::error(
-        "AudioDeviceManager deinit: listener remove still failed — possible UAF if Core Audio "
+        "AudioDeviceManager deinit: listener remove still failed — possible UAF if PulseAudio "
         "fires late");
   }
   // From here a late notification finds no manager.

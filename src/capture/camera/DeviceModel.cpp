@@ -14,6 +14,14 @@ std::string lowercased(std::string_view text) {
   return out;
 }
 
+// A device is reached as a V4L2 camera, so no camera that opens means no
+// device either; the error and the launcher's hint say so alike.
+constexpr const char* kCameraAccessNeeded =
+    "Quendix needs camera access to record your iPhone or iPad.";
+constexpr const char* kCameraAccessHint =
+    "Quendix reaches a connected iPhone or iPad as a camera, and no camera here opens. Check "
+    "that you may use the video devices (/dev/video*).";
+
 // The launcher's texts name the device as the user calls it.
 std::string_view spokenName(DeviceKind kind) { return displayName(kind); }
 
@@ -32,17 +40,16 @@ std::string describe(DeviceCaptureError::Kind kind, const std::optional<std::str
     case Kind::deviceDisconnected:
       return "Your " + device + " was disconnected, so the recording stopped.";
     case Kind::captureStopped:
-      return "macOS stopped the recording of your iPhone or iPad (" + text + ").";
+      return "The recording of your iPhone or iPad stopped (" + text + ").";
     case Kind::writerFailed:
       return "Quendix couldn\u2019t keep saving the video (" + text + ").";
     case Kind::deviceNotFound:
       return "Quendix can\u2019t find your iPhone or iPad. Check that it\u2019s connected and "
              "unlocked.";
     case Kind::cameraAccessDenied:
-      return "Quendix needs camera access to record your iPhone or iPad. macOS treats a "
-             "connected iPhone or iPad as a camera. Turn on Quendix in Privacy & Security "
-             "\u203A Camera.";
-    case Kind::macWentToSleep: return "Your Mac went to sleep, so the recording stopped.";
+      return std::string(kCameraAccessNeeded) + " " + kCameraAccessHint;
+    case Kind::computerWentToSleep:
+      return "Your computer went to sleep, so the recording stopped.";
     case Kind::serverDoesNotSupportDeviceCapture:
       return "Recording an iPhone or iPad isn\u2019t available for your account yet.";
     case Kind::recordingAlreadyInProgress:
@@ -120,7 +127,7 @@ std::string DeviceCaptureAvailability::launcherStatusText() const {
       if (devices_.size() == 1) return devices_.front().name + " is ready to record.";
       return std::to_string(devices_.size()) + " devices are ready to record.";
     case Case::cameraAccessDenied:
-      return "Quendix needs camera access to record your iPhone or iPad.";
+      return kCameraAccessNeeded;
   }
   return {};
 }
@@ -131,14 +138,13 @@ std::optional<std::string> DeviceCaptureAvailability::launcherHintText() const {
     case Case::ready: return std::nullopt;
     case Case::noDevice:
       return "If it\u2019s already connected, try another cable (some only charge) and connect "
-             "it straight to your Mac, not through a hub.";
+             "it straight to your computer, not through a hub.";
     case Case::needsUnlockOrTrust:
       return "If your " + std::string(spokenName(deviceKind_)) +
-             " asks whether to trust this Mac, tap Trust and enter your passcode. Keep it "
+             " asks whether to trust this computer, tap Trust and enter your passcode. Keep it "
              "unlocked while you record.";
     case Case::cameraAccessDenied:
-      return "macOS treats a connected iPhone or iPad as a camera. Turn on Quendix in Privacy "
-             "& Security \u203A Camera.";
+      return kCameraAccessHint;
   }
   return std::nullopt;
 }

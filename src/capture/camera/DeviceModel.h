@@ -103,7 +103,7 @@ class DeviceCaptureError : public Error {
     writerFailed,        // detail
     deviceNotFound,
     cameraAccessDenied,
-    macWentToSleep,
+    computerWentToSleep,
     serverDoesNotSupportDeviceCapture,
     recordingAlreadyInProgress,
   };

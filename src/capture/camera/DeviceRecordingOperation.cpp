@@ -60,11 +60,12 @@ void DeviceRecordingSession::beginObserving() {
   });
   if (services_->observeSleep) {
     sleepObserver_ = services_->observeSleep([services] {
-      Logger::warning("[DEVICE_CAPTURE] Mac is going to sleep — finishing the device recording");
+      Logger::warning(
+          "[DEVICE_CAPTURE] The computer is going to sleep — finishing the device recording");
       auto s = services.lock();
       if (!s || !s->finishRecording) return;
       Task<>::detached([s](std::stop_token) {
-        s->finishRecording(DeviceCaptureError(DeviceCaptureError::Kind::macWentToSleep));
+        s->finishRecording(DeviceCaptureError(DeviceCaptureError::Kind::computerWentToSleep));
       });
     });
   }

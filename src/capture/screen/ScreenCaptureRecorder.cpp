@@ -597,7 +597,7 @@ void ScreenCaptureRecorder::handleStreamStoppedBySystem(const MediaError& error)
     std::lock_guard lock(streamStopLock_);
     if (std::exchange(streamStoppedBySystem_, true)) return;
   }
-  Logger::error("RECORDING_FAILURE: ScreenCaptureKit stopped the stream: " +
+  Logger::error("RECORDING_FAILURE: Screen capture stopped the stream: " +
                 error.errorDescription());
   std::function<void(const MediaError&)> handler;
   {

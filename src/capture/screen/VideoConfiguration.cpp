@@ -46,10 +46,10 @@ std::shared_ptr<AssetWriterInput> VideoConfiguration::configureVideoSettings(
   const char* label = small ? "720p (Intel)" : "1080p (Intel Cap)";
   auto assistant = OutputSettingsAssistant::make(preset);
   Logger::info(
-      formatString("VideoConfiguration: Selected AVOutputSettingsAssistant preset: %s for "
+      formatString("VideoConfiguration: Selected output settings preset: %s for "
                    "%lld total pixels",
                    label, static_cast<long long>(pixels)));
-  if (!assistant) throw ScreenRecordingError("Can't create AVOutputSettingsAssistant");
+  if (!assistant) throw ScreenRecordingError("Can't create the video output settings");
 
   const auto w = static_cast<std::int64_t>(evenFloor(targetSize.width)) * scale;
   const auto h = static_cast<std::int64_t>(evenFloor(targetSize.height)) * scale;
@@ -70,7 +70,7 @@ std::shared_ptr<AssetWriterInput> VideoConfiguration::configureVideoSettings(
   }
 
   if (!assistant->videoSettings()) {
-    throw ScreenRecordingError("AVOutputSettingsAssistant missing videoSettings");
+    throw ScreenRecordingError("The video output settings have no video settings");
   }
   VideoOutputSettings settings = *assistant->videoSettings();
   settings.width = static_cast<int>(w);

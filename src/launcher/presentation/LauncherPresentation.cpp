@@ -30,11 +30,6 @@ std::string setupStepsLeftText(int remaining) {
          " Each one takes a few seconds.";
 }
 
-std::string setupFooterText(std::string_view settingsAppName) {
-  return "Each Allow opens the right page of " + std::string(settingsAppName) +
-         ". This list updates by itself.";
-}
-
 std::string setupStepSpokenLabel(std::string_view title, bool isDone) {
   return std::string(title) + (isDone ? ", done" : ", to do");
 }

@@ -32,19 +32,11 @@ LauncherBannerLook launcherBannerLook(std::string_view bannerID, design::BannerK
 // The setup page's sentence under its title, with the count of open steps.
 std::string setupStepsLeftText(int remaining);
 
-// The footer line of the setup page; `settingsAppName` names the desktop's
-// settings program.
-std::string setupFooterText(std::string_view settingsAppName);
-
 // The spoken name of a setup step's row: its title and whether it is done.
 std::string setupStepSpokenLabel(std::string_view title, bool isDone);
 
 // The menu row's spoken name: "Microphone: Built-in Audio".
 std::string launcherRowSpokenLabel(std::string_view label, std::string_view value);
-
-// The desktop settings program as the launcher names it (one name on every
-// desktop, like the launcher's notices).
-inline constexpr std::string_view kSettingsAppName = "Settings";
 
 // What the panel shows: the picker only while ready on the picker page; the
 // page is not looked at otherwise.
@@ -78,7 +70,7 @@ LauncherHeaderTitle launcherHeaderTitle(LauncherGate gate, bool workspaceFailed,
 // The workspace button shows a placeholder while the first list loads.
 bool workspaceShowsSkeleton(bool workspaceLoading, std::string_view workspaceValue);
 
-// The footer's hint: "⌥⇧R opens this".
+// The footer's hint: "Alt+Shift+R opens this".
 std::string openShortcutSpokenLabel(std::string_view shortcut);
 
 // A capture-mode tile.
@@ -86,7 +78,7 @@ struct SourceTilePresentation {
   design::HUDIcon icon;
   std::string title;
   std::string spokenLabel;
-  std::string toolTip;  // "Display (⌘1)"; the key is Ctrl here
+  std::string toolTip;  // "Display (Ctrl+1)"
   int keyDigit;         // Ctrl plus this digit
 };
 SourceTilePresentation sourceTilePresentation(CaptureMode mode, int index);

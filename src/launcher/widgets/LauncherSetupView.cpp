@@ -9,6 +9,7 @@
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Wells.h"
+#include "launcher/LauncherTexts.h"
 #include "launcher/presentation/LauncherPresentation.h"
 #include "launcher/widgets/LauncherHiddenKeys.h"
 #include "launcher/widgets/LauncherLayout.h"
@@ -135,8 +136,8 @@ LauncherSetupView::LauncherSetupView(LauncherModel& model, QWidget* parent)
       buttonStyle(HUDButtonStyle::Kind::ghost, 32, true),
       [modelPtr] { modelPtr->actions.finishSetup(); }, footer);
   footerColumn->addWidget(finish_);
-  auto* note = new HUDCaption(QString::fromStdString(setupFooterText(kSettingsAppName)),
-                              std::nullopt, 12, 16, footer);
+  auto* note =
+      new HUDCaption(QString::fromUtf8(LauncherTexts::setupFooter), std::nullopt, 12, 16, footer);
   note->setAlignment(Qt::AlignHCenter);
   footerColumn->addWidget(note);
   page->addWidget(footer);

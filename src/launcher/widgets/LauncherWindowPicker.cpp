@@ -20,6 +20,7 @@
 #include "design/widgets/NoteBox.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Wells.h"
+#include "launcher/LauncherTexts.h"
 #include "launcher/presentation/LauncherPresentation.h"
 #include "launcher/presentation/PickerPresentation.h"
 #include "launcher/widgets/LauncherAppIcon.h"
@@ -154,15 +155,13 @@ LauncherWindowPicker::LauncherWindowPicker(LauncherModel& model, QWidget* parent
   auto* warning = new HUDGlyph(HUDIcon::warning, 16, 2, note);
   tint(warning, &HUDPalette::warn);
   noteRow->addWidget(padded(warning, QMargins(0, 1, 0, 0), note), 0, Qt::AlignTop);
-  noteRow->addWidget(new HUDText(QStringLiteral("You can record any window, but Quendix can\u2019t "
-                                                "bring it to the front or resize it until you "
-                                                "allow Accessibility."),
+  noteRow->addWidget(new HUDText(QString::fromUtf8(LauncherTexts::pickerNoWindowControl),
                                  designFont(12, Theme::FontWeight::regular), 1.6, note),
                      1);
   note->contentLayout()->setSpacing(8);
   note->contentLayout()->addLayout(noteRow);
   auto* allow = new HUDButton(
-      QStringLiteral("Allow in ") + q(std::string(kSettingsAppName)),
+      QString::fromUtf8(LauncherTexts::checkAgain),
       {HUDButtonStyle::Kind::outline, 26, 10, 10, 8, 12, Theme::FontWeight::medium, 6, false, 0.4},
       [this] { model_.actions.allowAccessibility(); }, note);
   note->contentLayout()->addWidget(padded(allow, QMargins(24, 0, 0, 0), note), 0, Qt::AlignLeft);
@@ -260,16 +259,15 @@ QWidget* LauncherWindowPicker::makeScreenRecordingPage() {
   content->setSpacing(10);
   content->addWidget(new HUDWell(HUDIcon::lock, {44, 14, 20}, body), 0, Qt::AlignHCenter);
   content->addWidget(
-      new LauncherText(QStringLiteral("Screen Recording is off"),
+      new LauncherText(QString::fromUtf8(LauncherTexts::screenOffTitle),
                        designFont(15, Theme::FontWeight::semibold), &HUDPalette::fg, body),
       0, Qt::AlignHCenter);
-  auto* explain = new HUDCaption(
-      QStringLiteral("macOS hides your windows from Quendix until you allow Screen Recording."),
-      std::nullopt, 13, 19, body);
+  auto* explain =
+      new HUDCaption(QString::fromUtf8(LauncherTexts::pickerNoDisplay), std::nullopt, 13, 19, body);
   explain->setAlignment(Qt::AlignHCenter);
   content->addWidget(explain);
   auto* open = new HUDButton(
-      QStringLiteral("Open ") + q(std::string(kSettingsAppName)),
+      QString::fromUtf8(LauncherTexts::checkAgain),
       buttonStyle(HUDButtonStyle::Kind::primary, 30, 12, 13),
       [this] { model_.actions.openScreenRecordingSettings(); }, body);
   content->addWidget(padded(open, QMargins(0, 4, 0, 0), body), 0, Qt::AlignHCenter);

@@ -601,27 +601,24 @@ AdvancedPaneView::AdvancedPaneView(
     return new design::HUDButton(QString::fromUtf8(title),
                                  buttonStyle(HUDButtonStyle::Kind::outline, 28), std::move(action));
   };
+  using Texts = AdvancedPaneTexts;
   section->addRow(new design::HUDSettingsRow(
-      {QStringLiteral("Logs"), QStringLiteral("Quendix’s log file, for support.")},
-      new design::HUDWell(design::HUDIcon::notes),
-      rowButton("Show logs in Finder", [this] { model_->revealLogFile(); })));
-  revealRecordings_ = rowButton("Show in Finder", [this] { model_->revealPendingRecordings(); });
-  recordingsRow_ = new design::HUDSettingsRow(
-      {QStringLiteral("Recordings on this Mac"), qs(model_->recordingsSubtitle()), std::nullopt,
-       QStringLiteral("Every recording is saved on this Mac first and removed once it has "
-                      "uploaded, so nothing is lost if an upload fails or Quendix closes.")},
-      new design::HUDWell(design::HUDIcon::folder), revealRecordings_);
+      {qs(Texts::logsTitle), qs(Texts::logsSubtitle)}, new design::HUDWell(design::HUDIcon::notes),
+      rowButton(Texts::showLogs, [this] { model_->revealLogFile(); })));
+  revealRecordings_ =
+      rowButton(Texts::showRecordings, [this] { model_->revealPendingRecordings(); });
+  recordingsRow_ =
+      new design::HUDSettingsRow({qs(Texts::recordingsTitle), qs(model_->recordingsSubtitle()),
+                                  std::nullopt, qs(Texts::recordingsInfo)},
+                                 new design::HUDWell(design::HUDIcon::folder), revealRecordings_);
   section->addRow(recordingsRow_);
+  section->addRow(
+      new design::HUDSettingsRow({qs(Texts::setupTitle), qs(Texts::setupSubtitle)},
+                                 new design::HUDWell(design::HUDIcon::circleCheck),
+                                 rowButton(Texts::runSetup, [this] { model_->runSetupAgain(); })));
   section->addRow(new design::HUDSettingsRow(
-      {QStringLiteral("Setup"),
-       QStringLiteral("Sign in, permissions and the recording agreement.")},
-      new design::HUDWell(design::HUDIcon::circleCheck),
-      rowButton("Run setup again", [this] { model_->runSetupAgain(); })));
-  section->addRow(new design::HUDSettingsRow(
-      {QStringLiteral("Tour"),
-       QStringLiteral("A short video of how recording with Quendix works.")},
-      new design::HUDWell(design::HUDIcon::play),
-      rowButton("Watch the tour", [this] { model_->watchTour(); })));
+      {qs(Texts::tourTitle), qs(Texts::tourSubtitle)}, new design::HUDWell(design::HUDIcon::play),
+      rowButton(Texts::watchTour, [this] { model_->watchTour(); })));
   layout->addWidget(section);
   if (environmentSection) layout->addWidget(environmentSection);
   refresh();

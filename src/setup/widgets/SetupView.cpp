@@ -167,9 +167,9 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase,
       new design::HUDSettingsSection(QStringLiteral("What Quendix records"), std::nullopt);
   auto* summaryRow = vbox(nullptr, 8);
   design::hudSettingsRowFrame(summaryRow, {14, 14, 12, 14});
-  auto* summary = new design::HUDText(
-      QString::fromUtf8(kAgreementSummary),
-      design::designFont(13, design::Theme::FontWeight::regular), 3);
+  auto* summary =
+      new design::HUDText(QString::fromUtf8(SetupCopy::kAgreementSummary),
+                          design::designFont(13, design::Theme::FontWeight::regular), 3);
   followHUDColor(
       summary, [](const design::HUDPalette& hud) { return hud.fg2; },
       [summary](const QColor& color) { summary->setTextColor(color); });
@@ -196,8 +196,8 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase,
 
   auto* agreeRow = vbox(nullptr, 6);
   design::hudSettingsRowFrame(agreeRow, {12, 14, 8, 14});
-  agreement_ = new design::HUDCheckbox(QString::fromUtf8(kAgreementCheckbox));
-  agreement_->setAccessibleName(QString::fromUtf8(kAgreementSpoken));
+  agreement_ = new design::HUDCheckbox(QString::fromUtf8(SetupCopy::kAgreementCheckbox));
+  agreement_->setAccessibleName(QString::fromUtf8(SetupCopy::kAgreementSpoken));
   // The box shows what the next snapshot says, never its own click.
   connect(agreement_, &QAbstractButton::clicked, this, [this](bool checked) {
     agreement_->setChecked(!checked);

@@ -41,49 +41,16 @@ unsigned menuModifiers(Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
-DockIconPolicy::Window dockIconWindow(const QWidget& window) {
-  DockIconPolicy::Window w;
+ProgramWindow programWindow(const QWidget& window) {
+  ProgramWindow w;
   w.isVisible = window.isVisible() && !window.isMinimized();
   // A minimised window stays visible to Qt; a closed one keeps its minimised state.
   w.isMiniaturized = window.isVisible() && window.isMinimized();
-  w.identifier = window.property(kIdentifierProperty).toString().toStdString();
   const Qt::WindowType type = window.windowType();
   w.isPanel = isPanelType(type);
   w.hasTitleBar = (type == Qt::Window || type == Qt::Dialog) &&
                   !window.windowFlags().testFlag(Qt::FramelessWindowHint);
   return w;
-}
-
-std::vector<DockIconPolicy::Window> dockIconWindows() {
-  std::vector<DockIconPolicy::Window> windows;
-  for (QWidget* widget : QApplication::topLevelWidgets()) windows.push_back(dockIconWindow(*widget));
-  return windows;
-}
-
-DockIconWindowWatcher::DockIconWindowWatcher(DockIconPolicy& policy, QObject* parent)
-    : QObject(parent), policy_(policy) {
-  qApp->installEventFilter(this);
-}
-
-DockIconWindowWatcher::~DockIconWindowWatcher() {
-  if (qApp) qApp->removeEventFilter(this);
-}
-
-bool DockIconWindowWatcher::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::Close:
-    case QEvent::WindowStateChange:
-    case QEvent::WindowActivate:
-    case QEvent::ApplicationActivate:
-      if (auto* widget = qobject_cast<QWidget*>(watched); !widget || widget->isWindow())
-        policy_.scheduleCheck();
-      break;
-    default:
-      break;
-  }
-  return false;
 }
 
 MainMenuKeys::MainMenuKeys(Actions actions, QObject* parent)
@@ -98,8 +65,7 @@ MainMenuKeys::~MainMenuKeys() {
 bool MainMenuKeys::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || !DockIconPolicy::countsForDockIcon(dockIconWindow(*widget->window())))
-    return false;
+  if (!widget || !isOrdinaryWindow(programWindow(*widget->window()))) return false;
   const auto& key = static_cast<const QKeyEvent&>(*event);
   const auto action = mainMenuProgramAction(keyCharacter(key), menuModifiers(key.modifiers()));
   if (!action) return false;

@@ -6,6 +6,7 @@
 
 #include "design/Theme.h"
 #include "design/widgets/Painting.h"
+#include "shell/ShortcutBindings.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusIconPainter.h"
 
@@ -56,11 +57,11 @@ QString statusMenuHeaderHtml(const std::string& text, ColorScheme scheme) {
 }
 
 QString StatusMenu::keyText(const MenuKeyEquivalent& key) {
-  int combination = 0;
-  if (key.modifiers & MenuKeyEquivalent::control) combination |= Qt::CTRL;
-  if (key.modifiers & MenuKeyEquivalent::alt) combination |= Qt::ALT;
-  if (key.modifiers & MenuKeyEquivalent::shift) combination |= Qt::SHIFT;
-  if (key.modifiers & MenuKeyEquivalent::super) combination |= Qt::META;
+  std::uint64_t modifiers = 0;
+  if (key.modifiers & MenuKeyEquivalent::control) modifiers |= shortcut_modifier::control;
+  if (key.modifiers & MenuKeyEquivalent::alt) modifiers |= shortcut_modifier::option;
+  if (key.modifiers & MenuKeyEquivalent::shift) modifiers |= shortcut_modifier::shift;
+  if (key.modifiers & MenuKeyEquivalent::super) modifiers |= shortcut_modifier::command;
   // The key-character table writes these keys as symbols.
   static const std::pair<const char*, Qt::Key> kSymbols[] = {
       {" ", Qt::Key_Space}, {"\r", Qt::Key_Return}, {"←", Qt::Key_Left}, {"→", Qt::Key_Right},
@@ -74,8 +75,8 @@ QString StatusMenu::keyText(const MenuKeyEquivalent& key) {
     if (one.isEmpty()) return QString::fromStdString(key.key);
     keyCode = one[0].key();
   }
-  combination |= keyCode;
-  return QKeySequence(combination).toString(QKeySequence::NativeText);
+  const QString name = QKeySequence(keyCode).toString(QKeySequence::NativeText);
+  return QString::fromStdString(keyCombinationText(modifiers, name.toStdString()));
 }
 
 void StatusMenu::fill(QMenu& menu, const std::vector<Item>& items,

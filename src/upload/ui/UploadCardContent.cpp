@@ -11,8 +11,8 @@ using ButtonKind = design::HUDButtonStyle::Kind;
 using design::HUDIcon;
 using design::HUDStatusTone;
 
-constexpr const char* kHideKeeps = "Hide (the recording stays on this Mac)";
-constexpr const char* kSafe = " Your recording is safe on this Mac.";
+constexpr const char* kHideKeeps = UploadCardTexts::hideKeeps;
+const std::string kSafe = std::string(" ") + UploadCardTexts::safe;
 constexpr const char* kKeptBody =
     " Everything recorded is saved. Upload it, or delete it if you don’t need it.";
 
@@ -35,8 +35,8 @@ CardButton primaryButton(std::string title, const UploadCardState& state,
   return button;
 }
 
-CardButton showInFinder() {
-  return makeButton("Show in Finder", ButtonKind::outline, CardAction::showFiles);
+CardButton showInFolder() {
+  return makeButton(UploadCardTexts::showFiles, ButtonKind::outline, CardAction::showFiles);
 }
 
 CardButton deleteButton() {
@@ -60,7 +60,7 @@ void bodyBlock(UploadCardContent& content, const UploadCardState& state, std::st
 void deleteConfirmation(UploadCardContent& content) {
   content.form = UploadCardContent::Form::deleteConfirmation;
   content.title = "Delete this recording?";
-  content.body = "It’s removed from this Mac and can’t be recovered.";
+  content.body = UploadCardTexts::removed;
   CardButton cancel = makeButton("Cancel", ButtonKind::outline, CardAction::cancelDelete);
   cancel.trailing = true;
   content.buttons = {cancel,
@@ -124,13 +124,13 @@ void phaseContent(UploadCardContent& content, const UploadCardState& state) {
     case Kind::rejected: {
       header(content, warn, "Couldn’t upload this recording", kHideKeeps);
       bodyBlock(content, state, phase.reason() + kSafe);
-      content.buttons = {showInFinder(), deleteButton()};
+      content.buttons = {showInFolder(), deleteButton()};
       content.moreButton = true;
       return;
     }
     case Kind::signedOut:
       header(content, info, "Sign in to upload", kHideKeeps);
-      bodyBlock(content, state, "Your recording is safe on this Mac.");
+      bodyBlock(content, state, UploadCardTexts::safe);
       content.buttons = {primaryButton("Sign in", state)};
       content.moreButton = true;
       content.disabledReason = state.primaryDisabledReason;
@@ -142,7 +142,7 @@ void phaseContent(UploadCardContent& content, const UploadCardState& state) {
                 phase.kind() == Kind::stoppedEarly
                     ? phase.reason() + kKeptBody
                     : std::string("Quendix closed before the recording finished.") + kKeptBody);
-      content.buttons = {primaryButton("Upload", state, HUDIcon::upload), showInFinder(),
+      content.buttons = {primaryButton("Upload", state, HUDIcon::upload), showInFolder(),
                          deleteButton()};
       content.disabledReason = state.primaryDisabledReason;
       return;
@@ -234,7 +234,7 @@ std::optional<CardAction> actionForKey(const UploadCardContent& content, CardKey
 std::vector<CardMenuEntry> moreMenuEntries(Kind phase) {
   std::vector<CardMenuEntry> entries;
   if (phase != Kind::rejected) {
-    entries.push_back({"Show in Finder", CardAction::showFiles, false, false});
+    entries.push_back({UploadCardTexts::showFiles, CardAction::showFiles, false, false});
   }
   entries.push_back({"Copy details", CardAction::copyDetails, false, false});
   switch (phase) {

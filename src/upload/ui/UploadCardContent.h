@@ -22,12 +22,21 @@ enum class CardAction {
   open,           // "Open in Quendix"
   copyLink,       // compact card
   hide,           // ✕, "Hide", "Close"
-  showFiles,      // "Show in Finder"
+  showFiles,      // "Show in Folder"
   copyDetails,    // more menu
   askDelete,      // "Delete…", "Delete recording…"
   cancelDelete,   // "Cancel" or Escape in the confirmation
   confirmDelete,  // "Delete" in the confirmation
   more,           // opens the more menu
+};
+
+// The card's texts that say where the recording is kept, read by the card's
+// content and its more menu alike.
+struct UploadCardTexts {
+  static constexpr const char* showFiles = "Show in Folder";
+  static constexpr const char* hideKeeps = "Hide (the recording stays on this computer)";
+  static constexpr const char* safe = "Your recording is safe on this computer.";
+  static constexpr const char* removed = "It’s removed from this computer and can’t be recovered.";
 };
 
 enum class CardKey { returnKey, escape, copy };

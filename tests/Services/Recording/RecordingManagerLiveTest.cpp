@@ -333,9 +333,9 @@ TEST_F(RecordingManagerLiveTest, ASystemStopPausesWithANoticeAndResumeReportsIts
     const char* notice;
   };
   const Case cases[] = {
-      {"display online", 7, true, false, "Recording paused. macOS stopped the screen capture."},
+      {"display online", 7, true, false, "Recording paused. The screen capture stopped."},
       {"no display known", std::nullopt, false, false,
-       "Recording paused. macOS stopped the screen capture."},
+       "Recording paused. The screen capture stopped."},
       {"display gone, resume fails", 7, false, true,
        "Recording paused. The display was disconnected."},
   };

@@ -20,24 +20,24 @@ TEST(DeviceModelTest, LauncherTextsFollowTheAvailability) {
       {Availability::searching(), "Looking for your iPhone or iPad…", std::nullopt},
       {Availability::noDevice(), "Connect your iPhone or iPad with a USB cable.",
        "If it’s already connected, try another cable (some only charge) and connect it straight "
-       "to your Mac, not through a hub."},
+       "to your computer, not through a hub."},
       {Availability::needsUnlockOrTrust(DeviceKind::iPhone), "Unlock your iPhone and tap Trust.",
-       "If your iPhone asks whether to trust this Mac, tap Trust and enter your passcode. Keep "
-       "it unlocked while you record."},
+       "If your iPhone asks whether to trust this computer, tap Trust and enter your passcode. "
+       "Keep it unlocked while you record."},
       {Availability::needsUnlockOrTrust(DeviceKind::iPad), "Unlock your iPad and tap Trust.",
-       "If your iPad asks whether to trust this Mac, tap Trust and enter your passcode. Keep it "
-       "unlocked while you record."},
+       "If your iPad asks whether to trust this computer, tap Trust and enter your passcode. Keep "
+       "it unlocked while you record."},
       {Availability::needsUnlockOrTrust(DeviceKind::unknown),
        "Unlock your iPhone or iPad and tap Trust.",
-       "If your iPhone or iPad asks whether to trust this Mac, tap Trust and enter your "
+       "If your iPhone or iPad asks whether to trust this computer, tap Trust and enter your "
        "passcode. Keep it unlocked while you record."},
       {Availability::ready({phone}), "Ana’s iPhone is ready to record.", std::nullopt},
       {Availability::ready({phone, pad}), "2 devices are ready to record.", std::nullopt},
       {Availability::ready({}), "0 devices are ready to record.", std::nullopt},
       {Availability::cameraAccessDenied(),
        "Quendix needs camera access to record your iPhone or iPad.",
-       "macOS treats a connected iPhone or iPad as a camera. Turn on Quendix in Privacy & "
-       "Security › Camera."},
+       "Quendix reaches a connected iPhone or iPad as a camera, and no camera here opens. Check "
+       "that you may use the video devices (/dev/video*)."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.availability.launcherStatusText(), c.status);
@@ -62,14 +62,15 @@ TEST(DeviceModelTest, ErrorDescriptionsCarryTheirPayload) {
        "and try again."},
       {E::deviceDisconnected(DeviceKind::iPad),
        "Your iPad was disconnected, so the recording stopped."},
-      {E::captureStopped("busy"), "macOS stopped the recording of your iPhone or iPad (busy)."},
+      {E::captureStopped("busy"), "The recording of your iPhone or iPad stopped (busy)."},
       {E::writerFailed("disk full"), "Quendix couldn’t keep saving the video (disk full)."},
       {E(E::Kind::deviceNotFound),
        "Quendix can’t find your iPhone or iPad. Check that it’s connected and unlocked."},
       {E(E::Kind::cameraAccessDenied),
-       "Quendix needs camera access to record your iPhone or iPad. macOS treats a connected "
-       "iPhone or iPad as a camera. Turn on Quendix in Privacy & Security › Camera."},
-      {E(E::Kind::macWentToSleep), "Your Mac went to sleep, so the recording stopped."},
+       "Quendix needs camera access to record your iPhone or iPad. Quendix reaches a connected "
+       "iPhone or iPad as a camera, and no camera here opens. Check that you may use the video "
+       "devices (/dev/video*)."},
+      {E(E::Kind::computerWentToSleep), "Your computer went to sleep, so the recording stopped."},
       {E(E::Kind::serverDoesNotSupportDeviceCapture),
        "Recording an iPhone or iPad isn’t available for your account yet."},
       {E(E::Kind::recordingAlreadyInProgress),

@@ -258,12 +258,13 @@ TEST_F(DeviceOperationTest, SleepAndInterruptionsFinishTheRecording) {
   }));
   std::lock_guard lock(finishedMutex_);
   EXPECT_NE(std::find(finished_.begin(), finished_.end(),
-                      DeviceCaptureError(DeviceCaptureError::Kind::macWentToSleep)),
+                      DeviceCaptureError(DeviceCaptureError::Kind::computerWentToSleep)),
             finished_.end());
   EXPECT_NE(std::find(finished_.begin(), finished_.end(),
                       DeviceCaptureError::deviceDisconnected(DeviceKind::iPhone)),
             finished_.end());
-  EXPECT_TRUE(log_.find("[DEVICE_CAPTURE] Mac is going to sleep — finishing the device recording"));
+  EXPECT_TRUE(log_.find(
+      "[DEVICE_CAPTURE] The computer is going to sleep — finishing the device recording"));
 }
 
 }  // namespace

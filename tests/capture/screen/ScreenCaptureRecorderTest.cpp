@@ -378,7 +378,7 @@ TEST_F(ScreenCaptureRecorderTest, ASystemStopIsReportedOnceAndResumedIntoTheSame
   loop.runUntil([&] { return false; }, 100ms);
   EXPECT_EQ(reports.load(), 1);
   EXPECT_EQ(log.count({Logger::kErrorLevel,
-                       "RECORDING_FAILURE: ScreenCaptureKit stopped the stream: the window went "
+                       "RECORDING_FAILURE: Screen capture stopped the stream: the window went "
                        "away"}),
             1u);
 

@@ -91,8 +91,8 @@ TEST(VideoConfigurationTest, SizesPresetAndBitRateFollowTheCapturedArea) {
     EXPECT_EQ(s.width, c.width);
     EXPECT_EQ(s.height, c.height);
     EXPECT_EQ(s.compression.averageBitRate, c.bitRate);
-    EXPECT_EQ(log.count(std::string("Selected AVOutputSettingsAssistant preset: ") + c.preset +
-                        " for " + std::to_string(c.pixels) + " total pixels"),
+    EXPECT_EQ(log.count(std::string("Selected output settings preset: ") + c.preset + " for " +
+                        std::to_string(c.pixels) + " total pixels"),
               1u);
     EXPECT_EQ(log.count(" target bitrate: " + std::to_string(c.bitRate / 1000) + " kbps"), 1u);
   }

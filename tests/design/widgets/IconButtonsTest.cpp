@@ -59,7 +59,7 @@ TEST(HUDIconButtonWidgetTest, DisabledButtonsShowNoHoverAndDrawAtFortyPercent) {
       {.size = 28, .radius = 7, .glyph = 14, .lineWidth = 2, .isProminent = true}, [] {}, &window);
   prominent.setGeometry(60, 10, 28, 28);
   HUDTextIconButton larger(
-      "A+", "Larger text (⌘+)", 28, 12, [] {}, &window);
+      "A+", "Larger text (Ctrl++)", 28, 12, [] {}, &window);
   larger.setGeometry(110, 10, 28, 28);
   window.show();
   const HUDPalette& hud = HUDPalette::light();

@@ -33,7 +33,7 @@ TEST(HUDKbdTest, SingleCharacterIsSquareLongerNameWidensKeepingTheHeight) {
 }
 
 TEST(HUDKbdTest, PlateIsKbdColourInsideTheRoundedCorner) {
-  HUDKbd cap(QStringLiteral("⌘"), false);
+  HUDKbd cap(QStringLiteral("Ctrl"), false);
   setHUDPalette(&cap, HUDPalette::dark());
   cap.resize(cap.sizeHint());
   const QImage image = renderTransparent(cap);

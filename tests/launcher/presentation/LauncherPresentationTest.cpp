@@ -40,8 +40,6 @@ TEST(LauncherSetupTextsTest, CountsAndSpokenRows) {
   EXPECT_EQ(setupStepsLeftText(0), "0 steps left. Each one takes a few seconds.");
   EXPECT_EQ(setupStepsLeftText(1), "1 step left. Each one takes a few seconds.");
   EXPECT_EQ(setupStepsLeftText(4), "4 steps left. Each one takes a few seconds.");
-  EXPECT_EQ(setupFooterText("System Settings"),
-            "Each Allow opens the right page of System Settings. This list updates by itself.");
   EXPECT_EQ(setupStepSpokenLabel("Screen Recording", true), "Screen Recording, done");
   EXPECT_EQ(setupStepSpokenLabel("Screen Recording", false), "Screen Recording, to do");
 }

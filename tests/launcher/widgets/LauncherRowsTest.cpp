@@ -105,7 +105,7 @@ TEST(LauncherBannerTest, LayoutByContent) {
   auto* permission = new LauncherBanner(
       {"permission.screen", BannerKind::warning, "Screen Recording is off",
        "Quendix needs it to record your screen, and this message wraps onto more lines.",
-       "Open Settings"},
+       "Check again"},
       record, &panel);
   layout->addWidget(plain);
   layout->addWidget(permission);

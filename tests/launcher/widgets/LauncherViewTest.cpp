@@ -591,7 +591,7 @@ TEST_F(LauncherPickerViewTest, AccessStatesAndBlockedWindows) {
   EXPECT_FALSE(picker->list()->isVisible());
   const auto buttons = test::widgetsOf<design::HUDButton>(picker->screenRecordingPage(), true);
   ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_EQ(buttons[0]->text(), QStringLiteral("Open Settings"));
+  EXPECT_EQ(buttons[0]->text(), QStringLiteral("Check again"));
   buttons[0]->click();
   EXPECT_EQ(opens, 1);
   press(Qt::Key_Escape);

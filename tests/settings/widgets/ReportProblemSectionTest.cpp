@@ -85,10 +85,10 @@ TEST_F(ReportProblemSectionTest, CaptionsFollowTheAccountAndTheNetworkAndLogsCha
   section->included()->header()->click();  // closes
   section->included()->header()->click();  // opens, building the caption
   ASSERT_NE(section->includedCaption(), nullptr);
-  EXPECT_TRUE(section->includedCaption()->text().contains("log from this Mac"));
+  EXPECT_TRUE(section->includedCaption()->text().contains("log from this computer"));
   section->logsSwitch()->click();
   EXPECT_EQ(section->includedCaption()->text(),
-            "Your description, your Quendix and macOS versions, and your Mac model.");
+            "Your description, your Quendix and Linux versions, and your computer model.");
 }
 
 }  // namespace

@@ -162,15 +162,15 @@ TEST_F(ShortcutsViewFixture, AListeningFieldTakesEveryKeyBeforeWindowShortcuts) 
   QTest::keyClick(target, Qt::Key_R);
   settle(loop);
   EXPECT_EQ(pane->model().error(ShortcutAction::restartRecording),
-            "Use at least one of ⌘, ⌥, ⌃ or ⇧ with a key.");
+            "Use at least one of Ctrl, Alt, Shift or Super with a key.");
   EXPECT_EQ(pane->row(ShortcutAction::restartRecording)->subtitleText()->text(),
-            "Use at least one of ⌘, ⌥, ⌃ or ⇧ with a key.");
+            "Use at least one of Ctrl, Alt, Shift or Super with a key.");
 
   QTest::keyClick(pane->field(ShortcutAction::restartRecording), Qt::Key_1, Qt::ControlModifier);
   settle(loop);
   EXPECT_EQ(ctrlOne, 0) << "the field took the window's shortcut";
   EXPECT_FALSE(pane->model().listening());
-  EXPECT_EQ(shortcutDisplayString(manager.bindings()[5]), "⌃1");
+  EXPECT_EQ(shortcutDisplayString(manager.bindings()[5]), "Ctrl+1");
   ASSERT_EQ(announcer.entries().size(), 1u);
   EXPECT_EQ(announcer.entries()[0].text, "Restart recording set to Control 1");
 
@@ -181,7 +181,7 @@ TEST_F(ShortcutsViewFixture, AListeningFieldTakesEveryKeyBeforeWindowShortcuts) 
   settle(loop);
   QTest::keyClick(pane->field(ShortcutAction::focusRecordingBar), Qt::Key_Slash, Qt::AltModifier);
   settle(loop);
-  EXPECT_EQ(pane->model().rows()[7].fieldText, "⌥Key 44");
+  EXPECT_EQ(pane->model().rows()[7].fieldText, "Alt+Key 44");
 
   QTest::mouseClick(pane->field(ShortcutAction::openLauncher), Qt::LeftButton);
   settle(loop);

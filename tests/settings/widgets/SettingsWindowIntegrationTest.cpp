@@ -75,7 +75,7 @@ TEST_F(SettingsOnX11, TheRecorderHotKeyTypedIntoAListeningFieldDoesNotOpenTheLau
   ASSERT_TRUE(pumpUntil(
       [&] { return pane->model().error(ShortcutAction::completeRecording).has_value(); }));
   EXPECT_EQ(pane->model().error(ShortcutAction::completeRecording),
-            "⌥⇧R is already used for “Open recorder / start”. Try another.");
+            "Alt+Shift+R is already used for “Open recorder / start”. Try another.");
   pumpUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(launcherOpened, 1) << "the field took the key";
 

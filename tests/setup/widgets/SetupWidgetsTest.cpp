@@ -95,7 +95,7 @@ TEST_F(SetupViewTest, ReturnPressesTheOneDefaultButtonOfTheNextStep) {
   isSignedIn_.set(true);
   pump();
   ASSERT_TRUE(view_->defaultButton());
-  EXPECT_EQ(view_->defaultButton()->text(), QStringLiteral("Open System Settings"));
+  EXPECT_EQ(view_->defaultButton()->text(), QStringLiteral("Check Again"));
   pressReturn();
   EXPECT_EQ(requested_, std::vector<P>{P::screenRecording});
   EXPECT_FALSE(view_->openRecorderButton()->isEnabled());
@@ -221,8 +221,8 @@ TEST(SetupPermissionRowWidget, AllowNeverAnswersReturnAndTheHintOffersARestart) 
   SetupPermissionRowWidget checking(P::accessibility, S::checking, true, false, nullptr, nullptr);
   EXPECT_FALSE(checking.button());
   EXPECT_EQ(checking.row()->textPart()->accessibleName(),
-            QStringLiteral("Accessibility, required, checking. Shows which window you work in and "
-                           "skips password fields."));
+            QStringLiteral("Accessibility, required, checking. Brings windows forward and shows "
+                           "which one you work in."));
 }
 
 TEST(SetupPermissionRowWidget, RestartSubtitleTakesTheWarningColourOfTheWindowsPalette) {
@@ -250,14 +250,14 @@ TEST(SettingsPermissionRows, FollowTheModelAndNeverAnswerReturn) {
   auto* camera = dynamic_cast<PermissionRowsView*>(rows[4]);
   ASSERT_TRUE(screen && camera);
   ASSERT_TRUE(screen->current()->button());
-  EXPECT_EQ(screen->current()->button()->text(), QStringLiteral("Open System Settings"));
+  EXPECT_EQ(screen->current()->button()->text(), QStringLiteral("Check Again"));
   EXPECT_FALSE(screen->current()->button()->property("setupDefault").toBool());
   EXPECT_FALSE(camera->current()->button()) << "no status yet: checking";
 
   model.statuses.set({{P::screenRecording, S::allowed}, {P::camera, S::turnedOff}});
   EXPECT_FALSE(screen->current()->button());
   ASSERT_TRUE(camera->current()->button());
-  EXPECT_EQ(camera->current()->button()->text(), QStringLiteral("Open System Settings"));
+  EXPECT_EQ(camera->current()->button()->text(), QStringLiteral("Check Again"));
 
   model.statuses.set({{P::screenRecording, S::notAllowed}});
   model.suggestsScreenRestart.set(true);

@@ -101,7 +101,7 @@ TEST_F(SetupWindowTest, SignInFinishedByTheBrowserTurnsTheAccountRowToSignedIn) 
   pump();
   EXPECT_EQ(accountTitle(), QStringLiteral("Sign in, done. Signed in as ada@x.test."));
   ASSERT_TRUE(view().defaultButton());
-  EXPECT_EQ(view().defaultButton()->text(), QStringLiteral("Open System Settings"));
+  EXPECT_EQ(view().defaultButton()->text(), QStringLiteral("Check Again"));
 
   // Closing only hides; the same window and page come back.
   auto* page = window_->view();

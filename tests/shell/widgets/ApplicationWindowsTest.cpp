@@ -6,64 +6,25 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/Clock.h"
-#include "foundation/MainLoop.h"
-#include "foundation/UserDefaults.h"
-#include "shell/DockIconPolicy.h"
 #include "shell/widgets/ApplicationWindows.h"
-#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {
-
-using namespace std::chrono_literals;
-using Policy = DockIconPolicy::ActivationPolicy;
 
 TEST(ApplicationWindowsTest, WindowsCountByTheirKind) {
   QWidget settings;
   settings.setWindowTitle(QStringLiteral("Settings"));
   QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-  QWidget marked(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-  marked.setProperty(kIdentifierProperty, QString::fromLatin1(
-                                              DockIconPolicy::kCountsAsWindowIdentifier));
-  for (QWidget* w : {&settings, &panel, &marked}) w->show();
-  EXPECT_TRUE(DockIconPolicy::countsForDockIcon(dockIconWindow(settings)));
-  EXPECT_FALSE(DockIconPolicy::countsForDockIcon(dockIconWindow(panel)));
-  EXPECT_TRUE(DockIconPolicy::countsForDockIcon(dockIconWindow(marked)));
+  for (QWidget* w : {&settings, &panel}) w->show();
+  EXPECT_TRUE(isOrdinaryWindow(programWindow(settings)));
+  EXPECT_FALSE(isOrdinaryWindow(programWindow(panel)));
   settings.showMinimized();
-  EXPECT_TRUE(DockIconPolicy::countsForDockIcon(dockIconWindow(settings)));
+  EXPECT_TRUE(isOrdinaryWindow(programWindow(settings)));
   settings.hide();
-  EXPECT_FALSE(DockIconPolicy::countsForDockIcon(dockIconWindow(settings)));
-}
-
-TEST(ApplicationWindowsTest, OpeningAndClosingAWindowMovesThePolicy) {
-  // Outlives the clock, so no line of the policy is stamped from a gone clock.
-  test::LogCapture logs;
-  MainLoop loop;
-  VirtualClock clock;
-  ScopedClock scoped{clock};
-  auto defaults = UserDefaults::inMemory();
-  DockIconPolicy policy(*defaults, {dockIconWindows, {}});
-  policy.start();
-  DockIconWindowWatcher watcher(policy);
-  {
-    QWidget settings;
-    settings.setWindowTitle(QStringLiteral("Settings"));
-    settings.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(policy.currentPolicy(), Policy::regular);
-  }
-  QCoreApplication::processEvents();
-  loop.runPending();
-  EXPECT_EQ(policy.currentPolicy(), Policy::regular);
-  clock.advance(300ms);
-  loop.runPending();
-  EXPECT_EQ(policy.currentPolicy(), Policy::accessory);
+  EXPECT_FALSE(isOrdinaryWindow(programWindow(settings)));
 }
 
 TEST(ApplicationWindowsTest, ProgramKeysWorkInOrdinaryWindowsOnly) {

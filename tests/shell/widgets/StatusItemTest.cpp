@@ -220,7 +220,8 @@ TEST(StatusMenuKeyTextTest, KeysReadAsThisDesktopWritesThem) {
       {{"q", M::control}, "Ctrl+Q"},
       {{",", M::control}, "Ctrl+,"},
       {{" ", M::control}, "Ctrl+Space"},
-      {{"\r", M::super}, "Meta+Return"},
+      {{"\r", M::super}, "Super+Return"},
+      {{"a", M::super | M::shift | M::alt | M::control}, "Ctrl+Alt+Shift+Super+A"},
       {{"↑", M::alt | M::shift}, "Alt+Shift+Up"},
       {{"⎋", M::alt}, "Alt+Esc"},
   };

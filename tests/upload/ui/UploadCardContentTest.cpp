@@ -14,7 +14,7 @@ using design::HUDIcon;
 using design::HUDStatusTone;
 using ButtonKind = design::HUDButtonStyle::Kind;
 
-constexpr const char* kHideKeeps = "Hide (the recording stays on this Mac)";
+constexpr const char* kHideKeeps = "Hide (the recording stays on this computer)";
 
 UploadCardState stateIn(Phase phase) {
   UploadCardState state;
@@ -58,7 +58,7 @@ TEST(UploadCardContent, EachPhaseShowsItsHeaderBodyAndButtons) {
        warn,
        "Upload paused",
        kHideKeeps,
-       "You’re offline. Your recording is safe on this Mac.",
+       "You’re offline. Your recording is safe on this computer.",
        {"Try again"},
        true,
        true},
@@ -66,7 +66,7 @@ TEST(UploadCardContent, EachPhaseShowsItsHeaderBodyAndButtons) {
        warn,
        "Couldn’t upload this recording",
        kHideKeeps,
-       "The service refused it. Your recording is safe on this Mac.",
+       "The service refused it. Your recording is safe on this computer.",
        {"Try again"},
        true,
        true},
@@ -74,15 +74,15 @@ TEST(UploadCardContent, EachPhaseShowsItsHeaderBodyAndButtons) {
        warn,
        "Couldn’t upload this recording",
        kHideKeeps,
-       "Too large. Your recording is safe on this Mac.",
-       {"Show in Finder", "Delete…"},
+       "Too large. Your recording is safe on this computer.",
+       {"Show in Folder", "Delete…"},
        true,
        true},
       {Phase::signedOut(),
        info,
        "Sign in to upload",
        kHideKeeps,
-       "Your recording is safe on this Mac.",
+       "Your recording is safe on this computer.",
        {"Sign in"},
        true,
        true},
@@ -91,7 +91,7 @@ TEST(UploadCardContent, EachPhaseShowsItsHeaderBodyAndButtons) {
        "We kept your recording",
        kHideKeeps,
        "The display went away." + kept,
-       {"Upload", "Show in Finder", "Delete…"},
+       {"Upload", "Show in Folder", "Delete…"},
        false,
        true},
       {Phase::recovered(),
@@ -99,7 +99,7 @@ TEST(UploadCardContent, EachPhaseShowsItsHeaderBodyAndButtons) {
        "We kept your recording",
        kHideKeeps,
        "Quendix closed before the recording finished." + kept,
-       {"Upload", "Show in Finder", "Delete…"},
+       {"Upload", "Show in Folder", "Delete…"},
        false,
        true},
       {Phase::done(),
@@ -230,7 +230,7 @@ TEST(UploadCardContent, DeleteConfirmationReplacesAnyPhaseAndAnswersReturnAndEsc
   EXPECT_EQ(content.form, Form::deleteConfirmation);
   EXPECT_EQ(content.title, "Delete this recording?");
   EXPECT_EQ(content.body,
-            std::optional<std::string>("It’s removed from this Mac and can’t be recovered."));
+            std::optional<std::string>("It’s removed from this computer and can’t be recovered."));
   EXPECT_EQ(titles(content.buttons), (std::vector<std::string>{"Cancel", "Delete"}));
   EXPECT_EQ(content.buttons[1].kind, ButtonKind::destructive);
   EXPECT_FALSE(content.progress.has_value());
@@ -256,12 +256,12 @@ TEST(UploadCardContent, DeleteConfirmationReplacesAnyPhaseAndAnswersReturnAndEsc
 
 TEST(UploadCardContent, MoreMenuEntriesFollowThePhase) {
   const std::vector<CardMenuEntry> withDelete = {
-      {"Show in Finder", CardAction::showFiles, false, false},
+      {"Show in Folder", CardAction::showFiles, false, false},
       {"Copy details", CardAction::copyDetails, false, false},
       {"", std::nullopt, true, false},
       {"Delete recording…", CardAction::askDelete, false, true}};
   const std::vector<CardMenuEntry> plain = {
-      {"Show in Finder", CardAction::showFiles, false, false},
+      {"Show in Folder", CardAction::showFiles, false, false},
       {"Copy details", CardAction::copyDetails, false, false}};
   const std::pair<Kind, std::vector<CardMenuEntry>> cases[] = {
       {Kind::paused, withDelete},

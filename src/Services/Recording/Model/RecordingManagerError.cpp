@@ -25,21 +25,20 @@ struct Fixed {
 // Cases without payload.
 constexpr std::array<Fixed, 13> kFixed = {{
     {Kind::accessibilityPermissionDenied, "Quendix needs Accessibility permission to record.",
-     "Please grant accessibility permission in System Settings and try again."},
+     "Please use a window manager that supports EWMH, with the XTEST extension, and try again."},
     {Kind::screenCapturePermissionDenied, "Quendix needs Screen Recording permission to record.",
-     "Please grant screen recording permission in System Settings and try again."},
+     "Please start Quendix in an X11 session and try again."},
     {Kind::permissionDenied, "Quendix doesn’t have the permissions it needs to record.",
-     "Please grant the required permissions in System Settings and try again."},
+     "Please run setup again to see what recording needs, and try again."},
     {Kind::permissionCheckFailed, "Quendix couldn’t check the Screen Recording permission.",
-     "Screen recording permission verification failed. Please go to System Settings > Privacy & "
-     "Security > Screen Recording, remove Quendix, then add it again."},
+     "Screen recording check failed. Please check that the X display is still reachable, then "
+     "try again."},
     {Kind::screenContentUnavailable, "Quendix can’t see the screen content.",
      "Screen content cannot be accessed. This may happen if:\n"
      "• Some applications (like Chrome) are not visible in the list\n"
-     "• Screen recording permission needs to be re-granted\n"
+     "• The X display is no longer reachable\n"
      "\n"
-     "To fix: Go to System Settings > Privacy & Security > Screen Recording, remove Quendix, "
-     "then add it again and restart the app."},
+     "To fix: Check that the X server is still running, then restart the app."},
     {Kind::alreadyRecording, "A recording is already in progress.",
      "Please stop the current recording before starting a new one."},
     {Kind::teamIdMissing, "Quendix doesn’t know which workspace to record to. Sign in again.",

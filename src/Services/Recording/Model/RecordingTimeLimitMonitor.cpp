@@ -27,7 +27,7 @@ class InertEnvironment final : public RecordingTimeLimitMonitor::Environment {
   void showRecordingBar() override {}
   void setBarNotice(std::optional<std::string>, std::string) override {}
   void markStoppedAtTimeLimit() override {}
-  void announceForVoiceOver(const std::string&, bool) override {}
+  void announceForScreenReader(const std::string&, bool) override {}
   void completeRecording() override {}
 };
 
@@ -118,7 +118,7 @@ void RecordingTimeLimitMonitor::tick() {
     Logger::warning("RecordingTimeLimitMonitor: 60-minute limit reached — completing recording");
     environment_->setBarNotice(std::nullopt, "");
     environment_->markStoppedAtTimeLimit();
-    environment_->announceForVoiceOver(kStoppedAnnouncement, false);
+    environment_->announceForScreenReader(kStoppedAnnouncement, false);
     environment_->completeRecording();
   }
 }

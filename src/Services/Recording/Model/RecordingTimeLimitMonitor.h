@@ -40,7 +40,7 @@ class RecordingTimeLimitMonitor {
     virtual void setBarNotice(std::optional<std::string> title, std::string detail) = 0;
     // The upload cards' one-shot "stopped at the time limit" flag.
     virtual void markStoppedAtTimeLimit() = 0;
-    virtual void announceForVoiceOver(const std::string& text, bool highPriority) = 0;
+    virtual void announceForScreenReader(const std::string& text, bool highPriority) = 0;
     // Starts stop-and-upload of the recording in a task of its own; returns
     // at once.
     virtual void completeRecording() = 0;

@@ -114,7 +114,7 @@ void SystemProtectionManager::beginUploadActivity() {
     uploadAssertionID_ = taken.id;
   } else {
     uploadAssertionID_ = PowerAssertions::kNoAssertion;
-    Logger::warning("[SYSTEM_PROTECTION] Couldn't keep the Mac awake for the upload (error: " +
+    Logger::warning("[SYSTEM_PROTECTION] Couldn't keep the computer awake for the upload (error: " +
                     std::to_string(taken.code) + ")");
   }
 }

@@ -29,7 +29,7 @@ class RecordingEnvironment final : public RecordingTimeLimitMonitor::Environment
     actions.push_back(title ? "notice " + *title : "clear notice");
   }
   void markStoppedAtTimeLimit() override { actions.push_back("stopped at limit"); }
-  void announceForVoiceOver(const std::string& text, bool highPriority) override {
+  void announceForScreenReader(const std::string& text, bool highPriority) override {
     actions.push_back("announce " + text + (highPriority ? " (high)" : " (normal)"));
   }
   void completeRecording() override { actions.push_back("complete"); }

@@ -117,8 +117,9 @@ TEST_F(SystemProtectionManagerTest, AFailedUploadAssertionIsNotRetriedWhileUploa
   manager.beginUploadActivity();
   manager.beginUploadActivity();
   EXPECT_EQ(power->createCount(), 1u);
-  EXPECT_EQ(log.count("[SYSTEM_PROTECTION] Couldn't keep the Mac awake for the upload (error: -2)"),
-            1u);
+  EXPECT_EQ(
+      log.count("[SYSTEM_PROTECTION] Couldn't keep the computer awake for the upload (error: -2)"),
+      1u);
   manager.endUploadActivity();
   manager.endUploadActivity();
   EXPECT_EQ(power->releaseCount(), 0u);
