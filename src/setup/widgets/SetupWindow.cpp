@@ -16,7 +16,8 @@ QtSetupWindow::QtSetupWindow(const QtSetupWindowServices& services,
   const auto options = design::DSStandardWindow::options(design::DSStandardWindow::Kind::setup);
   window_ = design::makeStandardWindow(options, [&] {
     view_ = new SetupView(*screen_, services.siteBase, services.reduceMotion);
-    if (services.toasts) new design::ToastStack(*services.toasts, view_);
+    // Over the scrolling part only: the footer's buttons stay in reach.
+    if (services.toasts) new design::ToastStack(*services.toasts, view_->scrollArea());
     return view_;
   });
   if (auto* w = widget()) w->setObjectName(QStringLiteral("quendix-setup"));
