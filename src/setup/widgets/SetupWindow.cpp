@@ -1,5 +1,7 @@
 #include "setup/widgets/SetupWindow.h"
 
+#include <QScrollArea>
+
 #include "design/panels/DSStandardWindow.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "design/widgets/Toasts.h"

@@ -16,6 +16,7 @@
 #include "foundation/MainLoop.h"
 #include "launcher/widgets/LauncherPanel.h"
 #include "launcher/widgets/LauncherView.h"
+#include "launcher/widgets/LauncherWindowPicker.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "support/qt/XDisplay.h"
 
@@ -83,7 +84,7 @@ TEST_F(LauncherPanelXcbTest, TheWindowFitsEachPageAfterASwitch) {
   panel.fitKeepingTop();
   panel.present(0);
   QWidget* window = design::qtWindow(panel.panel()).widget();
-  auto* view = window->findChild<LauncherView*>();
+  LauncherView* view = panel.view();
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
 
@@ -105,6 +106,11 @@ TEST_F(LauncherPanelXcbTest, TheWindowFitsEachPageAfterASwitch) {
                              << window->height() << " for a page of " << shown->height();
     EXPECT_EQ(panel.frame().maxY(), top) << "the top stays put";
   }
+  model.gate.set(LauncherGate::signedOut);
+  EXPECT_TRUE(fits(view->signedOutPage()))
+      << "signed out: " << window->height() << " for a page of " << view->signedOutPage()->height();
+  model.gate.set(LauncherGate::ready);
+  EXPECT_TRUE(fits(view->mainPage()));
 }
 
 }  // namespace

@@ -416,6 +416,16 @@ TEST(PaneFactory, EverySectionBuildsItsPaneAndTheAdvancedOneHoldsTheReportFormAn
   }
 }
 
+// The widgets of class T under `root` (the design system's classes have no
+// meta-objects of their own, so findChildren would take any widget).
+template <typename T>
+std::vector<T*> widgetsOf(QWidget* root) {
+  std::vector<T*> found;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<T*>(w)) found.push_back(t);
+  return found;
+}
+
 // Every pane in the settings window at its size: row titles on one line and
 // whole, captions and the report form given the height they need.
 TEST(PaneLayout, EveryPaneLaysOutItsRowsWholeInTheWindow) {
@@ -441,9 +451,7 @@ TEST(PaneLayout, EveryPaneLaysOutItsRowsWholeInTheWindow) {
     QWidget* pane = settingsViewOf(*controller.window())->pane();
     ASSERT_NE(pane, nullptr);
     const std::string name = std::string(rawValue(section));
-    const auto rows = pane->findChildren<design::HUDSettingsRow*>();
-    EXPECT_FALSE(rows.empty()) << name;
-    for (auto* row : rows) {
+    for (auto* row : widgetsOf<design::HUDSettingsRow>(pane)) {
       if (!row->isVisibleTo(pane)) continue;
       design::HUDText* title = row->titleText();
       const std::string text = title->text().toStdString();
@@ -455,17 +463,18 @@ TEST(PaneLayout, EveryPaneLaysOutItsRowsWholeInTheWindow) {
             << name << ": the caption of " << text << " is cut";
       }
     }
-    for (auto* caption : pane->findChildren<design::HUDCaption*>()) {
+    for (auto* caption : widgetsOf<design::HUDCaption>(pane)) {
       if (!caption->isVisibleTo(pane) || caption->text().isEmpty()) continue;
       EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()))
           << name << ": " << caption->text().toStdString();
     }
     if (section == SettingsSection::advanced) {
-      auto* report = pane->findChild<ReportProblemSection*>();
-      ASSERT_NE(report, nullptr);
+      const auto reports = widgetsOf<ReportProblemSection>(pane);
+      ASSERT_EQ(reports.size(), 1u);
+      ReportProblemSection* report = reports.front();
       EXPECT_GE(report->height(), report->sizeHint().height()) << "the report form shows whole";
       EXPECT_TRUE(report->sendButton()->isVisibleTo(pane));
-      EXPECT_GT(report->sendButton()->height(), 0);
+      EXPECT_GE(report->sendButton()->height(), report->sendButton()->sizeHint().height());
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -226,6 +227,10 @@ QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget
     // The surface keeps the content's own size inside the window.
     surface_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(surface_, 0, Qt::AlignCenter);
+    // The window takes the size fitted to its content, never a minimum the
+    // layout works out from the content's parts: a part's minimum can stay
+    // behind from a page no longer shown and hold the window taller.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
   }
 
   widget_->winId();
