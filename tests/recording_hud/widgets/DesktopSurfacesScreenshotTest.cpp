@@ -291,12 +291,18 @@ TEST_P(DesktopSurfaces, AnAreaRecordingKeepsItsPanelsAboveTheDimmingAndTheAreaUn
   // A video of the area as the X server shows it: the desktop, no scrim.
   const std::string video = (scratch / "area.mkv").string();
   const std::string frame = (scratch / "area-frame.png").string();
-  const std::string ffmpeg = test::shellOutput(
-      "ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -framerate 10 -video_size 700x500 -i " +
-      gEnvironment->display()->name() + "+200,150 -frames:v 5 -c:v ffv1 " + video +
-      " && ffmpeg -loglevel error -y -sseof -0.1 -i " + video + " -frames:v 1 -update 1 " + frame +
-      " 2>&1");
-  QImage recorded(QString::fromStdString(frame));
+  std::string ffmpeg;
+  QImage recorded;
+  // A loaded machine may keep x11grab from starting in time: asked again.
+  for (int attempt = 0; attempt < 3 && recorded.isNull(); ++attempt) {
+    ffmpeg = test::shellOutput(
+        "ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -framerate 10 -video_size 700x500 "
+        "-i " +
+        gEnvironment->display()->name() + "+200,150 -frames:v 5 -c:v ffv1 " + video +
+        " 2>&1 && ffmpeg -loglevel error -y -i " + video + " -frames:v 1 -update 1 " + frame +
+        " 2>&1");
+    recorded = QImage(QString::fromStdString(frame));
+  }
   ASSERT_FALSE(recorded.isNull()) << "ffmpeg recorded the area: " << ffmpeg;
   EXPECT_TRUE(near(recorded.pixelColor(20, 20), kDesktop))
       << describe(recorded.pixelColor(20, 20)) << " in the video";
