@@ -106,6 +106,7 @@ UpdatesPresentation presentUpdates(const UpdateStatus& status, bool isOnline, bo
       break;
   }
   p.showsRestart = status.kind == Kind::readyToRestart && !status.mandatory && !isBusy;
+  p.updatesItself = status.kind != Kind::unavailable;
   p.showsCheck = status.kind != Kind::unavailable;
   p.checkEnabled = isOnline && status.kind != Kind::checking;
   p.checkSpinner = status.kind == Kind::checking;

@@ -68,6 +68,9 @@ struct UpdatesPresentation {
   std::string identity;  // "Quendix 2.4.0 (57)"
   std::string statusLine;
   design::HUDIcon statusIcon = design::HUDIcon::refresh;
+  // Whether this build updates itself at all: the identity row says so only
+  // then.
+  bool updatesItself = true;
   bool showsRestart = false;
   bool showsCheck = false;
   bool checkEnabled = false;

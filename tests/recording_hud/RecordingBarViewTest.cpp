@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -85,6 +87,47 @@ TEST(RecordingBarViewTest, ConfirmationKeysKeepRecordingUnlessBusy) {
   EXPECT_EQ(kept, 2);
   model.confirmation.set(std::nullopt);
   EXPECT_TRUE(showsText(view, "Delete this recording?"));
+}
+
+TEST(RecordingBarViewTest, TabReachesEachConfirmationButtonAndReturnStillKeepsRecording) {
+  RecordingBarModel model;
+  int kept = 0;
+  std::vector<RecordingBarConfirmation> confirmed;
+  model.onDismissConfirmation = [&] { ++kept; };
+  model.onConfirm = [&](RecordingBarConfirmation c) { confirmed.push_back(c); };
+  for (const auto kind : {RecordingBarConfirmation::restart, RecordingBarConfirmation::cancel}) {
+    model.confirmation.set(kind);
+    RecordingBarConfirmView view(model);
+    view.show();
+    view.activateWindow();
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    QApplication::processEvents();
+    std::vector<QString> reached;
+    for (int i = 0; i < 3; ++i) {
+      press(QApplication::focusWidget(), Qt::Key_Tab);
+      auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+      if (button) reached.push_back(button->text());
+    }
+    const QString confirm = kind == RecordingBarConfirmation::restart ? "Restart" : "Delete";
+    EXPECT_NE(std::find(reached.begin(), reached.end(), confirm), reached.end())
+        << confirm.toStdString();
+    EXPECT_NE(std::find(reached.begin(), reached.end(), QString("Keep recording \u21A9")),
+              reached.end());
+
+    // Return answers for the popover whichever button has the focus.
+    while (QApplication::focusWidget() &&
+           static_cast<QAbstractButton*>(QApplication::focusWidget())->text() != confirm)
+      press(QApplication::focusWidget(), Qt::Key_Tab);
+    press(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(confirmed.empty());
+    press(QApplication::focusWidget(), Qt::Key_Space);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+    EXPECT_EQ(confirmed, std::vector<RecordingBarConfirmation>{kind});
+    confirmed.clear();
+  }
+  EXPECT_EQ(kept, 2);
 }
 
 TEST(RecordingBarViewTest, ControllerShowsTheBarInAQtWindowThatReportsItsMoves) {

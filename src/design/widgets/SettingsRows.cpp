@@ -238,7 +238,11 @@ class HUDSettingsSection::Card final : public QWidget {
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override {
-    return std::max(0, rows_->totalHeightForWidth(width) - 1);
+    // Rows whose height does not follow their width (a form of fixed
+    // parts) leave the layout without an answer: their size hint is it.
+    const int rows = rows_->hasHeightForWidth() ? rows_->totalHeightForWidth(width)
+                                                : rows_->totalSizeHint().height();
+    return std::max(0, rows - 1);
   }
   QSize sizeHint() const override {
     const QSize s = rows_->totalSizeHint();

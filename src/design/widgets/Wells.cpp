@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStringList>
 #include <QTextLayout>
 #include <cmath>
 #include <mutex>
@@ -179,6 +180,8 @@ int HUDText::lineCount(int width) const {
 }
 
 int HUDText::heightForWidth(int width) const {
+  // Laid out no wider than it may be, whatever width it is offered.
+  width = std::min(width, maximumWidth());
   const QMargins m = contentsMargins();
   return ceilInt(layOut(std::max(1, width - m.left() - m.right()), nullptr, nullptr)) + m.top() +
          m.bottom();
@@ -187,10 +190,14 @@ int HUDText::heightForWidth(int width) const {
 QSize HUDText::sizeHint() const {
   double widest = 0;
   const QFontMetricsF metrics(font());
-  for (const QString& paragraph : text().split(QLatin1Char('\n')))
+  const QStringList paragraphs = text().split(QLatin1Char('\n'));
+  for (const QString& paragraph : paragraphs)
     widest = std::max(widest, metrics.horizontalAdvance(paragraph));
   const QMargins m = contentsMargins();
-  const int width = ceilInt(widest) + m.left() + m.right();
+  int width = ceilInt(widest) + m.left() + m.right();
+  // The line breaker measures in its own fixed-point units and may find the
+  // advance a fraction short: the ideal width keeps each paragraph on one line.
+  for (int extra = 0; extra < 4 && lineCount(width) > paragraphs.size(); ++extra) ++width;
   return {width, heightForWidth(width)};
 }
 

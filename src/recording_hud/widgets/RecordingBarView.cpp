@@ -484,10 +484,11 @@ RecordingBarConfirmView::RecordingBarConfirmView(RecordingBarModel& model, QWidg
                                    [this] { pressConfirm(model_); }, this);
   remove_ = new design::HUDButton("Delete", style(HUDButtonStyle::Kind::destructive),
                                   [this] { pressConfirm(model_); }, this);
-  for (auto* b : {keep_, restart_, remove_}) {
-    b->setFocusPolicy(Qt::NoFocus);
-    buttons->addWidget(b);
-  }
+  // Tab reaches every button; Return and Escape still answer for the view,
+  // as the buttons leave those keys to it.
+  for (auto* b : {keep_, restart_, remove_}) buttons->addWidget(b);
+  setTabOrder(keep_, restart_);
+  setTabOrder(restart_, remove_);
   column->addLayout(buttons);
   subscriptions_.push_back(
       model_.confirmation.subscribeToChanges([this](const auto&) { refresh(); }));

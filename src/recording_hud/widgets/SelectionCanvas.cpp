@@ -8,10 +8,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QThread>
 #include <cmath>
 
 #include "design/panels/CaptureExclusion.h"
 #include "design/panels/widgets/QtPanelWindow.h"
+#include "design/panels/widgets/ShapedForms.h"
 #include "design/panels/widgets/X11Window.h"
 #include "design/widgets/Painting.h"
 
@@ -54,8 +56,25 @@ class QtAreaOverlay final : public AreaOverlay {
     canvas_.setAccessibleName(AreaSelectorController::overlayLabel);
     canvas_.setCursor(Qt::CrossCursor);
     canvas_.setFocusPolicy(Qt::StrongFocus);
-    prepareTopLevel(canvas_, frame_, design::DSHUDPanel::statusBarLevel);
+    // Not managed: a window manager keeps a focused frameless window that
+    // covers a screen above every other (as full-screen), toolbar included.
+    // It takes the keyboard itself when shown or clicked.
+    prepareTopLevel(canvas_, frame_, design::DSHUDPanel::statusBarLevel,
+                    Qt::X11BypassWindowManagerHint);
+    if (design::x11::available() && !design::x11::hasCompositor()) takeBackdrop();
+    design::x11::followCompositor(canvas_, [this](bool running) {
+      if (running) {
+        canvas_.setBackdrop(std::nullopt);
+      } else if (!canvas_.hasBackdrop()) {
+        // The display without the canvas on it.
+        const bool shown = canvas_.isVisible();
+        canvas_.hide();
+        takeBackdrop();
+        if (shown) design::QtPanelWindow::orderJoinedFront(canvas_);
+      }
+    });
     canvas_.onMouseDown = [this](Point p) {
+      if (!canvas_.isActiveWindow()) canvas_.activateWindow();
       if (events_.mouseDown) events_.mouseDown(global(p));
     };
     canvas_.onMouseDragged = [this](Point p) {
@@ -87,6 +106,18 @@ class QtAreaOverlay final : public AreaOverlay {
  private:
   Point global(Point local) const { return {frame_.x + local.x, frame_.y + local.y}; }
 
+  void takeBackdrop() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // Windows just hidden (the launcher) leave their place unpainted until
+    // the programs below redraw it.
+    design::x11::flush();
+    QThread::msleep(120);
+    const QRect area = qtGeometry(frame_);
+    canvas_.setBackdrop(
+        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage());
+  }
+
   BottomLeftOriginRect frame_;
   Events events_;
   SelectionCanvasWidget canvas_;
@@ -112,7 +143,61 @@ void SelectionCanvasWidget::setScrimColor(std::optional<QColor> color) {
 void SelectionCanvasWidget::setState(const SelectionCanvasState& state) {
   if (state == state_) return;
   state_ = state;
+  updateShape();
   update();
+}
+
+void SelectionCanvasWidget::setBackdrop(std::optional<QImage> backdrop) {
+  backdrop_ = std::move(backdrop);
+  update();
+}
+
+void SelectionCanvasWidget::setShaped(bool shaped) {
+  if (shaped == shaped_) return;
+  shaped_ = shaped;
+  updateShape();
+  update();
+}
+
+void SelectionCanvasWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateShape();
+}
+
+QFont SelectionCanvasWidget::labelFont() const {
+  QFont font = this->font();
+  font.setPixelSize(12);
+  font.setWeight(QFont::DemiBold);
+  font.setStyleHint(QFont::Monospace);
+  return font;
+}
+
+void SelectionCanvasWidget::updateShape() {
+  if (!shaped_) {
+    if (isWindow()) design::applyShape(*this, nullptr);
+    return;
+  }
+  QRegion shape = design::dimmingRows(rect());
+  if (state_.cutout) shape -= toQt(*state_.cutout).toAlignedRect();
+  if (canvas::drawsDecorations(state_)) {
+    const BottomLeftOriginRect cutout = *state_.cutout;
+    const int band = static_cast<int>(std::ceil(state_.outlineWidth)) + 1;
+    const QRect outline = toQt(canvas::outlineRect(cutout, state_.outlineWidth)).toAlignedRect();
+    shape += QRegion(outline.adjusted(-band, -band, band, band)) -
+             QRegion(outline.adjusted(band, band, -band, -band));
+    if (state_.showsHandles) {
+      for (const Point centre : handlePoints(cutout))
+        shape += toQt(canvas::handleRect(centre)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    if (state_.sizeLabel) {
+      const QFontMetricsF metrics(labelFont());
+      shape +=
+          toQt(canvas::labelPill(
+                   cutout, metrics.horizontalAdvance(QString::fromStdString(*state_.sizeLabel))))
+              .toAlignedRect();
+    }
+  }
+  if (isWindow()) design::applyShape(*this, &shape);
 }
 
 QRectF SelectionCanvasWidget::toQt(const BottomLeftOriginRect& r) const {
@@ -127,12 +212,14 @@ void SelectionCanvasWidget::paintEvent(QPaintEvent*) {
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.fillRect(rect(), Qt::transparent);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (backdrop_) painter.drawImage(QRectF(rect()), *backdrop_);
 
   QPainterPath scrim;
   scrim.setFillRule(Qt::OddEvenFill);
   scrim.addRect(QRectF(rect()));
   if (state_.cutout) scrim.addRect(toQt(*state_.cutout));
-  painter.fillPath(scrim, scrimColor_.value_or(design::toQColor(palette_.areaScrim)));
+  const QColor scrimColor = scrimColor_.value_or(design::toQColor(palette_.areaScrim));
+  painter.fillPath(scrim, shaped_ ? design::opaque(scrimColor) : scrimColor);
 
   if (!canvas::drawsDecorations(state_)) return;
   const BottomLeftOriginRect cutout = *state_.cutout;
@@ -151,10 +238,7 @@ void SelectionCanvasWidget::paintEvent(QPaintEvent*) {
   }
 
   if (state_.sizeLabel) {
-    QFont font = this->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    font.setStyleHint(QFont::Monospace);
+    const QFont font = labelFont();
     const QFontMetricsF metrics(font);
     const QString text = QString::fromStdString(*state_.sizeLabel);
     const QRectF pill = toQt(canvas::labelPill(cutout, metrics.horizontalAdvance(text)));
@@ -241,6 +325,9 @@ void AreaScrims::show(const BottomLeftOriginRect& area, const std::vector<BarScr
     prepareTopLevel(*window, screen.frame, design::DSHUDPanel::floatingLevel,
                     Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                         Qt::X11BypassWindowManagerHint);
+    SelectionCanvasWidget* scrim = window.get();
+    scrim->setShaped(design::x11::available() && !design::x11::hasCompositor());
+    design::x11::followCompositor(*scrim, [scrim](bool running) { scrim->setShaped(!running); });
     design::QtPanelWindow::orderJoinedFront(*window);
     windows_.push_back(std::move(window));
   }

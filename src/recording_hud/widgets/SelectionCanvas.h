@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -25,6 +26,14 @@ class SelectionCanvasWidget final : public QWidget {
   void setScrimColor(std::optional<QColor> color);
   void setState(const SelectionCanvasState& state);
   const SelectionCanvasState& state() const { return state_; }
+  // What lies below, drawn under the scrim where no compositor blends the
+  // window with the desktop; none draws nothing under it.
+  void setBackdrop(std::optional<QImage> backdrop);
+  bool hasBackdrop() const { return backdrop_.has_value(); }
+  // Shaped: the window keeps only every other row of the scrim and the
+  // decorations, drawn opaque, and the desktop shows through the rest.
+  void setShaped(bool shaped);
+  bool isShaped() const { return shaped_; }
 
   std::function<void(Point)> onMouseDown = [](Point) {};
   std::function<void(Point)> onMouseDragged = [](Point) {};
@@ -38,14 +47,20 @@ class SelectionCanvasWidget final : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void updateShape();
+  QFont labelFont() const;
+
   QRectF toQt(const BottomLeftOriginRect& r) const;
   Point fromQt(QPointF p) const;
 
   design::HUDPalette palette_;
   std::optional<QColor> scrimColor_;
   SelectionCanvasState state_;
+  std::optional<QImage> backdrop_;
+  bool shaped_ = false;
 };
 
 // The key of an area overlay: Return, Enter, Escape, arrows, and Ctrl+A for
@@ -53,11 +68,14 @@ class SelectionCanvasWidget final : public QWidget {
 std::optional<AreaKey> areaKey(const QKeyEvent& event);
 
 // One frameless top-level canvas per display for the area selector, taking
-// the keyboard, left out of captures and on every desktop.
+// the keyboard, left out of captures and on every desktop. Without a
+// compositor it draws a picture of its display taken before it shows, so
+// the whole display stays seen and every drag reaches the canvas.
 AreaSelectorController::OverlayFactory qtAreaOverlays(const design::HUDPalette& palette);
 
 // The dimming around the area while an area recording runs: one window per
-// display, black at 40 %, no outline, clicks passing through to the windows
+// display, black at 40 % (every other row without a compositor, the rest
+// cut out of the window), no outline, clicks passing through to the windows
 // below. Main thread only.
 class AreaScrims {
  public:

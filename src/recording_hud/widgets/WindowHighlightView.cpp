@@ -9,6 +9,7 @@
 
 #include "design/panels/CaptureExclusion.h"
 #include "design/panels/widgets/QtPanelWindow.h"
+#include "design/panels/widgets/ShapedForms.h"
 #include "design/panels/widgets/X11Window.h"
 #include "design/widgets/Painting.h"
 
@@ -33,7 +34,45 @@ void WindowHighlightView::setContent(const design::HUDPalette& palette,
   palette_ = palette;
   target_ = target;
   occluders_ = std::move(occluders);
+  updateShape();
   update();
+}
+
+void WindowHighlightView::setShaped(bool shaped) {
+  if (shaped == shaped_) return;
+  shaped_ = shaped;
+  updateShape();
+  update();
+}
+
+void WindowHighlightView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateShape();
+}
+
+void WindowHighlightView::updateShape() {
+  if (!isWindow()) return;
+  if (!shaped_) return design::applyShape(*this, nullptr);
+  const QRect bounds = rect();
+  QRegion shape = design::dimmingRows(bounds);
+  if (target_) {
+    const QRectF target(target_->x, height() - target_->y - target_->height, target_->width,
+                        target_->height);
+    QPainterPath hole;
+    hole.addRoundedRect(target, kHoleRadius, kHoleRadius);
+    const QRegion holeRegion = design::regionOf(hole, size());
+    QRegion inFront;
+    for (const auto& o : occluders_)
+      inFront += QRectF(o.x, height() - o.y - o.height, o.width, o.height).toAlignedRect();
+    // The window shows whole, but what stands in front of it stays dimmed.
+    shape -= holeRegion - inFront;
+    QPainterPath outer;
+    outer.addRoundedRect(target.adjusted(-kOutlineWidth - 1, -kOutlineWidth - 1, kOutlineWidth + 1,
+                                         kOutlineWidth + 1),
+                         kHoleRadius + kOutlineWidth + 1, kHoleRadius + kOutlineWidth + 1);
+    shape += (design::regionOf(outer, size()) - holeRegion) - inFront;
+  }
+  design::applyShape(*this, &shape);
 }
 
 void WindowHighlightView::paintEvent(QPaintEvent*) {
@@ -42,7 +81,8 @@ void WindowHighlightView::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), Qt::transparent);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QColor scrim = design::toQColor(palette_.scrim);
+  const QColor scrim =
+      shaped_ ? design::opaque(design::toQColor(palette_.scrim)) : design::toQColor(palette_.scrim);
   const QRectF bounds(0, 0, width(), height());
   const auto local = [this](const BottomLeftOriginRect& r) {
     return QRectF(r.x, height() - r.y - r.height, r.width, r.height);
@@ -102,6 +142,11 @@ class QtHighlightScrim final : public HighlightScrim {
     windowId_ = static_cast<std::uint32_t>(view_->winId());
     design::CaptureExclusion::shared().add(windowId_);
     design::QtPanelWindow::joinStacking(*view_, design::DSHUDPanel::floatingLevel);
+    view_->setShaped(design::x11::available() && !design::x11::hasCompositor());
+    QPointer<WindowHighlightView> view = view_;
+    design::x11::followCompositor(*view_, [view](bool running) {
+      if (view) view->setShaped(!running);
+    });
   }
   ~QtHighlightScrim() override {
     design::CaptureExclusion::shared().remove(windowId_);

@@ -26,14 +26,22 @@ class WindowHighlightView final : public QWidget {
   void setContent(const design::HUDPalette& palette,
                   const std::optional<BottomLeftOriginRect>& target,
                   std::vector<BottomLeftOriginRect> occluders);
+  // Shaped: without a compositor the window keeps only every other row of
+  // the veil and the outline, drawn opaque; the window itself shows whole.
+  void setShaped(bool shaped);
+  bool isShaped() const { return shaped_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void updateShape();
+
   design::HUDPalette palette_ = design::HUDPalette::light();
   std::optional<BottomLeftOriginRect> target_;
   std::vector<BottomLeftOriginRect> occluders_;
+  bool shaped_ = false;
 };
 
 // A scrim window per screen for the window-target controller: frameless,

@@ -259,9 +259,10 @@ void UpdatesPaneView::refresh() {
   auto* whatsNew =
       new design::HUDLinkButton(QStringLiteral("What’s new"), design::HUDIcon::external,
                                 [this] { updates_.openChangelog(); });
-  section_->addRow(new design::HUDSettingsRow(
-      {qs(shown_.identity), QStringLiteral("Quendix updates itself in the background.")}, mark,
-      whatsNew));
+  design::HUDSettingsRow::Texts identity{qs(shown_.identity)};
+  if (shown_.updatesItself)
+    identity.subtitle = QStringLiteral("Quendix updates itself in the background.");
+  section_->addRow(new design::HUDSettingsRow(identity, mark, whatsNew));
 
   if (shown_.showsRestart) {
     restart_ = new design::HUDButton(QStringLiteral("Restart to update"),

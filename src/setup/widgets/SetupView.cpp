@@ -472,7 +472,12 @@ void SetupView::renderFooter(const SetupPagePresentation& page) {
         [glyph](const QColor& color) { glyph->setColor(color); });
     glyph->setAccessibleName({});
     l->addWidget(glyph);
-    l->addWidget(textLabel(QStringLiteral("You’re ready to record"), 13, design::Theme::FontWeight::medium));
+    // One line beside the footer's buttons: a wrapping label there is
+    // squeezed to a narrow column.
+    QLabel* ready =
+        textLabel(QStringLiteral("You’re ready to record"), 13, design::Theme::FontWeight::medium);
+    ready->setWordWrap(false);
+    l->addWidget(ready);
   }
   replaceIn(footerLead_, lead);
   openRecorder_->setEnabled(page.openRecorderEnabled);

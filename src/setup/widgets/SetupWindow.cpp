@@ -1,5 +1,7 @@
 #include "setup/widgets/SetupWindow.h"
 
+#include <QScrollArea>
+
 #include "design/panels/DSStandardWindow.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "design/widgets/Toasts.h"
@@ -16,7 +18,8 @@ QtSetupWindow::QtSetupWindow(const QtSetupWindowServices& services,
   const auto options = design::DSStandardWindow::options(design::DSStandardWindow::Kind::setup);
   window_ = design::makeStandardWindow(options, [&] {
     view_ = new SetupView(*screen_, services.siteBase, services.reduceMotion);
-    if (services.toasts) new design::ToastStack(*services.toasts, view_);
+    // Over the scrolling part only: the footer's buttons stay in reach.
+    if (services.toasts) new design::ToastStack(*services.toasts, view_->scrollArea());
     return view_;
   });
   if (auto* w = widget()) w->setObjectName(QStringLiteral("quendix-setup"));

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <memory>
 
 namespace quendix {
@@ -21,6 +24,9 @@ QMessageBox::Icon iconOf(AlertStyle style) {
   }
   return QMessageBox::Warning;
 }
+
+// Room for a title bar's buttons and margins beside its title.
+constexpr int kTitleBarButtonsWidth = 160;
 
 QWidget* widgetOf(AlertWindow window) {
   return static_cast<QWidget*>(const_cast<void*>(window));
@@ -57,6 +63,14 @@ QMessageBox* QtAlertPresenter::makeBox(const AlertRequest& request, QWidget* par
     box->setEscapeButton(buttons[*request.cancelButton]);
   else if (buttons.size() == 1)
     box->setEscapeButton(buttons.front());
+  // Wide enough for the window manager's title bar to show the whole title
+  // beside its buttons; the box otherwise sizes itself to its text alone.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    const int width = QFontMetrics(QApplication::font()).horizontalAdvance(box->windowTitle()) +
+                      kTitleBarButtonsWidth;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   return box;
 }
 

@@ -70,6 +70,8 @@ class StatusItem::Window final : public QWidget {
     setWindowClass(*this, kWindowTitle);
     // On every desktop, as the menu bar it stands in for.
     design::x11::makeSticky(*this);
+    // Above the scrims and highlights, as the menu bar is.
+    design::QtPanelWindow::joinStacking(*this, design::DSHUDPanel::statusBarLevel);
   }
 
   void show(const P& p, const QString& spoken, ColorScheme scheme) {
@@ -166,7 +168,7 @@ void StatusItem::install() {
   controller_.refresh();
   apply();
   if (tray_) tray_->show();
-  if (window_) window_->QWidget::show();
+  if (window_) design::QtPanelWindow::orderJoinedFront(*window_);
 }
 
 void StatusItem::remove() {

@@ -15,6 +15,8 @@
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/MainLoop.h"
 #include "launcher/widgets/LauncherPanel.h"
+#include "launcher/widgets/LauncherView.h"
+#include "launcher/widgets/LauncherWindowPicker.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "support/qt/XDisplay.h"
 
@@ -68,6 +70,47 @@ TEST_F(LauncherPanelXcbTest, KeysReachThePanelsPages) {
       << "Escape leaves the picker from its search field";
   EXPECT_EQ(closes, 0);
   EXPECT_TRUE(keys("key Escape", [&] { return closes == 1; })) << "and closes the main page";
+}
+
+TEST_F(LauncherPanelXcbTest, TheWindowFitsEachPageAfterASwitch) {
+  LauncherModel model;
+  model.pickerApps.set(
+      {{1, "Notes", nullptr, {{10, "Groceries", "800 \u00D7 600", {}, false}}, 10},
+       {2, "Mail", nullptr, {{20, "Quarterly report", "800 \u00D7 600", {}, false}}, 20}});
+  LauncherPanel panel(model, &theme);
+  // As the controller refits the panel when its content's size changes.
+  panel.setContentSizeChanged([&] { panel.fitKeepingTop(); });
+  panel.setFrame({300, 200, 360, 600});
+  panel.fitKeepingTop();
+  panel.present(0);
+  QWidget* window = design::qtWindow(panel.panel()).widget();
+  LauncherView* view = panel.view();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
+
+  const auto fits = [&](QWidget* page) {
+    return pumpUntil([&] {
+      return page->isVisible() && page->height() > 0 && window->height() == page->height() &&
+             view->height() == page->height() && page->mapTo(window, QPoint()).y() == 0 &&
+             panel.frame().height == page->height();
+    });
+  };
+  EXPECT_TRUE(fits(view->mainPage())) << window->height() << " " << view->mainPage()->height();
+  const double top = panel.frame().maxY();
+  for (const auto page :
+       {LauncherPage::picker, LauncherPage::main, LauncherPage::picker, LauncherPage::main}) {
+    model.page.set(page);
+    QWidget* shown =
+        page == LauncherPage::picker ? static_cast<QWidget*>(view->picker()) : view->mainPage();
+    EXPECT_TRUE(fits(shown)) << (page == LauncherPage::picker ? "picker: " : "main: ")
+                             << window->height() << " for a page of " << shown->height();
+    EXPECT_EQ(panel.frame().maxY(), top) << "the top stays put";
+  }
+  model.gate.set(LauncherGate::signedOut);
+  EXPECT_TRUE(fits(view->signedOutPage()))
+      << "signed out: " << window->height() << " for a page of " << view->signedOutPage()->height();
+  model.gate.set(LauncherGate::ready);
+  EXPECT_TRUE(fits(view->mainPage()));
 }
 
 }  // namespace

@@ -64,10 +64,8 @@ TEST_F(AreaSelectorIntegrationTest, ADragAndReturnOnTheOverlayStartTheSelectedAr
        }});
   controller->begin();
   ASSERT_TRUE(pumpUntil([] {
-    return test::shellOutput("xdotool getactivewindow getwindowgeometry").find("Geometry: 1920x1080") !=
-               std::string::npos ||
-           test::shellOutput("xdotool getactivewindow getwindowgeometry").find("Position: 0,0") !=
-               std::string::npos;
+    return test::shellOutput("xdotool getwindowfocus getwindowgeometry")
+               .find("Geometry: 1920x1080") != std::string::npos;
   })) << "the overlay under the pointer takes the keyboard";
 
   test::shellOutput("xdotool mousemove 300 300 mousedown 1");

@@ -351,11 +351,12 @@ TEST(PaneViews, AdvancedDisablesShowInFinderWithNothingWaiting) {
   EXPECT_EQ(pane.recordingsRow()->subtitleText()->text(), "1 recording · Zero KB");
 }
 
-TEST(PaneFactory, EverySectionBuildsItsPaneAndTheAdvancedOneHoldsTheReportFormAndTheTour) {
+// The services every pane is built from, with nothing behind them.
+struct PaneServicesFixture {
   test::LogCapture log;
   MainLoop loop;
   VirtualClock clock;
-  auto defaults = UserDefaults::inMemory();
+  std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   struct NoPermissions final : PermissionObserving {
     void startObserving() override {}
     void stopObserving() override {}
@@ -375,8 +376,8 @@ TEST(PaneFactory, EverySectionBuildsItsPaneAndTheAdvancedOneHoldsTheReportFormAn
   ShortcutRecorderMonitor recorder{manager, tap};
   design::RecordingAnnouncer announcer;
   int tourLookups = 0;
-  TourWindowController tour({defaults.get(),
-                             [&] {
+  TourWindowController tour{{defaults.get(),
+                             [this] {
                                ++tourLookups;
                                return std::optional<std::filesystem::path>();
                              },
@@ -384,13 +385,18 @@ TEST(PaneFactory, EverySectionBuildsItsPaneAndTheAdvancedOneHoldsTheReportFormAn
                              {},
                              {},
                              nullptr,
-                             "en"});
+                             "en"}};
   SettingsServices services{
       *defaults, {},      permissions, {},        updates, online,
       clock,     manager, recorder,    announcer, {},      [] { return AccountSnapshot{}; },
       {},        {},      reveal,      {},        {},      ReportProblemModel::Services{},
       &signedIn, {},      &tour,       {}};
+};
 
+TEST(PaneFactory, EverySectionBuildsItsPaneAndTheAdvancedOneHoldsTheReportFormAndTheTour) {
+  PaneServicesFixture f;
+  auto& services = f.services;
+  int& tourLookups = f.tourLookups;
   const struct {
     SettingsSection section;
     const char* name;
@@ -407,6 +413,69 @@ TEST(PaneFactory, EverySectionBuildsItsPaneAndTheAdvancedOneHoldsTheReportFormAn
       if (button->text() == "Watch the tour") button->click();
     }
     EXPECT_EQ(tourLookups, 1);
+  }
+}
+
+// The widgets of class T under `root` (the design system's classes have no
+// meta-objects of their own, so findChildren would take any widget).
+template <typename T>
+std::vector<T*> widgetsOf(QWidget* root) {
+  std::vector<T*> found;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<T*>(w)) found.push_back(t);
+  return found;
+}
+
+// Every pane in the settings window at its size: row titles on one line and
+// whole, captions and the report form given the height they need.
+TEST(PaneLayout, EveryPaneLaysOutItsRowsWholeInTheWindow) {
+  PaneServicesFixture f;
+  design::ToastCenter toasts{f.announcer};
+  SettingsWindowController controller{{
+      [&](SettingsNavigation& navigation) {
+        return makeSettingsWindow(
+            navigation, [&](SettingsSection s) { return makeSettingsPane(s, f.services); }, toasts,
+            f.defaults.get());
+      },
+      [] {},
+  }};
+  controller.show();
+  QWidget& window = *design::standardWindowWidget(*controller.window());
+  window.resize(900, 800);
+  settle(f.loop);
+  for (const auto section :
+       {SettingsSection::general, SettingsSection::recording, SettingsSection::shortcuts,
+        SettingsSection::account, SettingsSection::updates, SettingsSection::advanced}) {
+    controller.navigation().section.set(section);
+    settle(f.loop);
+    QWidget* pane = settingsViewOf(*controller.window())->pane();
+    ASSERT_NE(pane, nullptr);
+    const std::string name = std::string(rawValue(section));
+    for (auto* row : widgetsOf<design::HUDSettingsRow>(pane)) {
+      if (!row->isVisibleTo(pane)) continue;
+      design::HUDText* title = row->titleText();
+      const std::string text = title->text().toStdString();
+      EXPECT_EQ(title->lineCount(title->width()), 1) << name << ": " << text;
+      EXPECT_GE(title->width(), title->sizeHint().width()) << name << ": " << text;
+      EXPECT_GE(title->height(), title->heightForWidth(title->width())) << name << ": " << text;
+      if (design::HUDCaption* subtitle = row->subtitleText()) {
+        EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()))
+            << name << ": the caption of " << text << " is cut";
+      }
+    }
+    for (auto* caption : widgetsOf<design::HUDCaption>(pane)) {
+      if (!caption->isVisibleTo(pane) || caption->text().isEmpty()) continue;
+      EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()))
+          << name << ": " << caption->text().toStdString();
+    }
+    if (section == SettingsSection::advanced) {
+      const auto reports = widgetsOf<ReportProblemSection>(pane);
+      ASSERT_EQ(reports.size(), 1u);
+      ReportProblemSection* report = reports.front();
+      EXPECT_GE(report->height(), report->sizeHint().height()) << "the report form shows whole";
+      EXPECT_TRUE(report->sendButton()->isVisibleTo(pane));
+      EXPECT_GE(report->sendButton()->height(), report->sendButton()->sizeHint().height());
+    }
   }
 }
 

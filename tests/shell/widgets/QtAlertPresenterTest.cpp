@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -166,6 +167,21 @@ TEST_F(QtAlertPresenterTest, TheQuestionStaysOnTopOneAtATimeAndReturnIsTheSafeAn
   QCoreApplication::processEvents();
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(others, 0);
+}
+
+TEST_F(QtAlertPresenterTest, TheQuestionIsWideEnoughForItsWholeTitleInTheTitleBar) {
+  MainLoop loop;
+  design::RecordingAnnouncer announcer;
+  ShellConfirm confirm(presenter, announcer, std::make_shared<RecordingUrlOpener>(), {});
+  confirm.ask("Your recording is still uploading.", "Quit anyway?", "Keep Open", "Quit", [] {});
+  QMessageBox* box = presenter.question();
+  ASSERT_NE(box, nullptr);
+  QCoreApplication::processEvents();
+  const int title = QFontMetrics(QApplication::font()).horizontalAdvance(box->windowTitle());
+  // The title bar's buttons and margins take about 150 px beside it.
+  EXPECT_GE(box->width(), title + 150) << box->width() << " for a title of " << title;
+  box->close();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace

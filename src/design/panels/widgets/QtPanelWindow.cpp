@@ -5,12 +5,15 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWindow>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "design/HUDContrast.h"
 #include "design/panels/CaptureExclusion.h"
@@ -35,13 +38,66 @@ PanelLevels::WindowId registryId(const void* window) {
   return reinterpret_cast<PanelLevels::WindowId>(window);
 }
 
+bool unmanaged(const QWidget& window) {
+  return window.windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+}
+
 // Raises the shown windows bottom to top, as the window manager knows only
-// "above".
+// "above". A window the manager does not manage goes under the next shown
+// managed window above it instead: raised, it would cover every panel.
 void restack() {
+  std::vector<QWidget*> shown;
   for (PanelLevels::WindowId id : stack().levels.stackingOrder()) {
     auto it = stack().windows.find(id);
-    if (it != stack().windows.end() && it->second && it->second->isVisible()) it->second->raise();
+    if (it != stack().windows.end() && it->second && it->second->isVisible())
+      shown.push_back(it->second);
   }
+  for (QWidget* window : shown) {
+    if (!unmanaged(*window)) window->raise();
+  }
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (!unmanaged(*shown[i])) continue;
+    QWidget* above = nullptr;
+    for (std::size_t j = i + 1; j < shown.size() && !above; ++j) {
+      if (!unmanaged(*shown[j])) above = shown[j];
+    }
+    if (x11::available()) {
+      x11::stackUnder(*shown[i], above);
+    } else {
+      shown[i]->raise();
+    }
+  }
+}
+
+// The window manager raises a window it activates or that is clicked: the
+// levels are put back after it.
+class RestackAfterManager final : public QObject {
+ public:
+  static RestackAfterManager& shared() {
+    static auto* filter = new RestackAfterManager;
+    return *filter;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::MouseButtonPress) {
+      if (!pending_) {
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+          pending_ = false;
+          restack();
+        });
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool pending_ = false;
+};
+
+void watchManagerRaises(QWidget& window) {
+  window.installEventFilter(&RestackAfterManager::shared());
 }
 
 // Shows a registered window at the top of its level.
@@ -171,6 +227,10 @@ QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget
     // The surface keeps the content's own size inside the window.
     surface_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(surface_, 0, Qt::AlignCenter);
+    // The window takes the size fitted to its content, never a minimum the
+    // layout works out from the content's parts: a part's minimum can stay
+    // behind from a page no longer shown and hold the window taller.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
   }
 
   widget_->winId();
@@ -178,6 +238,7 @@ QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget
   if (excluded_) CaptureExclusion::shared().add(static_cast<std::uint32_t>(widget_->winId()));
   stack().levels.add(registryId(this), settings.level);
   stack().windows[registryId(this)] = widget_;
+  watchManagerRaises(*widget_);
   showGeometry(frame_);
 }
 
@@ -309,6 +370,7 @@ void QtPanelWindow::joinStacking(QWidget& window, int level) {
   const PanelLevels::WindowId id = registryId(&window);
   stack().levels.add(id, level);
   stack().windows[id] = &window;
+  watchManagerRaises(window);
   QObject::connect(&window, &QObject::destroyed, [id] {
     stack().levels.remove(id);
     stack().windows.erase(id);

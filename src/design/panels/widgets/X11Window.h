@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+class QObject;
 class QWidget;
 
 namespace quendix::design::x11 {
@@ -23,5 +25,22 @@ bool hasWindowManager();
 // Modifier bits held now, as X reports them (ShiftMask 1, LockMask 2,
 // ControlMask 4, Mod1 8, Mod4 64); 0 off X11.
 std::uint32_t modifierState();
+
+// Sends what is queued on the program's connection to the server.
+void flush();
+
+// Whether a compositing manager runs: the owner of _NET_WM_CM_S<screen>
+// of the program's screen. Followed through XFixes once asked.
+bool hasCompositor();
+
+// Calls `changed` with the new answer each time a compositing manager
+// starts or stops, until `context` is destroyed.
+void followCompositor(QObject& context, std::function<void(bool running)> changed);
+
+// Puts the window of `window` (a window the window manager does not manage)
+// just under the window manager's frame of `sibling`, or on top of all when
+// `sibling` is null: the manager keeps its own frames under windows it does
+// not manage, so raising alone would put such a window over every panel.
+void stackUnder(QWidget& window, QWidget* sibling);
 
 }  // namespace quendix::design::x11
