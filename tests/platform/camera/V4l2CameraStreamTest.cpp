@@ -19,6 +19,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/camera/linux/V4l2CameraSystem.h"
+#include "platform/camera_access/linux/V4l2CameraAccess.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/PixelBuffer.h"
 #include "support/ScopedEnv.h"
@@ -31,6 +32,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ScopedEnv;
+
+// Generous: a loaded machine runs the camera thread late, and a failing
+// wait is the fault being looked for, not a slow one.
+constexpr auto kWait = std::chrono::seconds(30);
 
 constexpr const char* kDevice = "/dev/video63";
 constexpr const char* kShimId = "platform:v4l2-shim";
@@ -60,9 +65,10 @@ struct ShimCamera {
   ScopedEnv device, offered, padded, rated, gone, goneHow, log;
 };
 
-// The frames a stream hands over.
+// The frames a stream hands over. Leaves the stream without a handler,
+// and lets a frame already on its way arrive, before it goes.
 struct Receiver {
-  explicit Receiver(CameraStream& stream) {
+  explicit Receiver(CameraStream& stream) : stream(stream) {
     stream.setFrameHandler(
         [this](const SampleBuffer& frame) {
           std::lock_guard lock(mutex);
@@ -70,6 +76,10 @@ struct Receiver {
           last = frame.imageBuffer();
         },
         queue);
+  }
+  ~Receiver() {
+    stream.setFrameHandler(nullptr, nullptr);
+    queue->sync([] {});
   }
   int frames() {
     std::lock_guard lock(mutex);
@@ -80,6 +90,7 @@ struct Receiver {
     return last;
   }
 
+  CameraStream& stream;
   std::shared_ptr<DispatchQueue> queue = std::make_shared<DispatchQueue>("receiver");
   std::mutex mutex;
   int count = 0;
@@ -118,11 +129,14 @@ int wrongRows(const PixelBuffer& picture, int tolerance, int margin, int& worst)
   return rows;
 }
 
-TEST(V4l2CameraStreamTest, TheStandInCameraIsListedInDev) {
+// What finds cameras in /dev finds the stand-in: the camera list and the
+// permission check's probe.
+TEST(V4l2CameraStreamTest, TheStandInCameraIsFoundInDev) {
   ShimCamera shim("YUYV:1280x720");
   V4l2CameraSystem cameras;
   const auto camera = shimCamera(cameras);
   EXPECT_EQ(camera.localizedName, "Shim Camera");
+  EXPECT_TRUE(V4l2CameraAccess().canOpenCamera());
 }
 
 struct PictureCase {
@@ -145,7 +159,7 @@ TEST_P(V4l2CameraPictureTest, DeliversThePictureTheCameraSent) {
   auto stream = cameras.openStream(shimCamera(cameras), c.width, c.height);
   Receiver receiver(*stream);
   stream->startRunning();
-  ASSERT_TRUE(test::waitUntil([&] { return receiver.frames() >= 3; }));
+  ASSERT_TRUE(test::waitUntil([&] { return receiver.frames() >= 3; }, kWait));
   stream->stopRunning();
   EXPECT_EQ(shim.streams(), std::vector<std::string>{c.stream});
 
@@ -208,7 +222,7 @@ TEST(V4l2CameraStreamTest, MotionJpegStreamsWithoutAWarningPerFrame) {
   Receiver receiver(*stream);
   FfmpegMessages messages;
   stream->startRunning();
-  ASSERT_TRUE(test::waitUntil([&] { return receiver.frames() >= 10; }));
+  ASSERT_TRUE(test::waitUntil([&] { return receiver.frames() >= 10; }, kWait));
   stream->stopRunning();
   EXPECT_EQ(messages.warnings(), std::vector<std::string>{});
 }
@@ -231,7 +245,7 @@ TEST_P(V4l2CameraChoiceTest, AsksForTheFormatAndRateThatKeepUp) {
   auto stream = cameras.openStream(shimCamera(cameras), 1280, 720);
   Receiver receiver(*stream);
   stream->startRunning();
-  ASSERT_TRUE(test::waitUntil([&] { return receiver.frames() >= 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return receiver.frames() >= 1; }, kWait));
   stream->stopRunning();
   EXPECT_EQ(shim.streams(), std::vector<std::string>{c.stream});
   EXPECT_EQ(receiver.latest()->width(), c.width);
@@ -275,10 +289,12 @@ TEST_P(V4l2CameraGoneTest, EndsTheStreamAndReportsTheCameraGone) {
   auto stream = cameras.openStream(camera, 640, 480);
   Receiver receiver(*stream);
   stream->startRunning();
-  ASSERT_TRUE(test::waitUntil([&] {
-    std::lock_guard lock(mutex);
-    return !gone.empty();
-  }));
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        std::lock_guard lock(mutex);
+        return !gone.empty();
+      },
+      kWait));
   EXPECT_FALSE(stream->isRunning());
   {
     std::lock_guard lock(mutex);
@@ -288,7 +304,6 @@ TEST_P(V4l2CameraGoneTest, EndsTheStreamAndReportsTheCameraGone) {
   EXPECT_GE(receiver.frames(), 1);
   EXPECT_LE(receiver.frames(), 4);
   stream->stopRunning();
-  stream.reset();
 
   const auto listed = cameras.videoDevices();
   EXPECT_EQ(std::count(listed.begin(), listed.end(), camera), c.stillListed ? 1 : 0);
