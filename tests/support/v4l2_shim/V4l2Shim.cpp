@@ -4,8 +4,13 @@
 // streaming camera that sends the picture of ShimPattern.h, and adds that
 // path to the listing of its folder (readdir), so that whatever globs
 // /dev/video* finds it. Other paths and descriptors go to libc untouched.
-// Only memory-mapped streaming is served; read(), select() and epoll on the
-// device are not.
+// Only memory-mapped streaming is served; read(), select(), epoll and
+// stat() of the device are not.
+//
+// The program sees it as any camera: the camera list and the permission
+// probe find the path in /dev, and its unique id is its bus,
+// "platform:v4l2-shim" (the "SelectedCameraSource" to choose it), e.g.
+//   LD_PRELOAD=<build>/tests/support/v4l2_shim/libquendix_v4l2_shim.so <program>
 //
 // Environment, read at each open of the device (and at each listing):
 //   QUENDIX_V4L2_SHIM_DEVICE      the device path (default /dev/video0)
