@@ -8,17 +8,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <thread>
 
+#include "platform/camera/linux/V4l2FrameConverter.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/PixelBuffer.h"
 
@@ -36,19 +32,6 @@ int xioctl(int fd, unsigned long request, void* arg) {
 MediaError posixError(const std::string& what, int code) {
   return MediaError(MediaError::kPosixDomain, code, what + ": " + std::strerror(code));
 }
-
-struct CodecContextDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsDeleter {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 
 // How many buffers the driver fills ahead of us: enough to ride out a slow
 // conversion, few enough that a picture is never more than a few frames old.
@@ -69,43 +52,9 @@ class V4l2CameraSystem::Stream final : public CameraStream {
     close(fd_);
   }
 
-  void configure(int width, int height) {
-    v4l2_format format{};
-    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    bool configured = false;
-    for (std::uint32_t fourcc : {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG}) {
-      format = {};
-      format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-      format.fmt.pix.width = static_cast<std::uint32_t>(width);
-      format.fmt.pix.height = static_cast<std::uint32_t>(height);
-      format.fmt.pix.pixelformat = fourcc;
-      format.fmt.pix.field = V4L2_FIELD_NONE;
-      if (xioctl(fd_, VIDIOC_S_FMT, &format) == 0 && format.fmt.pix.pixelformat == fourcc) {
-        // YUYV is taken only at the size asked for; smaller YUYV modes are
-        // usually the slow ones, where Motion-JPEG keeps the frame rate.
-        if (fourcc == V4L2_PIX_FMT_YUYV &&
-            (format.fmt.pix.width != static_cast<std::uint32_t>(width) ||
-             format.fmt.pix.height != static_cast<std::uint32_t>(height))) {
-          continue;
-        }
-        configured = true;
-        break;
-      }
-    }
-    if (!configured) {
-      // Whatever the driver keeps, as long as we can convert it.
-      format = {};
-      format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-      if (xioctl(fd_, VIDIOC_G_FMT, &format) < 0 ||
-          (format.fmt.pix.pixelformat != V4L2_PIX_FMT_YUYV &&
-           format.fmt.pix.pixelformat != V4L2_PIX_FMT_MJPEG)) {
-        throw MediaError(MediaError::kCaptureDomain, 1,
-                         "The camera offers neither YUYV nor Motion-JPEG pictures.");
-      }
-    }
-    width_ = static_cast<int>(format.fmt.pix.width);
-    height_ = static_cast<int>(format.fmt.pix.height);
-    pixelFormat_ = format.fmt.pix.pixelformat;
+  void configure(int width, int height, int frameRate) {
+    const v4l2_format format = chooseFormat(width, height);
+    requestFrameRate(frameRate);
 
     v4l2_requestbuffers request{};
     request.count = kBufferCount;
@@ -123,15 +72,9 @@ class V4l2CameraSystem::Stream final : public CameraStream {
       if (start == MAP_FAILED) throw posixError("mmap", errno);
       buffers_.push_back({start, buffer.length});
     }
-    if (pixelFormat_ == V4L2_PIX_FMT_MJPEG) {
-      const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-      decoder_.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
-      if (!decoder_ || avcodec_open2(decoder_.get(), codec, nullptr) < 0) {
-        throw MediaError(MediaError::kCaptureDomain, 2, "The Motion-JPEG decoder is missing.");
-      }
-      decoded_.reset(av_frame_alloc());
-      packet_.reset(av_packet_alloc());
-    }
+    converter_ = std::make_unique<V4l2FrameConverter>(
+        format.fmt.pix.pixelformat, static_cast<int>(format.fmt.pix.width),
+        static_cast<int>(format.fmt.pix.height), static_cast<int>(format.fmt.pix.bytesperline));
   }
 
   void setFrameHandler(FrameHandler handler, std::shared_ptr<DispatchQueue> queue) override {
@@ -146,7 +89,10 @@ class V4l2CameraSystem::Stream final : public CameraStream {
       buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
       buffer.memory = V4L2_MEMORY_MMAP;
       buffer.index = i;
-      if (xioctl(fd_, VIDIOC_QBUF, &buffer) < 0) return;
+      if (xioctl(fd_, VIDIOC_QBUF, &buffer) < 0) {
+        if (errno == ENODEV) reportGone();
+        return;
+      }
     }
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (xioctl(fd_, VIDIOC_STREAMON, &type) < 0) {
@@ -210,11 +156,15 @@ class V4l2CameraSystem::Stream final : public CameraStream {
     disconnected_->emit(uniqueId_);
   }
 
+  // Ends when stopped, or when the camera stops answering: a camera pulled
+  // out reports an error on the node and ENODEV to every request, and no
+  // other failure of the node gives pictures again either.
   void readLoop() {
     for (;;) {
       pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
       if (poll(fds, 2, 1000) < 0) {
         if (errno == EINTR) continue;
+        reportGone();
         return;
       }
       if (fds[1].revents) return;
@@ -228,69 +178,106 @@ class V4l2CameraSystem::Stream final : public CameraStream {
       buffer.memory = V4L2_MEMORY_MMAP;
       if (xioctl(fd_, VIDIOC_DQBUF, &buffer) < 0) {
         if (errno == EAGAIN) continue;
-        if (errno == ENODEV) {
-          reportGone();
-          return;
-        }
-        continue;
+        reportGone();
+        return;
       }
       const auto stamp = MediaTime::hostNow();
       if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.index < buffers_.size()) {
-        if (auto picture = convert(static_cast<const std::uint8_t*>(buffers_[buffer.index].start),
-                                   buffer.bytesused)) {
+        const std::size_t used =
+            std::min<std::size_t>(buffer.bytesused, buffers_[buffer.index].length);
+        if (auto picture = converter_->convert(
+                static_cast<const std::uint8_t*>(buffers_[buffer.index].start), used)) {
           delivery_.deliver(SampleBuffer::video(std::move(picture), stamp));
         }
       }
-      if (xioctl(fd_, VIDIOC_QBUF, &buffer) < 0 && errno == ENODEV) {
+      if (xioctl(fd_, VIDIOC_QBUF, &buffer) < 0) {
         reportGone();
         return;
       }
     }
   }
 
-  std::shared_ptr<const PixelBuffer> convert(const std::uint8_t* data, std::size_t size) {
-    const std::uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
-    int strides[4] = {width_ * 2, 0, 0, 0};
-    AVPixelFormat source = AV_PIX_FMT_YUYV422;
-    int width = width_;
-    int height = height_;
-    if (pixelFormat_ == V4L2_PIX_FMT_MJPEG) {
-      packet_->data = const_cast<std::uint8_t*>(data);
-      packet_->size = static_cast<int>(size);
-      if (avcodec_send_packet(decoder_.get(), packet_.get()) < 0) return nullptr;
-      if (avcodec_receive_frame(decoder_.get(), decoded_.get()) < 0) return nullptr;
-      for (int i = 0; i < 4; ++i) {
-        planes[i] = decoded_->data[i];
-        strides[i] = decoded_->linesize[i];
-      }
-      source = static_cast<AVPixelFormat>(decoded_->format);
-      width = decoded_->width;
-      height = decoded_->height;
-    } else if (size < static_cast<std::size_t>(width_) * height_ * 2) {
-      return nullptr;  // a short read: the picture is incomplete
+  // Motion-JPEG at the size asked for first: a USB 2 camera carries
+  // uncompressed 720p at a third of the rate. YUYV at that size next, then
+  // the driver's nearest size, compressed first.
+  v4l2_format chooseFormat(int width, int height) {
+    const std::uint32_t preferred[] = {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV};
+    std::vector<std::uint32_t> offered;
+    v4l2_fmtdesc description{};
+    description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    for (description.index = 0; xioctl(fd_, VIDIOC_ENUM_FMT, &description) == 0;
+         ++description.index) {
+      offered.push_back(description.pixelformat);
     }
-    scaler_.reset(sws_getCachedContext(scaler_.release(), width, height, source, width, height,
-                                       AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    std::shared_ptr<PixelBuffer> out = PixelBuffer::make(PixelFormat::bgra, width, height);
-    if (!scaler_ || !out) return nullptr;
-    std::uint8_t* dst[4] = {out->plane(0), nullptr, nullptr, nullptr};
-    int dstStride[4] = {out->stride(0), 0, 0, 0};
-    sws_scale(scaler_.get(), planes, strides, 0, height, dst, dstStride);
-    return out;
+    const auto isOffered = [&](std::uint32_t fourcc) {
+      return offered.empty() || std::find(offered.begin(), offered.end(), fourcc) != offered.end();
+    };
+    v4l2_format format{};
+    for (const bool exact : {true, false}) {
+      for (std::uint32_t fourcc : preferred) {
+        if (!isOffered(fourcc) || (exact && !offersSize(fourcc, width, height))) continue;
+        format = {};
+        format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        format.fmt.pix.width = static_cast<std::uint32_t>(width);
+        format.fmt.pix.height = static_cast<std::uint32_t>(height);
+        format.fmt.pix.pixelformat = fourcc;
+        format.fmt.pix.field = V4L2_FIELD_NONE;
+        if (xioctl(fd_, VIDIOC_S_FMT, &format) == 0 && format.fmt.pix.pixelformat == fourcc) {
+          return format;
+        }
+      }
+    }
+    // Whatever the driver keeps, as long as we can convert it.
+    format = {};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (xioctl(fd_, VIDIOC_G_FMT, &format) < 0 ||
+        (format.fmt.pix.pixelformat != V4L2_PIX_FMT_YUYV &&
+         format.fmt.pix.pixelformat != V4L2_PIX_FMT_MJPEG)) {
+      throw MediaError(MediaError::kCaptureDomain, 1,
+                       "The camera offers neither YUYV nor Motion-JPEG pictures.");
+    }
+    return format;
+  }
+
+  bool offersSize(std::uint32_t fourcc, int width, int height) {
+    const auto w = static_cast<std::uint32_t>(width);
+    const auto h = static_cast<std::uint32_t>(height);
+    v4l2_frmsizeenum size{};
+    size.pixel_format = fourcc;
+    for (size.index = 0; xioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
+      if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+        if (size.discrete.width == w && size.discrete.height == h) return true;
+        continue;
+      }
+      const auto& range = size.stepwise;
+      const auto within = [](std::uint32_t v, std::uint32_t low, std::uint32_t high,
+                             std::uint32_t step) {
+        return v >= low && v <= high && (step == 0 || (v - low) % step == 0);
+      };
+      return within(w, range.min_width, range.max_width, range.step_width) &&
+             within(h, range.min_height, range.max_height, range.step_height);
+    }
+    return false;
+  }
+
+  // Without it a driver keeps the interval it had, often its slowest.
+  void requestFrameRate(int frameRate) {
+    v4l2_streamparm parameters{};
+    parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (xioctl(fd_, VIDIOC_G_PARM, &parameters) < 0 ||
+        !(parameters.parm.capture.capability & V4L2_CAP_TIMEPERFRAME)) {
+      return;
+    }
+    parameters.parm.capture.timeperframe = {1, static_cast<std::uint32_t>(frameRate)};
+    xioctl(fd_, VIDIOC_S_PARM, &parameters);  // the driver takes its nearest interval
   }
 
   const std::string uniqueId_;
   const int fd_;
   const std::shared_ptr<Signal<const std::string&>> disconnected_;
   std::vector<Mapped> buffers_;
-  int width_ = 0;
-  int height_ = 0;
-  std::uint32_t pixelFormat_ = 0;
   // Reader thread only.
-  std::unique_ptr<AVCodecContext, CodecContextDeleter> decoder_;
-  std::unique_ptr<AVFrame, FrameDeleter> decoded_;
-  std::unique_ptr<AVPacket, PacketDeleter> packet_;
-  std::unique_ptr<SwsContext, SwsDeleter> scaler_;
+  std::unique_ptr<V4l2FrameConverter> converter_;
 
   std::mutex mutex_;
   std::thread reader_;  // guarded by mutex_
@@ -358,7 +345,7 @@ std::unique_ptr<CameraStream> V4l2CameraSystem::openStream(const CameraDeviceInf
     const int fd = open(node.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw posixError("Could not open " + node.path.string(), errno);
     auto stream = std::make_unique<Stream>(device.uniqueId, fd, disconnected_);
-    stream->configure(width, height);
+    stream->configure(width, height, kFrameRate);
     return stream;
   }
   throw MediaError(MediaError::kCaptureDomain, ENODEV, "The camera is not connected.");

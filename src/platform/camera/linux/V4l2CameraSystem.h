@@ -12,13 +12,18 @@ namespace quendix {
 // video by streaming. A camera's unique id is its bus address (the same node
 // keeps it across re-enumeration), or its node path when it reports none.
 //
-// A stream asks for YUYV or Motion-JPEG at the requested size (the driver
-// picks the nearest), converts each picture to BGRA with libswscale
-// (decoding Motion-JPEG with libavcodec first), and reads on a thread of its
-// own. A camera that goes away mid-stream (ENODEV, or the node reporting an
-// error) stops its stream and is reported to the disconnection observers.
+// A stream asks for Motion-JPEG at the requested size where the camera
+// offers it, else YUYV (at the nearest size the driver has when neither
+// offers that size), and for `kFrameRate`; it converts each picture to BGRA
+// (V4l2FrameConverter) and reads on a thread of its own. A camera that goes
+// away mid-stream (ENODEV, the node reporting an error, or any other
+// failure that ends the reading) stops its stream and is reported to the
+// disconnection observers.
 class V4l2CameraSystem final : public CameraSystem {
  public:
+  // The camera track's rate.
+  static constexpr int kFrameRate = 30;
+
   explicit V4l2CameraSystem(std::filesystem::path deviceFolder = "/dev");
   ~V4l2CameraSystem() override;
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+// The picture the stand-in camera streams (V4l2Shim.cpp), for the shim to
+// encode and for tests to compare what came out with.
+//
+// Eight vertical bars of colour in four bands of brightness. A picture read
+// at the wrong row pitch moves the bars sideways from row to row; a wrong
+// colour range moves every level. The levels stay clear of black and white,
+// where a range mistake would clip out of sight.
+namespace quendix::test::v4l2shim {
+
+struct Rgb {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+};
+
+inline Rgb patternAt(int x, int y, int width, int height) {
+  static constexpr Rgb kBars[8] = {{200, 200, 200}, {200, 200, 40}, {40, 200, 200},
+                                   {40, 200, 40},   {200, 40, 200}, {200, 40, 40},
+                                   {40, 40, 200},   {110, 110, 110}};
+  static constexpr int kBandPercent[4] = {100, 80, 60, 45};
+  const Rgb bar = kBars[std::clamp(x * 8 / width, 0, 7)];
+  const int percent = kBandPercent[std::clamp(y * 4 / height, 0, 3)];
+  return {bar.r * percent / 100, bar.g * percent / 100, bar.b * percent / 100};
+}
+
+// Whether (x, y) lies within `margin` pixels of a bar's or band's edge,
+// where chroma subsampling and compression blur the picture.
+inline bool nearPatternEdge(int x, int y, int width, int height, int margin) {
+  for (int bar = 1; bar < 8; ++bar) {
+    if (std::abs(x - bar * width / 8) < margin) return true;
+  }
+  for (int band = 1; band < 4; ++band) {
+    if (std::abs(y - band * height / 4) < margin) return true;
+  }
+  return false;
+}
+
+struct Ycc {
+  int y = 0;
+  int cb = 0;
+  int cr = 0;
+};
+
+// BT.601 in video range, as V4L2 drivers hand over YUYV.
+inline Ycc videoRangeYcc(Rgb c) {
+  const auto round = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+  return {round(16 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255),
+          round(128 + (-37.797 * c.r - 74.203 * c.g + 112.0 * c.b) / 255),
+          round(128 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255)};
+}
+
+// BT.601 in full range, as JPEG holds it.
+inline Ycc fullRangeYcc(Rgb c) {
+  const auto round = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+  return {round(0.299 * c.r + 0.587 * c.g + 0.114 * c.b),
+          round(128 - 0.168736 * c.r - 0.331264 * c.g + 0.5 * c.b),
+          round(128 + 0.5 * c.r - 0.418688 * c.g - 0.081312 * c.b)};
+}
+
+}  // namespace quendix::test::v4l2shim
