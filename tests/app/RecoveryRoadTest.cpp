@@ -99,6 +99,8 @@ class RecoveryRoad : public road::RoadTest {
   // A display recording from the launcher, live.
   void recordDisplay() {
     const auto lives = countIn(log(), "→ recording");
+    if (!launcherShown()) key("alt+shift+r");
+    ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 5s)) << summary();
     launcherKeys("ctrl+1");
     launcherKeys("Return");
     ASSERT_TRUE(test::waitUntil([&] { return countIn(log(), "→ recording") > lives; }, 30s))
