@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "ProgramDeviceRecording.h"
 #include "ProgramRecordingHUD.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
@@ -347,6 +348,29 @@ class ProgramServices final : public LauncherServices {
   }
   void showCountdownStarting() override { hud_.countdown().showStarting(); }
   void closeCountdown() override { hud_.countdown().close(); }
+
+  // iPhone and iPad: the program's device discovery and recording.
+  DeviceCaptureAvailability deviceAvailability() override { return phones_.availability(); }
+  std::vector<DeviceCaptureDevice> captureDevices() override { return phones_.devices(); }
+  void beginDeviceDiscovery(DiscoveryReason reason) override {
+    phones_.beginDiscovery(phoneReason(reason));
+  }
+  void endDeviceDiscovery(DiscoveryReason reason) override {
+    phones_.endDiscovery(phoneReason(reason));
+  }
+  void refreshDeviceDiscovery() override { phones_.refresh(); }
+  void requestDeviceCameraAccess(std::function<void(bool)> done) override {
+    phones_.requestCameraAccess(std::move(done));
+  }
+  void startDeviceRecording(const std::string& deviceID,
+                            std::function<void(std::optional<DeviceStartFailure>)> done) override {
+    phones_.start(deviceID, [done = std::move(done)](
+                                std::optional<ProgramDeviceRecording::StartFailure> failure) {
+      if (!failure) return done(std::nullopt);
+      done(DeviceStartFailure{failure->message, failure->details, failure->updateRequired});
+    });
+  }
+  ProgramDeviceRecording& phones() { return phones_; }
   void showCountdownFailure(const std::string& reason, std::function<void()> onTryAgain,
                             std::function<void()> onCopyDetails) override {
     hud_.countdown().showFailure(reason, std::move(onTryAgain), std::move(onCopyDetails));
@@ -368,6 +392,12 @@ class ProgramServices final : public LauncherServices {
   std::shared_ptr<ProgramCameraPreview> cameraPreview_ =
       std::make_shared<ProgramCameraPreview>(hud_);
   ProgramDevices devices_;
+  ProgramDeviceRecording phones_;
+
+  static ProgramDeviceRecording::Reason phoneReason(DiscoveryReason reason) {
+    return reason == DiscoveryReason::launcher ? ProgramDeviceRecording::Reason::launcher
+                                               : ProgramDeviceRecording::Reason::recording;
+  }
 };
 
 }  // namespace
@@ -444,6 +474,9 @@ ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
       workspaces.workspaces.subscribeToChanges(later(&LauncherController::workspaceTargetChanged)));
   subscriptions.push_back(
       AuthService::shared().objectWillChange.connect(later(&LauncherController::authStateChanged)));
+  for (auto& followed :
+       parts_->services->phones().follow(later(&LauncherController::deviceDiscoveryChanged)))
+    subscriptions.push_back(std::move(followed));
   hud.setLauncher({[this] { show(); },
                    [controller, this] {
                      if (const auto c = controller.lock())

@@ -22,6 +22,7 @@
 #include "ProgramOnboarding.h"
 #include "ProgramRecording.h"
 #include "ProgramRecordingHUD.h"
+#include "ProgramRecovery.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/SystemProtectionManager.h"
@@ -658,9 +659,7 @@ int run(int argc, char** argv) {
   steps.recoverStaleRecordingState = [] {
     RecordingState::shared().recoverFromStalePersistedStateOnLaunch();
   };
-  steps.recoverTempDirectories = [] {
-    TempFileManager::shared().recoverOrRemoveRecordingTempDirectories();
-  };
+  steps.recoverTempDirectories = [] { recoverInterruptedRecordings(); };
   steps.purgeExpiredUploads = [] { PendingUploadStore::shared().purgeExpired(); };
   steps.createWorkspaceTargetStore = [] { WorkspaceTargetStore::shared(); };
   steps.installMainMenu = [&] {

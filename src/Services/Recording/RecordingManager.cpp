@@ -412,6 +412,11 @@ Task<RecordingManager::StartAnswer> RecordingManager::beginStartRequest(const St
     // Once sent, the request runs to its answer: an answered start is
     // undone by the caller instead, so no recording is left open.
     const auto started = env_.apiManager.startSession(*team, type, details);
+    // On disk before the countdown can end: a program killed before capture
+    // begins leaves the marker, and the next launch cancels the recording
+    // on the service.
+    env_.services.writeSessionMarker(RecordingSessionMarker::make(
+        started.recordingId, started.teamId, env_.services.signedInUserId(), std::nullopt));
     return StartAnswer{started.teamId, started.recordingId};
   });
 }
@@ -428,6 +433,8 @@ void RecordingManager::cancelStartRequest(const Task<StartAnswer>& request) {
   state.userDefaults.set(kRecordingIdKey, answer->recordingId);
   try {
     env_.apiManager.cancelCurrentRecording(answer->teamId);
+    // Not cancelled: the marker stays for the next launch to cancel it.
+    env_.services.removeRecordingDirectory(answer->recordingId);
   } catch (...) {
   }
   state.userDefaults.removeObject(kRecordingIdKey);
@@ -450,6 +457,7 @@ void RecordingManager::abandonStart(const std::optional<StartAnswer>& answer) {
     state.userDefaults.set(kRecordingIdKey, answer->recordingId);
     try {
       env_.apiManager.cancelCurrentRecording(answer->teamId);
+      env_.services.removeRecordingDirectory(answer->recordingId);
     } catch (...) {
     }
   }
@@ -470,6 +478,7 @@ void RecordingManager::failStart(std::exception_ptr error, const std::optional<S
     env_.state.userDefaults.set(kRecordingIdKey, answer->recordingId);
     try {
       env_.apiManager.cancelCurrentRecording(answer->teamId);
+      env_.services.removeRecordingDirectory(answer->recordingId);
     } catch (...) {
     }
     env_.resources.hideLiveRecordingUI();

@@ -183,6 +183,13 @@ std::shared_ptr<DeviceRecordingSession> startRecording(
     state.currentTeamId = answer.teamId;
     state.userDefaults.set(kRecordingIdKey, answer.recordingId);
     session->setRecordingId(answer.recordingId);
+    // On disk before capture begins: a program killed before the first
+    // picture leaves it, and the next launch cancels the recording.
+    if (s.writeSessionMarker) {
+      s.writeSessionMarker(RecordingSessionMarker::make(
+          answer.recordingId, answer.teamId, s.signedInUserId ? s.signedInUserId() : std::nullopt,
+          std::nullopt));
+    }
     if (answer.captureSource != std::optional<std::string>("device_usb")) {
       Logger::error("[DEVICE_CAPTURE] Server didn't confirm capture_source (got " +
                     answer.captureSource.value_or("nil") + ") — cancelling");

@@ -376,6 +376,13 @@ void PendingUploadStore::purgeOnQueue() {
     if (!lookup.manifest && folderDate && *folderDate < now - kIncompleteEntryGrace) {
       removeAllIgnoringErrors(item);
       Logger::info(logLine("deleted incomplete local copy " + name));
+    } else if (!lookup.manifest) {
+      // The launch sweep has rebuilt every copy whose recording it still
+      // had; what is left is a write cut short with nothing to rebuild it
+      // from.
+      Logger::warning(logLine("local copy " + name +
+                              " has no manifest: a write was cut short; it is deleted once an "
+                              "hour old"));
     }
   }
 }
@@ -396,6 +403,37 @@ bool PendingUploadStore::recoverInterruptedRecording(const RecordingSessionMarke
     }
   }
 
+  const auto newest = newestRecordedVideo(directory);
+  if (!newest) {
+    Logger::warning(logLine("interrupted recording " + marker.recordingId +
+                            " has no video — nothing to recover"));
+    return true;
+  }
+
+  auto nonEmpty = [&](std::string_view name) -> std::optional<std::filesystem::path> {
+    const std::filesystem::path path = directory / name;
+    if (!isNonEmptyRegularFile(path)) return std::nullopt;
+    return path;
+  };
+
+  EntryContent content;
+  content.recordingId = marker.recordingId;
+  content.teamId = marker.teamId;
+  content.userId = marker.userId;
+  content.createdAt = marker.createdAt;
+  content.videoUrl = *newest;
+  content.aiInferenceVideoUrl = nonEmpty("ai-inference-video.mp4");
+  content.cameraVideoUrl = nonEmpty("camera-video.mp4");
+  content.viewport = marker.viewport;
+  content.microphoneWasEnabled = false;
+  content.recoveredAfterCrash = true;
+  bool written = false;
+  queue_.sync([&] { written = writeEntry(content); });
+  return written;
+}
+
+std::optional<std::filesystem::path> PendingUploadStore::newestRecordedVideo(
+    const std::filesystem::path& directory) {
   struct Candidate {
     std::filesystem::path path;
     std::filesystem::file_time_type modified = std::filesystem::file_time_type::min();
@@ -417,32 +455,8 @@ bool PendingUploadStore::recoverInterruptedRecording(const RecordingSessionMarke
       if (!newest || modified > newest->modified) newest = Candidate{item, modified};
     }
   }
-  if (!newest) {
-    Logger::warning(logLine("interrupted recording " + marker.recordingId +
-                            " has no video — nothing to recover"));
-    return true;
-  }
-
-  auto nonEmpty = [&](std::string_view name) -> std::optional<std::filesystem::path> {
-    const std::filesystem::path path = directory / name;
-    if (!isNonEmptyRegularFile(path)) return std::nullopt;
-    return path;
-  };
-
-  EntryContent content;
-  content.recordingId = marker.recordingId;
-  content.teamId = marker.teamId;
-  content.userId = marker.userId;
-  content.createdAt = marker.createdAt;
-  content.videoUrl = newest->path;
-  content.aiInferenceVideoUrl = nonEmpty("ai-inference-video.mp4");
-  content.cameraVideoUrl = nonEmpty("camera-video.mp4");
-  content.viewport = marker.viewport;
-  content.microphoneWasEnabled = false;
-  content.recoveredAfterCrash = true;
-  bool written = false;
-  queue_.sync([&] { written = writeEntry(content); });
-  return written;
+  if (!newest) return std::nullopt;
+  return newest->path;
 }
 
 PendingUploadStore::ActiveUploadState PendingUploadStore::activeUploadState() const {

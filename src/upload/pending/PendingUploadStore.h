@@ -185,6 +185,11 @@ class PendingUploadStore final : public PendingUploadRecovery {
   // temporary folder must then stay. Waits for the queue.
   bool recoverInterruptedRecording(const RecordingSessionMarker& marker,
                                    const std::filesystem::path& directory) override;
+  // The newest non-empty regular "video*.mp4" of a recording's temporary
+  // folder (by modification date), the one a recovery keeps; nothing when
+  // the capture never wrote one. Any thread; touches nothing.
+  static std::optional<std::filesystem::path> newestRecordedVideo(
+      const std::filesystem::path& directory);
 
   ActiveUploadState activeUploadState() const;
   void setActiveUploadState(ActiveUploadState state);

@@ -43,6 +43,12 @@ class CallLog {
     const auto c = all();
     return std::find(c.begin(), c.end(), call) != c.end();
   }
+  // Position of the last `call`, or -1.
+  int lastAt(const std::string& call) const {
+    const auto c = all();
+    const auto it = std::find(c.rbegin(), c.rend(), call);
+    return it == c.rend() ? -1 : static_cast<int>(c.rend() - it - 1);
+  }
   // Position of the first `call`, or -1.
   int at(const std::string& call) const {
     const auto c = all();

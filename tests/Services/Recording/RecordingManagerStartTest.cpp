@@ -36,8 +36,13 @@ class RecordingManagerStartTest : public RecordingManagerFixture {
   void expectNoCapture() {
     EXPECT_FALSE(calls.has("installLiveRecordingUI"));
     EXPECT_FALSE(calls.has("initializeScreenCapture"));
-    EXPECT_FALSE(calls.has("writeSessionMarker"));
     EXPECT_FALSE(calls.has("startTimeLimit"));
+    // The marker an answered start leaves goes with its cancelled
+    // recording.
+    for (const auto& marker : neighbours.markers)
+      EXPECT_TRUE(calls.has("removeRecordingDirectory " + marker.recordingId))
+          << "the marker of " << marker.recordingId << " stays";
+    neighbours.markers.clear();
   }
 };
 
@@ -59,10 +64,14 @@ TEST_F(RecordingManagerStartTest, TheStartGoesLiveInOrderAndMarksTheRecording) {
   EXPECT_TRUE(log.contains("[RECORDING_MANAGER] Clearing stale isRecording flag before start"));
   EXPECT_EQ(session->clock().takeStart,
             RecordingSession::Date(std::chrono::milliseconds(1'700'000'123'500)));
-  ASSERT_EQ(neighbours.markers.size(), 1u);
-  EXPECT_EQ(neighbours.markers[0].recordingId, id);
-  EXPECT_EQ(neighbours.markers[0].teamId, "team-1");
-  EXPECT_EQ(neighbours.markers[0].userId, "user-1");
+  // Marked once the service answered, and again live.
+  ASSERT_EQ(neighbours.markers.size(), 2u);
+  for (const auto& marker : neighbours.markers) {
+    EXPECT_EQ(marker.recordingId, id);
+    EXPECT_EQ(marker.teamId, "team-1");
+    EXPECT_EQ(marker.userId, "user-1");
+  }
+  EXPECT_LT(calls.at("writeSessionMarker"), calls.at("installLiveRecordingUI"));
   EXPECT_TRUE(state.recordingStartedAt.has_value());
 
   // The order of the steps; the camera is off, so only the bar and the
@@ -75,7 +84,7 @@ TEST_F(RecordingManagerStartTest, TheStartGoesLiveInOrderAndMarksTheRecording) {
       "writeSessionMarker",       "startTimeLimit"};
   int last = -1;
   for (const auto& step : order) {
-    const int at = calls.at(step);
+    const int at = calls.lastAt(step);
     EXPECT_GT(at, last) << step;
     last = std::max(last, at);
   }
@@ -222,10 +231,11 @@ TEST_F(RecordingManagerStartTest, ARefusedGoLiveForceCleansWithoutMarkerOrTimeLi
   ASSERT_TRUE(start());
   EXPECT_TRUE(log.contains("[RECORDING_MANAGER] Recording ended while starting — not going live"));
   EXPECT_TRUE(calls.has("forceDisableProtections"));
-  EXPECT_FALSE(calls.has("writeSessionMarker"));
+  EXPECT_EQ(neighbours.markers.size(), 1u) << "marked live";
   EXPECT_FALSE(calls.has("startTimeLimit"));
   EXPECT_EQ(sessions->current(), nullptr);
   EXPECT_TRUE(opened().second.cancelled);
+  EXPECT_TRUE(calls.has("removeRecordingDirectory " + opened().first));
   EXPECT_FALSE(defaults->boolForKey(std::string(RecordingState::kIsRecordingKey)));
 }
 
@@ -248,7 +258,7 @@ TEST_F(RecordingManagerStartTest, TheMicrophoneCheckPointsAbortTheStart) {
       {"initializeScreenCapture",
        "[RECORDING_MANAGER] Microphone failed during screen init — aborting before "
        "isRecording=true",
-       "writeSessionMarker"},
+       "startTimeLimit"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raisedIn);
@@ -266,6 +276,7 @@ TEST_F(RecordingManagerStartTest, TheMicrophoneCheckPointsAbortTheStart) {
     // start had raised on screen comes down.
     const auto ids = recordings->recordingIds();
     EXPECT_TRUE(recordings->recording(ids.back())->cancelled);
+    EXPECT_TRUE(calls.has("removeRecordingDirectory " + ids.back())) << "its marker stays";
     EXPECT_TRUE(calls.has("removeLiveRecordingControls"));
     EXPECT_TRUE(calls.has("hideCameraBubble"));
   }

@@ -1,0 +1,190 @@
+#include "ProgramDeviceRecording.h"
+
+#include <exception>
+#include <utility>
+
+#include "Services/Recording/Model/RecordingManagerError.h"
+#include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "Services/Recording/Model/RecordingState.h"
+#include "Services/Recording/Model/SystemProtectionManager.h"
+#include "Services/Recording/Model/TempFileManager.h"
+#include "Services/Recording/ProgramRecordingServices.h"
+#include "Services/Recording/RecordingAPIManager.h"
+#include "Services/Recording/RecordingManager.h"
+#include "api/APIError.h"
+#include "capture/camera/DeviceCaptureDiscovery.h"
+#include "capture/camera/DeviceRecordingOperation.h"
+#include "foundation/DispatchQueue.h"
+#include "foundation/Error.h"
+#include "foundation/Task.h"
+#include "foundation/UserDefaults.h"
+#include "logging/Logger.h"
+#include "platform/audio/linux/FfmpegAacFileWriter.h"
+#include "platform/camera/linux/ReplayDeviceCaptureSessions.h"
+#include "platform/video_writer/linux/FfmpegAssetWriter.h"
+#include "upload/multipart/LiveMultipartUploadSession.h"
+
+namespace quendix::app {
+namespace {
+
+using Lifecycle = device_discovery_lifecycle::Reason;
+
+Lifecycle lifecycleReason(ProgramDeviceRecording::Reason reason) {
+  return reason == ProgramDeviceRecording::Reason::launcher ? Lifecycle::launcher
+                                                            : Lifecycle::recording;
+}
+
+// Whether the failure is the service refusing this version of the program.
+bool isUpdateRequired(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const APIError& e) {
+    return e.kind() == APIError::Kind::updateRequired;
+  } catch (const RecordingManagerError& e) {
+    return e.underlyingError() && isUpdateRequired(e.underlyingError());
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
+// Everything a device recording reaches, kept while a start or a recording
+// may still use it.
+struct ProgramDeviceRecording::Parts {
+  RecordingState& state = RecordingState::shared();
+  DeviceCaptureDiscovery& discovery = DeviceCaptureDiscovery::shared();
+  ReplayDeviceCaptureSessions sessions{ReplayDeviceCaptureSessions::configuredReplayVideo()};
+  FfmpegAacFileWriterFactory aac;
+  ProgramRecordingServices program;
+  RecordingAPIManager api;
+  std::shared_ptr<DeviceRecordingServices> services = std::make_shared<DeviceRecordingServices>();
+
+  Parts() {
+    auto& s = *services;
+    s.state = &state;
+    s.center = &RecordingSessionCenter::shared();
+    s.discovery = &discovery;
+    s.captureSessions = &sessions;
+    s.recorderEnvironment = {
+        [](const std::filesystem::path& url, AssetWriter::FileType type) {
+          return std::shared_ptr<AssetWriter>(FfmpegAssetWriter::make(url, type));
+        },
+        &aac};
+    s.onMain = [](const std::function<void()>& block) { DispatchQueue::main().sync(block); };
+    s.createTempFile = [](std::string_view name, std::string_view extension,
+                          std::string_view recordingId) {
+      return TempFileManager::shared().createTempFile(name, extension, recordingId);
+    };
+    s.cleanupTempFiles = [this](const std::string& id) { program.cleanupTempFiles(id); };
+    s.writeSessionMarker = [this](const RecordingSessionMarker& marker) {
+      program.writeSessionMarker(marker);
+    };
+    s.signedInUserId = [this] { return program.signedInUserId(); };
+    s.beginRecordingType = [this](const std::string&, const std::string&) {
+      state.clearUploadTargets(true);
+    };
+    // A web link's workspace counts only for the user it was made for.
+    s.handOffTeamId = [this]() -> std::optional<std::string> {
+      const auto handOff = program.handOff();
+      if (!handOff || !handOff->teamId) return std::nullopt;
+      if (handOff->userId && handOff->userId != program.signedInUserId()) return std::nullopt;
+      return handOff->teamId;
+    };
+    s.clearHandOff = [this] { program.clearHandOff(); };
+    s.fetchCurrentTeam = [this] { return api.fetchCurrentTeam(); };
+    s.startSession = [this](const std::string& teamId, const std::string& type,
+                            const std::string& details, const json::Json& extra) {
+      const auto started =
+          api.startSession(teamId, type, details, extra.get<json::Json::object_t>());
+      return DeviceRecordingServices::StartAnswer{started.teamId, started.recordingId,
+                                                  started.captureSource};
+    };
+    s.cancelStartedRecording = [this](const std::string& teamId) {
+      const auto id = state.userDefaults.stringForKey(std::string(RecordingState::kRecordingIdKey));
+      api.cancelCurrentRecording(teamId);
+      if (id) program.removeRecordingDirectory(*id);
+    };
+    s.startMainVideoLiveUpload = [this](const std::filesystem::path& video) {
+      const auto handle = state.mainVideoUpload;
+      const auto id = state.userDefaults.stringForKey(std::string(RecordingState::kRecordingIdKey));
+      if (!handle || !handle->isUsable() || !state.currentTeamId || !id) return false;
+      auto live =
+          LiveMultipartUploadSession::make(MultipartUploadKind::mainVideo, *state.currentTeamId,
+                                           *id, handle->upload_id, handle->s3_key, video);
+      state.mainVideoLiveUploadSession = live;
+      live->startPolling();
+      return true;
+    };
+    s.cancelMainVideoLiveUpload = [this] {
+      if (state.mainVideoLiveUploadSession) state.mainVideoLiveUploadSession->cancelPolling();
+      state.mainVideoLiveUploadSession.reset();
+    };
+    s.enableProtections = [] { SystemProtectionManager::shared().enableRecordingProtections(); };
+    s.disableProtections = [] { SystemProtectionManager::shared().disableRecordingProtections(); };
+    s.startTimeLimit = [this] { program.startTimeLimit(); };
+    s.finishRecording = [](const DeviceCaptureError& error) {
+      RecordingManager::shared().finishRecording(std::make_exception_ptr(error));
+    };
+    // No microphone track and no sleep notice here: the microphone
+    // operation belongs to the screen recording's tracks, and this desktop
+    // announces no sleep to the program.
+  }
+};
+
+ProgramDeviceRecording::ProgramDeviceRecording() : parts_(std::make_shared<Parts>()) {}
+
+ProgramDeviceRecording::~ProgramDeviceRecording() = default;
+
+DeviceCaptureAvailability ProgramDeviceRecording::availability() const {
+  return parts_->discovery.availability.value();
+}
+
+std::vector<DeviceCaptureDevice> ProgramDeviceRecording::devices() const {
+  return parts_->discovery.devices.value();
+}
+
+void ProgramDeviceRecording::beginDiscovery(Reason reason) {
+  device_discovery_lifecycle::begin(lifecycleReason(reason), parts_->discovery);
+}
+
+void ProgramDeviceRecording::endDiscovery(Reason reason) {
+  device_discovery_lifecycle::end(lifecycleReason(reason), parts_->discovery);
+}
+
+void ProgramDeviceRecording::refresh() {
+  parts_->discovery.refresh();
+}
+
+std::vector<Subscription> ProgramDeviceRecording::follow(std::function<void()> changed) {
+  auto call = [changed = std::move(changed)](const auto&) { DispatchQueue::main().async(changed); };
+  std::vector<Subscription> subscriptions;
+  subscriptions.push_back(parts_->discovery.availability.subscribeToChanges(call));
+  subscriptions.push_back(parts_->discovery.devices.subscribeToChanges(call));
+  return subscriptions;
+}
+
+void ProgramDeviceRecording::requestCameraAccess(std::function<void(bool)> done) {
+  Task<>::detached([parts = parts_, done = std::move(done)](std::stop_token) {
+    const bool granted = parts->discovery.requestCameraAccess();
+    DispatchQueue::main().async([done, granted] { done(granted); });
+  });
+}
+
+void ProgramDeviceRecording::start(const std::string& deviceId,
+                                   std::function<void(std::optional<StartFailure>)> done) {
+  Task<>::detached([parts = parts_, deviceId, done = std::move(done)](std::stop_token) {
+    std::optional<StartFailure> failure;
+    try {
+      device_recording_operation::startRecording(deviceId, parts->services);
+    } catch (...) {
+      const auto error = std::current_exception();
+      const auto text = errorText(error);
+      failure = StartFailure{text.description, text.recovery.value_or(text.description),
+                             isUpdateRequired(error)};
+    }
+    DispatchQueue::main().async([done, failure] { done(failure); });
+  });
+}
+
+}  // namespace quendix::app

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/camera/DeviceModel.h"
+#include "foundation/Subscription.h"
+
+namespace quendix::app {
+
+// iPhone and iPad recordings in the program: the shared device discovery
+// (the USB bus and the stand-in catalogue, which offers the replay device
+// when QUENDIX_DEVICE_REPLAY_VIDEO names a video) and the device recording
+// over the program's service, temporary folders and live upload. The
+// launcher's device rows and its device start go through it.
+//
+// Main thread, except where noted; made once, kept until the loop ends.
+class ProgramDeviceRecording {
+ public:
+  struct StartFailure {
+    std::string message;
+    std::string details;
+    bool updateRequired = false;
+  };
+  enum class Reason { launcher, recording };
+
+  ProgramDeviceRecording();
+  ~ProgramDeviceRecording();
+  ProgramDeviceRecording(const ProgramDeviceRecording&) = delete;
+  ProgramDeviceRecording& operator=(const ProgramDeviceRecording&) = delete;
+
+  DeviceCaptureAvailability availability() const;
+  std::vector<DeviceCaptureDevice> devices() const;
+  void beginDiscovery(Reason reason);
+  void endDiscovery(Reason reason);
+  void refresh();
+  // `changed` runs on the main queue whenever the availability or the
+  // device list changes.
+  std::vector<Subscription> follow(std::function<void()> changed);
+
+  // Asks for camera access off the main thread; `done(granted)` on main.
+  void requestCameraAccess(std::function<void(bool)> done);
+  // Starts the recording of `deviceId` on a task; `done` runs on main with
+  // nothing once it records, or with what failed.
+  void start(const std::string& deviceId, std::function<void(std::optional<StartFailure>)> done);
+
+ private:
+  struct Parts;
+  std::shared_ptr<Parts> parts_;
+};
+
+}  // namespace quendix::app

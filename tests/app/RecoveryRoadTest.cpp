@@ -1,0 +1,325 @@
+// What a killed program leaves and the next launch makes of it, and the
+// iPhone/iPad mode's stand-in device: the built program against the local
+// service, driven on the test display, checked on the service's side and on
+// disk.
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RoadSupport.h"
+
+namespace quendix {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+using road::countRequests;
+using road::run;
+using road::visibleWindow;
+using road::visibleWindowNames;
+
+std::string readBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RecoveryRoad : public road::RoadTest {
+ protected:
+  fs::path tempRoot() const { return scratch / "cache" / "com.quendix.recorder" / "tmp"; }
+  fs::path pendingRoot() const {
+    return scratch / "data" / "com.quendix.recorder" / "PendingUploads";
+  }
+
+  // The recording folders in the temporary directory.
+  std::vector<fs::path> recordingFolders() const {
+    std::vector<fs::path> folders;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(tempRoot(), ignored))
+      if (entry.path().filename().string().starts_with("Quendix-Recording-"))
+        folders.push_back(entry.path());
+    return folders;
+  }
+  std::vector<fs::path> pendingEntries() const {
+    std::vector<fs::path> entries;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(pendingRoot(), ignored))
+      if (!entry.path().filename().string().starts_with(".")) entries.push_back(entry.path());
+    return entries;
+  }
+  // The newest non-empty video of a recording folder, as the recovery
+  // picks it.
+  static std::optional<fs::path> newestVideo(const fs::path& folder) {
+    std::optional<fs::path> newest;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+      const auto name = entry.path().filename().string();
+      if (!name.starts_with("video") || entry.path().extension() != ".mp4") continue;
+      if (!entry.is_regular_file() || entry.file_size() == 0) continue;
+      if (!newest || fs::last_write_time(entry.path()) > fs::last_write_time(*newest))
+        newest = entry.path();
+    }
+    return newest;
+  }
+  // The files the service stored, by content.
+  std::set<std::string> storedFiles() const {
+    std::set<std::string> stored;
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch / "service", ignored))
+      if (entry.is_regular_file() && entry.path().extension() == ".bin")
+        stored.insert(readBytes(entry.path()));
+    return stored;
+  }
+
+  bool launcherShown() const { return visibleWindow("Quendix launcher").has_value(); }
+  void launcherKeys(const std::string& keys) const {
+    if (auto launcher = visibleWindow("Quendix launcher"))
+      run("xdotool windowactivate --sync " + *launcher + " key " + keys);
+    std::this_thread::sleep_for(700ms);
+  }
+
+  // The program up with its launcher.
+  void launch() {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 15s))
+        << "shown: " << visibleWindowNames() << "\n"
+        << summary();
+  }
+
+  // A display recording from the launcher, live.
+  void recordDisplay() {
+    const auto lives = countIn(log(), "→ recording");
+    if (!launcherShown()) key("alt+shift+r");
+    ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 5s)) << summary();
+    launcherKeys("ctrl+1");
+    launcherKeys("Return");
+    ASSERT_TRUE(test::waitUntil([&] { return countIn(log(), "→ recording") > lives; }, 30s))
+        << summary();
+  }
+
+  static std::size_t countIn(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+
+  // SIGKILL, as a crash or the out-of-memory killer ends the program.
+  void kill() {
+    ::kill(program->pid(), SIGKILL);
+    ASSERT_TRUE(program->waitForExit(10s));
+  }
+
+  // Clicks the blue primary button of a card panel; false when there is
+  // none.
+  bool clickPrimaryButton(const std::string& window) const {
+    const auto frame = road::windowGeometry(window);
+    const std::string command =
+        "ffmpeg -v error -f x11grab -video_size " + std::to_string(frame.width) + "x" +
+        std::to_string(frame.height) + " -i \"$DISPLAY+" + std::to_string(frame.x) + "," +
+        std::to_string(frame.y) + "\" -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+    std::string pixels;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      std::array<char, 65536> buffer{};
+      while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        pixels.append(buffer.data(), n);
+      ::pclose(pipe);
+    }
+    long sumX = 0, sumY = 0, count = 0;
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = 0; x < frame.width; ++x) {
+        const std::size_t at = (std::size_t(y) * frame.width + x) * 3;
+        if (at + 2 >= pixels.size()) break;
+        const auto r = static_cast<unsigned char>(pixels[at]);
+        const auto g = static_cast<unsigned char>(pixels[at + 1]);
+        const auto b = static_cast<unsigned char>(pixels[at + 2]);
+        if (b > 200 && r < 90 && g < 110) {
+          sumX += x;
+          sumY += y;
+          ++count;
+        }
+      }
+    if (count < 50) return false;
+    run("xdotool mousemove " + std::to_string(frame.x + sumX / count) + " " +
+        std::to_string(frame.y + sumY / count) + " click 1");
+    return true;
+  }
+
+  static std::set<std::string> visiblePanels() {
+    std::istringstream in(run("xdotool search --onlyvisible --name '^Quendix panel$'"));
+    std::set<std::string> ids;
+    for (std::string id; std::getline(in, id);)
+      if (!id.empty()) ids.insert(id);
+    return ids;
+  }
+
+  // After a restart: the recovered card's Upload, until the recording is
+  // completed on the service.
+  void uploadRecovered(std::size_t completionsBefore) {
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          const auto entries = pendingEntries();
+          return entries.size() == 1 && fs::exists(entries.front() / "manifest.json");
+        },
+        20s))
+        << "nothing was recovered\n"
+        << summary();
+    // The launcher would cover the cards in the same corner.
+    launcherKeys("Escape");
+    EXPECT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s));
+    bool clicked = false;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          for (const auto& panel : visiblePanels())
+            if (clickPrimaryButton(panel)) clicked = true;
+          return clicked;
+        },
+        20s))
+        << "no recovered card with an Upload button; shown: " << visibleWindowNames() << "\n"
+        << summary();
+    if (!test::waitUntil(
+            [&] {
+              return countRequests("POST", ".*/recording/v2/[^/]+/complete") > completionsBefore;
+            },
+            60s)) {
+      screenshot("recovered-upload");
+      FAIL() << "the recovered recording was not completed\n" << summary();
+    }
+  }
+};
+
+TEST_F(RecoveryRoad, RecordingsKilledWhileRecordingPausedAndJustAfterStopReachTheService) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0}}));
+  ASSERT_NO_FATAL_FAILURE(launch());
+
+  enum class Kill { whileRecording, whilePaused, justAfterStop };
+  for (const Kill when : {Kill::whileRecording, Kill::whilePaused, Kill::justAfterStop}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    ASSERT_NO_FATAL_FAILURE(recordDisplay());
+    std::this_thread::sleep_for(4s);
+    if (when == Kill::whilePaused) {
+      const auto pauses = countIn(log(), "recording → paused");
+      key("alt+shift+p");
+      ASSERT_TRUE(
+          test::waitUntil([&] { return countIn(log(), "recording → paused") > pauses; }, 5s))
+          << summary();
+      std::this_thread::sleep_for(1s);
+    }
+    if (when == Kill::justAfterStop) {
+      // Killed as the recording turns to finishing, before its completion.
+      const auto finishing = countIn(log(), "→ finishing");
+      key("alt+shift+s");
+      ASSERT_TRUE(test::waitUntil([&] { return countIn(log(), "→ finishing") > finishing; }, 5s))
+          << summary();
+    }
+    ASSERT_NO_FATAL_FAILURE(kill());
+
+    const auto folders = recordingFolders();
+    ASSERT_EQ(folders.size(), 1u) << "the kill left no recording folder";
+    const auto video = newestVideo(folders.front());
+    ASSERT_TRUE(video) << "the kill left no video";
+    const std::string left = readBytes(*video);
+    ASSERT_GT(left.size(), 0u);
+    // A playable file, as the writer leaves it at every fragment.
+    EXPECT_FALSE(
+        run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + video->string() + "'")
+            .empty());
+
+    const auto completions = countRequests("POST", ".*/recording/v2/[^/]+/complete");
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(uploadRecovered(completions));
+
+    EXPECT_TRUE(storedFiles().contains(left))
+        << "the service holds no copy of the video the kill left (" << left.size() << " bytes)";
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return recordingFolders().empty() && pendingEntries().empty(); }, 20s))
+        << recordingFolders().size() << " temporary folders and " << pendingEntries().size()
+        << " pending entries left\n"
+        << summary();
+  }
+}
+
+TEST_F(RecoveryRoad, ARecordingKilledDuringTheCountdownIsCancelledOnTheServiceAtTheNextLaunch) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 10}}));
+  ASSERT_NO_FATAL_FAILURE(launch());
+  launcherKeys("ctrl+1");
+  launcherKeys("Return");
+  ASSERT_TRUE(
+      test::waitUntil([] { return countRequests("POST", ".*/recording/v2/start") == 1; }, 20s))
+      << summary();
+  // The service answered: the marker of the opened recording is on disk.
+  std::optional<fs::path> folder;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        const auto folders = recordingFolders();
+        if (folders.size() == 1 && fs::exists(folders.front() / "session.json"))
+          folder = folders.front();
+        return folder.has_value();
+      },
+      5s))
+      << summary();
+  const std::string id =
+      folder->filename().string().substr(std::string("Quendix-Recording-").size());
+  EXPECT_FALSE(logHas("→ recording")) << "the countdown was over before the kill";
+  ASSERT_NO_FATAL_FAILURE(kill());
+  EXPECT_EQ(countRequests("DELETE", ".*/recording/v2/" + id + "/cancel"), 0u);
+
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return countRequests("DELETE", ".*/recording/v2/" + id + "/cancel") == 1; }, 20s))
+      << "the opened recording was not cancelled\n"
+      << summary();
+  EXPECT_TRUE(test::waitUntil([&] { return recordingFolders().empty(); }, 10s));
+  EXPECT_TRUE(pendingEntries().empty());
+  EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
+}
+
+TEST_F(RecoveryRoad, ADeviceRecordingFromTheReplayStandInReachesTheService) {
+  // A short clip standing in for the phone's screen.
+  const auto clip = scratch / "phone.mp4";
+  run("ffmpeg -v error -y -f lavfi -i testsrc=size=390x844:rate=30:duration=20 -pix_fmt yuv420p '" +
+      clip.string() + "'");
+  ASSERT_TRUE(fs::exists(clip));
+  env.push_back("QUENDIX_DEVICE_REPLAY_VIDEO=" + clip.string());
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0}}));
+  ASSERT_NO_FATAL_FAILURE(launch());
+
+  launcherKeys("ctrl+4");
+  // The stand-in device is found, then Start records it.
+  std::this_thread::sleep_for(3s);
+  launcherKeys("Return");
+  if (!test::waitUntil([&] { return logHas("[DEVICE_CAPTURE] Recording"); }, 30s)) {
+    screenshot("device-start");
+    FAIL() << "the device recording did not start; shown: " << visibleWindowNames() << "\n"
+           << summary();
+  }
+  std::this_thread::sleep_for(4s);
+  key("alt+shift+s");
+  if (!test::waitUntil([] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; },
+                       60s)) {
+    screenshot("device-completion");
+    FAIL() << "no completion reached the service\n" << summary();
+  }
+  // Completed as a device recording, its video the phone's picture,
+  // upright.
+  const auto completion = road::controlRequests(".*/recording/v2/[^/]+/complete");
+  ASSERT_EQ(completion.size(), 1u);
+  EXPECT_NE(completion[0].value("body", "").find("device_usb"), std::string::npos)
+      << completion[0].value("body", "");
+  bool portrait = false;
+  for (const auto& video : storedVideos())
+    if (video.height > video.width && video.seconds > 2.0) portrait = true;
+  EXPECT_TRUE(portrait) << "no stored portrait video of the device";
+}
+
+}  // namespace
+}  // namespace quendix
