@@ -65,7 +65,6 @@ class AppStartupTest : public ::testing::Test {
     s.loadRecordingDevices = step("devices");
     s.reloadHotKeys = step("hotKeys");
     s.startUpdater = step("updater");
-    s.createUpdateBridge = step("updateBridge");
     s.notifications = &notifications;
     s.hasRequiredPermissions = [this] { return permissionsGranted; };
     s.recheckPermissions = [this] {
@@ -142,10 +141,9 @@ TEST_F(AppStartupTest, LaunchRunsItsStepsInOrderThenTheFirstWindowAndTheUploads)
   advance(2s);
 
   const std::vector<std::string> expected = {
-      "recoverState@0", "recoverTemp@0",  "purge@0",      "workspace@0",
-      "dock@0",         "menu@0",         "agreement:u1@0", "team@0",
-      "stateModel@0",   "statusItem@0",   "devices@0",    "hotKeys@0",
-      "updater@0",      "updateBridge@0", "recheck@500",  "permissionsGrantedUI@500",
+      "recoverState@0", "recoverTemp@0",  "purge@0",   "workspace@0",  "dock@0",
+      "menu@0",         "agreement:u1@0", "team@0",    "stateModel@0", "statusItem@0",
+      "devices@0",      "hotKeys@0",      "updater@0", "recheck@500",  "permissionsGrantedUI@500",
       "launcher@800",   "uploads@1800"};
   EXPECT_EQ(trace, expected);
   EXPECT_FALSE(defaults->object("defaultProjectId").has_value());
@@ -276,6 +274,18 @@ TEST_F(AppStartupTest, NewRecordingOpensTheLauncherOnlyWhenIdleOrUploading) {
   trace.clear();
   shell.newRecording();
   EXPECT_EQ(trace, (std::vector<std::string>{"setup@0"}));
+}
+
+TEST_F(AppStartupTest, ALaunchWithNoLinkOpensTheLauncherUnlessAWindowIsOnScreen) {
+  permissionsGranted = true;
+  model.refreshAuth();
+  model.refreshPermissions();
+  loop.runPending();
+  trace.clear();
+  shell.reopen(/*hasVisibleWindows=*/true);
+  EXPECT_TRUE(trace.empty());
+  shell.reopen(/*hasVisibleWindows=*/false);
+  EXPECT_EQ(trace, (std::vector<std::string>{"launcher@0"}));
 }
 
 // The facade's other flows, each on the same fakes.
