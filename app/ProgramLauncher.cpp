@@ -529,6 +529,10 @@ void ProgramLauncher::updaterChanged() {
   parts_->controller->updaterChanged();
 }
 
+void ProgramLauncher::loadDevices() {
+  parts_->services->loadDevices([](RecordingDevicesSnapshot) {});
+}
+
 void ProgramLauncher::show() {
   parts_->controller->show(parts_->services->statusItemAnchor(), false);
 }

@@ -45,6 +45,10 @@ class ProgramLauncher {
   // Call when the updater's state changes.
   void updaterChanged();
 
+  // Reads the microphones and cameras in the background, once at launch, so
+  // the launcher opens with them.
+  void loadDevices();
+
   void show();
   void hide();
   bool isShown() const;

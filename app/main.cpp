@@ -12,6 +12,7 @@
 #include <QMetaObject>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -32,11 +33,11 @@
 #include "account/AuthAccountServices.h"
 #include "account/AuthService.h"
 #include "account/NetworkStatus.h"
-#include "api/APIEnvironment.h"
-#include "api/AppShellServices.h"
 #include "account/RecordingConsentStore.h"
 #include "account/UserAPIService.h"
 #include "account/WorkspaceTargetStore.h"
+#include "api/APIEnvironment.h"
+#include "api/AppShellServices.h"
 #include "design/Announcer.h"
 #include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
@@ -53,6 +54,7 @@
 #include "platform/system_info/UrlOpener.h"
 #include "platform/updates/linux/LinuxUpdater.h"
 #include "platform/updates/linux/ScreenSaverIdleTime.h"
+#include "recording_hud/CountdownController.h"
 #include "recording_hud/NotesWindowManager.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/ShellUpdatesService.h"
@@ -68,7 +70,6 @@
 #include "shell/AppStateModel.h"
 #include "shell/AppUpdater.h"
 #include "shell/QuitDecision.h"
-#include "shell/StatusBarMenuController.h"
 #include "shell/SetupPermissionsModel.h"
 #include "shell/ShellConfirm.h"
 #include "shell/ShellUpdateBridge.h"
@@ -77,6 +78,7 @@
 #include "shell/ShortcutManager.h"
 #include "shell/StartAtLoginManager.h"
 #include "shell/StartupSoundPlayer.h"
+#include "shell/StatusBarMenuController.h"
 #include "shell/UrlSchemeHandler.h"
 #include "shell/widgets/ApplicationWindows.h"
 #include "shell/widgets/MenuBarToastPanel.h"
@@ -279,7 +281,7 @@ int run(int argc, char** argv) {
   {
     std::error_code ignored;
     updatePorts.host = {QUENDIX_PROGRAM_VERSION, QUENDIX_PROGRAM_VERSION,
-                        std::filesystem::read_symlink("/proc/self/exe", ignored), urls};
+                        std::filesystem::read_symlink("/proc/self/exe", ignored)};
   }
   updatePorts.shortVersion = QUENDIX_PROGRAM_VERSION;
   updatePorts.feedURL = LinuxUpdater::feedURLOfThisBuild();
@@ -337,9 +339,6 @@ int run(int argc, char** argv) {
   AppStateModel model(std::move(stateServices), announcer);
   stateModel = &model;
   UrlSchemeHandler links(engineUrlSchemeActions(alert, [&launcher] { launcher.show(); }));
-  instance.onURLs = [&links](std::vector<std::string> forwarded) {
-    links.processURLs(forwarded);
-  };
 
   QuitDecision::Ports quitPorts;
   quitPorts.lifecycle = [] {
@@ -433,17 +432,13 @@ int run(int argc, char** argv) {
   // The shell's questions run the shell's own sign-in and sign-out.
   accountActions.confirm = [&confirm, &settingsWindowPointer](
                                const settings::AccountConfirmation& question,
-                               const std::function<void()>&) {
+                               const std::function<void()>& action) {
     QWidget* window = nullptr;
     if (settingsWindowPointer != nullptr && settingsWindowPointer->window() != nullptr)
       window = design::standardWindowWidget(*settingsWindowPointer->window());
     const auto sheet = QtAlertPresenter::handle(window);
-    if (question.actionTitle == "Sign out")
-      confirm.confirmSignOut(question.title, question.message, question.cancelTitle,
-                             question.actionTitle, question.destructive, sheet);
-    else
-      confirm.confirmSwitchAccount(question.title, question.message, question.cancelTitle,
-                                   question.actionTitle, question.destructive, sheet);
+    confirm.confirm(question.title, question.message, question.cancelTitle, question.actionTitle,
+                    question.destructive, sheet, action);
   };
   settings::AdvancedPaneModel::Actions advancedActions;
   advancedActions.logFileLocation = [] { return Logger::shared().logFileURL(); };
@@ -584,6 +579,7 @@ int run(int argc, char** argv) {
     RecordingConsentStore::shared().attachPendingAgreement(AuthService::shared().userId());
   };
   surfaces.refreshCurrentUserTeam = [] { UserAPIService::shared().refreshCurrentUserTeam(); };
+  surfaces.confirmDeletePending = [&confirm] { return confirm.confirmDeletePending(); };
   surfaces.removePending = [](const std::string& id) { PendingUploadStore::shared().remove(id); };
   surfaces.programPath = [] { return QCoreApplication::applicationFilePath().toStdString(); };
   AppShell shell(model, defaults, quit, surfaces);
@@ -623,8 +619,10 @@ int run(int argc, char** argv) {
       [&launcher](const bool&) { launcher.updaterChanged(); });
   // This build has no help site: Help plays the tour.
   menu.openHelp = [&tour] { tour.show(/*autoplay=*/true); };
+  menu.toggleNotes = keys.toggleSpeakerNotes;
   menu.focusRecordingBar = keys.focusRecordingBar;
-  menu.installUpdateNow = [&updater] { updater.restartToUpdate(); };
+  menu.closeCountdown = [&hud] { hud.countdown().close(); };
+  menu.installUpdateNow = [&updater] { updater.installNow(); };
   menu.revealInFileManager = [&reveal](const std::filesystem::path& path) {
     reveal.reveal({path});
   };
@@ -686,6 +684,7 @@ int run(int argc, char** argv) {
     launcher.attach(statusItem, statusMenu);
     onboarding.attachCards(statusItem);
   };
+  steps.loadRecordingDevices = [&launcher] { launcher.loadDevices(); };
   steps.startUpdater = [&updater] { updater.start(); };
   steps.reloadHotKeys = [&shortcuts] { shortcuts.reloadHotKeys(); };
   steps.notifications = &NotificationCenter::defaultCenter();
@@ -719,6 +718,10 @@ int run(int argc, char** argv) {
   steps.cancelCountdown = [] {
     offMain([] { RecordingManager::shared().preparation().cancelRecordingOnCountdown(); });
   };
+  steps.resetCountdown = [&hud] { hud.countdown().reset(); };
+  steps.hideNotes = [&hud] {
+    if (hud.notes().isVisible()) hud.notes().saveFrameAndHide();
+  };
   steps.hideUploadCards = [] { UploadCardController::shared()->hideAllCards(); };
   steps.tearDownRecordingBar = [controller = bar.controller()] { controller->tearDown(); };
   AppDelegate delegate(defaults, steps);
@@ -737,6 +740,14 @@ int run(int argc, char** argv) {
                    [&quit](QSessionManager& manager) {
                      if (quit.terminateReply() == QuitDecision::Reply::cancel) manager.cancel();
                    });
+
+  // A later launch hands over its links; one with none is a reopen.
+  instance.onURLs = [&links, &shell](std::vector<std::string> forwarded) {
+    if (forwarded.empty())
+      shell.reopen(std::ranges::any_of(dockIconWindows(), DockIconPolicy::countsForDockIcon));
+    else
+      links.processURLs(forwarded);
+  };
 
   delegate.didFinishLaunching();
   if (!urls.empty())

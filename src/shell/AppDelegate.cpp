@@ -7,6 +7,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "shell/PortCheck.h"
 
 namespace quendix {
 
@@ -21,8 +22,49 @@ constexpr auto kFirstWindowDelay = std::chrono::milliseconds(300);
 
 }  // namespace
 
+// Every field is listed here; the size check catches one added to the
+// record and not to the list.
+static_assert(sizeof(AppDelegate::Steps) ==
+              28 * sizeof(std::function<void()>) + sizeof(NotificationCenter*));
+
+std::vector<std::string> AppDelegate::Steps::missing() const {
+  // whenPermissionsPublished may stay unset.
+  return PortCheck()
+      .require(recoverStaleRecordingState, "recoverStaleRecordingState")
+      .require(recoverTempDirectories, "recoverTempDirectories")
+      .require(purgeExpiredUploads, "purgeExpiredUploads")
+      .require(createWorkspaceTargetStore, "createWorkspaceTargetStore")
+      .require(startDockPolicy, "startDockPolicy")
+      .require(installMainMenu, "installMainMenu")
+      .require(isSignedIn, "isSignedIn")
+      .require(userId, "userId")
+      .require(attachPendingAgreement, "attachPendingAgreement")
+      .require(refreshCurrentUserTeam, "refreshCurrentUserTeam")
+      .require(startStateModel, "startStateModel")
+      .require(installStatusItem, "installStatusItem")
+      .require(loadRecordingDevices, "loadRecordingDevices")
+      .require(reloadHotKeys, "reloadHotKeys")
+      .require(startUpdater, "startUpdater")
+      .require(notifications, "notifications")
+      .require(hasRequiredPermissions, "hasRequiredPermissions")
+      .require(recheckPermissions, "recheckPermissions")
+      .require(updateUIAfterPermissionsGranted, "updateUIAfterPermissionsGranted")
+      .require(finishLaunching, "finishLaunching")
+      .require(lifecycle, "lifecycle")
+      .require(clearRecentRecordings, "clearRecentRecordings")
+      .require(hideAllRecordingOverlays, "hideAllRecordingOverlays")
+      .require(resetCountdown, "resetCountdown")
+      .require(cancelCountdown, "cancelCountdown")
+      .require(hideNotes, "hideNotes")
+      .require(hideUploadCards, "hideUploadCards")
+      .require(tearDownRecordingBar, "tearDownRecordingBar")
+      .missing();
+}
+
 AppDelegate::AppDelegate(UserDefaults& defaults, Steps steps)
-    : defaults_(defaults), steps_(std::move(steps)) {}
+    : defaults_(defaults), steps_(std::move(steps)) {
+  reportMissingPorts("AppDelegate::Steps", steps_.missing());
+}
 
 AppDelegate::~AppDelegate() { *alive_ = false; }
 
@@ -48,7 +90,6 @@ void AppDelegate::didFinishLaunching() {
   call(steps_.loadRecordingDevices);
   call(steps_.reloadHotKeys);
   call(steps_.startUpdater);
-  call(steps_.createUpdateBridge);
   wasSignedIn_ = signedIn;
   if (steps_.notifications != nullptr)
     authObserver_ = steps_.notifications->observe(

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Services/Recording/Model/RecordingState.h"
 #include "foundation/Subscription.h"
@@ -19,7 +20,8 @@ class UserDefaults;
 // steps that pick the first window (permissions re-checked at +0.5 s, the
 // first window 0.3 s later) and the sign-out handling for the rest of the
 // run. Each service is reached through one step of `Steps`, so the order is
-// visible in one place and testable on fakes; a missing step is skipped.
+// visible in one place and testable on fakes. Every step is required but
+// `whenPermissionsPublished`: `Steps::missing()` names those left unset.
 //
 // Main thread only. The follow-up delays run on `Clock::current()` through
 // the main queue.
@@ -44,8 +46,9 @@ class AppDelegate {
     std::function<void()> installStatusItem;
     std::function<void()> loadRecordingDevices;
     std::function<void()> reloadHotKeys;
+    // The update bridge is made with the updater, before anything reads
+    // it, so no step of its own makes it here.
     std::function<void()> startUpdater;
-    std::function<void()> createUpdateBridge;
     // 17: followed for "com.quendix.authStateChanged"; must outlive the
     // delegate.
     NotificationCenter* notifications = nullptr;
@@ -53,7 +56,8 @@ class AppDelegate {
     // The re-check after launch: the five checks in order (accessibility,
     // screen recording, microphone, camera, input monitoring), then
     // `whenPermissionsPublished` calls its block once their results are
-    // published (at once when it is missing).
+    // published. Optional: without it the block runs at once, for a
+    // program whose checks publish before they return.
     std::function<bool()> hasRequiredPermissions;
     std::function<void()> recheckPermissions;
     std::function<void(std::function<void()> published)> whenPermissionsPublished;
@@ -70,6 +74,8 @@ class AppDelegate {
     std::function<void()> hideNotes;
     std::function<void()> hideUploadCards;
     std::function<void()> tearDownRecordingBar;
+
+    std::vector<std::string> missing() const;
   };
 
   static constexpr const char* kAuthStateChanged = "com.quendix.authStateChanged";

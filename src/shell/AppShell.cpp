@@ -2,6 +2,7 @@
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
+#include "shell/PortCheck.h"
 #include "shell/QuitDecision.h"
 
 namespace quendix {
@@ -16,9 +17,52 @@ bool ask(const std::function<bool()>& f) { return f && f(); }
 
 }  // namespace
 
+// Every field is listed here; the size check catches one added to the
+// record and not to the list.
+static_assert(sizeof(AppShell::Surfaces) == 32 * sizeof(std::function<void()>));
+
+std::vector<std::string> AppShell::Surfaces::missing() const {
+  return PortCheck()
+      .require(consumeReopenAfterRelaunch, "consumeReopenAfterRelaunch")
+      .require(showSetup, "showSetup")
+      .require(isSetupVisible, "isSetupVisible")
+      .require(bringSetupForward, "bringSetupForward")
+      .require(showTour, "showTour")
+      .require(showLauncher, "showLauncher")
+      .require(showShortcutSettings, "showShortcutSettings")
+      .require(showNeutralToast, "showNeutralToast")
+      .require(showSuccessToast, "showSuccessToast")
+      .require(resumeStoredUploads, "resumeStoredUploads")
+      .require(resumeStoredUploadsAfterSignIn, "resumeStoredUploadsAfterSignIn")
+      .require(shortcutDefaultsMigratedThisLaunch, "shortcutDefaultsMigratedThisLaunch")
+      .require(livePhase, "livePhase")
+      .require(pauseRecording, "pauseRecording")
+      .require(resumeRecording, "resumeRecording")
+      .require(showRecordingBar, "showRecordingBar")
+      .require(confirmRestart, "confirmRestart")
+      .require(confirmDelete, "confirmDelete")
+      .require(recordingBarHasPanel, "recordingBarHasPanel")
+      .require(isRecordingBarHiddenByUser, "isRecordingBarHiddenByUser")
+      .require(setRecordingBarHiddenByUser, "setRecordingBarHiddenByUser")
+      .require(orderRecordingBarFront, "orderRecordingBarFront")
+      .require(orderRecordingBarOut, "orderRecordingBarOut")
+      .require(showSignInWindow, "showSignInWindow")
+      .require(closeSignInWindow, "closeSignInWindow")
+      .require(beginSwitchAccountSignIn, "beginSwitchAccountSignIn")
+      .require(storedEmail, "storedEmail")
+      .require(attachPendingAgreement, "attachPendingAgreement")
+      .require(refreshCurrentUserTeam, "refreshCurrentUserTeam")
+      .require(confirmDeletePending, "confirmDeletePending")
+      .require(removePending, "removePending")
+      .require(programPath, "programPath")
+      .missing();
+}
+
 AppShell::AppShell(AppStateModel& model, UserDefaults& defaults, QuitDecision& quit,
                    Surfaces surfaces)
-    : model_(model), defaults_(defaults), quit_(quit), s_(std::move(surfaces)) {}
+    : model_(model), defaults_(defaults), quit_(quit), s_(std::move(surfaces)) {
+  reportMissingPorts("AppShell::Surfaces", s_.missing());
+}
 
 AppShell::~AppShell() { *alive_ = false; }
 
@@ -66,6 +110,10 @@ void AppShell::newRecording() {
   const Kind kind = model_.activity.value().kind;
   if (kind != Kind::idle && kind != Kind::uploading) return;
   openLauncherOrSetup();
+}
+
+void AppShell::reopen(bool hasVisibleWindows) {
+  if (!hasVisibleWindows) newRecording();
 }
 
 void AppShell::openLauncherOrSetup() {

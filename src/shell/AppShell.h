@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Services/Recording/Model/RecordingSession.h"
 #include "shell/AppStateModel.h"
@@ -18,7 +19,8 @@ class UserDefaults;
 // status menu's recording actions, deleting a kept recording and the
 // relaunch. It keeps no state: decisions are read from the state model and
 // the services, effects are calls into the surfaces of `Surfaces`, which the
-// program fills with its windows and panels (a missing one does nothing).
+// program fills with its windows and panels. Every surface is required:
+// `Surfaces::missing()` names those left unset.
 //
 // Main thread only. The stored uploads resume 1 s after the first window,
 // on `Clock::current()`.
@@ -77,6 +79,8 @@ class AppShell {
 
     // This program's path, for a relaunch.
     std::function<std::string()> programPath;
+
+    std::vector<std::string> missing() const;
   };
 
   static constexpr auto kResumeUploadsDelay = std::chrono::seconds(1);
@@ -93,6 +97,9 @@ class AppShell {
   void openShortcutSettings();
   void resumeStoredUploads();
   void newRecording();
+  // The program was started again with no link (the desktop entry, a
+  // launcher icon): with none of its windows on screen, a new recording.
+  void reopen(bool hasVisibleWindows);
   void pauseOrResume();
   void confirmRestart();
   void confirmDelete();

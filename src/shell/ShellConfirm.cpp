@@ -102,6 +102,16 @@ void ShellConfirm::confirm(const std::string& title, const std::string& message,
   onResponse(presenter_.runModal(request));
 }
 
+bool ShellConfirm::confirmDeletePending() {
+  QUENDIX_DCHECK_ON_QUEUE(DispatchQueue::main());
+  AlertRequest request = warningQuestion("Delete this recording?",
+                                         "It’s removed from this computer and can’t be recovered.",
+                                         "Cancel", "Delete");
+  request.destructiveButton = 1;
+  presenter_.activate();
+  return presenter_.runModal(request) == kAlertFirstButtonResponse + 1;
+}
+
 void ShellConfirm::announce(const std::string& text, design::Announcer::Priority priority) {
   announcer_.announce(text, priority);
 }

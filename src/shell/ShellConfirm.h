@@ -51,6 +51,15 @@ class ShellConfirm {
   void confirmSignOut(const std::string& title, const std::string& message,
                       const std::string& cancelTitle, const std::string& actionTitle,
                       bool destructive, AlertWindow window);
+  // The same question for the action it is given, which runs on the second
+  // button only.
+  void confirm(const std::string& title, const std::string& message, const std::string& cancelTitle,
+               const std::string& actionTitle, bool destructive, AlertWindow window,
+               const std::function<void()>& action);
+  // "Delete this recording?" for a kept recording, application-modal:
+  // "Cancel" first (Return), "Delete" second and destructive. True for
+  // "Delete".
+  bool confirmDeletePending();
 
   void announce(const std::string& text, design::Announcer::Priority priority);
   // Opens `url` through the opener, which refuses what its rule does not
@@ -69,9 +78,6 @@ class ShellConfirm {
 
  private:
   struct Prompt;
-  void confirm(const std::string& title, const std::string& message, const std::string& cancelTitle,
-               const std::string& actionTitle, bool destructive, AlertWindow window,
-               const std::function<void()>& action);
 
   AlertPresenter& presenter_;
   design::Announcer& announcer_;

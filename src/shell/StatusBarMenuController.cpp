@@ -1,6 +1,7 @@
 #include "shell/StatusBarMenuController.h"
 
 #include "foundation/DispatchQueue.h"
+#include "shell/PortCheck.h"
 
 namespace quendix {
 
@@ -19,12 +20,48 @@ bool isRecordingPhase(Kind kind) {
 
 }  // namespace
 
+// Every field is listed here; the size check catches one added to the
+// record and not to the list.
+static_assert(sizeof(StatusBarMenuController::Actions) == 25 * sizeof(std::function<void()>));
+
+std::vector<std::string> StatusBarMenuController::Actions::missing() const {
+  return PortCheck()
+      .require(showLauncher, "showLauncher")
+      .require(hideLauncher, "hideLauncher")
+      .require(isSetupWindowVisible, "isSetupWindowVisible")
+      .require(showSetup, "showSetup")
+      .require(showSignIn, "showSignIn")
+      .require(showSettings, "showSettings")
+      .require(openHelp, "openHelp")
+      .require(toggleNotes, "toggleNotes")
+      .require(focusRecordingBar, "focusRecordingBar")
+      .require(pauseOrResume, "pauseOrResume")
+      .require(stopAndUpload, "stopAndUpload")
+      .require(confirmRestart, "confirmRestart")
+      .require(confirmDelete, "confirmDelete")
+      .require(toggleRecordingBar, "toggleRecordingBar")
+      .require(closeCountdown, "closeCountdown")
+      .require(cancelRecordingOnCountdown, "cancelRecordingOnCountdown")
+      .require(showUploadCards, "showUploadCards")
+      .require(resumeStoredUploads, "resumeStoredUploads")
+      .require(installUpdateNow, "installUpdateNow")
+      .require(requestQuit, "requestQuit")
+      .require(revealInFileManager, "revealInFileManager")
+      .require(confirmDeletePending, "confirmDeletePending")
+      .require(openURL, "openURL")
+      .require(copyToClipboard, "copyToClipboard")
+      .require(showNeutralToast, "showNeutralToast")
+      .missing();
+}
+
 StatusBarMenuController::StatusBarMenuController(AppStateModel& model, Sources sources,
                                                  Actions actions)
     : model_(model),
       sources_(std::move(sources)),
       actions_(std::move(actions)),
-      alive_(std::make_shared<bool>(true)) {}
+      alive_(std::make_shared<bool>(true)) {
+  reportMissingPorts("StatusBarMenuController::Actions", actions_.missing());
+}
 
 StatusBarMenuController::~StatusBarMenuController() {
   *alive_ = false;

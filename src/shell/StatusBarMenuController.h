@@ -43,7 +43,9 @@ class StatusBarMenuController {
     std::string timeZone;  // empty: the default
   };
 
-  // What the menu and the clicks do, owned elsewhere. Unset ones do nothing.
+  // What the menu and the clicks do, owned elsewhere. Every one is
+  // required: `missing()` names those left unset, and the controller logs
+  // them in a debug build.
   struct Actions {
     // Shows the launcher under the item, forgetting a chosen window.
     std::function<void()> showLauncher;
@@ -78,6 +80,8 @@ class StatusBarMenuController {
     std::function<void(const std::string&)> openURL;
     std::function<void(const std::string&)> copyToClipboard;
     std::function<void(const std::string& title, const std::string& message)> showNeutralToast;
+
+    std::vector<std::string> missing() const;
   };
 
   static constexpr Clock::Duration kHeaderInterval = std::chrono::milliseconds(500);

@@ -64,7 +64,6 @@ class AppStartupTest : public ::testing::Test {
     s.loadRecordingDevices = step("devices");
     s.reloadHotKeys = step("hotKeys");
     s.startUpdater = step("updater");
-    s.createUpdateBridge = step("updateBridge");
     s.notifications = &notifications;
     s.hasRequiredPermissions = [this] { return permissionsGranted; };
     s.recheckPermissions = [this] {
@@ -278,6 +277,18 @@ TEST_F(AppStartupTest, NewRecordingOpensTheLauncherOnlyWhenIdleOrUploading) {
   trace.clear();
   shell.newRecording();
   EXPECT_EQ(trace, (std::vector<std::string>{"setup@0"}));
+}
+
+TEST_F(AppStartupTest, ALaunchWithNoLinkOpensTheLauncherUnlessAWindowIsOnScreen) {
+  permissionsGranted = true;
+  model.refreshAuth();
+  model.refreshPermissions();
+  loop.runPending();
+  trace.clear();
+  shell.reopen(/*hasVisibleWindows=*/true);
+  EXPECT_TRUE(trace.empty());
+  shell.reopen(/*hasVisibleWindows=*/false);
+  EXPECT_EQ(trace, (std::vector<std::string>{"launcher@0"}));
 }
 
 // The facade's other flows, each on the same fakes.

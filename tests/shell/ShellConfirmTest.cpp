@@ -105,6 +105,21 @@ TEST_F(ShellConfirmTest, ConfirmationsUseASheetOnAVisibleWindowElseAModalAlert) 
   EXPECT_EQ(signedOut, 1);
 }
 
+TEST_F(ShellConfirmTest, DeletingAKeptRecordingNeedsTheDestructiveButton) {
+  // Return (the first button), Escape and the destructive button.
+  presenter.modalAnswers = {1000, kAlertStoppedResponse, 1001};
+  EXPECT_FALSE(confirm.confirmDeletePending());
+  EXPECT_FALSE(confirm.confirmDeletePending());
+  EXPECT_TRUE(confirm.confirmDeletePending());
+  ASSERT_EQ(presenter.shown.size(), 3u);
+  const AlertRequest& request = presenter.shown[0].request;
+  EXPECT_EQ(presenter.shown[0].kind, Kind::modal);
+  EXPECT_EQ(request.title, "Delete this recording?");
+  EXPECT_EQ(request.buttons, (std::vector<std::string>{"Cancel", "Delete"}));
+  EXPECT_EQ(request.defaultButton, 0);
+  EXPECT_EQ(request.destructiveButton, 1);
+}
+
 TEST_F(ShellConfirmTest, AlertRunsTheChosenButtonsActionAndNothingOutsideTheList) {
   Alert alert(presenter);
   std::vector<int> ran;

@@ -6,9 +6,12 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Error.h"
+#include "foundation/Files.h"
 #include "foundation/UserDefaults.h"
 #include "platform/login_item/fake/FakeLoginItem.h"
+#include "platform/login_item/linux/XdgAutostartLoginItem.h"
 #include "platform/sound/fake/FakeSoundClip.h"
+#include "platform/updates/linux/UpdateInstall.h"
 #include "shell/NotesStore.h"
 #include "shell/StartAtLoginManager.h"
 #include "shell/StartupSoundPlayer.h"
@@ -20,6 +23,44 @@ namespace quendix {
 namespace {
 
 using namespace std::chrono_literals;
+
+// An installed program's autostart entry, written by version 1.0, still
+// starts the program after an update to 2.0 has removed 1.0's folder, and
+// 2.0 reads it as on.
+TEST(StartAtLoginManager, TheAutostartEntryOutlivesTheVersionThatWroteIt) {
+  namespace fs = std::filesystem;
+  test::ScratchFolder scratch;
+  const fs::path root = scratch / "install";
+  auto addVersion = [&](const std::string& version) {
+    fs::create_directories(root / "versions" / version / "bin");
+    std::ofstream(root / "versions" / version / "bin" / "quendix-recorder") << version;
+  };
+  addVersion("1.0");
+  fs::create_directory_symlink("versions/1.0", root / "current");
+  const fs::path autostart = scratch / "autostart";
+
+  const fs::path first = root / "versions" / "1.0" / "bin" / "quendix-recorder";
+  XdgAutostartLoginItem written(autostart, stableProgramPath(first));
+  written.setEnabled(true);
+  const std::string entry = files::readFile(written.file());
+  EXPECT_NE(entry.find("Exec=" + XdgAutostartLoginItem::execValue(root / "current" / "bin" /
+                                                                  "quendix-recorder")),
+            std::string::npos)
+      << entry;
+  EXPECT_EQ(entry.find("versions"), std::string::npos) << entry;
+
+  addVersion("2.0");
+  const InstallLayout updated = installLayoutOf(first);
+  switchToVersion(updated, "2.0");
+  const fs::path second = root / "versions" / "2.0" / "bin" / "quendix-recorder";
+  removeOldVersions(installLayoutOf(second));
+  ASSERT_FALSE(fs::exists(first));
+
+  EXPECT_EQ(files::readFile(root / "current" / "bin" / "quendix-recorder"), "2.0");
+  EXPECT_TRUE(XdgAutostartLoginItem(autostart, stableProgramPath(second)).isEnabled());
+  // Outside an install folder (a build tree) the program names itself.
+  EXPECT_EQ(stableProgramPath(scratch / "quendix-recorder"), scratch / "quendix-recorder");
+}
 
 TEST(StartAtLoginManager, AnswersFromTheDesktopAndKeepsTheChoiceWhenTellingItFails) {
   test::LogCapture log;

@@ -36,9 +36,11 @@ struct UpdateHost {
   // The running program's version and the one shown.
   std::string version;
   std::string displayVersion;
-  // The running program's file and its arguments, for the relaunch.
+  // The running program's file. The relaunch after an update starts the
+  // new version with no arguments: the links the first launch was given
+  // (a sign-in callback carrying tokens, an old recording link) were
+  // handled once and must not be handled again.
   std::filesystem::path program;
-  std::vector<std::string> arguments;
 };
 
 // Presents every step of an update. The framework calls it on the main

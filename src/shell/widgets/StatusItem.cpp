@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <cmath>
@@ -65,6 +66,8 @@ class StatusItem::Window final : public QWidget {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QString::fromLatin1(kWindowTitle));
+    // The launcher's outside-click rule leaves this window's presses alone.
+    setObjectName(QStringLiteral("quendix-StatusBar-window"));
     setAccessibleName(QStringLiteral("Quendix"));
     setFont(design::designFont(13, design::Theme::FontWeight::medium));
     setWindowClass(*this, kWindowTitle);
@@ -130,6 +133,7 @@ StatusItem::StatusItem(StatusBarMenuController& controller, Host host, QObject* 
 }
 
 StatusItem::~StatusItem() {
+  delete trayHostCheck_.data();
   subscriptions_.clear();
   reduceMotionSubscription_ = {};
   delete pulse_.data();
@@ -140,7 +144,27 @@ StatusItem::~StatusItem() {
 void StatusItem::install() {
   if (installed_) return;
   installed_ = true;
-  if (host_ == Host::automatic && QSystemTrayIcon::isSystemTrayAvailable()) {
+  makeHost(host_ == Host::automatic && QSystemTrayIcon::isSystemTrayAvailable());
+  controller_.resetSpokenValue();
+  controller_.install();
+  subscriptions_.push_back(
+      controller_.presentation.subscribeToChanges([this](const P&) { apply(); }));
+  subscriptions_.push_back(
+      controller_.spokenValue.subscribeToChanges([this](const std::string&) { apply(); }));
+  controller_.refresh();
+  apply();
+  if (tray_) tray_->show();
+  if (window_) window_->QWidget::show();
+  if (host_ != Host::automatic) return;
+  // Qt tells of no tray host coming or going; its answer to the question
+  // follows the tray's selection owner, so it is asked again and again.
+  trayHostCheck_ = new QTimer(this);
+  connect(trayHostCheck_, &QTimer::timeout, this, [this] { followTrayHost(); });
+  trayHostCheck_->start(kTrayHostCheckMs);
+}
+
+void StatusItem::makeHost(bool tray) {
+  if (tray) {
     tray_ = new QSystemTrayIcon(this);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -160,11 +184,18 @@ void StatusItem::install() {
   } else {
     window_ = new Window(*this);
   }
+}
+
+void StatusItem::followTrayHost() {
+  const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+  if (available == (tray_ != nullptr)) return;
+  // The open menu hangs under the host that goes.
+  menu_->hide();
+  delete tray_.data();
+  delete window_.data();
+  makeHost(available);
+  trayPulseStep_ = -1;
   controller_.resetSpokenValue();
-  controller_.install();
-  subscriptions_.push_back(controller_.presentation.subscribeToChanges([this](const P&) { apply(); }));
-  subscriptions_.push_back(
-      controller_.spokenValue.subscribeToChanges([this](const std::string&) { apply(); }));
   controller_.refresh();
   apply();
   if (tray_) tray_->show();
@@ -172,6 +203,7 @@ void StatusItem::install() {
 }
 
 void StatusItem::remove() {
+  delete trayHostCheck_.data();
   subscriptions_.clear();
   reduceMotionSubscription_ = {};
   menu_->hide();

@@ -12,6 +12,7 @@
 #include "shell/StatusItemPresentation.h"
 
 class QSystemTrayIcon;
+class QTimer;
 class QVariantAnimation;
 class QWidget;
 
@@ -31,15 +32,20 @@ class StatusMenu;
 // click is the item's click; a right click, or a left click with Control,
 // asks for the menu. The tray shows no title, so the icon carries the digit,
 // ring or dot and the title goes into the tooltip; the window shows both.
+// The tray host is followed for the whole run: a tray that starts after the
+// program (the start-at-login race) takes the item from the window, and one
+// that goes away hands it back.
 //
 // Main thread only. The controller must outlive the item.
 class StatusItem final : public QObject, public StatusItemAnchor {
  public:
   enum class Host {
-    automatic,       // the tray when a tray host runs, else the window
+    automatic,       // the tray while a tray host runs, else the window
     fallbackWindow,  // always the window
   };
   static constexpr const char* kWindowTitle = "quendix-status-item";
+  // How often an automatic item asks whether a tray host runs.
+  static constexpr int kTrayHostCheckMs = 1000;
 
   StatusItem(StatusBarMenuController& controller, Host host = Host::automatic,
              QObject* parent = nullptr);
@@ -80,6 +86,8 @@ class StatusItem final : public QObject, public StatusItemAnchor {
   void pulsed();
   double pulseOpacity() const;
   void setTrayIcon(const StatusItemPresentation& p);
+  void makeHost(bool tray);
+  void followTrayHost();
 
   StatusBarMenuController& controller_;
   Host host_;
@@ -91,6 +99,7 @@ class StatusItem final : public QObject, public StatusItemAnchor {
   QPointer<QSystemTrayIcon> tray_;
   QPointer<Window> window_;
   QPointer<QVariantAnimation> pulse_;
+  QPointer<QTimer> trayHostCheck_;
   int trayPulseStep_ = -1;
   std::vector<Subscription> subscriptions_;
 };

@@ -1,9 +1,11 @@
 // A stand-in for the program being updated, run from an install folder.
 //
-//   update-host-program --report        prints "version <its VERSION file>"
+//   update-host-program                 prints "version <its VERSION file>"
 //   update-host-program FEED KEY        checks FEED signed with KEY (hex),
 //                                       installs a newer build and becomes
-//                                       it, relaunched with --report
+//                                       it; the relaunch has no arguments, so
+//                                       it reports (given the first run's, it
+//                                       would check again and say so)
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -28,7 +30,7 @@ std::string versionBesideMe() {
 
 int main(int argc, char** argv) {
   const std::string version = versionBesideMe();
-  if (argc == 2 && std::string(argv[1]) == "--report") {
+  if (argc == 1) {
     std::printf("version %s\n", version.c_str());
     return 0;
   }
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
   options.publicKey = updatePublicKeyFromHex(argv[2]);
   // The quit decision is immediate here.
   options.requestQuit = [&] { running->applicationWillTerminate(); };
-  UpdateHost host{version, version, "/proc/self/exe", {"--report"}};
+  UpdateHost host{version, version, "/proc/self/exe"};
   LinuxUpdater updater(host, client, client, options);
   running = &updater;
   try {

@@ -190,7 +190,7 @@ class UpdatesIntegrationTest : public ::testing::Test {
     ports.shortVersion = "1.0";
     ports.buildNumber = "1.0";
     ports.feedURL = std::move(feed);
-    ports.host = {"1.0", "1.0", root / "versions" / "1.0" / "quendix", {}};
+    ports.host = {"1.0", "1.0", root / "versions" / "1.0" / "quendix"};
     ports.makeUpdater = [this](const UpdateHost& host, UpdateUserDriver& driver,
                                UpdaterDelegate& delegate) {
       LinuxUpdaterOptions options;
@@ -427,7 +427,7 @@ TEST_F(UpdatesIntegrationTest,
   EXPECT_EQ(layoutless->status.value().kind, AppUpdateStatus::Kind::unavailable);
 }
 
-TEST_F(UpdatesIntegrationTest, TheRelaunchedProgramIsTheNewVersion) {
+TEST_F(UpdatesIntegrationTest, TheRelaunchIsTheNewVersionStartedWithoutTheFirstLaunchsArguments) {
   const fs::path program = UPDATE_HOST_PROGRAM;
   fs::copy_file(program, root / "versions" / "1.0" / "update-host-program");
   const std::string binary = files::readFile(program);

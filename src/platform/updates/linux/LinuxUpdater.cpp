@@ -367,13 +367,10 @@ void LinuxUpdater::applicationWillTerminate() {
   switched_ = true;
   if (!relaunch_) return;
   const std::string program = layout_->programOf(ready_->version).string();
-  std::vector<std::string> arguments{program};
-  arguments.insert(arguments.end(), host_.arguments.begin(), host_.arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::string name = program;
+  char* argv[] = {name.data(), nullptr};
   std::fflush(nullptr);
-  ::execv(program.c_str(), argv.data());
+  ::execv(program.c_str(), argv);
   delegate_.didAbort(UpdateError(kUpdateErrorInstall, "The new version could not be started."));
 }
 

@@ -195,6 +195,15 @@ InstallLayout installLayoutOf(const fs::path& program) {
   throw notInstallable();
 }
 
+fs::path stableProgramPath(const fs::path& program) {
+  try {
+    const InstallLayout layout = installLayoutOf(program);
+    return layout.root / "current" / layout.relativeProgram;
+  } catch (const UpdateError&) {
+    return program;
+  }
+}
+
 void unpackUpdate(const InstallLayout& layout, const fs::path& archive, const std::string& version,
                   std::uint64_t maxUnpackedBytes) {
   const fs::path versions = fs::canonical(layout.root / "versions");

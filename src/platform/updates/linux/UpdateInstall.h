@@ -31,6 +31,12 @@ struct InstallLayout {
 // may write (a system package, a build tree).
 InstallLayout installLayoutOf(const std::filesystem::path& program);
 
+// The path that starts the program whichever version is current: through
+// "current" when `program` runs from an install folder (so that what names
+// it, the autostart entry, outlives the removal of this version's folder),
+// else `program` itself.
+std::filesystem::path stableProgramPath(const std::filesystem::path& program);
+
 // Unpacks a tar archive (gzip, xz or plain) into the new folder
 // versions/<version>, refusing the whole archive for an absolute path, a
 // ".." component, a link that leads out of the folder or anything but
