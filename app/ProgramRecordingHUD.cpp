@@ -174,7 +174,17 @@ void ProgramRecordingHUD::removeScrims() {
 }
 
 void ProgramRecordingHUD::showScrims(const Rect& area) {
-  parts_->scrims.show(flipped(area, firstScreenHeight()), parts_->screens->screens());
+  const auto screens = parts_->screens->screens();
+  const auto rect = flipped(area, firstScreenHeight());
+  // A whole display (its sides rounded down to even lengths) leaves
+  // nothing around it to dim, and the dimming is opaque without a
+  // compositor.
+  constexpr double slack = 2;
+  for (const auto& screen : screens)
+    if (rect.minX() <= screen.frame.minX() + slack && rect.minY() <= screen.frame.minY() + slack &&
+        rect.maxX() >= screen.frame.maxX() - slack && rect.maxY() >= screen.frame.maxY() - slack)
+      return;
+  parts_->scrims.show(rect, screens);
 }
 
 void ProgramRecordingHUD::clearTargetSelection() {
