@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "ProgramDeviceRecording.h"
+#include "ProgramRecording.h"
 #include "ProgramRecordingHUD.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
@@ -195,6 +196,7 @@ class ProgramServices final : public LauncherServices {
     if (openSettingsWindow) openSettingsWindow();
   }
   void openHelp() override { hud::openHelpSite(*UrlOpener::system()); }
+  std::optional<bool> outputIsHeadphones() override { return quendix::app::outputIsHeadphones(); }
 
   std::function<void()> openSettingsWindow;
 
@@ -547,6 +549,14 @@ bool ProgramLauncher::isShown() const {
 
 void ProgramLauncher::start() {
   parts_->controller->start();
+}
+
+void ProgramLauncher::showStartError(const std::string& message, const std::string& details) {
+  parts_->controller->showStartError(message, details);
+}
+
+void ProgramLauncher::showWorkspaceForbidden(const std::string& message) {
+  parts_->controller->showWorkspaceForbidden(message);
 }
 
 }  // namespace quendix::app

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace quendix {
 class StatusItem;
@@ -54,6 +55,11 @@ class ProgramLauncher {
   bool isShown() const;
   // The open-launcher key in an open launcher: its Start.
   void start();
+  // A failed start: on the countdown card (Try again, Copy details) or as
+  // the launcher's banner.
+  void showStartError(const std::string& message, const std::string& details);
+  // The service refused a recording in this workspace.
+  void showWorkspaceForbidden(const std::string& message);
 
  private:
   struct Parts;

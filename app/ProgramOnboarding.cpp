@@ -35,51 +35,11 @@ std::weak_ptr<UploadCardPanels> attachedCards;
 
 // The engine's services with the cards' notice for a recording too short
 // to keep.
-class CardNoticeRecordingServices final : public RecordingServices {
+class CardNoticeRecordingServices final : public ProgramRecordingServices {
  public:
-  std::optional<WorkspaceTargetStore::HandOff> handOff() override { return base_.handOff(); }
-  void clearHandOff() override { base_.clearHandOff(); }
-  std::optional<std::string> signedInUserId() override { return base_.signedInUserId(); }
-  void writeSessionMarker(const RecordingSessionMarker& marker) override {
-    base_.writeSessionMarker(marker);
-  }
-  void removeRecordingDirectory(const std::string& recordingId) override {
-    base_.removeRecordingDirectory(recordingId);
-  }
-  void cleanupTempFiles(const std::string& recordingId) override {
-    base_.cleanupTempFiles(recordingId);
-  }
-  void abortMultipart(MultipartUploadKind kind, const std::string& teamId,
-                      const std::string& recordingId,
-                      const MultipartUploadHandle& upload) override {
-    base_.abortMultipart(kind, teamId, recordingId, upload);
-  }
-  void startTimeLimit() override { base_.startTimeLimit(); }
-  void resetTimeLimitForNewTake() override { base_.resetTimeLimitForNewTake(); }
-  bool preserveLocalCopy(const RecordingUploadContext& context, const MediaFiles& files,
-                         const std::optional<std::string>& awaitingDecisionReason) override {
-    return base_.preserveLocalCopy(context, files, awaitingDecisionReason);
-  }
-  void setAwaitingDecisionReason(const std::optional<std::string>& reason,
-                                 const std::string& recordingId) override {
-    base_.setAwaitingDecisionReason(reason, recordingId);
-  }
-  void removeLocalCopy(const std::string& recordingId) override {
-    base_.removeLocalCopy(recordingId);
-  }
-  void enqueueUpload(std::shared_ptr<RecordingUploadContext> context, MediaFiles files) override {
-    base_.enqueueUpload(std::move(context), std::move(files));
-  }
-  bool askToUpload(const std::shared_ptr<RecordingUploadContext>& context,
-                   const std::filesystem::path& video, const std::string& reason) override {
-    return base_.askToUpload(context, video, reason);
-  }
   void showTooShortNotice() override {
     if (const auto cards = attachedCards.lock()) cards->showNotice("That was too short to save.");
   }
-
- private:
-  ProgramRecordingServices base_;
 };
 
 SignInFlow::Origin flowOrigin(AppShell::SignInOrigin origin) {

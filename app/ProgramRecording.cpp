@@ -1,126 +1,194 @@
 #include "ProgramRecording.h"
 
+#include <filesystem>
 #include <memory>
 
+#include "ProgramLauncher.h"
+#include "ProgramRecordingHUD.h"
+#include "RecordingAssembly.h"
+#include "Services/Recording/Model/RecordingPreferences.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
+#include "Services/Recording/Model/SystemProtectionManager.h"
 #include "Services/Recording/Model/TempFileManager.h"
+#include "Services/Recording/RecordingAPIManager.h"
+#include "Services/Recording/RecordingErrorHandler.h"
 #include "Services/Recording/RecordingManager.h"
-#include "Services/Recording/ScreenRecordingTracks.h"
-#include "capture/audio/AudioRecordingOperation.h"
-#include "capture/audio/MicrophoneRecorder.h"
-#include "capture/screen/AIInferenceVideoRecorder.h"
-#include "capture/screen/ScreenCaptureRecorder.h"
+#include "Services/Recording/RecordingResourceManager.h"
+#include "capture/audio/HeadphoneOutputProbe.h"
+#include "capture/audio/SystemAudioRecorder.h"
+#include "capture/camera/SharedCameraCaptureSession.h"
 #include "events/EventTracker.h"
-#include "events/RecordingEventManager.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
-#include "platform/audio/linux/FfmpegAacFileWriter.h"
+#include "permissions/PermissionsManager.h"
 #include "platform/audio/linux/PulseAudioConnection.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
-#include "platform/audio/linux/PulseAudioInputUnit.h"
-#include "platform/audio/linux/SystemMicrophoneAuthorization.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
-#include "platform/video_writer/linux/FfmpegAssetWriter.h"
 #include "recording_hud/RecordingBarController.h"
-#include "recording_hud/RecordingUICompatibility.h"
+#include "shell/AppUpdater.h"
+#include "shell/StartupSoundPlayer.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
+#include "windows/RecordingPreparationManager.h"
 
 namespace quendix::app {
 
 namespace {
 
-AssetWriterFactory videoWriters() {
-  return [](const std::filesystem::path& url, AssetWriter::FileType type) {
-    return std::shared_ptr<AssetWriter>(FfmpegAssetWriter::make(url, type));
-  };
+// The output's route, read from the sound server the recordings use.
+std::shared_ptr<const HeadphoneOutputProbe>& installedHeadphoneProbe() {
+  static std::shared_ptr<const HeadphoneOutputProbe> probe;
+  return probe;
 }
 
-// The engine's companions with the recording bar: the screen recording
-// shows and raises it (main thread).
-class ProgramCompanions final : public RecordingManagerCompanions {
- public:
-  using RecordingManagerCompanions::RecordingManagerCompanions;
-
-  RecordingBar recordingBar() override {
-    auto bar = hud::RecordingBarController::shared();
-    return bar ? hud::barSnapshot(*bar) : RecordingBar{};
-  }
-  void showRecordingBar() override {
-    if (auto bar = hud::RecordingBarController::shared()) bar->show();
-  }
-  void bringRecordingBarToFront() override {
-    if (auto bar = hud::RecordingBarController::shared()) bar->bringToFront();
-  }
-};
-
-// Everything the screen side holds, made once and kept until the process
-// ends (the manager and its tasks may still reach it during exit).
+// Everything the program's recordings hold, made once and kept until the
+// process ends (the manager and its tasks may still reach it during exit).
 struct Program {
-  X11ScreenCaptureProvider provider;
-  UserDefaults& defaults = UserDefaults::standard();
-  RecordingState& state = RecordingState::shared();
-  TempFileManager& tempFiles = TempFileManager::shared();
-  std::shared_ptr<AIInferenceVideoRecorder> aiRecorder =
-      AIInferenceVideoRecorder::make({provider, videoWriters(), tempFiles, defaults});
-  RecordingEventManager events{EventTracker::shared()};
-
-  std::shared_ptr<PulseAudioConnection> connection;
-  std::unique_ptr<PulseAudioHardware> hardware;
-  std::unique_ptr<PulseAudioInputUnitFactory> units;
-  FfmpegAacFileWriterFactory aac;
-  SystemMicrophoneAuthorization authorization;
-  std::shared_ptr<AudioRecordingOperation> microphone;
-
-  std::unique_ptr<RecordingManagerCompanions> companions;
-  std::unique_ptr<ScreenRecordingOperation> screen;
-  std::unique_ptr<ScreenRecordingTracks> tracks;
-
-  Program() {
+  explicit Program(ProgramRecordingHUD& hud) {
     auto connected = PulseAudioConnection::connect("Quendix Recorder");
     if (connected.ok()) {
-      connection = connected.value;
-      hardware = std::make_unique<PulseAudioHardware>(connection);
-      units = std::make_unique<PulseAudioInputUnitFactory>(connection);
-      microphone = AudioRecordingOperation::create(
-          {state, RecordingSessionCenter::shared(),
-           [this](const std::string& id) {
-             return MicrophoneRecorder::create(
-                 id, AudioCaptureServices{*hardware, *units, aac, authorization, defaults,
-                                          tempFiles, state});
-           },
-           [](const RecordingManagerError& e) {
-             RecordingManager::shared().finishRecording(std::make_exception_ptr(e));
-           }});
+      sound = connected.value;
+      hardware = std::make_unique<PulseAudioHardware>(sound);
+      installedHeadphoneProbe() = std::make_shared<HeadphoneOutputProbe>(*hardware);
+      RecordingPreferences::installOutputProbe(installedHeadphoneProbe());
     } else {
-      Logger::warning("No sound server: recordings have no microphone track");
+      Logger::warning("No sound server: recordings have no microphone or system audio");
     }
-    companions = std::make_unique<ProgramCompanions>(
-        []() -> RecordingManager& { return RecordingManager::shared(); }, state, microphone);
-    ScreenRecordingOperation::Environment screenEnvironment(
-        state, tempFiles, provider,
-        [this](const ScreenCaptureRecorder::Target& target) {
-          ScreenCaptureRecorder::Environment e(provider, videoWriters(), state, tempFiles,
-                                               defaults);
-          return ScreenCaptureRecorder::make(std::move(e), target);
-        },
-        aiRecorder, *companions,
+    X11ScreenCaptureProvider* capture = &provider;
+    assembly = std::make_unique<RecordingAssembly>(RecordingAssembly::Environment{
+        provider,
+        UserDefaults::standard(),
+        RecordingState::shared(),
+        RecordingSessionCenter::shared(),
+        TempFileManager::shared(),
+        RecordingPreferences::standard(),
+        EventTracker::shared(),
+        SharedCameraCaptureSession::shared(),
+        []() -> RecordingManager& { return RecordingManager::shared(); },
         [](MultipartUploadKind kind, const std::string& team, const std::string& id,
            const std::string& upload, const std::string& key, const std::filesystem::path& file) {
           return LiveMultipartUploadSession::make(kind, team, id, upload, key, file);
-        });
-    screen = std::make_unique<ScreenRecordingOperation>(screenEnvironment);
-    tracks = std::make_unique<ScreenRecordingTracks>(ScreenRecordingTracks::Environment{
-        state, *screen, microphone, events, aiRecorder, nullptr, nullptr, {}});
+        },
+        sound,
+        [] { return SystemProtectionManager::shared().enableRecordingProtections(); },
+        [] {
+          const auto [granted, visible] =
+              PermissionsManager::shared().verifyScreenRecordingAccess();
+          return ScreenRecordingCompanions::ScreenAccess{granted, visible};
+        },
+        {.dismissCountdown = [&hud] { hud.countdownCard().close(); },
+         .recordingBar =
+             [] {
+               auto bar = hud::RecordingBarController::shared();
+               return bar ? hud::barSnapshot(*bar) : ScreenRecordingCompanions::RecordingBar{};
+             },
+         .showRecordingBar =
+             [] {
+               if (auto bar = hud::RecordingBarController::shared()) bar->show();
+             },
+         .bringRecordingBarToFront =
+             [] {
+               if (auto bar = hud::RecordingBarController::shared()) bar->bringToFront();
+             },
+         .showAreaScrim = [&hud](const Rect& area) { hud.showScrims(area); },
+         .showCameraBubble = [&hud] { hud.showCameraBubble(); },
+         .hideCameraBubble = [&hud] { hud.hideCameraBubble(); },
+         .windowBounds = [capture](std::uint32_t windowID) -> std::optional<Rect> {
+           try {
+             for (const auto& window : capture->shareableContent(false, true).windows)
+               if (window && window->windowID == windowID && window->isOnScreen)
+                 return window->frame;
+           } catch (const std::exception& e) {
+             Logger::warning(std::string("The recorded window could not be read: ") + e.what());
+           }
+           return std::nullopt;
+         }}});
   }
+
+  X11ScreenCaptureProvider provider;
+  std::shared_ptr<PulseAudioConnection> sound;
+  std::unique_ptr<PulseAudioHardware> hardware;
+  std::unique_ptr<RecordingAssembly> assembly;
 };
 
 }  // namespace
 
-void installProgramRecording(RecordingManager::Neighbours neighbours) {
-  static Program* program = new Program();
-  neighbours.tracks = program->tracks.get();
+void installProgramRecording(RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud,
+                             ProgramLauncher& launcher) {
+  static Program* program = new Program(hud);
+  neighbours.tracks = &program->assembly->tracks();
   RecordingManager::installNeighbours(neighbours);
+
+  RecordingResourceManager::setAIInferenceCanceller([] { program->assembly->cancelAIInference(); });
+  RecordingResourceManager::setLiveControlsRemover([&hud] {
+    hud.removeScrims();
+    hud.clearTargetSelection();
+    if (auto bar = hud::RecordingBarController::shared()) bar->tearDown();
+  });
+  RecordingAPIManager::setTargetSelectionClearer([&hud] { hud.clearTargetSelection(); });
+  RecordingErrorHandler::setPresenter(
+      {.clearTargetSelection = [&hud] { hud.clearTargetSelection(); },
+       .closeCountdown = [&hud] { hud.countdownCard().close(); },
+       .showWorkspaceForbidden =
+           [&launcher](const std::string& message) { launcher.showWorkspaceForbidden(message); },
+       .showStartError =
+           [&launcher](const std::string& description, const std::string& details) {
+             launcher.showStartError(description, details);
+           }});
+}
+
+bool ProgramStartServices::allowsRecording() {
+  return updater_.allowsRecording();
+}
+
+std::optional<std::int64_t> ProgramStartServices::freeDiskSpace() {
+  std::error_code error;
+  const auto space = std::filesystem::space(TempFileManager::shared().temporaryDirectory(), error);
+  if (error) return std::nullopt;
+  return static_cast<std::int64_t>(space.available);
+}
+
+void ProgramStartServices::focusWindow(const CaptureWindow& window) {
+  RecordingPreparationManager::shared().focusAndMakeVisibleForWindow(&window, false);
+}
+
+void ProgramStartServices::showSystemAudioSkippedNoticeIfNeeded() {
+  SystemAudioRecordingOperation::showSkippedNoticeIfNeeded(RecordingPreferences::standard(),
+                                                           RecordingState::shared());
+}
+
+std::optional<double> ProgramStartServices::playStartCue() {
+  return StartupSoundPlayer::shared().playFromStart();
+}
+
+hud::RecordingPermissionGate recordingPermissionGate(std::function<void()> hideLauncher,
+                                                     std::function<void()> showSetup) {
+  const auto probes =
+      std::make_shared<PermissionsManager::Probes>(PermissionsManager::systemProbes());
+  hud::RecordingPermissionGate gate;
+  // The published flags follow on the main queue; the answer here is the
+  // probes' own.
+  gate.refresh = [] {
+    auto& permissions = PermissionsManager::shared();
+    permissions.checkAccessibilityPermission();
+    permissions.checkInputMonitoringPermission();
+  };
+  gate.screenCaptureGranted = [probes] { return probes->screenCapturePreflight(); };
+  gate.accessibilityTrusted = [probes] { return probes->accessibilityTrusted(); };
+  gate.canCreateEventTap = [probes] { return probes->canCreateEventTap(); };
+  gate.hideLauncher = [hideLauncher = std::move(hideLauncher)](bool) { hideLauncher(); };
+  // The set-up window opens at its own pending step.
+  gate.takePendingSetupAnchor = []() -> std::optional<std::string> { return std::nullopt; };
+  gate.showSetup = [showSetup = std::move(showSetup)](const std::optional<std::string>&) {
+    Logger::warning("Recording needs a permission that is missing: opening setup");
+    showSetup();
+  };
+  return gate;
+}
+
+std::optional<bool> outputIsHeadphones() {
+  const auto probe = installedHeadphoneProbe();
+  return probe ? probe->defaultOutputIsHeadphones() : std::nullopt;
 }
 
 std::vector<CaptureDisplay> captureDisplays() {

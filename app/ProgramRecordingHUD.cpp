@@ -49,30 +49,6 @@ std::vector<CaptureDisplay> captureDisplays(ScreenCaptureProvider& capture) {
   return displays;
 }
 
-// The recording controls without the bar: the overlays only.
-class OverlayControls final : public RecordingControls {
- public:
-  hud::HUDRecordingControls::Overlays overlays;
-
-  void clearTargetSelection() override {
-    if (overlays.clearWindowHighlight) overlays.clearWindowHighlight();
-    if (overlays.cancelAreaSelection) overlays.cancelAreaSelection();
-  }
-  void hideAllRecordingOverlays() override {
-    clearTargetSelection();
-    if (overlays.hideLauncher) overlays.hideLauncher(true);
-  }
-  std::optional<std::uint32_t> warmUpCameraBubble() override {
-    return overlays.warmUpCameraBubble ? overlays.warmUpCameraBubble() : std::nullopt;
-  }
-  void hideCameraBubble() override {
-    if (overlays.hideCameraBubble) overlays.hideCameraBubble();
-  }
-  void removeScrims() override {
-    if (overlays.removeScrims) overlays.removeScrims();
-  }
-};
-
 }  // namespace
 
 struct ProgramRecordingHUD::Parts {
@@ -89,14 +65,13 @@ struct ProgramRecordingHUD::Parts {
   std::shared_ptr<hud::BubbleFrameFeed> cameraFrames;
   std::shared_ptr<hud::CameraPreviewManager> camera;
   std::shared_ptr<hud::NotesWindowManager> notes;
-  OverlayControls controls;
 };
 
 ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
                                          std::shared_ptr<ScreenCaptureProvider> capture,
                                          std::function<std::vector<ShortcutBinding>()> bindings)
-    : parts_(new Parts{
-          theme, announcer, std::move(capture), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}) {
+    : parts_(
+          new Parts{theme, announcer, std::move(capture), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}) {
   Parts& p = *parts_;
   p.screens = std::make_unique<hud::QtBarScreens>(
       [capture = p.capture] { return captureDisplays(*capture); });
@@ -159,11 +134,6 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
   p.cameraFrames = std::make_shared<hud::BubbleFrameFeed>();
   p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer, p.cameraFrames);
   p.notes = hud::makeProgramNotesWindowManager(*p.screens, std::move(bindings));
-
-  connectOverlays(p.controls.overlays);
-  p.controls.overlays.hideLauncher = [this](bool) {
-    if (parts_->launcher.hideKeepingCamera) parts_->launcher.hideKeepingCamera();
-  };
 }
 
 ProgramRecordingHUD::~ProgramRecordingHUD() = default;
@@ -203,6 +173,33 @@ void ProgramRecordingHUD::removeScrims() {
   parts_->scrims.remove();
 }
 
+void ProgramRecordingHUD::showScrims(const Rect& area) {
+  const auto screens = parts_->screens->screens();
+  const auto rect = flipped(area, firstScreenHeight());
+  // A whole display (its sides rounded down to even lengths) leaves
+  // nothing around it to dim, and the dimming is opaque without a
+  // compositor.
+  constexpr double slack = 2;
+  for (const auto& screen : screens)
+    if (rect.minX() <= screen.frame.minX() + slack && rect.minY() <= screen.frame.minY() + slack &&
+        rect.maxX() >= screen.frame.maxX() - slack && rect.maxY() >= screen.frame.maxY() - slack)
+      return;
+  parts_->scrims.show(rect, screens);
+}
+
+void ProgramRecordingHUD::clearTargetSelection() {
+  parts_->windowTarget->clear();
+  if (parts_->area->isActive()) parts_->area->cancel();
+}
+
+void ProgramRecordingHUD::showCameraBubble() {
+  parts_->camera->show();
+}
+
+void ProgramRecordingHUD::hideCameraBubble() {
+  parts_->camera->hide();
+}
+
 void ProgramRecordingHUD::connectOverlays(hud::HUDRecordingControls::Overlays& overlays) {
   std::weak_ptr<hud::WindowTargetController> target = parts_->windowTarget;
   std::weak_ptr<hud::AreaSelectorController> area = parts_->area;
@@ -219,10 +216,6 @@ void ProgramRecordingHUD::connectOverlays(hud::HUDRecordingControls::Overlays& o
 
 void ProgramRecordingHUD::connectBar(hud::RecordingBarController::Neighbours& neighbours) {
   hud::connectBarNeighbours(neighbours, parts_->notes, parts_->camera);
-}
-
-RecordingControls& ProgramRecordingHUD::controlsWithoutBar() {
-  return parts_->controls;
 }
 
 }  // namespace quendix::app

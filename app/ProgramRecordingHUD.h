@@ -71,6 +71,13 @@ class ProgramRecordingHUD {
   void beginAreaSelection();
   // The scrims around the area being recorded; shown at an area start.
   void removeScrims();
+  // Dims the screen around a recorded window or area (global, top-left
+  // origin).
+  void showScrims(const Rect& area);
+  // Clears the window highlight and cancels an active area selection.
+  void clearTargetSelection();
+  void showCameraBubble();
+  void hideCameraBubble();
 
   // The recording controls' reach into these windows (highlight, area
   // selection, camera bubble, scrims), for the program's
@@ -78,9 +85,6 @@ class ProgramRecordingHUD {
   void connectOverlays(hud::HUDRecordingControls::Overlays& overlays);
   // The recording bar's notes and camera buttons.
   void connectBar(hud::RecordingBarController::Neighbours& neighbours);
-  // The recording controls of a program without the recording bar: the
-  // overlays above and nothing else.
-  RecordingControls& controlsWithoutBar();
 
  private:
   struct Parts;

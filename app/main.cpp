@@ -160,19 +160,6 @@ class ShellServices final : public AppShellServices {
   }
 };
 
-// The launcher side of a start: the update gate and the start sound.
-class ProgramStartServices final : public StartServices {
- public:
-  explicit ProgramStartServices(AppUpdater& updater) : updater_(updater) {}
-  bool allowsRecording() override { return updater_.allowsRecording(); }
-  std::optional<double> playStartCue() override {
-    return StartupSoundPlayer::shared().playFromStart();
-  }
-
- private:
-  AppUpdater& updater_;
-};
-
 // The activity as the settings see it: the account pane and the tour each
 // have an enum of their own with the same names.
 template <typename To>
@@ -299,6 +286,8 @@ int run(int argc, char** argv) {
   ShellUpdateBridge updateBridge(updater);
   settings::ShellUpdatesService updatesService(updater, updateBridge);
   ProgramStartServices startServices(updater);
+  // The permission check before a recording opens setup, made further down.
+  ProgramOnboarding* setupOwner = nullptr;
 
   ProgramBar bar(
       defaults, announcer, theme,
@@ -310,12 +299,21 @@ int run(int argc, char** argv) {
        .hideLauncher = [&launcher] { launcher.hide(); },
        .completeRecording = [] { offMain([] { RecordingManager::shared().completeRecording(); }); },
        .connectNeighbours = [&hud](auto& neighbours) { hud.connectBar(neighbours); },
-       .connectOverlays = [&hud](auto& overlays) { hud.connectOverlays(overlays); }});
-  installProgramRecording(
-      {.services = programRecordingServices(),
-       .countdown = &hud.countdownCard(),
-       .controls = &bar.controls(),
-       .start = &startServices});
+       .connectOverlays =
+           [&hud, &launcher, &setupOwner](auto& overlays) {
+             hud.connectOverlays(overlays);
+             overlays.permissions =
+                 recordingPermissionGate([&launcher] { launcher.hide(); },
+                                         [&setupOwner] {
+                                           if (setupOwner != nullptr)
+                                             setupOwner->setup().show(std::nullopt);
+                                         });
+           }});
+  installProgramRecording({.services = programRecordingServices(),
+                           .countdown = &hud.countdownCard(),
+                           .controls = &bar.controls(),
+                           .start = &startServices},
+                          hud, launcher);
 
   XcbHotKeyCenter hotKeys;
   ShortcutManager::Actions keys;
@@ -414,6 +412,8 @@ int run(int argc, char** argv) {
          controller->resumeStoredUploads();
          controller->showAllCards();
        }});
+
+  setupOwner = &onboarding;
 
   settings::AccountPaneModel::Actions accountActions;
   accountActions.isSetupWindowVisible = [&onboarding] { return onboarding.setup().isVisible(); };

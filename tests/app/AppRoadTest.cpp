@@ -179,6 +179,7 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
     return std::pair{*stop - 59, barGeometry.y + barGeometry.height / 2};
   };
   auto at = pauseButton();
+  if (!at) screenshot("nostop");
   ASSERT_TRUE(at) << "no Stop button on the bar";
   const std::string activeBeforeClicks = run("xdotool getactivewindow");
   run("xdotool mousemove " + std::to_string(at->first) + " " + std::to_string(at->second) +

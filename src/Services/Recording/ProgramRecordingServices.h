@@ -7,8 +7,9 @@ namespace quendix {
 // The program's shared instances behind the recording manager's services:
 // the workspace store and the sign-in, the temporary folders, the recording
 // service, the time limit, the pending-upload store and the upload cards.
-// The too-short notice shows nothing until the upload cards have one.
-class ProgramRecordingServices final : public RecordingServices {
+// The too-short notice belongs to the upload cards' panels, above this
+// layer: the program gives it in a subclass.
+class ProgramRecordingServices : public RecordingServices {
  public:
   std::optional<WorkspaceTargetStore::HandOff> handOff() override;
   void clearHandOff() override;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <typeinfo>
 
 #include "Services/Recording/Model/AudioRecorder.h"
@@ -15,16 +16,15 @@
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/ProgramRecordingServices.h"
 #include "Services/Recording/RecordingResourceManager.h"
 #include "Services/Recording/RecordingUploadContextFactory.h"
 #include "capture/screen/NumberText.h"
 #include "capture/screen/ScreenCaptureRecorder.h"
-#include "platform/media/MediaError.h"
 #include "events/normalization/EventNormalizationService.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "platform/media/MediaError.h"
 #include "platform/screen_capture/CaptureWindow.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/pending/RecordingUploadContext.h"
@@ -110,19 +110,15 @@ RecordingManager::Neighbours& installedNeighbours() {
   return neighbours;
 }
 
-// Until the capture side is installed a start must fail, not go live with
-// nothing recording.
-class UnwiredTracks final : public RecordingTracks {
- public:
-  void initializeScreenCapture() override {
-    throw RecordingManagerError::make(RecordingManagerError::Kind::recorderNotInitialized);
+// The program installs every neighbour before the manager's first use; a
+// missing one is a wiring fault, not something to run without.
+template <typename T>
+T& installed(T* neighbour, const char* name) {
+  if (neighbour == nullptr) {
+    throw std::logic_error(std::string("The recording manager's ") + name +
+                           " were not installed before its first use");
   }
-};
-
-template <typename T, typename Default = T>
-T& orDefault(T* installed) {
-  static Default fallback;
-  return installed ? *installed : fallback;
+  return *neighbour;
 }
 
 }  // namespace
@@ -140,11 +136,11 @@ RecordingManager::Environment RecordingManager::Environment::program() {
                      RecordingResourceManager::shared(),
                      RecordingFailureReport(),
                      RecordingPreferences::standard(),
-                     orDefault<RecordingTracks, UnwiredTracks>(n.tracks),
-                     orDefault<RecordingServices, ProgramRecordingServices>(n.services),
-                     orDefault(n.countdown),
-                     orDefault(n.controls),
-                     orDefault(n.start)};
+                     installed(n.tracks, "tracks"),
+                     installed(n.services, "services"),
+                     installed(n.countdown, "countdown card"),
+                     installed(n.controls, "controls"),
+                     installed(n.start, "start services")};
 }
 
 void RecordingManager::installNeighbours(Neighbours neighbours) {
@@ -447,7 +443,10 @@ void RecordingManager::cancelStartRequest(const Task<StartAnswer>& request) {
 
 bool RecordingManager::startWasAbandoned(const std::shared_ptr<RecordingSession>& session) const {
   const auto s = session->state();
-  return s.phase == Phase::done || s.operation == RecordingSession::Operation::delete_;
+  // The card's Cancel after the countdown, while the start is still in
+  // flight, abandons the start as well.
+  return s.phase == Phase::done || s.operation == RecordingSession::Operation::delete_ ||
+         env_.state.isCountdownCancelled;
 }
 
 void RecordingManager::abandonStart(const std::optional<StartAnswer>& answer) {
@@ -467,6 +466,11 @@ void RecordingManager::abandonStart(const std::optional<StartAnswer>& answer) {
     state.userDefaults.set(kIsRecordingKey, false);
   }
   onMain([&] { env_.countdown.close(); });
+  // Cancelled on the card: no delete ends this session for it.
+  if (state.isCountdownCancelled) {
+    if (const auto session = env_.sessions.current())
+      session->transition(std::nullopt, Phase::done);
+  }
 }
 
 void RecordingManager::failStart(std::exception_ptr error, const std::optional<StartAnswer>& answer,
@@ -505,7 +509,7 @@ void RecordingManager::goLive(const std::shared_ptr<RecordingSession>& session,
   state.recordingStartedAt = Clock::current().wallNow();
   state.userDefaults.set(kIsRecordingKey, true);
   session->restartClock(dateFromSeconds(clockStart()));
-  if (!session->transition(std::nullopt, Phase::recording)) {
+  if (state.isCountdownCancelled || !session->transition(std::nullopt, Phase::recording)) {
     abandonStart(answer);
     return;
   }

@@ -25,8 +25,8 @@ class TempFileManager;
 
 // What the screen side asks of the rest of the program around one
 // recording: the recording manager's two entries, the microphone, camera,
-// system-audio, events, countdown and on-screen controls. Every member has a
-// harmless default, so that the parts not yet wired simply do nothing.
+// system-audio, events, countdown and on-screen controls. Nothing is done by
+// default: the program implements every member, tests give explicit fakes.
 class ScreenRecordingCompanions {
  public:
   struct ScreenAccess {
@@ -41,12 +41,12 @@ class ScreenRecordingCompanions {
   virtual ~ScreenRecordingCompanions() = default;
 
   // Permissions.
-  virtual ScreenAccess verifyScreenRecordingAccess() { return {}; }
+  virtual ScreenAccess verifyScreenRecordingAccess() = 0;
   // The recording manager.
-  virtual void forceCleanupWithCancellation() {}
-  virtual void finishRecording(const RecordingManagerError& /*interruption*/) {}
-  virtual void handleCaptureStopped(const MediaError& /*error*/,
-                                    std::optional<std::uint32_t> /*displayId*/) {}
+  virtual void forceCleanupWithCancellation() = 0;
+  virtual void finishRecording(const RecordingManagerError& interruption) = 0;
+  virtual void handleCaptureStopped(const MediaError& error,
+                                    std::optional<std::uint32_t> displayId) = 0;
   // Countdown card and on-screen controls (main thread).
   struct RecordingBar {
     bool exists = false;
@@ -54,44 +54,45 @@ class ScreenRecordingCompanions {
     double alpha = 0;
     bool hiddenByUser = false;
   };
-  virtual void dismissCountdown() {}
-  virtual RecordingBar recordingBar() { return {}; }
-  virtual void showRecordingBar() {}
-  virtual void bringRecordingBarToFront() {}
+  virtual void dismissCountdown() = 0;
+  virtual RecordingBar recordingBar() = 0;
+  virtual void showRecordingBar() = 0;
+  virtual void bringRecordingBarToFront() = 0;
   // Darkens the rest of the screen around `area` (global coordinates).
-  virtual void showAreaScrim(const Rect& /*area*/) {}
-  virtual void showCameraBubble() {}
-  virtual void hideCameraBubble() {}
+  virtual void showAreaScrim(const Rect& area) = 0;
+  virtual void showCameraBubble() = 0;
+  virtual void hideCameraBubble() = 0;
   // The window's bounds on screen now, when it is shown.
-  virtual std::optional<Rect> windowBounds(std::uint32_t /*windowID*/) { return std::nullopt; }
+  virtual std::optional<Rect> windowBounds(std::uint32_t windowID) = 0;
   // Power.
-  virtual void enableRecordingProtections() {}
+  virtual void enableRecordingProtections() = 0;
   // Events: the recorded rectangle, the display frame and the video start.
-  virtual void startEventListening(const Rect&, const Rect&, double) {}
+  virtual void startEventListening(const Rect& recordedRect, const Rect& displayFrame,
+                                   double videoStart) = 0;
   // Microphone; the throwing ones end the operation that called them.
   virtual void ensureMicrophoneCaptureActive() {}
   // The pause's start and span on the host clock, as the screen recorder
   // measured them (nothing when it has none): the span every track cuts.
-  virtual void pauseMicrophone(std::optional<double> /*pausedAtHostSeconds*/) {}
-  virtual void resumeMicrophone(std::optional<double> /*pausedSeconds*/) {}
+  virtual void pauseMicrophone(std::optional<double> pausedAtHostSeconds) {}
+  virtual void resumeMicrophone(std::optional<double> pausedSeconds) {}
   virtual void restartMicrophone() {}
-  virtual bool hasMicrophoneRecorder() { return false; }
-  virtual bool microphoneRecordingEnabled() { return false; }
+  virtual bool hasMicrophoneRecorder() = 0;
+  virtual bool microphoneRecordingEnabled() = 0;
   virtual void prepareMicrophoneForCompletion() {}
-  virtual std::optional<MicrophoneFiles> completeMicrophone() { return std::nullopt; }
+  virtual std::optional<MicrophoneFiles> completeMicrophone() = 0;
   // Camera.
-  virtual void startCamera() {}
-  virtual void pauseCamera() {}
-  virtual void resumeCamera() {}
-  virtual void restartCameraAndWaitForFirstFrame() {}
-  virtual std::optional<std::filesystem::path> stopCamera() { return std::nullopt; }
-  virtual std::optional<std::filesystem::path> cameraOutputURL() { return std::nullopt; }
+  virtual void startCamera() = 0;
+  virtual void pauseCamera() = 0;
+  virtual void resumeCamera() = 0;
+  virtual void restartCameraAndWaitForFirstFrame() = 0;
+  virtual std::optional<std::filesystem::path> stopCamera() = 0;
+  virtual std::optional<std::filesystem::path> cameraOutputURL() = 0;
   // System audio.
-  virtual bool hasSystemAudio() { return false; }
-  virtual void pauseSystemAudio(std::optional<double> /*pausedAtHostSeconds*/) {}
-  virtual void resumeSystemAudio(std::optional<double> /*pausedSeconds*/) {}
-  virtual void resetSystemAudioForRestart() {}
-  virtual std::optional<std::filesystem::path> completeSystemAudio() { return std::nullopt; }
+  virtual bool hasSystemAudio() = 0;
+  virtual void pauseSystemAudio(std::optional<double> pausedAtHostSeconds) = 0;
+  virtual void resumeSystemAudio(std::optional<double> pausedSeconds) = 0;
+  virtual void resetSystemAudioForRestart() = 0;
+  virtual std::optional<std::filesystem::path> completeSystemAudio() = 0;
 };
 
 // The screen side of a recording: checks that the target can be captured,

@@ -37,6 +37,14 @@ void ScreenRecordingTracks::cancelMicrophoneRecorder() {
   }
 }
 
+void ScreenRecordingTracks::prepareSystemAudio() {
+  if (env_.prepareSystemAudio) {
+    env_.prepareSystemAudio();
+  } else {
+    Logger::warning("No sound server: this recording has no system audio");
+  }
+}
+
 void ScreenRecordingTracks::cancelSystemAudio() {
   if (auto recorder = env_.state.systemAudioRecorder) recorder->cancel();
   env_.state.systemAudioRecorder.reset();

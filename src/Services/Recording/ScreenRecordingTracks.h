@@ -33,6 +33,10 @@ class ScreenRecordingTracks final : public RecordingTracks {
     std::shared_ptr<CameraRecordingOperation> camera;
     QuendixWindowExclusionHelper* exclusion = nullptr;
     std::function<bool(std::uint32_t displayId)> isDisplayOnline;
+    // Makes the recording's system-audio recorder (see
+    // SystemAudioRecordingOperation::prepareForCapture); empty when there
+    // is no sound server, and the recording has no system audio.
+    std::function<void()> prepareSystemAudio;
   };
 
   explicit ScreenRecordingTracks(Environment environment);
@@ -40,6 +44,7 @@ class ScreenRecordingTracks final : public RecordingTracks {
   void prepareMicrophone() override;
   void armMicrophone() override;
   void cancelMicrophoneRecorder() override;
+  void prepareSystemAudio() override;
   void cancelSystemAudio() override;
   void installLiveRecordingUI() override;
   void clearLiveRecordingUIFlag() override;
@@ -84,11 +89,10 @@ class ScreenRecordingTracks final : public RecordingTracks {
 // screen recording operation driven by `manager`: a broken track finishes
 // the recording, a stream the system stopped pauses it, a stale recorder is
 // force-cleaned; the microphone follows the screen through the microphone
-// operation. The camera, system audio and on-screen controls stay with the
-// defaults until their subsystems provide them. `manager` is resolved at
-// each use (the manager is made after the screen side it drives); it and
-// `state` must outlive the companions. The manager's entries run on tasks
-// of their own.
+// operation. The camera, system audio, events and on-screen controls are the
+// program's to give, in a subclass. `manager` is resolved at each use (the
+// manager is made after the screen side it drives); it and `state` must
+// outlive the companions. The manager's entries run on tasks of their own.
 class RecordingManagerCompanions : public ScreenRecordingCompanions {
  public:
   RecordingManagerCompanions(std::function<RecordingManager&()> manager, RecordingState& state,

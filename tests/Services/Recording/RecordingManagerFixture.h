@@ -197,6 +197,8 @@ class LoggingNeighbours : public CountdownCard,
     log_.add("focusWindow");
     if (focus) focus();
   }
+  // Not part of what these tests follow.
+  void showSystemAudioSkippedNoticeIfNeeded() override {}
   std::optional<double> playStartCue() override {
     log_.add("playStartCue");
     return cueSeconds;

@@ -4,6 +4,10 @@
 // service with its storage.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "RecordingAssembly.h"
+#include "Services/Recording/Model/AudioOutputProbe.h"
 #include "Services/Recording/Model/ProcessExecutableLookup.h"
 #include "Services/Recording/Model/RecordingPreferences.h"
 #include "Services/Recording/Model/RecordingSessionCenter.h"
@@ -12,23 +16,19 @@
 #include "Services/Recording/QuietAPINeighbours.h"
 #include "Services/Recording/RecordingManager.h"
 #include "Services/Recording/RecordingResourceManager.h"
-#include "Services/Recording/ScreenRecordingTracks.h"
 #include "account/UserEndpoints.h"
 #include "capture/audio/AudioRecordingOperation.h"
 #include "capture/audio/MicrophoneRecorder.h"
 #include "capture/audio/PulseAudioCommands.h"
+#include "capture/camera/SharedCameraCaptureSession.h"
 #include "events/EventTracker.h"
-#include "events/RecordingEventManager.h"
 #include "foundation/UserDefaults.h"
-#include "platform/audio/linux/FfmpegAacFileWriter.h"
-#include "platform/audio/linux/PulseAudioHardware.h"
-#include "platform/audio/linux/PulseAudioInputUnit.h"
-#include "platform/audio/linux/SystemMicrophoneAuthorization.h"
+#include "platform/audio/linux/PulseAudioConnection.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/screen_capture/XTestWindows.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/video_writer/MediaProbe.h"
-#include "platform/video_writer/linux/FfmpegAssetWriter.h"
+#include "support/InertRecordingNeighbours.h"
 #include "upload/UploadIntegrationFixture.h"
 #include "upload/completion/RecordingCompletion.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
@@ -41,6 +41,13 @@ using namespace std::chrono_literals;
 using Phase = RecordingSession::Phase;
 
 const std::string kSource = test::processSourceName("quendix_manager_mic");
+
+// The default output plays into headphones, so the system audio is
+// recorded beside the microphone.
+class Headphones final : public AudioOutputProbe {
+ public:
+  std::optional<bool> defaultOutputIsHeadphones() const override { return true; }
+};
 
 class TeamOne : public UserEndpoints {
  public:
@@ -56,7 +63,7 @@ class TeamOne : public UserEndpoints {
 };
 
 // The hand-over goes straight to the completion against the local service.
-class CompletingServices : public RecordingServices {
+class CompletingServices : public test::InertRecordingServices {
  public:
   explicit CompletingServices(RecordingCompletion& completion) : completion_(completion) {}
   void enqueueUpload(std::shared_ptr<RecordingUploadContext> context, MediaFiles files) override {
@@ -80,6 +87,7 @@ class RecordingManagerIntegration : public test::UploadIntegrationFixture {
   RecordingManagerIntegration() {
     RecordingAPIService::Neighbours n = test::quietNeighbours();
     n.isMicrophoneEnabled = [] { return true; };
+    n.systemAudioEnabled = [] { return true; };
     api = std::make_shared<RecordingAPIService>(environment, std::move(n));
   }
 
@@ -89,42 +97,45 @@ class RecordingManagerIntegration : public test::UploadIntegrationFixture {
     auto connected = PulseAudioConnection::connect("Quendix tests");
     ASSERT_TRUE(connected.ok()) << "no PulseAudio server: run under scripts/with-test-env.sh";
     connection = connected.value;
-    hardware = std::make_unique<PulseAudioHardware>(connection);
-    units = std::make_unique<PulseAudioInputUnitFactory>(connection);
     module = test::loadSineSource(kSource);
     ASSERT_FALSE(module.empty());
     defaults->set(std::string(RecordingPreferences::kMicrophoneSourceKey), DefaultsValue(kSource));
     defaults->set(RecordingPreparation::kCountdownSecondsKey, std::int64_t{0});
     defaults->set(std::string(RecordingPreferences::kStartBeepKey), false);
+    // System audio: a tone played into the default output.
+    defaults->set(std::string(RecordingPreferences::kSystemAudioKey), true);
+    tone = test::runCommand("pactl load-module module-sine sink=nullsink frequency=660");
+    ASSERT_FALSE(tone.empty());
 
-    microphone = AudioRecordingOperation::create(
-        {state, *sessions,
-         [this](const std::string& id) {
-           return MicrophoneRecorder::create(id, AudioCaptureServices{*hardware, *units, aac,
-                                                                      authorization, *defaults,
-                                                                      tempFiles, state});
-         },
-         [this](const RecordingManagerError& e) {
-           manager->finishRecording(std::make_exception_ptr(e));
-         }});
-    companions = std::make_unique<RecordingManagerCompanions>(
-        [this]() -> RecordingManager& { return *manager; }, state, microphone);
-    ScreenRecordingOperation::Environment screenEnvironment(
-        state, tempFiles, provider,
-        [this](const ScreenCaptureRecorder::Target& t) {
-          ScreenCaptureRecorder::Environment e(provider, videoWriters(), state, tempFiles,
-                                               *settings);
-          return ScreenCaptureRecorder::make(std::move(e), t);
-        },
-        aiRecorder, *companions,
+    // The program's own tracks over this test's display, state and service.
+    assembly = std::make_unique<app::RecordingAssembly>(app::RecordingAssembly::Environment{
+        provider,
+        *settings,
+        state,
+        *sessions,
+        tempFiles,
+        preferences,
+        *tracker,
+        SharedCameraCaptureSession::shared(),
+        [this]() -> RecordingManager& { return *manager; },
         [this](MultipartUploadKind kind, const std::string& team, const std::string& id,
                const std::string& upload, const std::string& key,
                const std::filesystem::path& file) {
           return LiveMultipartUploadSession::make(kind, team, id, upload, key, file, api);
-        });
-    screen = std::make_unique<ScreenRecordingOperation>(screenEnvironment);
-    tracks = std::make_unique<ScreenRecordingTracks>(ScreenRecordingTracks::Environment{
-        state, *screen, microphone, events, aiRecorder, nullptr, nullptr, {}});
+        },
+        connection,
+        [this] { return protected_ = true; },
+        [] {
+          return ScreenRecordingCompanions::ScreenAccess{true, true};
+        },
+        {.dismissCountdown = [this] { countdownDismissed = true; },
+         .recordingBar = [] { return ScreenRecordingCompanions::RecordingBar{}; },
+         .showRecordingBar = [] {},
+         .bringRecordingBarToFront = [] {},
+         .showAreaScrim = [](const Rect&) {},
+         .showCameraBubble = [] {},
+         .hideCameraBubble = [] {},
+         .windowBounds = [](std::uint32_t) { return std::optional<Rect>(); }}});
 
     auto completionEnvironment = RecordingCompletion::Environment::over(api);
     completionEnvironment.tempFiles = &tempFiles;
@@ -139,7 +150,7 @@ class RecordingManagerIntegration : public test::UploadIntegrationFixture {
     r.cancelAudioRecorder = [](AudioRecorder& recorder) {
       if (auto* mic = dynamic_cast<MicrophoneRecorder*>(&recorder)) mic->cancel();
     };
-    r.cancelAIInferenceRecorder = [this] { aiRecorder->cancel(); };
+    r.cancelAIInferenceRecorder = [this] { assembly->cancelAIInference(); };
     r.cancelCameraRecorder = [](CameraRecorder&) {};
     r.clearLiveRecordingUIFlag = [] { ScreenRecordingOperation::clearLiveRecordingUIFlag(); };
     r.removeLiveRecordingControls = [] {};
@@ -161,27 +172,22 @@ class RecordingManagerIntegration : public test::UploadIntegrationFixture {
     manager = std::make_unique<RecordingManager>(RecordingManager::Environment{
         state, *sessions, RecordingAPIManager(test::quietAPINeighbours(api, users, state)),
         RecordingErrorHandler(std::move(errors)), *resources,
-        RecordingFailureReport(std::move(reports)), preferences, *tracks, *services, countdown,
-        controls, start});
+        RecordingFailureReport(std::move(reports)), preferences, assembly->tracks(), *services,
+        countdown, controls, start});
   }
 
   void TearDown() override {
     if (manager) drive([this] { manager->waitForBackgroundWork(); });
-    if (companions) companions->waitForEntries();
+    if (assembly) assembly->waitForBackgroundWork();
     if (auto mic = std::dynamic_pointer_cast<MicrophoneRecorder>(state.audioRecorder)) {
       mic->cancel();
     }
     if (state.screenCaptureRecorder) state.screenCaptureRecorder->cancel();
-    aiRecorder->cancel();
+    if (assembly) assembly->cancelAIInference();
+    if (!tone.empty()) test::unloadModule(tone);
     windows.stopAnimation();
     loop.runPending();
     if (!module.empty()) test::unloadModule(module);
-  }
-
-  static AssetWriterFactory videoWriters() {
-    return [](const std::filesystem::path& url, AssetWriter::FileType type) {
-      return std::shared_ptr<AssetWriter>(FfmpegAssetWriter::make(url, type));
-    };
   }
 
   bool drive(const std::function<void()>& operation) {
@@ -201,30 +207,22 @@ class RecordingManagerIntegration : public test::UploadIntegrationFixture {
   std::unique_ptr<UserDefaults> settings = UserDefaults::inMemory();
   RecordingState state{*defaults};
   std::shared_ptr<RecordingSessionCenter> sessions = RecordingSessionCenter::create(*defaults);
-  RecordingPreferences preferences{*defaults, nullptr, std::nullopt};
-  TempFileManager tempFiles{dir.path() / "recordings", nullptr,
-                            ProcessExecutableLookup::system()};
-  std::shared_ptr<AIInferenceVideoRecorder> aiRecorder =
-      AIInferenceVideoRecorder::make({provider, videoWriters(), tempFiles, *settings});
+  RecordingPreferences preferences{*defaults, std::make_shared<Headphones>(), std::nullopt};
+  TempFileManager tempFiles{dir.path() / "recordings", nullptr, ProcessExecutableLookup::system()};
   std::shared_ptr<EventTracker> tracker = EventTracker::create();
-  RecordingEventManager events{*tracker};
 
   std::shared_ptr<PulseAudioConnection> connection;
-  std::unique_ptr<PulseAudioHardware> hardware;
-  std::unique_ptr<PulseAudioInputUnitFactory> units;
-  FfmpegAacFileWriterFactory aac;
-  SystemMicrophoneAuthorization authorization;
   std::string module;
+  std::string tone;
 
   TeamOne users;
-  CountdownCard countdown;
-  RecordingControls controls;
-  StartServices start;
+  test::InertCountdownCard countdown;
+  test::InertRecordingControls controls;
+  test::InertStartServices start;
   std::string shownError;
-  std::shared_ptr<AudioRecordingOperation> microphone;
-  std::unique_ptr<RecordingManagerCompanions> companions;
-  std::unique_ptr<ScreenRecordingOperation> screen;
-  std::unique_ptr<ScreenRecordingTracks> tracks;
+  std::atomic<bool> protected_{false};
+  std::atomic<bool> countdownDismissed{false};
+  std::unique_ptr<app::RecordingAssembly> assembly;
   std::unique_ptr<RecordingCompletion> completion;
   std::unique_ptr<CompletingServices> services;
   std::unique_ptr<RecordingResourceManager> resources;
@@ -266,6 +264,9 @@ TEST_F(RecordingManagerIntegration, StartPauseResumeStopGivesACompletedRecording
   EXPECT_NEAR(probed.durationSeconds, 8.0, 0.7) << "the 2 s pause is not in the video";
   EXPECT_EQ(probed.decodeErrors, 0);
   EXPECT_TRUE(body.contains("microphone_audio_file_path")) << "the microphone was recorded";
+  EXPECT_TRUE(body.contains("system_audio_file_path")) << "the tone was recorded";
+  EXPECT_TRUE(countdownDismissed) << "the countdown card closes as capture starts";
+  EXPECT_TRUE(protected_) << "the machine is kept awake while recording";
   EXPECT_EQ(sessions->current(), nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/video_writer/MediaProbe.h"
 #include "platform/video_writer/linux/FfmpegAssetWriter.h"
+#include "support/InertRecordingNeighbours.h"
 #include "upload/UploadIntegrationFixture.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/records/MultipartUploadHandle.h"
@@ -101,7 +102,7 @@ class ScreenRecordingOperationIntegration : public test::UploadIntegrationFixtur
   TempFileManager tempFiles{dir.path(), nullptr, ProcessExecutableLookup::system()};
   std::shared_ptr<AIInferenceVideoRecorder> aiRecorder =
       AIInferenceVideoRecorder::make({provider, writers(), tempFiles, *settings});
-  ScreenRecordingCompanions companions;
+  test::InertScreenCompanions companions;
   std::unique_ptr<ScreenRecordingOperation> operation = makeOperation();
   std::optional<std::filesystem::path> aiFile;
 };

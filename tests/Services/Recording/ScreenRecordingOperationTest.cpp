@@ -9,7 +9,6 @@
 #include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/Model/TempFileManager.h"
 #include "Services/Recording/ScreenRecordingOperation.h"
-#include "support/LogCapture.h"
 #include "capture/screen/ScreenRecordingError.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Task.h"
@@ -17,6 +16,8 @@
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
 #include "platform/video_writer/TestFrames.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "support/InertRecordingNeighbours.h"
+#include "support/LogCapture.h"
 #include "upload/MultipartUploadEndpoints.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/records/MultipartUploadHandle.h"
@@ -27,7 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Records what the operation asks of its neighbours, in order.
-class RecordingCompanions final : public ScreenRecordingCompanions {
+class RecordingCompanions final : public test::InertScreenCompanions {
  public:
   ScreenAccess access;
   bool failMicrophoneResume = false;
@@ -500,7 +501,7 @@ namespace quendix {
 namespace {
 
 // The microphone's files, as the audio side would leave them.
-class MicrophoneCompanions final : public ScreenRecordingCompanions {
+class MicrophoneCompanions final : public test::InertScreenCompanions {
  public:
   std::optional<MicrophoneFiles> files;
   bool enabled = true;
