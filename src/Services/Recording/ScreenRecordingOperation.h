@@ -70,15 +70,15 @@ class ScreenRecordingCompanions {
   virtual void startEventListening(const Rect& recordedRect, const Rect& displayFrame,
                                    double videoStart) = 0;
   // Microphone; the throwing ones end the operation that called them.
-  virtual void ensureMicrophoneCaptureActive() {}
+  virtual void ensureMicrophoneCaptureActive() = 0;
   // The pause's start and span on the host clock, as the screen recorder
   // measured them (nothing when it has none): the span every track cuts.
-  virtual void pauseMicrophone(std::optional<double> pausedAtHostSeconds) {}
-  virtual void resumeMicrophone(std::optional<double> pausedSeconds) {}
-  virtual void restartMicrophone() {}
+  virtual void pauseMicrophone(std::optional<double> pausedAtHostSeconds) = 0;
+  virtual void resumeMicrophone(std::optional<double> pausedSeconds) = 0;
+  virtual void restartMicrophone() = 0;
   virtual bool hasMicrophoneRecorder() = 0;
   virtual bool microphoneRecordingEnabled() = 0;
-  virtual void prepareMicrophoneForCompletion() {}
+  virtual void prepareMicrophoneForCompletion() = 0;
   virtual std::optional<MicrophoneFiles> completeMicrophone() = 0;
   // Camera.
   virtual void startCamera() = 0;
