@@ -1,5 +1,7 @@
 #include "ProgramDeviceRecording.h"
 
+#include "ProgramOnboarding.h"
+
 #include <exception>
 #include <utility>
 
@@ -56,7 +58,9 @@ struct ProgramDeviceRecording::Parts {
   DeviceCaptureDiscovery& discovery = DeviceCaptureDiscovery::shared();
   ReplayDeviceCaptureSessions sessions{ReplayDeviceCaptureSessions::configuredReplayVideo()};
   FfmpegAacFileWriterFactory aac;
-  ProgramRecordingServices program;
+  // The program's one set of recording services, shared with screen
+  // recordings (its too-short notice goes to the upload cards).
+  RecordingServices& program = *programRecordingServices();
   RecordingAPIManager api;
   std::shared_ptr<DeviceRecordingServices> services = std::make_shared<DeviceRecordingServices>();
 

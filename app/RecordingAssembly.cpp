@@ -129,10 +129,12 @@ class AssembledCompanions final : public RecordingManagerCompanions {
   }
 
   bool hasSystemAudio() override { return env_.state.systemAudioRecorder != nullptr; }
-  void pauseSystemAudio() override {
-    if (auto recorder = env_.state.systemAudioRecorder) recorder->pause();
+  void pauseSystemAudio(std::optional<double> pausedAtHostSeconds) override {
+    if (auto recorder = env_.state.systemAudioRecorder) recorder->pause(pausedAtHostSeconds);
   }
-  void resumeSystemAudio() override { SystemAudioRecordingOperation::resumeRecording(env_.state); }
+  void resumeSystemAudio(std::optional<double> pausedSeconds) override {
+    if (auto recorder = env_.state.systemAudioRecorder) recorder->resume(pausedSeconds);
+  }
   void resetSystemAudioForRestart() override {
     if (auto recorder = env_.state.systemAudioRecorder) recorder->resetForRestart();
   }

@@ -744,7 +744,9 @@ int run(int argc, char** argv) {
   // A later launch hands over its links; one with none is a reopen.
   instance.onURLs = [&links, &shell](std::vector<std::string> forwarded) {
     if (forwarded.empty())
-      shell.reopen(std::ranges::any_of(dockIconWindows(), DockIconPolicy::countsForDockIcon));
+      shell.reopen(std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget* w) {
+        return isOrdinaryWindow(programWindow(*w));
+      }));
     else
       links.processURLs(forwarded);
   };

@@ -25,7 +25,7 @@ constexpr auto kFirstWindowDelay = std::chrono::milliseconds(300);
 // Every field is listed here; the size check catches one added to the
 // record and not to the list.
 static_assert(sizeof(AppDelegate::Steps) ==
-              28 * sizeof(std::function<void()>) + sizeof(NotificationCenter*));
+              27 * sizeof(std::function<void()>) + sizeof(NotificationCenter*));
 
 std::vector<std::string> AppDelegate::Steps::missing() const {
   // whenPermissionsPublished may stay unset.
@@ -34,7 +34,6 @@ std::vector<std::string> AppDelegate::Steps::missing() const {
       .require(recoverTempDirectories, "recoverTempDirectories")
       .require(purgeExpiredUploads, "purgeExpiredUploads")
       .require(createWorkspaceTargetStore, "createWorkspaceTargetStore")
-      .require(startDockPolicy, "startDockPolicy")
       .require(installMainMenu, "installMainMenu")
       .require(isSignedIn, "isSignedIn")
       .require(userId, "userId")

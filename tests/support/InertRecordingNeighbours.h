@@ -33,8 +33,8 @@ class InertScreenCompanions : public ScreenRecordingCompanions {
   void enableRecordingProtections() override {}
   void startEventListening(const Rect&, const Rect&, double) override {}
   void ensureMicrophoneCaptureActive() override {}
-  void pauseMicrophone() override {}
-  void resumeMicrophone() override {}
+  void pauseMicrophone(std::optional<double>) override {}
+  void resumeMicrophone(std::optional<double>) override {}
   void restartMicrophone() override {}
   bool hasMicrophoneRecorder() override { return false; }
   bool microphoneRecordingEnabled() override { return false; }
@@ -47,8 +47,8 @@ class InertScreenCompanions : public ScreenRecordingCompanions {
   std::optional<std::filesystem::path> stopCamera() override { return std::nullopt; }
   std::optional<std::filesystem::path> cameraOutputURL() override { return std::nullopt; }
   bool hasSystemAudio() override { return false; }
-  void pauseSystemAudio() override {}
-  void resumeSystemAudio() override {}
+  void pauseSystemAudio(std::optional<double>) override {}
+  void resumeSystemAudio(std::optional<double>) override {}
   void resetSystemAudioForRestart() override {}
   std::optional<std::filesystem::path> completeSystemAudio() override { return std::nullopt; }
 };
