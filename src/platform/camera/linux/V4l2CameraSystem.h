@@ -13,8 +13,8 @@ namespace quendix {
 // keeps it across re-enumeration), or its node path when it reports none.
 //
 // A stream asks for Motion-JPEG at the requested size where the camera
-// offers it, else YUYV (at the nearest size the driver has when neither
-// offers that size), and for `kFrameRate`; it converts each picture to BGRA
+// offers it, else YUYV at that size, else the driver's nearest size
+// (Motion-JPEG first), and for `kFrameRate`; it converts each picture to BGRA
 // (V4l2FrameConverter) and reads on a thread of its own. A camera that goes
 // away mid-stream (ENODEV, the node reporting an error, or any other
 // failure that ends the reading) stops its stream and is reported to the
