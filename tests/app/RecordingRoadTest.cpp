@@ -157,12 +157,11 @@ TEST_F(RecordingRoad, DISABLED_ADisplayRecordingKeepsItsClicksAndItsSystemAudioO
   EXPECT_GT(*loudness, -40.0) << "the system audio is silent";
 }
 
-// Off until the local service's fault on the start request is set the way
-// it applies: as written here the start still succeeds.
-TEST_F(RecordingRoad, DISABLED_AStartTheServiceRefusesIsShownToTheUser) {
+TEST_F(RecordingRoad, AStartTheServiceRefusesIsShownToTheUser) {
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"recordingStartBeepEnabled", false}}));
   run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
-                  "'{\"method\":\"POST\",\"path\":\".*/recording/v2/start\",\"status\":500}' ") +
+                  "'{\"method\":\"POST\",\"path\":\".*/recording/v2/"
+                  "start\",\"action\":\"status\",\"status\":500,\"times\":10}' ") +
       road::kServiceBase + "/__control/faults");
   ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
