@@ -146,7 +146,7 @@ TEST_F(AppStartupTest, LaunchRunsItsStepsInOrderThenTheFirstWindowAndTheUploads)
       "workspace@0",    "menu@0",        "agreement:u1@0",
       "team@0",         "stateModel@0",  "statusItem@0",
       "devices@0",      "hotKeys@0",     "updater@0",
-      "updateBridge@0", "recheck@500",   "permissionsGrantedUI@500",
+      "recheck@500",    "permissionsGrantedUI@500",
       "launcher@800",   "uploads@1800"};
   EXPECT_EQ(trace, expected);
   EXPECT_FALSE(defaults->object("defaultProjectId").has_value());

@@ -31,7 +31,7 @@ TEST(ShellPorts, AnEmptyRecordNamesEveryRequiredPort) {
       {AppShell::Surfaces{}.missing(), 32, {"confirmDeletePending", "showLauncher", "programPath"}},
       // Every step but the optional wait for published permission results.
       {AppDelegate::Steps{}.missing(),
-       28,
+       27,
        {"hideNotes", "resetCountdown", "loadRecordingDevices", "notifications"}},
   };
   for (const auto& c : cases) {

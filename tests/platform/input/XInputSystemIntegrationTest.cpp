@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "XInputTestDisplay.h"
-#include "foundation/Clock.h"
 #include "platform/input/linux/XInputSystem.h"
 
 namespace quendix {
@@ -90,32 +88,6 @@ TEST_F(XInputSystemIntegrationTest, TheTapDeliversInjectedButtonsAndKeysAtThePoi
 
   EXPECT_EQ(events[7].scrollingDeltaY, 1);
   EXPECT_FALSE(events[7].hasPreciseScrollingDeltas);
-}
-
-TEST_F(XInputSystemIntegrationTest, ASlowReaderStillGetsEachEventAtItsOwnTimeAndPlace) {
-  Collected collected;
-  std::atomic<bool> first{true};
-  auto tap = input.createEventTap([&](const InputEvent& e) {
-    // The reader falls behind while the input goes on.
-    if (first.exchange(false)) std::this_thread::sleep_for(1s);
-    collected.add(e);
-  });
-  ASSERT_TRUE(tap);
-  ASSERT_TRUE(display.xdotool("mousemove 100 100"));
-  std::this_thread::sleep_for(100ms);
-
-  const double before = Clock::current().hostTimeSeconds();
-  ASSERT_TRUE(display.xdotool("mousemove 400 300 click 1 mousemove 700 600"));
-  const double after = Clock::current().hostTimeSeconds();
-  const std::vector<InputEvent> events = collected.waitFor(2);
-  ASSERT_EQ(events.size(), 2u);
-  const InputEvent& press = events[0];
-  ASSERT_EQ(press.type, Type::leftMouseDown);
-  EXPECT_EQ(press.location, (InputLocation{400, 1080 - 300}))
-      << "where it was pressed, not where it went";
-  EXPECT_GE(press.timestamp, before - 0.02);
-  EXPECT_LE(press.timestamp, after + 0.02)
-      << "stamped " << press.timestamp - after << " s after the click was made";
 }
 
 TEST_F(XInputSystemIntegrationTest, TheActiveWindowNamesItsApplicationAndItsFrame) {

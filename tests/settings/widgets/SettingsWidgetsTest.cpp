@@ -172,7 +172,7 @@ TEST_F(ShortcutsViewFixture, AListeningFieldTakesEveryKeyBeforeWindowShortcuts) 
   EXPECT_FALSE(pane->model().listening());
   EXPECT_EQ(shortcutDisplayString(manager.bindings()[5]), "Ctrl+1");
   ASSERT_EQ(announcer.entries().size(), 1u);
-  EXPECT_EQ(announcer.entries()[0].text, "Restart recording set to Control 1");
+  EXPECT_EQ(announcer.entries()[0].text, "Restart recording set to Ctrl 1");
 
   QTest::keyClick(pane->field(ShortcutAction::restartRecording), Qt::Key_1, Qt::ControlModifier);
   EXPECT_EQ(ctrlOne, 1) << "not listening: the key is the window's again";
