@@ -56,6 +56,10 @@ TEST_F(LauncherRoad, TrayClickPickerWindowRecordingAndAClickElsewhere) {
   // The tray's fallback window toggles the launcher.
   click(*statusItem);
   ASSERT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s)) << summary();
+  ASSERT_TRUE(test::waitUntil(
+      [] { return windowGeometry(run("xdotool getwindowfocus")).width >= 1920; }, 5s))
+      << "no full-screen overlay took the keyboard\n"
+      << summary();
   click(*statusItem);
   ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 5s)) << summary();
 
@@ -117,12 +121,16 @@ TEST_F(LauncherRoad, AnAreaDraggedOnTheOverlaysIsCountedDownAndRecordedAtItsSize
   ASSERT_TRUE(test::waitUntil([&] { return logHas("Successfully retrieved user team"); }, 10s))
       << summary();
 
-  // Area mode: Start opens the overlays; the one dragged on takes the
-  // keyboard itself (the window manager does not manage them).
+  // Area mode: Start opens the overlays, which take the keyboard themselves
+  // (the window manager does not manage them).
   std::this_thread::sleep_for(500ms);
   launcherKeys("key ctrl+3");
   launcherKeys("key Return");
   ASSERT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s)) << summary();
+  ASSERT_TRUE(test::waitUntil(
+      [] { return windowGeometry(run("xdotool getwindowfocus")).width >= 1920; }, 5s))
+      << "no full-screen overlay took the keyboard\n"
+      << summary();
 
   run("xdotool mousemove 300 300 mousedown 1");
   std::this_thread::sleep_for(150ms);
@@ -131,10 +139,6 @@ TEST_F(LauncherRoad, AnAreaDraggedOnTheOverlaysIsCountedDownAndRecordedAtItsSize
   run("xdotool mousemove 700 600");
   std::this_thread::sleep_for(150ms);
   run("xdotool mouseup 1");
-  ASSERT_TRUE(test::waitUntil(
-      [] { return windowGeometry(run("xdotool getwindowfocus")).width >= 1920; }, 5s))
-      << "no full-screen overlay took the keyboard\n"
-      << summary();
   key("Return");
 
   // The countdown card counts down, then the area records.

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <cmath>
 
 #include "design/panels/CaptureExclusion.h"
@@ -96,15 +97,26 @@ class QtAreaOverlay final : public AreaOverlay {
     // Only the overlay under the pointer may take the keyboard.
     canvas_.setAttribute(Qt::WA_ShowWithoutActivating, !makeKey);
     design::QtPanelWindow::orderJoinedFront(canvas_);
-    if (makeKey) {
-      canvas_.activateWindow();
-      canvas_.setFocus(Qt::OtherFocusReason);
+    if (!makeKey) return;
+    takeKeyboard();
+    // The window manager hands the focus on when the launcher hides, which
+    // can come just after this: take the keyboard back while nothing else
+    // was clicked.
+    for (const int delayMs : {150, 400}) {
+      QTimer::singleShot(delayMs, &canvas_, [this] {
+        if (canvas_.isVisible() && !canvas_.isActiveWindow()) takeKeyboard();
+      });
     }
   }
   void close() override { canvas_.hide(); }
 
  private:
   Point global(Point local) const { return {frame_.x + local.x, frame_.y + local.y}; }
+
+  void takeKeyboard() {
+    canvas_.activateWindow();
+    canvas_.setFocus(Qt::OtherFocusReason);
+  }
 
   void takeBackdrop() {
     QScreen* screen = QGuiApplication::primaryScreen();
