@@ -30,8 +30,6 @@ ALLOWED = {
     ("src/logging/problem_report/ProblemReportPlatform.cpp", "Mac Pro"): "Apple hardware's own model name, sent in the report's device_model",
     ("src/logging/problem_report/ProblemReportPlatform.cpp", "Mac"): "matches the firmware's Apple model identifiers",
     ("src/logging/problem_report/ProblemReportPlatform.cpp", "Mac Studio"): "Apple hardware's own model name, sent in the report's device_model",
-    ("src/capture/screen/ScreenCaptureRecorder.cpp",
-     "Intel Mac detected: applying 250ms warm-up delay for hardware encoder"): "a log line being removed with its delay",
 }
 
 LITERAL = re.compile(r'(?:u8|u|U|L)?R"([^(\s]*)\((.*?)\)\1"|(?:u8|u|U|L)?"((?:[^"\\\n]|\\.)*)"|\'(?:[^\'\\\n]|\\.)*\'', re.S)
