@@ -59,7 +59,9 @@ class CameraOperationTest : public ::testing::Test {
     while (!done) {
       if (feedFrames) {
         cameras_->deliverFrame("desk", MediaTime::hostNow());
-      } else {
+      } else if (cameras_->opens("desk") > 0) {
+        // Only once the camera is open, so that the session's own time-outs
+        // are not run out while a loaded machine is still opening it.
         clock_.advance(500ms);
       }
       std::this_thread::sleep_for(1ms);
