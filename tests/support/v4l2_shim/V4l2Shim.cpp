@@ -382,13 +382,13 @@ void releaseBuffers(State& st, Device& d) {
 }
 
 void setTimer(int fd, int rate) {
-  itimerspec spec{};
+  itimerspec period{};
   if (rate > 0) {
     const long nanos = 1000000000L / rate;
-    spec.it_interval = {nanos / 1000000000L, nanos % 1000000000L};
-    spec.it_value = spec.it_interval;
+    period.it_interval = {nanos / 1000000000L, nanos % 1000000000L};
+    period.it_value = period.it_interval;
   }
-  timerfd_settime(fd, 0, &spec, nullptr);
+  timerfd_settime(fd, 0, &period, nullptr);
 }
 
 bool dueToGo(const Device& d) {
