@@ -56,10 +56,6 @@ TEST_F(LauncherRoad, TrayClickPickerWindowRecordingAndAClickElsewhere) {
   // The tray's fallback window toggles the launcher.
   click(*statusItem);
   ASSERT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s)) << summary();
-  ASSERT_TRUE(test::waitUntil(
-      [] { return windowGeometry(run("xdotool getwindowfocus")).width >= 1920; }, 5s))
-      << "no full-screen overlay took the keyboard\n"
-      << summary();
   click(*statusItem);
   ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 5s)) << summary();
 

@@ -74,7 +74,16 @@ class QtAreaOverlay final : public AreaOverlay {
         if (shown) design::QtPanelWindow::orderJoinedFront(canvas_);
       }
     });
+    keyboardWatch_.setInterval(100);
+    QObject::connect(&keyboardWatch_, &QTimer::timeout, &canvas_, [this] {
+      if (!canvas_.isVisible() || ++keyboardChecks_ > kKeyboardChecks) {
+        keyboardWatch_.stop();
+      } else if (!canvas_.isActiveWindow()) {
+        takeKeyboard();
+      }
+    });
     canvas_.onMouseDown = [this](Point p) {
+      keyboardWatch_.stop();
       if (!canvas_.isActiveWindow()) canvas_.activateWindow();
       if (events_.mouseDown) events_.mouseDown(global(p));
     };
@@ -100,15 +109,15 @@ class QtAreaOverlay final : public AreaOverlay {
     if (!makeKey) return;
     takeKeyboard();
     // The window manager hands the focus on when the launcher hides, which
-    // can come just after this: take the keyboard back while nothing else
-    // was clicked.
-    for (const int delayMs : {150, 400}) {
-      QTimer::singleShot(delayMs, &canvas_, [this] {
-        if (canvas_.isVisible() && !canvas_.isActiveWindow()) takeKeyboard();
-      });
-    }
+    // on a busy machine comes well after this: for a while, take the
+    // keyboard back whenever it went elsewhere before the overlay was used.
+    keyboardChecks_ = 0;
+    keyboardWatch_.start();
   }
-  void close() override { canvas_.hide(); }
+  void close() override {
+    keyboardWatch_.stop();
+    canvas_.hide();
+  }
 
  private:
   Point global(Point local) const { return {frame_.x + local.x, frame_.y + local.y}; }
@@ -130,9 +139,13 @@ class QtAreaOverlay final : public AreaOverlay {
         screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage());
   }
 
+  static constexpr int kKeyboardChecks = 30;
+
   BottomLeftOriginRect frame_;
   Events events_;
   SelectionCanvasWidget canvas_;
+  QTimer keyboardWatch_;
+  int keyboardChecks_ = 0;
 };
 
 }  // namespace
