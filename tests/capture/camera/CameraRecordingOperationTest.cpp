@@ -59,10 +59,11 @@ class CameraOperationTest : public ::testing::Test {
     while (!done) {
       if (feedFrames) {
         cameras_->deliverFrame("desk", MediaTime::hostNow());
-      } else if (cameras_->opens("desk") > 0) {
-        // Only once the camera is open, so that the session's own time-outs
-        // are not run out while a loaded machine is still opening it.
-        clock_.advance(500ms);
+      } else {
+        // Only once the recorder has started, so that the start's own
+        // time-out is not run out while a slow machine is still starting.
+        loop_.runPending();
+        if (log_.find("Recorder reported start")) clock_.advance(200ms);
       }
       std::this_thread::sleep_for(1ms);
     }
@@ -116,7 +117,8 @@ TEST_F(CameraOperationTest, StartsOnceAndUploadsLive) {
 
 TEST_F(CameraOperationTest, NoFirstFrameOnlyWarns) {
   startOnWorker(false);
-  EXPECT_TRUE(log_.find("Camera recording started but first frame was not written within 3s"));
+  EXPECT_TRUE(log_.find("Camera recording started but first frame was not written within 3s"))
+      << log_.text();
   EXPECT_TRUE(state_.cameraRecorder);
   EXPECT_EQ(liveUploads_, 1);
 }

@@ -222,11 +222,10 @@ TEST_F(ScreenCaptureRecorderTest, TheFirstWrittenFrameResolvesTheStartOnceWithTh
     ++calls;
   });
   ASSERT_TRUE(loop.runUntil([&] { return stream(0)->isRunning(); }, 2s));
-  // Three frames at once: the first is written at time 0, any other that
-  // comes after the session started a frame time after the one before.
-  deliver(0);
-  deliver(0);
-  deliver(0);
+  // Three frames of one moment: the first is written at time 0, any other
+  // that comes after the session started a frame time after the one before.
+  const auto moment = MediaTime::hostNow();
+  for (int i = 0; i < 3; ++i) stream(0)->deliver(FakeCaptureStream::frame(picture, moment));
   ASSERT_TRUE(loop.runUntil([&] { return calls > 0; }, 2s));
   recorder->streamOutput()->snapshot();  // the frames' appends have run
   const auto& appended = writer(0)->appended();

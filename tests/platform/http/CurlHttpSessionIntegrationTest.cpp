@@ -289,21 +289,23 @@ TEST_F(CurlHttpSession, TheResourceTimeOutEndsATransferThatKeepsTrickling) {
   trickle.times = -1;
   trickle.action = Fault::Action::trickle;
   trickle.trickleInterval = 100ms;
-  trickle.trickleBytes = 20;  // 2 s in all, never idle for long
+  trickle.trickleBytes = 40;  // 4 s in all, never idle for long
   service.state().faults.add(trickle);
 
-  auto bounded = HttpSession::makeSystemSession(configuration(400ms, 600ms));
+  // Idle time-outs ten trickle intervals long, so that a slowed-down server
+  // thread does not look idle.
+  auto bounded = HttpSession::makeSystemSession(configuration(1s, 1500ms));
   const auto started = SteadyClock::now();
   const auto cut = sendAndWait(*bounded, get(url("/__test/echo")));
   ASSERT_TRUE(cut.failure);
   EXPECT_EQ(cut.failure->kind, HttpFailure::Kind::timedOut);
-  EXPECT_LT(SteadyClock::now() - started, 2s);
+  EXPECT_LT(SteadyClock::now() - started, 3500ms);
 
   // Data that keeps flowing keeps the request time-out from running out.
-  auto patient = HttpSession::makeSystemSession(configuration(400ms, 10s));
+  auto patient = HttpSession::makeSystemSession(configuration(1s, 20s));
   const auto whole = sendAndWait(*patient, get(url("/__test/echo")));
   ASSERT_FALSE(whole.failure) << whole.failure->description;
-  EXPECT_EQ(whole.body->size(), 20u);
+  EXPECT_EQ(whole.body->size(), 40u);
 }
 
 TEST_F(CurlHttpSession, NoMoreConnectionsToAHostThanConfigured) {

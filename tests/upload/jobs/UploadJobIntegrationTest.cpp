@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 
 #include "Services/Recording/Model/ProcessExecutableLookup.h"
 #include "Services/Recording/Model/TempFileManager.h"
@@ -9,11 +8,11 @@
 #include "api/AccountServices.h"
 #include "foundation/Files.h"
 #include "foundation/MainLoop.h"
+#include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 #include "local_service/LocalService.h"
 #include "local_service/recording/RecordingEndpoints.h"
 #include "local_service/recording/StorageServer.h"
-#include "logging/ScopedLogger.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
 #include "upload/UploadIntegrationFixture.h"
 #include "upload/UploadTestSupport.h"
@@ -110,14 +109,8 @@ class UploadJobIntegration : public ::testing::Test {
     loop.runPending();
   }
 
-  std::ostringstream console;
-  Logger logger{[this] {
-    Logger::Environment e;
-    e.dataFolder = [] { return std::optional<std::filesystem::path>(); };
-    e.console = &console;
-    return e;
-  }()};
-  ScopedLogger scopedLogger{logger};
+  // Read while the clean-up queue may still be logging.
+  LogCapture log;
   MainLoop loop;
   ScratchFolder scratch;
   StorageServer storage{StorageServer::Options{.dataDir = scratch / "storage"}};
@@ -204,7 +197,7 @@ TEST_F(UploadJobIntegration, AJobRidesOutServerErrorsDroppedConnectionsAndAStall
   EXPECT_FALSE(store->hasEntry(id));
   EXPECT_EQ(store->activeUploadState(), PendingUploadStore::ActiveUploadState::none);
   // The dropped part connections were ridden out by the part retries.
-  EXPECT_NE(console.str().find("upload attempt 1/"), std::string::npos);
+  EXPECT_TRUE(log.contains("upload attempt 1/")) << log.text();
 }
 
 }  // namespace
