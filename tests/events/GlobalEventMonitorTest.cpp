@@ -127,9 +127,13 @@ TEST_F(GlobalEventMonitorTest, TheWatchdogSwitchesADisabledTapBackOn) {
   EXPECT_TRUE(records().empty());
 
   clock.advance(GlobalEventMonitor::kWatchdogInterval);
-  ASSERT_TRUE(loop.runUntil([&] { return monitor->tapReenableCount() == 1; }));
-  EXPECT_TRUE(log.find(
-      "GlobalEventMonitor: watchdog found the event tap disabled; re-enabled it (count: 1)"));
+  // The watchdog's queue counts, then logs.
+  ASSERT_TRUE(loop.runUntil([&] {
+    return log.find(
+               "GlobalEventMonitor: watchdog found the event tap disabled; re-enabled it (count: 1)")
+        .has_value();
+  }));
+  EXPECT_EQ(monitor->tapReenableCount(), 1);
   send({event(Type::rightMouseDown, 150, 160, 40)});
   EXPECT_EQ(described(), std::vector<std::string>{"right_click 50,60 @40"});
 }

@@ -130,7 +130,8 @@ TEST_F(SetupViewTest, OpensAtItsAnchorAndScrollsToANewNextStep) {
 
   // The next step moves to Accessibility: an animated scroll to its row.
   statuses_.set({{P::screenRecording, S::allowed}});
-  pump();
+  // Looked at as soon as it runs: a slow machine's pumping can outlast it.
+  for (int i = 0; i < 20 && !view_->scrollAnimation(); ++i) QCoreApplication::processEvents();
   ASSERT_TRUE(view_->scrollAnimation());
   EXPECT_EQ(view_->scrollAnimation()->duration(), 150);
   EXPECT_EQ(view_->scrollAnimation()->endValue().toInt(),
