@@ -5,6 +5,7 @@
 
 #include "Services/Recording/RecordingManagerFixture.h"
 #include "local_service/Fault.h"
+#include "support/WaitUntil.h"
 
 namespace quendix::test {
 namespace {
@@ -371,7 +372,12 @@ TEST_F(RecordingManagerStartTest, AWindowThatCannotBeFocusedEndsTheStart) {
     parameters.window = window;
     int focuses = 0;
     neighbours.focus = [&] {
-      if (++focuses == c.failingFocus) throw std::runtime_error("window gone");
+      if (++focuses != c.failingFocus) return;
+      // After the countdown the start request is on its way: fail once the
+      // service has opened the recording, so that its undoing is seen.
+      if (c.opened)
+        EXPECT_TRUE(waitUntil([&] { return recordings->recordingIds().size() > openedBefore; }));
+      throw std::runtime_error("window gone");
     };
     ASSERT_TRUE(start());
     EXPECT_TRUE(calls.has("countdown rect 640x360"));
