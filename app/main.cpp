@@ -411,7 +411,8 @@ int run(int argc, char** argv) {
          auto& controller = UploadCardController::shared();
          controller->resumeStoredUploads();
          controller->showAllCards();
-       }});
+       },
+       [&reveal](const std::filesystem::path& file) { reveal.reveal({file}); }});
 
   setupOwner = &onboarding;
 

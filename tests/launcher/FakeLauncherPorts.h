@@ -78,6 +78,7 @@ class FakeLauncherServices : public launcher::LauncherServices {
   std::function<void()> countdownStartNow;
   int countdownSeconds = -1;
   std::vector<std::string> deviceStarts;
+  std::function<void(std::optional<DeviceStartFailure>)> deviceStartDone;
   std::map<std::uint32_t, Rect> captureDisplays;
   std::vector<std::string> nextTargets;
   std::vector<bool> bubbleClosedKeepingCamera;
@@ -133,8 +134,9 @@ class FakeLauncherServices : public launcher::LauncherServices {
     countdownStartNow = std::move(onStartNow);
   }
   void startDeviceRecording(const std::string& id,
-                            std::function<void(std::optional<DeviceStartFailure>)>) override {
+                            std::function<void(std::optional<DeviceStartFailure>)> done) override {
     deviceStarts.push_back(id);
+    deviceStartDone = std::move(done);
   }
   std::optional<Rect> captureDisplayFrame(std::uint32_t id) override {
     const auto found = captureDisplays.find(id);
