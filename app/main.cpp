@@ -607,19 +607,24 @@ int run(int argc, char** argv) {
   menu.showSetup = surfaces.showSetup;
   menu.showSignIn = [&shell] { shell.signIn(false); };
   menu.showSettings = [&settingsWindow] { settingsWindow.show(); };
-  launcher.setOpenSettings(menu.showSettings);
-  launcher.setShowSetupOrSignIn([&model, &shell, &onboarding] {
-    if (model.isSetupComplete())
-      shell.signIn(false);
-    else
-      onboarding.setup().showAtPendingAnchor();
-  });
-  launcher.setUpdateGate([&updater] { return updater.isUpdateRequired.value(); },
-                         [&updater] { return updater.allowsRecording(); });
-  auto launcherFollowsUpdater = updater.isUpdateRequired.subscribeToChanges(
-      [&launcher](const bool&) { launcher.updaterChanged(); });
   // This build has no help site: Help plays the tour.
   menu.openHelp = [&tour] { tour.show(/*autoplay=*/true); };
+  launcher.connect(
+      {.openSettings = menu.showSettings,
+       .showSetupOrSignIn =
+           [&model, &shell, &onboarding] {
+             if (model.isSetupComplete())
+               shell.signIn(false);
+             else
+               onboarding.setup().showAtPendingAnchor();
+           },
+       .showSetupAtPendingAnchor = [&onboarding] { onboarding.setup().showAtPendingAnchor(); },
+       .playTour = menu.openHelp,
+       .bindings = [&shortcuts] { return shortcuts.bindings(); },
+       .hasAgreedToRecording = &model.hasAgreedToRecording,
+       .setupPermissions = &setupPermissions,
+       .updateRequired = &updater.isUpdateRequired,
+       .allowsRecording = [&updater] { return updater.allowsRecording(); }});
   menu.toggleNotes = keys.toggleSpeakerNotes;
   menu.focusRecordingBar = keys.focusRecordingBar;
   menu.closeCountdown = [&hud] { hud.countdown().close(); };

@@ -87,9 +87,25 @@ class FakeLauncherServices : public launcher::LauncherServices {
   bool agreed = true;
   int setupObservers = 0;
 
+  std::map<std::string, launcher::SetupStatus> statuses;
+  std::vector<std::string> setupRequests;
+  std::optional<std::string> openKey;
+  // "setupOrSignIn", "pendingSetup", "settings", "help", in call order.
+  std::vector<std::string> shown;
+
   bool hasAgreedToRecording() override { return agreed; }
+  std::map<std::string, launcher::SetupStatus> setupStatuses() override { return statuses; }
   void startObservingSetup() override { ++setupObservers; }
   void stopObservingSetup() override { --setupObservers; }
+  bool requestSetupPermission(const std::string& id) override {
+    setupRequests.push_back(id);
+    return true;
+  }
+  void showSetupOrSignIn() override { shown.push_back("setupOrSignIn"); }
+  void showSetupAtPendingAnchor() override { shown.push_back("pendingSetup"); }
+  void openSettings() override { shown.push_back("settings"); }
+  void openHelp() override { shown.push_back("help"); }
+  std::optional<std::string> openLauncherShortcutText() override { return openKey; }
 
   void setCountdownNextTarget(const std::string& text, double) override {
     nextTargets.push_back(text);
