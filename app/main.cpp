@@ -60,6 +60,9 @@
 #include "settings/ShellUpdatesService.h"
 #include "settings/TourWindowController.h"
 #include "settings/widgets/DesktopFileReveal.h"
+#if QUENDIX_ENVIRONMENT_SWITCH
+#include "settings/widgets/EnvironmentSection.h"
+#endif
 #include "settings/widgets/QtShortcutKeyTap.h"
 #include "settings/widgets/SettingsPaneFactory.h"
 #include "settings/widgets/SettingsWindow.h"
@@ -185,6 +188,15 @@ bool isBusyForUpdate(bool overridePrompts) {
   std::vector<UploadCardController::UpdateState> states;
   for (const auto& job : cards->jobs()) states.push_back(cards->updateState(*job));
   return UploadCardController::uploadsBlockUpdate(states, overridePrompts);
+}
+
+// The developer build's service-environment switch; other builds have none.
+std::function<QWidget*()> environmentSectionOfThisBuild() {
+#if QUENDIX_ENVIRONMENT_SWITCH
+  return [] { return new settings::EnvironmentSection(); };
+#else
+  return {};
+#endif
 }
 
 // Ctrl+Q in any of the program's windows asks the quit decision.
@@ -516,7 +528,7 @@ int run(int argc, char** argv) {
       &model.isSignedIn,
       {},
       &tour,
-      {}};
+      environmentSectionOfThisBuild()};
   settings::SettingsWindowController settingsWindow(
       {[&](settings::SettingsNavigation& navigation) {
          auto window = settings::makeSettingsWindow(
