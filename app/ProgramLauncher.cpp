@@ -34,6 +34,7 @@
 #include "launcher/widgets/LauncherPanel.h"
 #include "launcher/wiring/CaptureRecordingStarter.h"
 #include "logging/Logger.h"
+#include "logging/PortCheck.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/linux/PulseAudioConnection.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
@@ -42,12 +43,13 @@
 #include "platform/camera/linux/V4l2CameraSystem.h"
 #include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
-#include "platform/system_info/UrlOpener.h"
 #include "recording_hud/CameraPreviewManager.h"
 #include "recording_hud/CountdownController.h"
 #include "recording_hud/HelpLinks.h"
 #include "recording_hud/WindowTarget.h"
 #include "recording_hud/widgets/CameraBubbleView.h"
+#include "shell/SetupPermissionsModel.h"
+#include "shell/ShortcutBindings.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
@@ -91,6 +93,22 @@ std::vector<MenuEntry> menuEntries(const std::vector<StatusMenuItem>& items,
     entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+SetupStatus setupStatus(SetupPermissionStatus status) {
+  switch (status) {
+    case SetupPermissionStatus::checking:
+      return SetupStatus::checking;
+    case SetupPermissionStatus::allowed:
+      return SetupStatus::allowed;
+    case SetupPermissionStatus::notAllowed:
+      return SetupStatus::notAllowed;
+    case SetupPermissionStatus::turnedOff:
+      return SetupStatus::turnedOff;
+    case SetupPermissionStatus::needsRestart:
+      return SetupStatus::needsRestart;
+  }
+  return SetupStatus::checking;
 }
 
 RecordingDevicesSnapshot launcherDevices(const RecordingDevices::Snapshot& snapshot) {
@@ -188,22 +206,37 @@ class ProgramServices final : public LauncherServices {
     hud::openPrivacyPane(static_cast<hud::PrivacyPane>(pane));
     PermissionsManager::shared().recheckAllPermissions();
   }
-  void showSetupOrSignIn() override {
-    if (setupOrSignIn) setupOrSignIn();
+  // Set once by `ProgramLauncher::connect`, before the launcher first shows.
+  ProgramLauncher::Shell shell;
+
+  bool hasAgreedToRecording() override { return shell.hasAgreedToRecording->value(); }
+  std::map<std::string, SetupStatus> setupStatuses() override {
+    std::map<std::string, SetupStatus> statuses;
+    for (const auto& [permission, status] : shell.setupPermissions->statuses.value())
+      statuses[std::string(rawValue(permission))] = setupStatus(status);
+    return statuses;
   }
-  std::function<void()> setupOrSignIn;
-  void openSettings() override {
-    if (openSettingsWindow) openSettingsWindow();
+  void startObservingSetup() override { shell.setupPermissions->startObserving(); }
+  void stopObservingSetup() override { shell.setupPermissions->stopObserving(); }
+  bool requestSetupPermission(const std::string& id) override {
+    for (const auto permission : allSetupPermissions()) {
+      if (rawValue(permission) != id) continue;
+      shell.setupPermissions->request(permission);
+      return true;
+    }
+    return false;
   }
-  void openHelp() override { hud::openHelpSite(*UrlOpener::system()); }
+  void showSetupOrSignIn() override { shell.showSetupOrSignIn(); }
+  void showSetupAtPendingAnchor() override { shell.showSetupAtPendingAnchor(); }
+  void openSettings() override { shell.openSettings(); }
+  void openHelp() override { shell.playTour(); }
+  std::optional<std::string> openLauncherShortcutText() override {
+    return boundKeyText(shell.bindings(), ShortcutAction::openLauncher);
+  }
   std::optional<bool> outputIsHeadphones() override { return quendix::app::outputIsHeadphones(); }
 
-  std::function<void()> openSettingsWindow;
-
-  bool updateRequired() override { return updateIsRequired && updateIsRequired(); }
-  bool allowsRecording() override { return !updateAllowsRecording || updateAllowsRecording(); }
-  std::function<bool()> updateIsRequired;
-  std::function<bool()> updateAllowsRecording;
+  bool updateRequired() override { return shell.updateRequired->value(); }
+  bool allowsRecording() override { return shell.allowsRecording(); }
 
   std::optional<RecordingDevicesSnapshot> cachedDevices() override {
     if (!devices_.devices) return std::nullopt;
@@ -512,22 +545,36 @@ void ProgramLauncher::attach(StatusItem& item, StatusBarMenuController& menu) {
     window->setObjectName(QStringLiteral("quendix-StatusBar-window"));
 }
 
-void ProgramLauncher::setOpenSettings(std::function<void()> open) {
-  parts_->services->openSettingsWindow = std::move(open);
+std::vector<std::string> ProgramLauncher::Shell::missing() const {
+  return PortCheck()
+      .require(openSettings, "openSettings")
+      .require(showSetupOrSignIn, "showSetupOrSignIn")
+      .require(showSetupAtPendingAnchor, "showSetupAtPendingAnchor")
+      .require(playTour, "playTour")
+      .require(bindings, "bindings")
+      .require(hasAgreedToRecording, "hasAgreedToRecording")
+      .require(setupPermissions, "setupPermissions")
+      .require(updateRequired, "updateRequired")
+      .require(allowsRecording, "allowsRecording")
+      .missing();
 }
 
-void ProgramLauncher::setShowSetupOrSignIn(std::function<void()> show) {
-  parts_->services->setupOrSignIn = std::move(show);
-}
-
-void ProgramLauncher::setUpdateGate(std::function<bool()> required,
-                                    std::function<bool()> allowsRecording) {
-  parts_->services->updateIsRequired = std::move(required);
-  parts_->services->updateAllowsRecording = std::move(allowsRecording);
-  parts_->controller->updaterChanged();
-}
-
-void ProgramLauncher::updaterChanged() {
+void ProgramLauncher::connect(Shell shell) {
+  reportMissingPorts("ProgramLauncher::Shell", shell.missing());
+  auto& services = *parts_->services;
+  services.shell = std::move(shell);
+  std::weak_ptr<LauncherController> weak = parts_->controller;
+  // The agreement and the permission rows change the gate; the updater the
+  // start.
+  const auto gate = [weak](const auto&) {
+    if (const auto c = weak.lock()) c->setupStatusesChanged();
+  };
+  auto& subscriptions = parts_->subscriptions;
+  subscriptions.push_back(services.shell.hasAgreedToRecording->subscribeToChanges(gate));
+  subscriptions.push_back(services.shell.setupPermissions->statuses.subscribeToChanges(gate));
+  subscriptions.push_back(services.shell.updateRequired->subscribeToChanges([weak](const bool&) {
+    if (const auto c = weak.lock()) c->updaterChanged();
+  }));
   parts_->controller->updaterChanged();
 }
 

@@ -3,11 +3,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "foundation/Published.h"
+#include "shell/ShortcutBinding.h"
 
 namespace quendix {
 class StatusItem;
 class StatusBarMenuController;
 class ScreenCaptureProvider;
+class SetupPermissionsModel;
 }  // namespace quendix
 
 namespace quendix::app {
@@ -35,16 +40,32 @@ class ProgramLauncher {
   // overflow button; once, after the item is installed.
   void attach(StatusItem& item, StatusBarMenuController& menu);
 
-  // The launcher's Settings button (the program's settings window).
-  void setOpenSettings(std::function<void()> open);
-  // The launcher's sign-in prompt (the setup window, or the sign-in window
-  // once set up).
-  void setShowSetupOrSignIn(std::function<void()> show);
-  // The updater's gate: whether an update is required, and whether a
-  // recording may start (false also shows the update).
-  void setUpdateGate(std::function<bool()> required, std::function<bool()> allowsRecording);
-  // Call when the updater's state changes.
-  void updaterChanged();
+  // What the launcher reaches of the program's shell, made after it. Every
+  // member is required: `missing()` names those left unset.
+  struct Shell {
+    // The launcher's Settings button: the program's settings window.
+    std::function<void()> openSettings;
+    // The sign-in prompt: the setup window, or the sign-in window once set up.
+    std::function<void()> showSetupOrSignIn;
+    // The setup window at its first unfinished step.
+    std::function<void()> showSetupAtPendingAnchor;
+    // Help: this build has no help site, so it plays the tour.
+    std::function<void()> playTour;
+    // The hot keys, for the footer's open-launcher hint.
+    std::function<std::vector<ShortcutBinding>()> bindings;
+    // The signed-in user's recording agreement, as the state model follows it.
+    Published<bool>* hasAgreedToRecording = nullptr;
+    // The setup steps' permission rows.
+    SetupPermissionsModel* setupPermissions = nullptr;
+    // The updater's gate: whether an update is required, and whether a
+    // recording may start (false also shows the update).
+    Published<bool>* updateRequired = nullptr;
+    std::function<bool()> allowsRecording;
+
+    std::vector<std::string> missing() const;
+  };
+  // Once, after the shell exists and before the launcher first shows.
+  void connect(Shell shell);
 
   // Reads the microphones and cameras in the background, once at launch, so
   // the launcher opens with them.

@@ -13,13 +13,16 @@
 #include "account/ui/WorkspaceAlerts.h"
 #include "account/ui/widgets/SignInView.h"
 #include "api/APIEnvironment.h"
+#include "capture/camera/DeviceModel.h"
 #include "design/Announcer.h"
+#include "logging/PortCheck.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
 #include "setup/widgets/SetupProgram.h"
 #include "setup/widgets/SetupRows.h"
 #include "setup/widgets/SetupWindow.h"
 #include "shell/RecentRecordingsStore.h"
+#include "shell/ShellWiring.h"
 #include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/StatusItem.h"
 #include "upload/jobs/UploadCardController.h"
@@ -41,6 +44,22 @@ class CardNoticeRecordingServices final : public ProgramRecordingServices {
     if (const auto cards = attachedCards.lock()) cards->showNotice("That was too short to save.");
   }
 };
+
+// The kind the launcher entered for a device recording, in the cards' terms.
+std::optional<UploadJobEnvironment::DeviceKind> cardDeviceKind(const std::string& recordingId) {
+  const auto& kinds = deviceKindsByRecordingId();
+  const auto found = kinds.find(recordingId);
+  if (found == kinds.end()) return std::nullopt;
+  switch (found->second) {
+    case DeviceKind::iPhone:
+      return UploadJobEnvironment::DeviceKind::iPhone;
+    case DeviceKind::iPad:
+      return UploadJobEnvironment::DeviceKind::iPad;
+    case DeviceKind::unknown:
+      break;
+  }
+  return UploadJobEnvironment::DeviceKind::unknown;
+}
 
 SignInFlow::Origin flowOrigin(AppShell::SignInOrigin origin) {
   switch (origin) {
@@ -120,6 +139,10 @@ ProgramOnboarding::ProgramOnboarding(Program program)
   cardShell.showSignInWindow = [this] {
     if (shell_ != nullptr) shell_->signIn(false);
   };
+  cardShell.showFile = program_.showFile;
+  fillUploadCardShellState(cardShell, program_.model, RecentRecordingsStore::shared());
+  cardShell.deviceKind = cardDeviceKind;
+  reportMissingPorts("UploadJobEnvironment::ProgramShell", cardShell.missing());
   UploadJobEnvironment::installProgramShell(std::move(cardShell));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,7 +36,9 @@ namespace quendix::app {
 RecordingServices* programRecordingServices();
 
 // The first-run setup window, the sign-in window, the workspace notices and
-// the upload card panels, wired to the program's shell. Made once on the
+// the upload card panels with what the cards reach of the program (its
+// windows, its state model and recent list, the device recordings' kinds),
+// wired to the program's shell. Made once on the
 // main thread, after the toasts and before the shell's surfaces; every
 // reference outlives it.
 class ProgramOnboarding {
@@ -54,6 +57,8 @@ class ProgramOnboarding {
     std::function<void(std::function<void()> onClose)> playTour;
     std::function<void()> showLauncher;
     std::function<void()> resumeStoredUploads;
+    // Shows a recording's file in the desktop's file manager.
+    std::function<void(const std::filesystem::path&)> showFile;
   };
 
   explicit ProgramOnboarding(Program program);

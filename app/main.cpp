@@ -60,6 +60,9 @@
 #include "settings/ShellUpdatesService.h"
 #include "settings/TourWindowController.h"
 #include "settings/widgets/DesktopFileReveal.h"
+#if QUENDIX_ENVIRONMENT_SWITCH
+#include "settings/widgets/EnvironmentSection.h"
+#endif
 #include "settings/widgets/QtShortcutKeyTap.h"
 #include "settings/widgets/SettingsPaneFactory.h"
 #include "settings/widgets/SettingsWindow.h"
@@ -185,6 +188,15 @@ bool isBusyForUpdate(bool overridePrompts) {
   std::vector<UploadCardController::UpdateState> states;
   for (const auto& job : cards->jobs()) states.push_back(cards->updateState(*job));
   return UploadCardController::uploadsBlockUpdate(states, overridePrompts);
+}
+
+// The developer build's service-environment switch; other builds have none.
+std::function<QWidget*()> environmentSectionOfThisBuild() {
+#if QUENDIX_ENVIRONMENT_SWITCH
+  return [] { return new settings::EnvironmentSection(); };
+#else
+  return {};
+#endif
 }
 
 // Ctrl+Q in any of the program's windows asks the quit decision.
@@ -411,7 +423,8 @@ int run(int argc, char** argv) {
          auto& controller = UploadCardController::shared();
          controller->resumeStoredUploads();
          controller->showAllCards();
-       }});
+       },
+       [&reveal](const std::filesystem::path& file) { reveal.reveal({file}); }});
 
   setupOwner = &onboarding;
 
@@ -515,7 +528,7 @@ int run(int argc, char** argv) {
       &model.isSignedIn,
       {},
       &tour,
-      {}};
+      environmentSectionOfThisBuild()};
   settings::SettingsWindowController settingsWindow(
       {[&](settings::SettingsNavigation& navigation) {
          auto window = settings::makeSettingsWindow(
@@ -606,19 +619,24 @@ int run(int argc, char** argv) {
   menu.showSetup = surfaces.showSetup;
   menu.showSignIn = [&shell] { shell.signIn(false); };
   menu.showSettings = [&settingsWindow] { settingsWindow.show(); };
-  launcher.setOpenSettings(menu.showSettings);
-  launcher.setShowSetupOrSignIn([&model, &shell, &onboarding] {
-    if (model.isSetupComplete())
-      shell.signIn(false);
-    else
-      onboarding.setup().showAtPendingAnchor();
-  });
-  launcher.setUpdateGate([&updater] { return updater.isUpdateRequired.value(); },
-                         [&updater] { return updater.allowsRecording(); });
-  auto launcherFollowsUpdater = updater.isUpdateRequired.subscribeToChanges(
-      [&launcher](const bool&) { launcher.updaterChanged(); });
   // This build has no help site: Help plays the tour.
   menu.openHelp = [&tour] { tour.show(/*autoplay=*/true); };
+  launcher.connect(
+      {.openSettings = menu.showSettings,
+       .showSetupOrSignIn =
+           [&model, &shell, &onboarding] {
+             if (model.isSetupComplete())
+               shell.signIn(false);
+             else
+               onboarding.setup().showAtPendingAnchor();
+           },
+       .showSetupAtPendingAnchor = [&onboarding] { onboarding.setup().showAtPendingAnchor(); },
+       .playTour = menu.openHelp,
+       .bindings = [&shortcuts] { return shortcuts.bindings(); },
+       .hasAgreedToRecording = &model.hasAgreedToRecording,
+       .setupPermissions = &setupPermissions,
+       .updateRequired = &updater.isUpdateRequired,
+       .allowsRecording = [&updater] { return updater.allowsRecording(); }});
   menu.toggleNotes = keys.toggleSpeakerNotes;
   menu.focusRecordingBar = keys.focusRecordingBar;
   menu.closeCountdown = [&hud] { hud.countdown().close(); };

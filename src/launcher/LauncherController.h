@@ -107,9 +107,6 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   void showWorkspaceForbidden(const std::optional<std::string>& message);
   const std::optional<LauncherStartTarget>& lastStartTarget() const { return lastStartTarget_; }
   bool isStartingDeviceRecording() const { return isStartingDeviceRecording_; }
-  const std::map<std::string, DeviceKind>& deviceKindsByRecordingId() const {
-    return deviceKindsByRecordingId_;
-  }
 
   // Windows and the picker.
   void chooseWindow(std::uint32_t id);
@@ -220,7 +217,6 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
   bool isMeasuringFreeSpace_ = false;
   std::optional<LauncherStartTarget> lastStartTarget_;
   bool isStartingDeviceRecording_ = false;
-  std::map<std::string, DeviceKind> deviceKindsByRecordingId_;
 };
 
 }  // namespace quendix::launcher

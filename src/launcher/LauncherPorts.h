@@ -107,9 +107,10 @@ struct WorkspaceState {
 
 // The neighbours the launcher calls: account, permissions, updater, uploads,
 // countdown card, window highlight, camera bubble, devices, windows of the
-// desktop. Every member runs on the main thread; the defaults describe a
-// machine where everything is allowed and nothing else happens, so a test
-// overrides only what it looks at.
+// desktop. Every member runs on the main thread. The account, setup,
+// settings, help and key-hint members are required; the other defaults
+// describe a machine where everything is allowed and nothing else happens,
+// so a test overrides only what it looks at.
 class LauncherServices {
  public:
   virtual ~LauncherServices() = default;
@@ -117,15 +118,16 @@ class LauncherServices {
   // Account and setup.
   virtual bool appSignedIn() { return true; }
   virtual bool authSignedIn() { return true; }
-  virtual bool hasAgreedToRecording() { return true; }
+  virtual bool hasAgreedToRecording() = 0;
   virtual std::optional<std::string> accountEmail() { return std::nullopt; }
-  virtual std::map<std::string, SetupStatus> setupStatuses() { return {}; }
-  virtual void startObservingSetup() {}
-  virtual void stopObservingSetup() {}
+  // By setup id ("microphone", "screenRecording", ...).
+  virtual std::map<std::string, SetupStatus> setupStatuses() = 0;
+  virtual void startObservingSetup() = 0;
+  virtual void stopObservingSetup() = 0;
   // Asks for the permission with that setup id; false when no such id.
-  virtual bool requestSetupPermission(const std::string&) { return false; }
-  virtual void showSetupOrSignIn() {}
-  virtual void showSetupAtPendingAnchor() {}
+  virtual bool requestSetupPermission(const std::string& id) = 0;
+  virtual void showSetupOrSignIn() = 0;
+  virtual void showSetupAtPendingAnchor() = 0;
 
   // Permissions.
   virtual bool screenRecordingGranted() { return true; }
@@ -148,11 +150,12 @@ class LauncherServices {
   virtual void dismissFinishedUploadCards() {}
 
   // Other windows of the program.
-  virtual void openSettings() {}
-  virtual void openHelp() {}
+  virtual void openSettings() = 0;
+  virtual void openHelp() = 0;
   virtual void beginAreaSelection() {}
   virtual std::optional<std::vector<MenuEntry>> moreMenu() { return std::nullopt; }
-  virtual std::optional<std::string> openLauncherShortcutText() { return std::nullopt; }
+  // The bound open-launcher key ("Alt+Shift+R"), none when unset.
+  virtual std::optional<std::string> openLauncherShortcutText() = 0;
   virtual void setStatusItemHighlighted(bool) {}
   virtual std::optional<BottomLeftOriginRect> statusItemAnchor() { return std::nullopt; }
 

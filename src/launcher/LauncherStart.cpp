@@ -254,7 +254,7 @@ void LauncherController::startDeviceTarget(const DeviceRecordingTarget& target) 
             auto* services = self->env_.services;
             if (!f) {
               if (const auto id = self->env_.defaults->stringForKey("recordingId")) {
-                self->deviceKindsByRecordingId_[*id] = target.kind;
+                deviceKindsByRecordingId()[*id] = target.kind;
               }
               services->closeCountdown();
               services->showRecordingBar();

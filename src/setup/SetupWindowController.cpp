@@ -49,14 +49,8 @@ void SetupWindowController::finish() {
 }
 
 std::string SetupWindowController::menuBarTipMessage(const std::vector<ShortcutBinding>& bindings) {
-  for (const auto& binding : bindings) {
-    if (binding.action != ShortcutAction::openLauncher) continue;
-    if (binding.isEnabled && binding.keyCode != kNoShortcutKey) {
-      return "Press " + shortcutDisplayString(binding.keyCode, binding.modifiers, true) +
-             " to record from anywhere.";
-    }
-    break;
-  }
+  if (const auto key = boundKeyText(bindings, ShortcutAction::openLauncher))
+    return "Press " + *key + " to record from anywhere.";
   return "Click it to record from anywhere.";
 }
 

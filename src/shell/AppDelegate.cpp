@@ -7,7 +7,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
-#include "shell/PortCheck.h"
+#include "logging/PortCheck.h"
 
 namespace quendix {
 

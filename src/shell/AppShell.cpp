@@ -2,7 +2,7 @@
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
-#include "shell/PortCheck.h"
+#include "logging/PortCheck.h"
 #include "shell/QuitDecision.h"
 
 namespace quendix {

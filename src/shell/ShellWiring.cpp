@@ -66,4 +66,17 @@ UrlSchemeHandler::Actions engineUrlSchemeActions(Alert& alert, std::function<voi
   return a;
 }
 
+void fillUploadCardShellState(UploadJobEnvironment::ProgramShell& shell, AppStateModel& model,
+                              RecentRecordingsStore& recents) {
+  shell.setAppUploadProgress = [&model](std::optional<double> progress) {
+    model.setUploadProgress(progress);
+    model.applyLiveState();
+  };
+  shell.addRecentRecording = [&recents](const std::string& id, const std::string& title,
+                                        std::optional<int> durationSeconds,
+                                        const std::string& url) {
+    recents.add(id, title, durationSeconds, url);
+  };
+}
+
 }  // namespace quendix

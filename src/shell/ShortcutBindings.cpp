@@ -277,4 +277,14 @@ std::string shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers
   return keyCombinationText(modifiers, shortcutDisplayKeyName(keyCode));
 }
 
+std::optional<std::string> boundKeyText(const std::vector<ShortcutBinding>& bindings,
+                                        ShortcutAction action) {
+  for (const auto& binding : bindings) {
+    if (binding.action != action) continue;
+    if (!binding.isSet()) return std::nullopt;
+    return shortcutDisplayString(binding);
+  }
+  return std::nullopt;
+}
+
 }  // namespace quendix

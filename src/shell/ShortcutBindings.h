@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,5 +61,9 @@ std::string shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers
 inline std::string shortcutDisplayString(const ShortcutBinding& binding) {
   return shortcutDisplayString(binding.keyCode, binding.modifiers, binding.isEnabled);
 }
+// The action's key combination ("Alt+Shift+R"); none when its binding is
+// missing, off or has no key.
+std::optional<std::string> boundKeyText(const std::vector<ShortcutBinding>& bindings,
+                                        ShortcutAction action);
 
 }  // namespace quendix

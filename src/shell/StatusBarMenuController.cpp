@@ -1,7 +1,7 @@
 #include "shell/StatusBarMenuController.h"
 
 #include "foundation/DispatchQueue.h"
-#include "shell/PortCheck.h"
+#include "logging/PortCheck.h"
 
 namespace quendix {
 

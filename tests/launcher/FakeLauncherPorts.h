@@ -78,6 +78,7 @@ class FakeLauncherServices : public launcher::LauncherServices {
   std::function<void()> countdownStartNow;
   int countdownSeconds = -1;
   std::vector<std::string> deviceStarts;
+  std::function<void(std::optional<DeviceStartFailure>)> deviceStartDone;
   std::map<std::uint32_t, Rect> captureDisplays;
   std::vector<std::string> nextTargets;
   std::vector<bool> bubbleClosedKeepingCamera;
@@ -86,9 +87,25 @@ class FakeLauncherServices : public launcher::LauncherServices {
   bool agreed = true;
   int setupObservers = 0;
 
+  std::map<std::string, launcher::SetupStatus> statuses;
+  std::vector<std::string> setupRequests;
+  std::optional<std::string> openKey;
+  // "setupOrSignIn", "pendingSetup", "settings", "help", in call order.
+  std::vector<std::string> shown;
+
   bool hasAgreedToRecording() override { return agreed; }
+  std::map<std::string, launcher::SetupStatus> setupStatuses() override { return statuses; }
   void startObservingSetup() override { ++setupObservers; }
   void stopObservingSetup() override { --setupObservers; }
+  bool requestSetupPermission(const std::string& id) override {
+    setupRequests.push_back(id);
+    return true;
+  }
+  void showSetupOrSignIn() override { shown.push_back("setupOrSignIn"); }
+  void showSetupAtPendingAnchor() override { shown.push_back("pendingSetup"); }
+  void openSettings() override { shown.push_back("settings"); }
+  void openHelp() override { shown.push_back("help"); }
+  std::optional<std::string> openLauncherShortcutText() override { return openKey; }
 
   void setCountdownNextTarget(const std::string& text, double) override {
     nextTargets.push_back(text);
@@ -133,8 +150,9 @@ class FakeLauncherServices : public launcher::LauncherServices {
     countdownStartNow = std::move(onStartNow);
   }
   void startDeviceRecording(const std::string& id,
-                            std::function<void(std::optional<DeviceStartFailure>)>) override {
+                            std::function<void(std::optional<DeviceStartFailure>)> done) override {
     deviceStarts.push_back(id);
+    deviceStartDone = std::move(done);
   }
   std::optional<Rect> captureDisplayFrame(std::uint32_t id) override {
     const auto found = captureDisplays.find(id);

@@ -257,6 +257,12 @@ TEST_F(LauncherControllerTest, DeviceStartsCountDownOnceAndADroppedSecondKeepsTh
   clock.advance(std::chrono::seconds(0));
   settle();
   EXPECT_EQ(services.deviceStarts, std::vector<std::string>{"dev-1"});
+
+  // Once started, the recording's kind is there for its upload card to name.
+  defaults->set("recordingId", std::string("rec-device"));
+  services.deviceStartDone(std::nullopt);
+  settle();
+  EXPECT_EQ(deviceKindsByRecordingId().at("rec-device"), DeviceKind::iPhone);
 }
 
 TEST_F(LauncherControllerTest, AnOlderWindowListingNeverOverwritesANewerOne) {

@@ -12,6 +12,8 @@
 #include "foundation/UserDefaults.h"
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
 #include "shell/AppStateModel.h"
+#include "shell/RecentRecordingsStore.h"
+#include "shell/ShellWiring.h"
 #include "shell/ShortcutManager.h"
 
 namespace quendix {
@@ -323,6 +325,39 @@ TEST_F(AppStateModelTest, PermissionsAndTheUpdateGateArePublishedOnTheMainQueue)
   EXPECT_FALSE(model.isUpdateRequired.value());
   loop.runPending();
   EXPECT_TRUE(model.isUpdateRequired.value());
+}
+
+TEST_F(AppStateModelTest, TheUploadCardsReachTheRecentListAndTheStatusItemsPercentage) {
+  auto storeDefaults = UserDefaults::inMemory();
+  RecentRecordingsStore store(*storeDefaults, notifications);
+  recentItems.clear();
+  AppStateModel followed(
+      [&] {
+        auto s = services();
+        s.recentItems = [&store] { return store.items(); };
+        return s;
+      }(),
+      announcer);
+  UploadJobEnvironment::ProgramShell shell;
+  fillUploadCardShellState(shell, followed, store);
+  signedIn = true;
+  user = "user-1";
+  followed.start();
+  loop.runPending();
+
+  storeState = StoreState::uploading;
+  shell.setAppUploadProgress(0.25);
+  EXPECT_EQ(followed.activity.value(), Activity::uploading(0.25));
+
+  storeState = StoreState::none;
+  shell.setAppUploadProgress(std::nullopt);
+  shell.addRecentRecording("rec-1", "Recording from 16 Dec, 10:07", 65, "https://x.test/r/rec-1");
+  loop.runPending();
+  EXPECT_EQ(followed.activity.value(), Activity::of(Kind::idle));
+  ASSERT_EQ(followed.recent.value().size(), 1u);
+  EXPECT_EQ(followed.recent.value()[0].id, "rec-1");
+  EXPECT_EQ(followed.recent.value()[0].durationSeconds, 65);
+  EXPECT_EQ(followed.recent.value()[0].url, "https://x.test/r/rec-1");
 }
 
 }  // namespace

@@ -198,5 +198,25 @@ TEST(ShortcutDisplay, WritesModifierNamesThenTheKeyAsThisDesktopDoes) {
   EXPECT_EQ(shortcutKeyName(48), "Tab");
 }
 
+TEST(ShortcutDisplay, ABoundKeyIsNamedOnlyWhenItsBindingIsSet) {
+  using Action = ShortcutAction;
+  const struct {
+    std::vector<ShortcutBinding> bindings;
+    std::optional<std::string> text;
+  } cases[] = {
+      {ShortcutBinding::defaultBindings(), "Alt+Shift+R"},
+      {{{Action::completeRecording, 1, kOptShift, true},
+        {Action::openLauncher, 35, mod::control, true}},
+       "Ctrl+P"},
+      {{{Action::openLauncher, 15, kOptShift, false}}, std::nullopt},
+      {{ShortcutBinding::unset(Action::openLauncher)}, std::nullopt},
+      {{{Action::completeRecording, 1, kOptShift, true}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.value_or("(none)"));
+    EXPECT_EQ(boundKeyText(c.bindings, Action::openLauncher), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace quendix

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/Model/SystemProtectionManager.h"
 #include "Services/Recording/Model/TempFileManager.h"
 #include "account/AuthService.h"
@@ -9,14 +10,14 @@
 #include "account/WorkspaceTargetStore.h"
 #include "api/APIEnvironment.h"
 #include "foundation/AppBuildInfo.h"
-#include "logging/Logger.h"
-#include "platform/files/MediaFileDuration.h"
-#include "platform/system_info/UrlOpener.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "upload/RecordingAPIService.h"
-#include "upload/jobs/UploadCardController.h"
 #include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
+#include "logging/Logger.h"
+#include "logging/PortCheck.h"
+#include "platform/files/MediaFileDuration.h"
+#include "platform/system_info/UrlOpener.h"
+#include "upload/RecordingAPIService.h"
+#include "upload/jobs/UploadCardController.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 
 namespace quendix {
@@ -129,10 +130,17 @@ UploadJobEnvironment UploadJobEnvironment::program() {
   env.copyToPasteboard = [](const std::string& text) {
     if (programShell().copyToPasteboard) programShell().copyToPasteboard(text);
   };
-  env.showFile = [](const Path&) {};
-  env.setAppUploadProgress = [](std::optional<double>) {};
-  env.addRecentRecording = [](const std::string&, const std::string&, std::optional<int>,
-                              const std::string&) {};
+  env.showFile = [](const Path& file) {
+    if (programShell().showFile) programShell().showFile(file);
+  };
+  env.setAppUploadProgress = [](std::optional<double> progress) {
+    if (programShell().setAppUploadProgress) programShell().setAppUploadProgress(progress);
+  };
+  env.addRecentRecording = [](const std::string& id, const std::string& title,
+                              std::optional<int> durationSeconds, const std::string& url) {
+    if (programShell().addRecentRecording)
+      programShell().addRecentRecording(id, title, durationSeconds, url);
+  };
   env.openRecordingWhenUploaded = [] {
     // On unless the user turned it off.
     const auto value = UserDefaults::standard().object("openRecordingWhenUploaded");
@@ -158,11 +166,27 @@ UploadJobEnvironment UploadJobEnvironment::program() {
       return 0.0;
     }
   };
-  env.deviceKind = [](const std::string&) { return std::optional<DeviceKind>(); };
+  env.deviceKind = [](const std::string& id) {
+    return programShell().deviceKind ? programShell().deviceKind(id) : std::nullopt;
+  };
   env.appVersion = [] { return AppBuildInfo::version(); };
   env.buildNumber = [] { return AppBuildInfo::buildNumber().value_or("1"); };
   env.shortDate = shortLocalDate;
   return env;
+}
+
+std::vector<std::string> UploadJobEnvironment::ProgramShell::missing() const {
+  return PortCheck()
+      .require(announce, "announce")
+      .require(copyToPasteboard, "copyToPasteboard")
+      .require(isSetupWindowVisible, "isSetupWindowVisible")
+      .require(showSetupWindow, "showSetupWindow")
+      .require(showSignInWindow, "showSignInWindow")
+      .require(showFile, "showFile")
+      .require(setAppUploadProgress, "setAppUploadProgress")
+      .require(addRecentRecording, "addRecentRecording")
+      .require(deviceKind, "deviceKind")
+      .missing();
 }
 
 void UploadJobEnvironment::installProgramShell(ProgramShell shell) {

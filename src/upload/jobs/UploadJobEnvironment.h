@@ -106,15 +106,25 @@ struct UploadJobEnvironment {
 
   static UploadJobEnvironment program();
 
-  // The program's windows and desktop behind `program()`'s shell entries,
-  // installed once on the main thread before the first card; unset ones do
-  // nothing (a hidden setup window).
+  // The program's windows, desktop and shell state behind `program()`'s
+  // entries of the same names, installed on the main thread before the first
+  // card. Every entry is required: `missing()` names those left unset. Until
+  // one is installed (and after the program uninstalls it at exit) they do
+  // nothing and a card names no device.
   struct ProgramShell {
     std::function<void(const std::string& text, bool highPriority)> announce;
     std::function<void(const std::string& text)> copyToPasteboard;
     std::function<bool()> isSetupWindowVisible;
     std::function<void()> showSetupWindow;
     std::function<void()> showSignInWindow;
+    std::function<void(const Path& file)> showFile;
+    std::function<void(std::optional<double>)> setAppUploadProgress;
+    std::function<void(const std::string& id, const std::string& title,
+                       std::optional<int> durationSeconds, const std::string& url)>
+        addRecentRecording;
+    std::function<std::optional<DeviceKind>(const std::string& recordingId)> deviceKind;
+
+    std::vector<std::string> missing() const;
   };
   static void installProgramShell(ProgramShell shell);
 };

@@ -15,6 +15,7 @@
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
+#include "launcher/FakeLauncherPorts.h"
 #include "launcher/LauncherController.h"
 #include "launcher/OutsideClickMonitors.h"
 #include "launcher/linux/X11ScreenSource.h"
@@ -78,7 +79,7 @@ TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
 
   auto defaults = UserDefaults::inMemory();
   X11ScreenSource screens;
-  LauncherServices services;
+  quendix::test::FakeLauncherServices services;
   Recorder recorder;
   LauncherPanel panel(&theme);
   LauncherController::Environment environment;

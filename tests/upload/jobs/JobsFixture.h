@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -11,9 +12,9 @@
 #include <vector>
 
 #include "api/APIError.h"
-#include "support/LogCapture.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
+#include "support/LogCapture.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/jobs/UploadJob.h"
 
@@ -49,6 +50,15 @@ struct World {
   std::vector<std::string> cancelled;
   std::vector<std::string> aborted;
   std::vector<std::string> lastErrors;
+  std::vector<std::filesystem::path> shownFiles;
+  std::vector<std::optional<double>> appProgress;
+  struct Recent {
+    std::string id, title;
+    std::optional<int> durationSeconds;
+    std::string url;
+    bool operator==(const Recent&) const = default;
+  };
+  std::vector<Recent> recents;
   int activity = 0;
   PendingUploadStore::ActiveUploadState activeState = PendingUploadStore::ActiveUploadState::none;
   bool openWhenUploaded = false;
@@ -165,9 +175,13 @@ inline std::shared_ptr<UploadJobEnvironment> fakeEnvironment(const std::shared_p
   env->openURL = locked([](World& w, const std::string& url) { w.opened.push_back(url); });
   env->copyToPasteboard =
       locked([](World& w, const std::string& text) { w.copied.push_back(text); });
-  env->showFile = [](const auto&) {};
-  env->setAppUploadProgress = [](std::optional<double>) {};
-  env->addRecentRecording = [](const auto&, const auto&, auto, const auto&) {};
+  env->showFile = locked([](World& w, const auto& file) { w.shownFiles.push_back(file); });
+  env->setAppUploadProgress =
+      locked([](World& w, std::optional<double> progress) { w.appProgress.push_back(progress); });
+  env->addRecentRecording = locked([](World& w, const std::string& id, const std::string& title,
+                                      std::optional<int> seconds, const std::string& url) {
+    w.recents.push_back({id, title, seconds, url});
+  });
   env->openRecordingWhenUploaded = locked([](World& w) { return w.openWhenUploaded; });
   env->isRecordingLive = [] { return false; };
   env->isSetupWindowVisible = [] { return false; };

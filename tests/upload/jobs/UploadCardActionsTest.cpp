@@ -179,6 +179,16 @@ TEST_F(JobsTest, AJobWithoutItsControllerWaits) {
   EXPECT_TRUE(world->read(&World::completed).empty());
 }
 
+TEST_F(JobsTest, ShowInFolderShowsTheKeptCopyBeforeTheSessionsVideo) {
+  auto job = upload("rec-1");
+  settle(job);
+  job->card().onShowFiles();
+  world->entries.push_back(storedEntry("rec-1"));
+  job->card().onShowFiles();
+  EXPECT_EQ(world->read(&World::shownFiles),
+            (std::vector<std::filesystem::path>{"/tmp/rec-1.mp4", "/kept/rec-1/video.mp4"}));
+}
+
 TEST_F(JobsTest, DeviceRecordingsAreNamedForTheirDevice) {
   using DeviceKind = UploadJobEnvironment::DeviceKind;
   const std::pair<DeviceKind, const char*> cases[] = {

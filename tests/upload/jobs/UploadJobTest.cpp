@@ -181,6 +181,26 @@ TEST_F(JobsTest, AFailedAttemptEndsInThePhaseItsErrorCallsFor) {
   EXPECT_TRUE(log.find("Upload failed for rec-1: "));
 }
 
+TEST_F(JobsTest, AFinishedUploadJoinsTheRecentListAndTheAppProgressFollowsTheRunningOne) {
+  world->videoSeconds = 64.6;
+  script(fails(passing()));
+  auto job = upload("rec-1");
+  settle(job);
+  // A failed attempt reports its progress, then clears it, and lists nothing.
+  EXPECT_EQ(world->read(&World::appProgress),
+            (std::vector<std::optional<double>>{0.5, std::nullopt}));
+  EXPECT_TRUE(world->read(&World::recents).empty());
+
+  job->retryNow();
+  settle(job);
+  EXPECT_EQ(world->read(&World::appProgress),
+            (std::vector<std::optional<double>>{0.5, std::nullopt, 0.5, std::nullopt}));
+  // The recent list takes the team's watch link before the editor's answer.
+  const World::Recent finished{"rec-1", "Recording from 16 Dec, 10:07", 65,
+                               "https://app.quendix.test/team/team-1/recordings?watch=rec-1"};
+  EXPECT_EQ(world->read(&World::recents), std::vector<World::Recent>{finished});
+}
+
 TEST_F(JobsTest, AStoredJobWithoutItsFilesFailsBeforeUploadingUnlessOffline) {
   world->entries.push_back(storedEntry("rec-1"));
   controller->resumeStoredUploads();

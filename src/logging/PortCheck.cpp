@@ -1,4 +1,4 @@
-#include "shell/PortCheck.h"
+#include "logging/PortCheck.h"
 
 #include "logging/Logger.h"
 
