@@ -375,8 +375,9 @@ TEST_F(RecordingManagerStartTest, AWindowThatCannotBeFocusedEndsTheStart) {
       if (++focuses != c.failingFocus) return;
       // After the countdown the start request is on its way: fail once the
       // service has opened the recording, so that its undoing is seen.
-      if (c.opened)
+      if (c.opened) {
         EXPECT_TRUE(waitUntil([&] { return recordings->recordingIds().size() > openedBefore; }));
+      }
       throw std::runtime_error("window gone");
     };
     ASSERT_TRUE(start());
