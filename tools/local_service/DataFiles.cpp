@@ -25,9 +25,8 @@ void writeStateFile(const std::filesystem::path& path, const json::Json& state) 
   const auto temporary = std::filesystem::path(path.string() + ".new");
   writeDataFile(temporary, state.dump(1));
   std::error_code error;
-  std::filesystem::permissions(temporary, std::filesystem::perms::owner_read |
-                                              std::filesystem::perms::owner_write,
-                               error);
+  std::filesystem::permissions(
+      temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
   if (!error) std::filesystem::rename(temporary, path, error);
   if (error) {
     throw Error("The local service could not write " + path.string() + ".",

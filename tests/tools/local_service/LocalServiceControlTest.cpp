@@ -149,9 +149,8 @@ TEST_F(LocalServiceControl, ARestartOverTheSameDataFolderCarriesOn) {
     return record && record->body ? json::parse(*record->body) : json::Json();
   };
   auto putPart = [&](const json::Json& handle, const std::string& path, const std::string& bytes) {
-    const auto body = json::Json{{"upload_id", handle["upload_id"]},
-                                 {"s3_key", handle["s3_key"]},
-                                 {"part_numbers", {1}}};
+    const auto body = json::Json{
+        {"upload_id", handle["upload_id"]}, {"s3_key", handle["s3_key"]}, {"part_numbers", {1}}};
     const auto urls = send(HttpMethod::post, path + "/main-video/part-urls", body.dump());
     std::optional<HttpResponseRecord> put;
     session->send(HttpRequest{HttpMethod::put, urls["data"]["parts"][0]["upload_url"], {}, bytes},

@@ -61,8 +61,7 @@ RecordingEndpoints::Recording recordingFrom(const json::Json& item) {
     recording.uploads[word] = {upload.at("upload_id").get<std::string>(),
                                upload.at("s3_key").get<std::string>()};
   }
-  recording.companionKeys =
-      item.at("companion_keys").get<std::map<std::string, std::string>>();
+  recording.companionKeys = item.at("companion_keys").get<std::map<std::string, std::string>>();
   if (!item.at("completion").is_null()) recording.completion = item.at("completion");
   recording.cancelled = item.at("cancelled").get<bool>();
   recording.restarts = item.at("restarts").get<int>();

@@ -273,12 +273,13 @@ void StorageServer::Impl::saveLocked() const {
                         {"parts_folder", object.partsFolder.filename().string()},
                         {"parts", std::move(parts)}};
   }
-  writeStateFile(stateFile, {{"secret", hex(reinterpret_cast<const unsigned char*>(secret.data()),
-                                            secret.size())},
-                             {"issued_urls", issuedUrls},
-                             {"first_valid_issue", firstValidIssue},
-                             {"uploads", std::move(keptUploads)},
-                             {"objects", std::move(keptObjects)}});
+  writeStateFile(
+      stateFile,
+      {{"secret", hex(reinterpret_cast<const unsigned char*>(secret.data()), secret.size())},
+       {"issued_urls", issuedUrls},
+       {"first_valid_issue", firstValidIssue},
+       {"uploads", std::move(keptUploads)},
+       {"objects", std::move(keptObjects)}});
 }
 
 void StorageServer::Impl::load() {
@@ -293,8 +294,8 @@ void StorageServer::Impl::load() {
     issuedUrls = kept->at("issued_urls").get<std::uint64_t>();
     firstValidIssue = kept->at("first_valid_issue").get<std::uint64_t>();
     for (const auto& [id, item] : kept->at("uploads").items()) {
-      Upload upload{item.at("key").get<std::string>(), item.at("content_type").get<std::string>(),
-                    {}, {}};
+      Upload upload{
+          item.at("key").get<std::string>(), item.at("content_type").get<std::string>(), {}, {}};
       for (const auto& part : item.at("parts")) {
         const auto number = part.at("number").get<std::int64_t>();
         upload.partEtags[number] = part.at("etag").get<std::string>();
