@@ -4,6 +4,7 @@
 #include "foundation/Json.h"
 #include "foundation/MainLoop.h"
 #include "local_service/LocalService.h"
+#include "local_service/account/AccountEndpoints.h"
 #include "local_service/recording/RecordingEndpoints.h"
 #include "local_service/recording/StorageServer.h"
 #include "platform/http/HttpSession.h"
@@ -114,13 +115,15 @@ TEST_F(LocalServiceControl, StorageNumbersOnAfterWhatAnEarlierRunKept) {
 }
 
 // One run of the service as the service program puts it together: the API
-// with its recording endpoints over a storage, both on one data folder, and
+// with its account and recording endpoints over a storage, all on one data
+// folder, and
 // a client whose connections end before the run does (a stop waits for
 // open connections).
 struct ServiceRun {
   explicit ServiceRun(const std::filesystem::path& data)
       : storage({.dataDir = data / "storage"}), service({.dataDir = data}) {
     storage.start();
+    service.addModule(std::make_unique<local_service::AccountEndpoints>());
     service.addModule(std::make_unique<local_service::RecordingEndpoints>(storage));
     service.start();
   }
@@ -130,7 +133,8 @@ struct ServiceRun {
 };
 
 // A restart over the same data folder loses nothing: a signed-in client
-// stays signed in, an upload left open goes on where it stopped, and ids
+// stays signed in with its recording agreement, an upload left open goes on
+// where it stopped, and ids
 // and stored objects of the first run are never given or written again.
 TEST_F(LocalServiceControl, ARestartOverTheSameDataFolderCarriesOn) {
   const auto data = scratch / "kept";
@@ -175,6 +179,8 @@ TEST_F(LocalServiceControl, ARestartOverTheSameDataFolderCarriesOn) {
     base = first.service.baseURL();
     session = first.client.get();
     token = first.service.state().tokens.issue("user-1").accessToken;
+    send(HttpMethod::put, "/api/app/user/user-1/recording-consent",
+         R"({"version":1,"agreed":true,"platform":"linux"})");
     const auto one = send(HttpMethod::post, recordings + "start", "{}")["data"];
     ASSERT_EQ(one["recording_id"], "rec-1");
     const auto etag = putPart(one["main_video"], recordings + "rec-1", "the first run's video");
@@ -189,6 +195,9 @@ TEST_F(LocalServiceControl, ARestartOverTheSameDataFolderCarriesOn) {
   base = second.service.baseURL();
   session = second.client.get();
   EXPECT_TRUE(send(HttpMethod::get, "/api/auth/user/user-1/token/validate")["success"]);
+  EXPECT_EQ(send(HttpMethod::get,
+                 "/api/app/user/user-1/current_team")["data"]["recording_consent"]["version"],
+            1);
   const auto renewed = send(HttpMethod::post, recordings + "rec-2/refresh-upload-targets");
   ASSERT_TRUE(renewed["success"]) << renewed.dump();
   EXPECT_EQ(renewed["data"]["main_video"], left["main_video"]);
