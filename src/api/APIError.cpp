@@ -291,6 +291,12 @@ std::string APIError::debugDescription() const {
   }
 }
 
+APIError APIError::answeredWith(int status) const {
+  APIError answered = *this;
+  answered.httpStatus_ = status;
+  return answered;
+}
+
 bool APIError::isRetryable() const {
   return kind_ == Kind::networkError || kind_ == Kind::serverError || kind_ == Kind::timeout;
 }

@@ -70,6 +70,12 @@ class APIError : public Error {
   const std::shared_ptr<const Error>& underlyingError() const { return underlying_; }
   // decodingError's body text.
   const std::optional<std::string>& data() const { return data_; }
+  // The status of the service's answer the error was made of, when it was
+  // made of one. It tells a final answer (404: no such recording) from a
+  // passing one (503) within the same case; equality leaves it out.
+  const std::optional<int>& httpStatus() const { return httpStatus_; }
+  // This error, answered with `status`.
+  APIError answeredWith(int status) const;
 
   // Writes the case's log line (see above), then returns the text.
   std::string errorDescription() const override;
@@ -101,6 +107,7 @@ class APIError : public Error {
   std::optional<std::string> code_;
   std::shared_ptr<const Error> underlying_;
   std::optional<std::string> data_;
+  std::optional<int> httpStatus_;
 };
 
 }  // namespace quendix

@@ -275,7 +275,9 @@ void BaseAPIService::handleErrorStatusAny(const std::shared_ptr<APIEnvironment>&
                                           const DataResponse& response, AnyDecoder decoder,
                                           AnyCompletion completion) {
   const std::optional<std::string> m = serverMessage(data);
-  auto fail = [&](APIError error) { completion(AnyResult::failure(std::move(error))); };
+  auto fail = [&](const APIError& error) {
+    completion(AnyResult::failure(error.answeredWith(status)));
+  };
   auto withPrefix = [&](const std::string& prefix, const char* fallback) {
     return prefix + m.value_or(fallback);
   };

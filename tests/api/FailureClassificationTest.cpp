@@ -64,6 +64,7 @@ TEST_F(FailureClassification, EachStatusBecomesItsErrorWithTheUserFacingText) {
     const auto got = classify(c.status, c.body);
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, c.expected) << got->debugDescription();
+    EXPECT_EQ(got->httpStatus(), c.status);
     // The text the user sees is the message itself.
     EXPECT_EQ(got->errorDescription(), c.expected.errorDescription());
   }

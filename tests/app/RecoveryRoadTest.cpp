@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -70,6 +71,16 @@ class RecoveryRoad : public road::RoadTest {
         newest = entry.path();
     }
     return newest;
+  }
+  // The service's stored files, by path, with their bytes.
+  std::map<fs::path, std::string> storedObjects() const {
+    std::map<fs::path, std::string> stored;
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch / "service", ignored))
+      if (entry.is_regular_file() &&
+          entry.path().parent_path().string().find("/objects") != std::string::npos)
+        stored[entry.path()] = readBytes(entry.path());
+    return stored;
   }
   // The files the service stored, by content.
   std::set<std::string> storedFiles() const {
@@ -246,6 +257,69 @@ TEST_F(RecoveryRoad, RecordingsKilledWhileRecordingPausedAndJustAfterStopReachTh
         << " pending entries left\n"
         << summary();
   }
+}
+
+// The run command's round: the program quits while a recording uploads, the
+// service stops with it, and both start again over the same folders. The
+// program is still signed in, the kept upload finishes on the service, and
+// what the first run stored stays as it was.
+TEST_F(RecoveryRoad, AnUploadCutShortByAQuitFinishesWhenBothRunAgain) {
+  const std::string completion = ".*/recording/v2/[^/]+/complete";
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0}}));
+  ASSERT_NO_FATAL_FAILURE(launch());
+
+  ASSERT_NO_FATAL_FAILURE(recordDisplay());
+  std::this_thread::sleep_for(3s);
+  key("alt+shift+s");
+  ASSERT_TRUE(test::waitUntil([&] { return countRequests("POST", completion) == 1; }, 60s))
+      << summary();
+  const auto firstRun = storedObjects();
+  ASSERT_FALSE(firstRun.empty());
+
+  // The service holds the second recording's completion: it is still
+  // uploading when the user quits.
+  run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
+                  "'[{\"method\":\"POST\",\"path\":\"") +
+      completion + "\",\"action\":\"none\",\"delay_ms\":60000,\"times\":1}]' " +
+      road::kServiceBase + "/__control/faults");
+  ASSERT_NO_FATAL_FAILURE(recordDisplay());
+  std::this_thread::sleep_for(3s);
+  key("alt+shift+s");
+  ASSERT_TRUE(test::waitUntil([&] { return countRequests("POST", completion) == 2; }, 60s))
+      << summary();
+  const std::string held = road::controlRequests(completion).back().value("path", "");
+  const std::string id = fs::path(held).parent_path().filename().string();
+  ASSERT_FALSE(id.empty()) << held;
+
+  ::kill(program->pid(), SIGTERM);
+  std::optional<std::string> question;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (question = visibleWindow("Your recording is still uploading.")).has_value(); },
+      10s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  // "Keep uploading" is the default; the second button quits.
+  run("xdotool windowactivate --sync " + *question + " key Tab space");
+  ASSERT_TRUE(program->waitForExit(20s)) << summary();
+  ASSERT_EQ(pendingEntries().size(), 1u) << "no copy was kept for the next run";
+  service->stop();
+
+  ASSERT_NO_FATAL_FAILURE(startService());
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const std::string editor = std::string(road::kServiceBase) + "/editor/" + id;
+  if (!test::waitUntil(
+          [&] { return run("curl -s -o /dev/null -w '%{http_code}' " + editor) == "200"; }, 90s)) {
+    screenshot("kept-upload");
+    FAIL() << "the kept upload of " << id << " was not completed\n" << summary();
+  }
+  EXPECT_TRUE(test::waitUntil([&] { return pendingEntries().empty(); }, 20s));
+  const auto now = storedObjects();
+  for (const auto& [path, bytes] : firstRun) {
+    const auto kept = now.find(path);
+    ASSERT_NE(kept, now.end()) << path << " is gone";
+    EXPECT_TRUE(kept->second == bytes) << path << " was overwritten";
+  }
+  EXPECT_GT(now.size(), firstRun.size()) << "the second recording stored nothing new";
 }
 
 TEST_F(RecoveryRoad, ARecordingKilledDuringTheCountdownIsCancelledOnTheServiceAtTheNextLaunch) {

@@ -10,6 +10,14 @@
 namespace quendix::local_service {
 
 void ProblemReportEndpoints::install(Router& router) {
+  if (const auto& dataDir = router.state().dataDir; !dataDir.empty()) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dataDir / "problem-reports", ec), end;
+         !ec && it != end; it.increment(ec)) {
+      const auto next = static_cast<std::int64_t>(nextNumberAfter(it->path(), ""));
+      if (next > nextLogId_) nextLogId_ = next;
+    }
+  }
   router.handle(
       "POST", "/api/app/team/([^/]+)/logs/upload",
       [&router, this](const RecordedRequest& request, httplib::Response& res) {

@@ -11,7 +11,8 @@ namespace quendix::local_service {
 // parts are kept, in the order received, under
 // <data>/problem-reports/<teamId>/<log_id>/: "report.json" (every part's
 // name, file name, content type and size, and the text parts' values) and
-// each file part under its file name ("app.log"). Answers
+// each file part under its file name ("app.log"); log ids go on after those
+// an earlier run kept there. Answers
 // {"success": true, "data": {"log_id": n}}; a report without "log_file"
 // gets a 422 validation answer.
 class ProblemReportEndpoints final : public LocalServiceModule {

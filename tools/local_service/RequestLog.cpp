@@ -19,7 +19,9 @@ bool isSecretHeader(const std::string& name) {
 
 }  // namespace
 
-RequestLog::RequestLog(std::filesystem::path folder) : folder_(std::move(folder)) {}
+RequestLog::RequestLog(std::filesystem::path folder) : folder_(std::move(folder)) {
+  if (!folder_.empty()) keptBefore_ = nextNumberAfter(folder_, "") - 1;
+}
 
 RecordedRequest RequestLog::record(RecordedRequest request) {
   {
@@ -51,7 +53,8 @@ RecordedRequest RequestLog::record(RecordedRequest request) {
     meta["parts"] = parts;
     meta["body_size"] = request.body.size();
     char stem[32];
-    std::snprintf(stem, sizeof stem, "%06llu", static_cast<unsigned long long>(request.sequence));
+    std::snprintf(stem, sizeof stem, "%06llu",
+                  static_cast<unsigned long long>(keptBefore_ + request.sequence));
     writeDataFile(folder_ / (std::string(stem) + ".json"), meta.dump(2));
     if (!request.body.empty()) writeDataFile(folder_ / (std::string(stem) + ".body"), request.body);
   } catch (const std::exception& e) {

@@ -13,9 +13,11 @@
 namespace quendix::local_service {
 
 // Every request the service received, in memory for tests and on disk
-// (<data>/requests/<sequence>.json, with the body beside it) for a person
-// looking at what the client sent. On disk, the values of Authorization and
-// Cookie headers are replaced by "[REDACTED]".
+// (<data>/requests/<number>.json, with the body beside it) for a person
+// looking at what the client sent. The numbers on disk go on after those an
+// earlier run left in the folder; the sequence numbers start at 1. On disk,
+// the values of Authorization and Cookie headers are replaced by
+// "[REDACTED]".
 //
 // Also counts requests in flight and the connections seen, so tests can
 // check a client's connection limits and reuse. Thread-safe.
@@ -40,6 +42,7 @@ class RequestLog {
 
  private:
   std::filesystem::path folder_;
+  std::uint64_t keptBefore_ = 0;  // records an earlier run left on disk
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
   std::set<std::pair<std::string, int>> connections_;

@@ -37,6 +37,11 @@ bool isUrlLoadingError(const std::exception_ptr& error) {
   return failure && failure->underlying().has_value();
 }
 
+// The service answered that what the upload names does not exist.
+bool isNotFoundAnswer(const APIError& error) {
+  return error.kind() == APIError::Kind::serverError && error.httpStatus() == 404;
+}
+
 std::int32_t characterCount(const icu::UnicodeString& text) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> characters(
@@ -84,6 +89,7 @@ std::optional<APIError> apiError(const std::exception_ptr& error) {
 
 bool isTransientUploadError(const std::exception_ptr& error) {
   if (const auto* api = errorAs<APIError>(error)) {
+    if (isNotFoundAnswer(*api)) return false;
     switch (api->kind()) {
       case APIError::Kind::networkError:
       case APIError::Kind::serverError:
@@ -106,7 +112,7 @@ bool isRejectedUploadError(const std::exception_ptr& error) {
   if (!api) return false;
   return api->kind() == APIError::Kind::forbidden ||
          api->kind() == APIError::Kind::validationError ||
-         api->kind() == APIError::Kind::badRequest;
+         api->kind() == APIError::Kind::badRequest || isNotFoundAnswer(*api);
 }
 
 std::optional<std::string> uploadServerMessage(const std::exception_ptr& error) {

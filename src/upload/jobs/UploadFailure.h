@@ -33,10 +33,13 @@ std::optional<APIError> apiError(const std::exception_ptr& error);
 
 // True means pause and retry. Looks at an APIError only when the error is
 // one itself: the same error wrapped by the recording manager is lasting.
+// A service error answered with 404 is final, not passing: the service was
+// reached and does not know the recording or its upload, so trying again
+// only holds the queue.
 bool isTransientUploadError(const std::exception_ptr& error);
 
 // True when the service refused the upload (forbidden, validation, bad
-// request), directly or wrapped.
+// request, or a 404 answer), directly or wrapped.
 bool isRejectedUploadError(const std::exception_ptr& error);
 
 // The card's reason text; never empty.

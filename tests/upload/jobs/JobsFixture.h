@@ -37,6 +37,8 @@ struct World {
   std::vector<PendingUploadEntry> entries;
   // Answers of the completion, one per call; when none is left it succeeds.
   std::deque<Outcome> outcomes;
+  // What renewing a kept upload's targets fails with, if it fails.
+  std::optional<APIError> keptTargetsError;
   std::string editorAnswer = "https://app.quendix.test/recordings/edit";
 
   std::vector<std::string> completed;  // recording ids, per call
@@ -130,6 +132,7 @@ inline std::shared_ptr<UploadJobEnvironment> fakeEnvironment(const std::shared_p
     {
       std::lock_guard lock(w->mutex);
       w->contextsMade.push_back(entry.manifest.recordingId);
+      if (w->keptTargetsError) throw *w->keptTargetsError;
     }
     RecordingUploadContext::Fields fields;
     fields.recordingId = entry.manifest.recordingId;

@@ -44,6 +44,14 @@ TEST(UploadFailure, ClassifiesEveryCaseAndWordsItsCard) {
        generic},
       {"server", std::make_exception_ptr(APIError::serverError("Storage is busy right now")),
        Outcome::passing, "Storage is busy right now."},
+      {"server answered 503",
+       std::make_exception_ptr(
+           APIError::serverError("503 Service Unavailable: Storage is busy").answeredWith(503)),
+       Outcome::passing, "Storage is busy."},
+      // The service was reached and does not know the recording: final.
+      {"server answered 404",
+       std::make_exception_ptr(APIError::serverError("Recording not found.").answeredWith(404)),
+       Outcome::refused, "Recording not found."},
       {"rate limit", std::make_exception_ptr(APIError::rateLimitError("x")), Outcome::passing,
        generic},
       {"timeout", std::make_exception_ptr(APIError::timeout()), Outcome::passing, generic},
@@ -78,6 +86,8 @@ TEST(UploadFailure, ClassifiesEveryCaseAndWordsItsCard) {
        generic},
       {"wrapped forbidden", wrapped(APIError::forbidden("", std::nullopt)), Outcome::refused,
        workspace},
+      {"wrapped 404", wrapped(APIError::serverError("Resource not found").answeredWith(404)),
+       Outcome::refused, "Resource not found."},
       {"url loading", std::make_exception_ptr(connectionLost()), Outcome::passing, generic},
       {"caused by url loading",
        std::make_exception_ptr(

@@ -155,6 +155,9 @@ TEST_F(JobsTest, AFailedAttemptEndsInThePhaseItsErrorCallsFor) {
        Phase::failed(std::string(kUploadFinishFailedText)), "Couldn\u2019t upload this recording"},
       {"passing", true, true, std::make_exception_ptr(passing()),
        Phase::paused(UploadJob::kUnreachableText), "Upload paused"},
+      {"unknown to the service", true, true,
+       std::make_exception_ptr(APIError::serverError("Recording not found.").answeredWith(404)),
+       Phase::rejected("Recording not found."), "Couldn’t upload this recording"},
       {"lasting while offline", true, false,
        std::make_exception_ptr(APIError::forbidden("", std::nullopt)),
        Phase::paused(UploadJob::kOfflineText), "Upload paused"},
@@ -199,6 +202,27 @@ TEST_F(JobsTest, AFinishedUploadJoinsTheRecentListAndTheAppProgressFollowsTheRun
   const World::Recent finished{"rec-1", "Recording from 16 Dec, 10:07", 65,
                                "https://app.quendix.test/team/team-1/recordings?watch=rec-1"};
   EXPECT_EQ(world->read(&World::recents), std::vector<World::Recent>{finished});
+}
+
+// The service answers a kept upload of a recording it does not know with a
+// final 404: the card says so at once, nothing retries it, and the
+// recording queued behind it goes ahead.
+TEST_F(JobsTest, AKeptUploadTheServiceDoesNotKnowIsRefusedAndHoldsNothing) {
+  world->entries.push_back(storedEntry("rec-1"));
+  world->keptTargetsError = APIError::serverError("Recording not found.").answeredWith(404);
+  controller->resumeStoredUploads();
+  auto kept = controller->job("rec-1");
+  auto later = upload("rec-2");
+  EXPECT_EQ(kindOf(later), PhaseKind::waiting);
+  settle(kept);
+  EXPECT_EQ(kept->card().phase.value(), Phase::rejected("Recording not found."));
+  EXPECT_FALSE(kept->hasScheduledRetry());
+  settle(later);
+  EXPECT_EQ(kindOf(later), PhaseKind::done);
+
+  advance(10min);
+  EXPECT_EQ(world->read(&World::contextsMade), std::vector<std::string>{"rec-1"});
+  EXPECT_EQ(kindOf(kept), PhaseKind::rejected);
 }
 
 TEST_F(JobsTest, AStoredJobWithoutItsFilesFailsBeforeUploadingUnlessOffline) {

@@ -95,6 +95,7 @@ AccountEndpoints::AccountEndpoints(std::shared_ptr<AccountDirectory> directory)
 
 void AccountEndpoints::install(Router& router) {
   AccountDirectory& directory = *directory_;
+  if (!router.state().dataDir.empty()) directory.keepIn(router.state().dataDir / "accounts.json");
   Router* r = &router;
 
   router.handle(

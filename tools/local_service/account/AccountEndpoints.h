@@ -22,7 +22,8 @@ namespace quendix::local_service {
 // user's). The sign-in pages stand in for the web sign-in: they issue a
 // session for "login_as" (default "user-1", created when unknown) and show
 // the "quendix://auth" link that hands it back with the page's state; the
-// link is also in the "X-Quendix-Callback" header, for tests.
+// link is also in the "X-Quendix-Callback" header, for tests. With a data
+// folder, the directory is kept in <data>/accounts.json across runs.
 class AccountEndpoints final : public LocalServiceModule {
  public:
   explicit AccountEndpoints(

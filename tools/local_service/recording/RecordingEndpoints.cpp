@@ -2,7 +2,12 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <charconv>
+
 #include "foundation/Clock.h"
+#include "foundation/Error.h"
+#include "local_service/DataFiles.h"
 #include "local_service/Router.h"
 #include "local_service/recording/StorageServer.h"
 
@@ -33,9 +38,70 @@ bool flag(const json::Json& body, const char* key) {
   return it != body.end() && it->is_boolean() && it->get<bool>();
 }
 
+json::Json recordingJson(const RecordingEndpoints::Recording& recording) {
+  json::Json uploads = json::Json::object();
+  for (const auto& [word, upload] : recording.uploads) {
+    uploads[word] = {{"upload_id", upload.first}, {"s3_key", upload.second}};
+  }
+  return {{"team_id", recording.teamId},
+          {"user_id", recording.userId},
+          {"uploads", uploads},
+          {"companion_keys", recording.companionKeys},
+          {"completion", recording.completion ? *recording.completion : json::Json()},
+          {"cancelled", recording.cancelled},
+          {"restarts", recording.restarts},
+          {"failure_reports", recording.failureReports}};
+}
+
+RecordingEndpoints::Recording recordingFrom(const json::Json& item) {
+  RecordingEndpoints::Recording recording;
+  recording.teamId = item.at("team_id").get<std::string>();
+  recording.userId = item.at("user_id").get<std::string>();
+  for (const auto& [word, upload] : item.at("uploads").items()) {
+    recording.uploads[word] = {upload.at("upload_id").get<std::string>(),
+                               upload.at("s3_key").get<std::string>()};
+  }
+  recording.companionKeys = item.at("companion_keys").get<std::map<std::string, std::string>>();
+  if (!item.at("completion").is_null()) recording.completion = item.at("completion");
+  recording.cancelled = item.at("cancelled").get<bool>();
+  recording.restarts = item.at("restarts").get<int>();
+  recording.failureReports = item.at("failure_reports").get<std::vector<json::Json>>();
+  return recording;
+}
+
 }  // namespace
 
 RecordingEndpoints::RecordingEndpoints(StorageServer& storage) : storage_(storage) {}
+
+void RecordingEndpoints::load(const std::filesystem::path& file) {
+  std::lock_guard lock(mutex_);
+  file_ = file;
+  const auto kept = readStateFile(file_);
+  if (!kept) return;
+  try {
+    for (const auto& [id, item] : kept->at("recordings").items()) {
+      recordings_[id] = recordingFrom(item);
+      // Never an id again, even one whose count went missing.
+      std::uint64_t number = 0;
+      const char* digits = id.data() + std::min<std::size_t>(id.size(), 4);
+      if (id.starts_with("rec-") &&
+          std::from_chars(digits, id.data() + id.size(), number).ec == std::errc{}) {
+        nextRecording_ = std::max(nextRecording_, number + 1);
+      }
+    }
+    nextRecording_ = std::max(nextRecording_, kept->at("next_recording").get<std::uint64_t>());
+  } catch (const std::exception&) {
+    throw Error("The local service could not read the recordings kept in " + file_.string() + ".",
+                "Remove the data folder to start afresh.");
+  }
+}
+
+void RecordingEndpoints::saveLocked() const {
+  if (file_.empty()) return;
+  json::Json recordings = json::Json::object();
+  for (const auto& [id, recording] : recordings_) recordings[id] = recordingJson(recording);
+  writeStateFile(file_, {{"next_recording", nextRecording_}, {"recordings", recordings}});
+}
 
 std::optional<RecordingEndpoints::Recording> RecordingEndpoints::recording(
     const std::string& recordingId) const {
@@ -68,6 +134,7 @@ json::Json RecordingEndpoints::companionTargets(const Recording& recording) cons
 }
 
 void RecordingEndpoints::install(Router& router) {
+  if (!router.state().dataDir.empty()) load(router.state().dataDir / "recordings.json");
   auto recordingOf = [this](const RecordedRequest& request,
                             httplib::Response& res) -> std::optional<std::string> {
     const std::string& id = request.pathParameters.at(1);
@@ -127,6 +194,7 @@ void RecordingEndpoints::install(Router& router) {
         {
           std::lock_guard lock(mutex_);
           recordings_[id] = std::move(recording);
+          saveLocked();
         }
         Router::sendEnvelope(res, 200, true, std::string("Recording started"), data);
       });
@@ -140,6 +208,7 @@ void RecordingEndpoints::install(Router& router) {
         {
           std::lock_guard lock(mutex_);
           ++recordings_[*id].restarts;
+          saveLocked();
         }
         Router::sendEnvelope(res, 200, true, std::string("Recording restarted"));
       });
@@ -153,6 +222,7 @@ void RecordingEndpoints::install(Router& router) {
         {
           std::lock_guard lock(mutex_);
           recordings_[*id].cancelled = true;
+          saveLocked();
         }
         Router::sendEnvelope(res, 200, true, std::string("Recording cancelled"));
       });
@@ -288,6 +358,7 @@ void RecordingEndpoints::install(Router& router) {
         {
           std::lock_guard lock(mutex_);
           recordings_[*id].uploads = recording.uploads;
+          saveLocked();
         }
         Router::sendEnvelope(res, 200, true, std::nullopt, data);
       });
@@ -309,6 +380,7 @@ void RecordingEndpoints::install(Router& router) {
         {
           std::lock_guard lock(mutex_);
           recordings_[*id].completion = *body;
+          saveLocked();
         }
         const std::string host = request.header("Host").value_or("127.0.0.1");
         Router::sendEnvelope(res, 200, true, std::string("Recording completed"),
@@ -361,6 +433,7 @@ void RecordingEndpoints::install(Router& router) {
         {
           std::lock_guard lock(mutex_);
           recordings_[*id].failureReports.push_back(*body);
+          saveLocked();
         }
         Router::sendEnvelope(res, 200, true, std::string("Failure reported"));
       });

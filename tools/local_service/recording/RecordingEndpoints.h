@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,10 @@ class StorageServer;
 // 404 and 422 envelopes. Faults of the service's fault script apply as to
 // every endpoint.
 //
+// With a data folder, the recordings and the numbering of their ids
+// ("rec-N") are kept in <data>/recordings.json: a later run over the folder
+// knows them and never gives an id again.
+//
 // Install it on a LocalService with `addModule` before `start`; the
 // storage must outlive the service. Thread-safe.
 class RecordingEndpoints final : public LocalServiceModule {
@@ -62,8 +67,11 @@ class RecordingEndpoints final : public LocalServiceModule {
   json::Json handleFor(const std::string& recordingId, const std::string& word,
                        const Recording& recording) const;
   json::Json companionTargets(const Recording& recording) const;
+  void load(const std::filesystem::path& file);
+  void saveLocked() const;
 
   StorageServer& storage_;
+  std::filesystem::path file_;  // where the recordings are kept; empty: nowhere
   mutable std::mutex mutex_;
   std::map<std::string, Recording> recordings_;
   std::uint64_t nextRecording_ = 1;

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <regex>
@@ -21,6 +20,7 @@
 #include "foundation/Files.h"
 #include "foundation/IdGuard.h"
 #include "foundation/Task.h"
+#include "local_service/DataFiles.h"
 
 namespace quendix::local_service {
 
@@ -147,23 +147,6 @@ bool appendFile(int out, const std::filesystem::path& part) {
   return ok;
 }
 
-// One more than the largest number N of the names "<prefix>N..." in
-// `folder` ("7.bin", "7.parts", "upload-7-ab12"); 1 when there are none.
-std::uint64_t nextNumberAfter(const std::filesystem::path& folder, std::string_view prefix) {
-  std::uint64_t largest = 0;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(prefix)) continue;
-    std::uint64_t number = 0;
-    const char* first = name.data() + prefix.size();
-    const auto [last, error] = std::from_chars(first, name.data() + name.size(), number);
-    if (error == std::errc{} && last != first) largest = std::max(largest, number);
-  }
-  return largest + 1;
-}
-
 }  // namespace
 
 struct StorageServer::Impl {
@@ -207,6 +190,12 @@ struct StorageServer::Impl {
   std::uint64_t firstValidIssue = 0;
   int inFlight = 0;
   int maxInFlight = 0;
+  // Where uploads, objects and the signing key are kept for a later run;
+  // empty for a temporary folder.
+  std::filesystem::path stateFile;
+
+  void saveLocked() const;
+  void load();
 
   std::string sign(const std::string& key, const std::string& uploadId,
                    const std::string& partNumber, const std::string& expires,
@@ -264,6 +253,72 @@ struct StorageServer::Impl {
   void handlePut(const httplib::Request& req, httplib::Response& res,
                  const httplib::ContentReader& reader);
 };
+
+void StorageServer::Impl::saveLocked() const {
+  if (stateFile.empty()) return;
+  json::Json keptUploads = json::Json::object();
+  for (const auto& [id, upload] : uploads) {
+    json::Json parts = json::Json::array();
+    for (const auto& [number, etag] : upload.partEtags) {
+      parts.push_back({{"number", number}, {"etag", etag}, {"size", upload.partSizes.at(number)}});
+    }
+    keptUploads[id] = {
+        {"key", upload.key}, {"content_type", upload.contentType}, {"parts", std::move(parts)}};
+  }
+  json::Json keptObjects = json::Json::object();
+  for (const auto& [key, object] : objects) {
+    json::Json parts = json::Json::array();
+    for (const auto& part : object.parts) parts.push_back(part.filename().string());
+    keptObjects[key] = {{"file", object.path.filename().string()},
+                        {"parts_folder", object.partsFolder.filename().string()},
+                        {"parts", std::move(parts)}};
+  }
+  writeStateFile(
+      stateFile,
+      {{"secret", hex(reinterpret_cast<const unsigned char*>(secret.data()), secret.size())},
+       {"issued_urls", issuedUrls},
+       {"first_valid_issue", firstValidIssue},
+       {"uploads", std::move(keptUploads)},
+       {"objects", std::move(keptObjects)}});
+}
+
+void StorageServer::Impl::load() {
+  const auto kept = readStateFile(stateFile);
+  if (!kept) return;
+  try {
+    const std::string key = kept->at("secret").get<std::string>();
+    if (key.size() != secret.size() * 2) throw Error("The signing key has the wrong length.");
+    for (std::size_t i = 0; i < secret.size(); ++i) {
+      secret[i] = static_cast<char>(std::stoi(key.substr(i * 2, 2), nullptr, 16));
+    }
+    issuedUrls = kept->at("issued_urls").get<std::uint64_t>();
+    firstValidIssue = kept->at("first_valid_issue").get<std::uint64_t>();
+    for (const auto& [id, item] : kept->at("uploads").items()) {
+      Upload upload{
+          item.at("key").get<std::string>(), item.at("content_type").get<std::string>(), {}, {}};
+      for (const auto& part : item.at("parts")) {
+        const auto number = part.at("number").get<std::int64_t>();
+        upload.partEtags[number] = part.at("etag").get<std::string>();
+        upload.partSizes[number] = part.at("size").get<std::uint64_t>();
+      }
+      uploads[id] = std::move(upload);
+    }
+    const auto folder = root / "objects";
+    for (const auto& [key, item] : kept->at("objects").items()) {
+      Object object;
+      object.path = folder / item.at("file").get<std::string>();
+      const auto partsFolder = item.at("parts_folder").get<std::string>();
+      if (!partsFolder.empty()) object.partsFolder = folder / partsFolder;
+      for (const auto& part : item.at("parts")) {
+        object.parts.push_back(object.partsFolder / part.get<std::string>());
+      }
+      objects[key] = std::move(object);
+    }
+  } catch (const std::exception&) {
+    throw Error("The local storage could not read the state kept in " + stateFile.string() + ".",
+                "Remove the data folder to start afresh.");
+  }
+}
 
 void StorageServer::Impl::handlePut(const httplib::Request& req, httplib::Response& res,
                                     const httplib::ContentReader& reader) {
@@ -399,6 +454,7 @@ void StorageServer::Impl::handlePut(const httplib::Request& req, httplib::Respon
     if (error) return answer(500, "The part could not be stored.");
     upload->second.partEtags[*entry.partNumber] = sink.md5();
     upload->second.partSizes[*entry.partNumber] = sink.bytes();
+    saveLocked();
   } else {
     std::lock_guard lock(mutex);
     auto& object = objects[entry.key];
@@ -407,6 +463,7 @@ void StorageServer::Impl::handlePut(const httplib::Request& req, httplib::Respon
     std::filesystem::rename(incoming, object.path, error);
     if (error) return answer(500, "The object could not be stored.");
     object.parts.clear();
+    saveLocked();
   }
   res.status = 200;
   if (withEtag) {
@@ -429,17 +486,23 @@ StorageServer::StorageServer(Options options) : impl_(std::make_unique<Impl>()) 
     impl_->ownsRoot = true;
   } else {
     impl_->root = impl_->options.dataDir / "storage";
+    impl_->stateFile = impl_->root / "state.json";
   }
+  // Bodies a killed run was still receiving are of no use.
+  std::error_code ignored;
+  std::filesystem::remove_all(impl_->root / "incoming", ignored);
   for (const char* folder : {"incoming", "uploads", "objects"}) {
     files::createDirectories(impl_->root / folder);
   }
-  // A data folder kept from an earlier run holds its objects and uploads:
-  // numbering goes on after them, so nothing stored is ever overwritten.
-  impl_->nextObject = nextNumberAfter(impl_->root / "objects", "");
-  impl_->nextUpload = nextNumberAfter(impl_->root / "uploads", "upload-");
   impl_->secret.resize(32);
   RAND_bytes(reinterpret_cast<unsigned char*>(impl_->secret.data()),
              static_cast<int>(impl_->secret.size()));
+  // A data folder kept from an earlier run holds its objects, open uploads
+  // and signing key: they carry on, and numbering goes on after them, so
+  // nothing stored is ever overwritten.
+  if (!impl_->stateFile.empty()) impl_->load();
+  impl_->nextObject = nextNumberAfter(impl_->root / "objects", "");
+  impl_->nextUpload = nextNumberAfter(impl_->root / "uploads", "upload-");
 }
 
 StorageServer::~StorageServer() {
@@ -497,6 +560,7 @@ std::string StorageServer::createMultipartUpload(const std::string& key,
   const std::string id = "upload-" + std::to_string(impl_->nextUpload++) + "-" + hex(random, 8);
   impl_->uploads[id] = Impl::Upload{key, contentType, {}, {}};
   files::createDirectories(impl_->root / "uploads" / id);
+  impl_->saveLocked();
   return id;
 }
 
@@ -558,6 +622,7 @@ std::optional<std::string> StorageServer::completeMultipartUpload(
     for (const auto& file : files) object.parts.push_back(folder / file.filename());
     impl_->objects[key] = std::move(object);
     impl_->uploads.erase(it);
+    impl_->saveLocked();
   }
   return std::nullopt;
 }
@@ -569,6 +634,7 @@ bool StorageServer::abortMultipartUpload(const std::string& key, const std::stri
   impl_->uploads.erase(it);
   std::error_code ignored;
   std::filesystem::remove_all(impl_->root / "uploads" / uploadId, ignored);
+  impl_->saveLocked();
   return true;
 }
 
@@ -618,6 +684,7 @@ std::optional<std::filesystem::path> StorageServer::objectFile(const std::string
     }
     object.parts.clear();
     std::filesystem::remove_all(object.partsFolder, error);
+    impl_->saveLocked();
   }
   if (!std::filesystem::exists(object.path, error)) return std::nullopt;
   return object.path;
@@ -635,6 +702,7 @@ std::vector<std::int64_t> StorageServer::storedParts(const std::string& uploadId
 void StorageServer::expireIssuedUrls() {
   std::lock_guard lock(impl_->mutex);
   impl_->firstValidIssue = impl_->issuedUrls;
+  impl_->saveLocked();
 }
 
 }  // namespace quendix::local_service
