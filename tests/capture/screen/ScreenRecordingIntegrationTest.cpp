@@ -14,6 +14,7 @@
 #include "platform/video_writer/MediaProbe.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/ToneFlashStimulus.h"
 #include "support/WaitUntil.h"
 
 extern char** environ;
@@ -160,6 +161,55 @@ TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesM
     EXPECT_GE(packets, std::max(1.0, c.minPerSecond * seconds)) << "over " << seconds << " s";
     EXPECT_LE(packets, c.maxPerSecond * seconds + 4) << "over " << seconds << " s";
     EXPECT_NEAR(v.durationSeconds, seconds, 0.4) << "the trailing frame keeps the still end";
+  }
+}
+
+// An 800x600 area of a screen where a square flashes every second: every
+// flash is in the file, also while a left-out window lies over the whole
+// screen (as the dimming around a recorded area can), so that nothing the
+// area shows changes on the screen itself.
+TEST_F(ScreenRecordingTest, AnAreaRecordingHasEveryFlashOfASquareInIt) {
+  struct Case {
+    const char* name;
+    bool underLeftOutWindow;
+  };
+  const Case cases[] = {{"area", false}, {"area under a left-out window", true}};
+  constexpr int kFlashes = 5;
+  const Rect area{100, 100, 800, 600};
+  const test::LumaPoint square{test::ToneFlashStimulus::kSquare * 3 / 2 - 100,
+                               test::ToneFlashStimulus::kSquare * 3 / 2 - 100};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ToneFlashStimulus stimulus;
+    test::RecordingPipeline::Target target{.area = area, .leftOutWindowIds = {}};
+    std::optional<xcb_window_t> cover;
+    const auto file = folder / (std::string(c.underLeftOutWindow ? "covered" : "area") + ".mp4");
+    test::RecordingPipeline pipeline(provider, file);
+    ASSERT_TRUE(stimulus.start(kFlashes, 1.5, display.name().c_str())) << "the stimulus needs X and PulseAudio";
+    if (c.underLeftOutWindow) {
+      test::XWindowOptions scrim;
+      scrim.overrideRedirect = true;
+      cover = windows.create(0, 0, 1920, 1080, 0x202020, scrim);
+      target.leftOutWindowIds.push_back(*cover);
+    }
+    ASSERT_TRUE(pipeline.start(target));
+    stimulus.waitUntilDone();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(pipeline.stop(), AssetWriterStatus::completed);
+    if (cover) windows.destroy(*cover);
+
+    auto v = test::probeVideo(file, square);
+    ASSERT_TRUE(v.opened);
+    EXPECT_EQ(v.width, 800);
+    EXPECT_EQ(v.height, 600);
+    int flashes = 0;
+    bool bright = false;
+    for (const auto& [seconds, luma] : v.pointLuma) {
+      if (luma > 128 && !bright) ++flashes;
+      bright = luma > 128;
+    }
+    EXPECT_EQ(flashes, kFlashes) << v.packets.size() << " frames in the file";
+    EXPECT_EQ(test::ffmpegDecodeComplaints(file), "");
   }
 }
 
