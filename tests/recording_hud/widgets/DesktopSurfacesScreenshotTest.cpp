@@ -313,6 +313,31 @@ TEST_P(DesktopSurfaces, AnAreaRecordingKeepsItsPanelsAboveTheDimmingAndTheAreaUn
   countdown->reset();
 }
 
+// A panel's rounded corners show the desktop beyond them, not the window's
+// unpainted square.
+TEST_P(DesktopSurfaces, APanelsCornersShowTheDesktopBeyondTheirRounding) {
+  const double h = screenHeight();
+  auto options = design::DSHUDPanel::options(design::DSHUDPanel::Kind::recordingBar);
+  options.cornerRadius = 16;
+  auto panel = design::makeHUDPanel(options, [] { return new SolidWindow(kTarget); });
+  // Top-left (1300, 356), 240 × 44.
+  design::HUDPanelSupport::applyFrame(*panel, {1300, h - 400, 240, 44});
+  panel->window().orderFront(false);
+  pumpFor(600ms);
+
+  const QImage shot = screen();
+  const std::string saved = keep(shot, "panel-corners");
+  for (const QPoint corner : {QPoint(1300, 356), QPoint(1539, 356), QPoint(1300, 399),
+                              QPoint(1539, 399)}) {
+    EXPECT_TRUE(near(shot.pixelColor(corner), kDesktop))
+        << describe(shot.pixelColor(corner)) << " at " << corner.x() << "," << corner.y() << "; "
+        << saved;
+  }
+  EXPECT_TRUE(near(shot.pixelColor(1420, 378), kTarget))
+      << describe(shot.pixelColor(1420, 378)) << " the panel shows; " << saved;
+  panel->window().orderOut();
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopSurfaces, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("WithCompositor")
