@@ -58,12 +58,24 @@ class SolidWindow final : public QWidget {
  public:
   explicit SolidWindow(QColor color) : color_(color) {}
   QSize sizeHint() const override { return {240, 44}; }
+  // A patch of another colour, drawn from now on.
+  void setPatch(QRect patch, QColor color) {
+    patch_ = patch;
+    patchColor_ = color;
+    update();
+  }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), color_);
+    if (!patch_.isEmpty()) painter.fillRect(patch_, patchColor_);
+  }
 
  private:
   QColor color_;
+  QRect patch_;
+  QColor patchColor_;
 };
 
 // xcompmgr on the test's display for the life of the object.
@@ -180,7 +192,10 @@ TEST_P(DesktopSurfaces, TheAreaShowsTheDesktopTheRestIsDimmedAndTheToolbarTakesC
   test::shellOutput("xdotool mousemove 960 540");
   controller->begin();
   pumpFor(500ms);
-  test::shellOutput("xdotool mousemove 400 300 mousedown 1");
+  // The desktop changes under the open selection: the area shows it as it
+  // is now. The drag starts on a row that the dimming leaves open.
+  desktop.setPatch(QRect(600, 380, 200, 100), kTarget);
+  test::shellOutput("xdotool mousemove 400 301 mousedown 1");
   pumpFor(100ms);
   test::shellOutput("xdotool mousemove 700 500");
   pumpFor(100ms);
@@ -195,8 +210,10 @@ TEST_P(DesktopSurfaces, TheAreaShowsTheDesktopTheRestIsDimmedAndTheToolbarTakesC
 
   const QImage shot = screen();
   const std::string saved = keep(shot, "area-selection");
-  EXPECT_TRUE(near(shot.pixelColor(700, 420), kDesktop))
+  EXPECT_TRUE(near(shot.pixelColor(700, 420), kTarget))
       << describe(shot.pixelColor(700, 420)) << " inside the area; " << saved;
+  EXPECT_TRUE(near(shot.pixelColor(500, 600), kDesktop))
+      << describe(shot.pixelColor(500, 600)) << " inside the area; " << saved;
   const double outside = lightLeft(shot, 1500, 900);
   EXPECT_LT(outside, 0.85) << "dimmed outside; " << saved;
   EXPECT_GT(outside, 0.2) << "not covered; " << saved;
