@@ -246,11 +246,14 @@ class InputCatcher::Window final : public QAbstractNativeEventFilter {
         }
         return false;
       }
-      case XCB_BUTTON_PRESS: {
+      case XCB_BUTTON_PRESS:
+      case XCB_BUTTON_RELEASE: {
+        // A release has the press's layout.
         const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
         if (e->event != id_) return false;
-        if (e->detail == XCB_BUTTON_INDEX_1 && events_.pressed)
-          events_.pressed(QPoint(e->event_x, e->event_y));
+        const auto& report =
+            (event->response_type & 0x7F) == XCB_BUTTON_PRESS ? events_.pressed : events_.released;
+        if (e->detail == XCB_BUTTON_INDEX_1 && report) report(QPoint(e->event_x, e->event_y));
         return true;
       }
       case XCB_MOTION_NOTIFY: {
@@ -258,13 +261,6 @@ class InputCatcher::Window final : public QAbstractNativeEventFilter {
         if (e->event != id_) return false;
         if ((e->state & XCB_BUTTON_MASK_1) && events_.dragged)
           events_.dragged(QPoint(e->event_x, e->event_y));
-        return true;
-      }
-      case XCB_BUTTON_RELEASE: {
-        const auto* e = reinterpret_cast<const xcb_button_release_event_t*>(event);
-        if (e->event != id_) return false;
-        if (e->detail == XCB_BUTTON_INDEX_1 && events_.released)
-          events_.released(QPoint(e->event_x, e->event_y));
         return true;
       }
       default:
