@@ -51,10 +51,11 @@ class ToneFlashStimulus {
     if (x_) xcb_disconnect(x_);
   }
 
-  // Opens the window and the playback stream and plays `count` bursts, the
-  // first `leadSeconds` from now. False when either could not be opened.
-  bool start(int count, double leadSeconds = 1.0) {
-    x_ = xcb_connect(nullptr, nullptr);
+  // Opens the window (on `displayName`, else $DISPLAY) and the playback
+  // stream and plays `count` bursts, the first `leadSeconds` from now. False
+  // when either could not be opened.
+  bool start(int count, double leadSeconds = 1.0, const char* displayName = nullptr) {
+    x_ = xcb_connect(displayName, nullptr);
     if (xcb_connection_has_error(x_)) return false;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
     window_ = xcb_generate_id(x_);

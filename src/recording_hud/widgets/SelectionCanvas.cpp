@@ -2,15 +2,13 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <memory>
 
 #include "design/panels/CaptureExclusion.h"
 #include "design/panels/widgets/QtPanelWindow.h"
@@ -62,18 +60,15 @@ class QtAreaOverlay final : public AreaOverlay {
     // It takes the keyboard itself when shown or clicked.
     prepareTopLevel(canvas_, frame_, design::DSHUDPanel::statusBarLevel,
                     Qt::X11BypassWindowManagerHint);
-    if (design::x11::available() && !design::x11::hasCompositor()) takeBackdrop();
-    design::x11::followCompositor(canvas_, [this](bool running) {
-      if (running) {
-        canvas_.setBackdrop(std::nullopt);
-      } else if (!canvas_.hasBackdrop()) {
-        // The display without the canvas on it.
-        const bool shown = canvas_.isVisible();
-        canvas_.hide();
-        takeBackdrop();
-        if (shown) design::QtPanelWindow::orderJoinedFront(canvas_);
-      }
-    });
+    // Without a compositor the canvas is cut to its dimmed rows and the
+    // selected area, so the desktop shows through live; what falls through
+    // its gaps is caught under it.
+    catcher_ = std::make_unique<design::x11::InputCatcher>(design::x11::InputCatcher::Events{
+        [this](const QPoint& p) { canvas_.onMouseDown(local(p)); },
+        [this](const QPoint& p) { canvas_.onMouseDragged(local(p)); },
+        [this](const QPoint& p) { canvas_.onMouseUp(local(p)); }});
+    setShaped(design::x11::available() && !design::x11::hasCompositor());
+    design::x11::followCompositor(canvas_, [this](bool running) { setShaped(!running); });
     keyboardWatch_.setInterval(100);
     QObject::connect(&keyboardWatch_, &QTimer::timeout, &canvas_, [this] {
       if (!canvas_.isVisible() || ++keyboardChecks_ > kKeyboardChecks) {
@@ -106,6 +101,7 @@ class QtAreaOverlay final : public AreaOverlay {
     // Only the overlay under the pointer may take the keyboard.
     canvas_.setAttribute(Qt::WA_ShowWithoutActivating, !makeKey);
     design::QtPanelWindow::orderJoinedFront(canvas_);
+    if (shaped_) catcher_->show(qtGeometry(frame_), canvas_);
     if (!makeKey) return;
     takeKeyboard();
     // The window manager hands the focus on when the launcher hides, which
@@ -116,6 +112,7 @@ class QtAreaOverlay final : public AreaOverlay {
   }
   void close() override {
     keyboardWatch_.stop();
+    catcher_->hide();
     canvas_.hide();
   }
 
@@ -127,16 +124,19 @@ class QtAreaOverlay final : public AreaOverlay {
     canvas_.setFocus(Qt::OtherFocusReason);
   }
 
-  void takeBackdrop() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    // Windows just hidden (the launcher) leave their place unpainted until
-    // the programs below redraw it.
-    design::x11::flush();
-    QThread::msleep(120);
-    const QRect area = qtGeometry(frame_);
-    canvas_.setBackdrop(
-        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage());
+  // A point of the catcher, which covers the canvas, in the canvas's terms.
+  Point local(const QPoint& p) const {
+    return {static_cast<double>(p.x()), canvas_.height() - static_cast<double>(p.y())};
+  }
+
+  void setShaped(bool shaped) {
+    shaped_ = shaped;
+    canvas_.setShaped(shaped);
+    if (shaped && canvas_.isVisible()) {
+      catcher_->show(qtGeometry(frame_), canvas_);
+    } else {
+      catcher_->hide();
+    }
   }
 
   static constexpr int kKeyboardChecks = 30;
@@ -144,6 +144,8 @@ class QtAreaOverlay final : public AreaOverlay {
   BottomLeftOriginRect frame_;
   Events events_;
   SelectionCanvasWidget canvas_;
+  std::unique_ptr<design::x11::InputCatcher> catcher_;
+  bool shaped_ = false;
   QTimer keyboardWatch_;
   int keyboardChecks_ = 0;
 };
@@ -169,11 +171,6 @@ void SelectionCanvasWidget::setState(const SelectionCanvasState& state) {
   if (state == state_) return;
   state_ = state;
   updateShape();
-  update();
-}
-
-void SelectionCanvasWidget::setBackdrop(std::optional<QImage> backdrop) {
-  backdrop_ = std::move(backdrop);
   update();
 }
 
@@ -237,7 +234,6 @@ void SelectionCanvasWidget::paintEvent(QPaintEvent*) {
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.fillRect(rect(), Qt::transparent);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (backdrop_) painter.drawImage(QRectF(rect()), *backdrop_);
 
   QPainterPath scrim;
   scrim.setFillRule(Qt::OddEvenFill);

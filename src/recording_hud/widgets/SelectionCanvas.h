@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -26,10 +25,6 @@ class SelectionCanvasWidget final : public QWidget {
   void setScrimColor(std::optional<QColor> color);
   void setState(const SelectionCanvasState& state);
   const SelectionCanvasState& state() const { return state_; }
-  // What lies below, drawn under the scrim where no compositor blends the
-  // window with the desktop; none draws nothing under it.
-  void setBackdrop(std::optional<QImage> backdrop);
-  bool hasBackdrop() const { return backdrop_.has_value(); }
   // Shaped: the window keeps only every other row of the scrim and the
   // decorations, drawn opaque, and the desktop shows through the rest.
   void setShaped(bool shaped);
@@ -59,7 +54,6 @@ class SelectionCanvasWidget final : public QWidget {
   design::HUDPalette palette_;
   std::optional<QColor> scrimColor_;
   SelectionCanvasState state_;
-  std::optional<QImage> backdrop_;
   bool shaped_ = false;
 };
 

@@ -37,10 +37,11 @@ class Heard {
   }
 
   // The host time of the first loud sample between `from` and `to`, with the
-  // tone's frequency over the 50 ms that follow.
+  // number of the burst whose pitch is strongest over the 80 ms that follow
+  // (a whole-burst measure, so that a dropout in the tone cannot change it).
   struct Onset {
     double hostTime;
-    double frequency;
+    int number;
   };
   std::optional<Onset> onsetBetween(double from, double to) const {
     std::lock_guard lock(mutex_);
@@ -49,7 +50,7 @@ class Heard {
       for (std::size_t i = 0; i < chunk.samples.size(); ++i) {
         const double t = chunk.hostTime + double(i) / chunk.rate;
         if (t < from || t > to || std::abs(chunk.samples[i]) < 2000) continue;
-        return Onset{t, frequencyFrom(c, i)};
+        return Onset{t, strongestBurstFrom(c, i)};
       }
     }
     return std::nullopt;
@@ -62,20 +63,33 @@ class Heard {
     std::vector<std::int16_t> samples;
   };
 
-  double frequencyFrom(std::size_t chunk, std::size_t index) const {
+  int strongestBurstFrom(std::size_t chunk, std::size_t index) const {
     const double rate = chunks_[chunk].rate;
-    const auto span = static_cast<std::size_t>(0.05 * rate);
-    std::size_t seen = 0;
-    int crossings = 0;
-    std::int16_t previous = 0;
-    for (std::size_t c = chunk; c < chunks_.size() && seen < span; ++c, index = 0) {
-      for (std::size_t i = index; i < chunks_[c].samples.size() && seen < span; ++i, ++seen) {
-        const std::int16_t s = chunks_[c].samples[i];
-        if (seen > 0 && (previous < 0) != (s < 0)) ++crossings;
-        previous = s;
+    std::vector<double> tone;
+    const auto span = static_cast<std::size_t>(0.08 * rate);
+    for (std::size_t c = chunk; c < chunks_.size() && tone.size() < span; ++c, index = 0) {
+      for (std::size_t i = index; i < chunks_[c].samples.size() && tone.size() < span; ++i) {
+        tone.push_back(chunks_[c].samples[i]);
       }
     }
-    return crossings / 2.0 / (double(seen) / rate);
+    int best = -1;
+    double bestPower = 0;
+    for (int number = 0; number < kBursts + 1; ++number) {
+      // Goertzel: the power of one frequency.
+      const double w = 2 * M_PI * test::ToneFlashStimulus::frequencyOf(number) / rate;
+      double s1 = 0, s2 = 0;
+      for (double x : tone) {
+        const double s0 = x + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+      }
+      const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+      if (power > bestPower) {
+        bestPower = power;
+        best = number;
+      }
+    }
+    return best;
   }
 
   mutable std::mutex mutex_;
@@ -106,18 +120,16 @@ class AudioSyncIntegrationTest : public ::testing::Test {
       EXPECT_NEAR(onset->hostTime, burst.soundHostTime, kTolerance);
       EXPECT_NEAR(burst.flashHostTime, burst.soundHostTime, kTolerance)
           << "the square flashed late";
-      EXPECT_NEAR(onset->frequency, burst.frequency, burst.frequency * 0.15);
+      EXPECT_EQ(onset->number, burst.number) << "another burst's pitch";
     }
   }
 
   std::shared_ptr<PulseAudioConnection> connection;
 };
 
-// Disabled until settled: the bursts come out about 290 ms after the time the
-// stimulus derives from its playback latency, and the microphone stream finds
-// no onset; which side of the measurement is off is still open.
-TEST_F(AudioSyncIntegrationTest,
-       DISABLED_MicrophoneAndSystemAudioAreStampedWhenTheBurstsWereHeard) {
+// The streams start on an idle sink, whose latency is long until the
+// stimulus's stream brings it down: stamps must follow that change.
+TEST_F(AudioSyncIntegrationTest, MicrophoneAndSystemAudioAreStampedWhenTheBurstsWereHeard) {
   const std::string index =
       test::runCommand("pactl list short sources | awk '$2 == \"nullsink.monitor\" {print $1}'");
   ASSERT_FALSE(index.empty()) << "no null sink monitor";

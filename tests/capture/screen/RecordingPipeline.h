@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -29,14 +30,27 @@ class RecordingPipeline {
     if (stream_ && !stopped_) stop();
   }
 
-  // Records the whole primary display. Returns false when the stream or the
-  // writer could not start.
-  bool start() {
+  // What to record of the primary display: all of it, or an area (in its
+  // coordinates), with the windows of these ids left out.
+  struct Target {
+    std::optional<Rect> area;
+    std::vector<std::uint32_t> leftOutWindowIds;
+  };
+
+  // Returns false when the stream or the writer could not start.
+  bool start(const Target& what = {}) {
     DisplayConfiguration config(provider_, *defaults_);
     auto content = provider_.shareableContent(false, false);
     display_ = config.findDisplay(content.displays.front()->displayID);
     Size target = config.determineTargetSize(nullptr, display_);
-    input_ = VideoConfiguration::configureVideoSettings(target, 1);
+    std::vector<std::shared_ptr<CaptureWindow>> leftOut;
+    for (const auto& w : content.windows) {
+      if (w && std::count(what.leftOutWindowIds.begin(), what.leftOutWindowIds.end(), w->windowID))
+        leftOut.push_back(w);
+    }
+    if (leftOut.size() != what.leftOutWindowIds.size()) return false;
+    input_ = VideoConfiguration::configureVideoSettings(
+        what.area ? Size{what.area->width, what.area->height} : target, 1);
     writer_ = FfmpegAssetWriter::make(file_, AssetWriter::FileType::mpeg4);
     writer_->setShouldOptimizeForNetworkUse(false);
     writer_->setMovieFragmentInterval(MediaTime::make(300, 600));
@@ -46,10 +60,11 @@ class RecordingPipeline {
     writerQueue_->sync([&] { writing = writer_->startWriting(); });
     if (!writing) return false;
 
-    ContentFilter filter =
-        config.createContentFilter(display_, nullptr, std::nullopt, std::nullopt, std::nullopt);
+    ContentFilter filter = config.createContentFilter(
+        display_, nullptr, std::nullopt, leftOut.empty() ? std::nullopt : std::optional(leftOut),
+        std::nullopt);
     StreamSetup setup = config.configureStream(target, nullptr, std::nullopt, std::nullopt,
-                                               std::nullopt, display_, 1, false);
+                                               what.area, display_, 1, false);
     StreamOutput::Environment env;
     env.currentWriterState = [w = writer_] { return std::make_pair(w->status(), w->error()); };
     output_ = StreamOutput::make(input_, writerQueue_, env);

@@ -7,6 +7,9 @@
 #include <iostream>
 #include <random>
 
+#include "Services/Recording/Model/ProcessExecutableLookup.h"
+#include "Services/Recording/Model/TempFileManager.h"
+#include "capture/screen/AIInferenceVideoRecorder.h"
 #include "capture/screen/RecordingPipeline.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/screen_capture/XTestWindows.h"
@@ -14,6 +17,7 @@
 #include "platform/video_writer/MediaProbe.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/ToneFlashStimulus.h"
 #include "support/WaitUntil.h"
 
 extern char** environ;
@@ -160,6 +164,124 @@ TEST_F(ScreenRecordingTest, AStillScreenWritesAlmostNoFramesAndAMovingOneWritesM
     EXPECT_GE(packets, std::max(1.0, c.minPerSecond * seconds)) << "over " << seconds << " s";
     EXPECT_LE(packets, c.maxPerSecond * seconds + 4) << "over " << seconds << " s";
     EXPECT_NEAR(v.durationSeconds, seconds, 0.4) << "the trailing frame keeps the still end";
+  }
+}
+
+// An 800x600 area of a screen where a square flashes every second: every
+// flash is in the file, also while a left-out window lies over the whole
+// screen (as the dimming around a recorded area can), so that nothing the
+// area shows changes on the screen itself.
+TEST_F(ScreenRecordingTest, AnAreaRecordingHasEveryFlashOfASquareInIt) {
+  struct Case {
+    const char* name;
+    bool underLeftOutWindow;
+  };
+  const Case cases[] = {{"area", false}, {"area under a left-out window", true}};
+  constexpr int kFlashes = 5;
+  const Rect area{100, 100, 800, 600};
+  const test::LumaPoint square{test::ToneFlashStimulus::kSquare * 3 / 2 - 100,
+                               test::ToneFlashStimulus::kSquare * 3 / 2 - 100};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ToneFlashStimulus stimulus;
+    test::RecordingPipeline::Target target{.area = area, .leftOutWindowIds = {}};
+    std::optional<xcb_window_t> cover;
+    const auto file = folder / (std::string(c.underLeftOutWindow ? "covered" : "area") + ".mp4");
+    test::RecordingPipeline pipeline(provider, file);
+    ASSERT_TRUE(stimulus.start(kFlashes, 1.5, display.name().c_str())) << "the stimulus needs X and PulseAudio";
+    if (c.underLeftOutWindow) {
+      test::XWindowOptions scrim;
+      scrim.overrideRedirect = true;
+      cover = windows.create(0, 0, 1920, 1080, 0x202020, scrim);
+      target.leftOutWindowIds.push_back(*cover);
+    }
+    ASSERT_TRUE(pipeline.start(target));
+    stimulus.waitUntilDone();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(pipeline.stop(), AssetWriterStatus::completed);
+    if (cover) windows.destroy(*cover);
+
+    auto v = test::probeVideo(file, square);
+    ASSERT_TRUE(v.opened);
+    EXPECT_EQ(v.width, 800);
+    EXPECT_EQ(v.height, 600);
+    int flashes = 0;
+    bool bright = false;
+    for (const auto& [seconds, luma] : v.pointLuma) {
+      if (luma > 128 && !bright) ++flashes;
+      bright = luma > 128;
+    }
+    EXPECT_EQ(flashes, kFlashes) << v.packets.size() << " frames in the file";
+    EXPECT_EQ(test::ffmpegDecodeComplaints(file), "");
+  }
+}
+
+// The companion video of a screen where a square flashes every second, on
+// the main video's time 0: its first frame stands at 0, every flash is in it
+// and no stretch of it goes without a frame for longer than the flashes are
+// apart; for a display, and for an area under a left-out window.
+TEST_F(ScreenRecordingTest, TheCompanionVideoHasEveryFlashAndNoHole) {
+  struct Case {
+    const char* name;
+    std::optional<Rect> area;
+    bool underLeftOutWindow;
+  };
+  const Case cases[] = {{"display", std::nullopt, false},
+                        {"area under a left-out window", Rect{100, 100, 800, 600}, true}};
+  constexpr int kFlashes = 4;
+  auto settings = UserDefaults::inMemory();
+  TempFileManager tempFiles(folder / "recordings", nullptr, ProcessExecutableLookup::system());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto recorder = AIInferenceVideoRecorder::make(
+        {provider,
+         [](const std::filesystem::path& url, AssetWriter::FileType type) {
+           return std::shared_ptr<AssetWriter>(FfmpegAssetWriter::make(url, type));
+         },
+         tempFiles, *settings});
+    test::ToneFlashStimulus stimulus;
+    ASSERT_TRUE(stimulus.start(kFlashes, 0.5, display.name().c_str()))
+        << "the stimulus needs X and PulseAudio";
+    const auto content = provider.shareableContent(false, false);
+    AIInferenceVideoRecorder::Target target;
+    target.displayId = content.displays.front()->displayID;
+    target.captureRegion = c.area;
+    std::optional<xcb_window_t> cover;
+    if (c.underLeftOutWindow) {
+      test::XWindowOptions scrim;
+      scrim.overrideRedirect = true;
+      cover = windows.create(0, 0, 1920, 1080, 0x202020, scrim);
+      for (const auto& w : provider.shareableContent(false, false).windows)
+        if (w && w->windowID == *cover) target.excludingWindows.emplace().push_back(w);
+      ASSERT_TRUE(target.excludingWindows);
+    }
+    target.timeZeroHostSeconds = Clock::current().hostTimeSeconds();
+    recorder->startCapture(target, std::string("companion-") + (c.area ? "area" : "display"));
+    stimulus.waitUntilDone();
+    std::this_thread::sleep_for(300ms);
+    recorder->stopCapture();
+    const auto file = recorder->finishWriting();
+    if (cover) windows.destroy(*cover);
+    ASSERT_TRUE(file);
+
+    const int middle = test::ToneFlashStimulus::kSquare * 3 / 2;
+    const int x = middle - (c.area ? static_cast<int>(c.area->x) : 0);
+    const int y = middle - (c.area ? static_cast<int>(c.area->y) : 0);
+    auto v = test::probeVideo(*file, test::LumaPoint{x, y});
+    ASSERT_FALSE(v.pointLuma.empty());
+    EXPECT_EQ(v.pointLuma.front().first, 0.0);
+    int flashes = 0;
+    bool bright = false;
+    double longestGap = 0;
+    for (std::size_t i = 0; i < v.pointLuma.size(); ++i) {
+      const auto [seconds, luma] = v.pointLuma[i];
+      if (luma > 128 && !bright) ++flashes;
+      bright = luma > 128;
+      if (i > 0) longestGap = std::max(longestGap, seconds - v.pointLuma[i - 1].first);
+    }
+    EXPECT_EQ(flashes, kFlashes) << v.packets.size() << " frames in the file";
+    EXPECT_LT(longestGap, test::ToneFlashStimulus::kPeriodSeconds + 0.1);
+    EXPECT_EQ(test::ffmpegDecodeComplaints(*file), "");
   }
 }
 

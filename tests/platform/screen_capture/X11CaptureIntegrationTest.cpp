@@ -452,7 +452,9 @@ TEST_F(X11CaptureTest, PicturesMadeFromDamagedPartsEqualAWholeGrab) {
 
 // A square that flashes white for a moment every so often, inside a window
 // that is otherwise still: every flash is in the pictures, whatever the
-// target, with or without windows left out.
+// target, with or without windows left out, and also where a left-out
+// window lies over the square (as the dimming of the screen around an area
+// can), so that the screen itself never changes.
 TEST_F(X11CaptureTest, EveryFlashOfASquareIsCapturedForEveryTarget) {
   xcb_window_t target = windows.create(400, 300, 500, 400, 0x404040);
   test::XWindowOptions own;
@@ -462,19 +464,36 @@ TEST_F(X11CaptureTest, EveryFlashOfASquareIsCapturedForEveryTarget) {
   struct Row {
     const char* name;
     enum { display, area, window } kind;
-    bool leaveOut;
+    bool leaveOut = false;
+    bool ownWindowOverSquare = false;
   };
   const Row rows[] = {
-      {"display", Row::display, false}, {"display, own window left out", Row::display, true},
-      {"area", Row::area, false},       {"area, own window left out", Row::area, true},
-      {"window", Row::window, false},
+      {.name = "display", .kind = Row::display},
+      {.name = "display, own window left out", .kind = Row::display, .leaveOut = true},
+      {.name = "area", .kind = Row::area},
+      {.name = "area, own window left out", .kind = Row::area, .leaveOut = true},
+      {.name = "area, under a left-out window",
+       .kind = Row::area,
+       .leaveOut = true,
+       .ownWindowOverSquare = true},
+      {.name = "display, under a left-out window",
+       .kind = Row::display,
+       .leaveOut = true,
+       .ownWindowOverSquare = true},
+      {.name = "window", .kind = Row::window},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     StreamConfiguration config;
     config.showsCursor = false;
+    std::optional<xcb_window_t> cover;
+    if (r.ownWindowOverSquare) {
+      test::XWindowOptions scrim;
+      scrim.overrideRedirect = true;
+      cover = windows.create(tx + 150, ty + 100, 200, 200, 0x101010, scrim);
+    }
     std::vector<std::shared_ptr<CaptureWindow>> excluded;
-    if (r.leaveOut) excluded.push_back(windowWithId(bar));
+    if (r.leaveOut) excluded.push_back(windowWithId(cover.value_or(bar)));
     ContentFilter filter = ContentFilter::displayExcludingWindows(mainDisplay(), excluded);
     Rect area{0, 0, 1920, 1080};
     if (r.kind == Row::area)
@@ -517,6 +536,7 @@ TEST_F(X11CaptureTest, EveryFlashOfASquareIsCapturedForEveryTarget) {
     EXPECT_EQ(flashes->flashes(), kFlashes)
         << flashes->pictures() << " pictures handed over; " << counted.ticks << " ticks, "
         << counted.completeFrames << " grabs, " << counted.skippedNoBuffer << " without a buffer";
+    if (cover) windows.destroy(*cover);
   }
 }
 

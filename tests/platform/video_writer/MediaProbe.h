@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -41,6 +42,8 @@ struct ProbedVideo {
   // Mean brightness of each decoded picture's top-left 8x8 block, in
   // display order: tells pictures apart without comparing them whole.
   std::vector<int> cornerLuma;
+  // Each decoded frame's luma at the point asked for, with its time in seconds.
+  std::vector<std::pair<double, int>> pointLuma;
   int bFrames = 0;  // decoded pictures of type B
   int decodeErrors = 0;
   int hasBFrames = 0;  // the stream's reorder depth (has_b_frames)
@@ -137,8 +140,14 @@ inline void probeBoxes(const std::filesystem::path& file, ProbedVideo& out) {
       });
 }
 
+// A point of the picture whose luma `probeVideo` reads in every frame.
+struct LumaPoint {
+  int x = 0, y = 0;
+};
+
 // Reads `file` with libavformat, decodes every frame, and walks its boxes.
-inline ProbedVideo probeVideo(const std::filesystem::path& file) {
+inline ProbedVideo probeVideo(const std::filesystem::path& file,
+                              std::optional<LumaPoint> point = std::nullopt) {
   ProbedVideo out;
   AVFormatContext* fmt = nullptr;
   if (avformat_open_input(&fmt, file.c_str(), nullptr, nullptr) < 0) return out;
@@ -175,6 +184,11 @@ inline ProbedVideo probeVideo(const std::filesystem::path& file) {
         for (int y = 0; y < 8; ++y)
           for (int x = 0; x < 8; ++x) sum += frame->data[0][y * frame->linesize[0] + x];
         out.cornerLuma.push_back(sum / 64);
+      }
+      if (point && point->x < frame->width && point->y < frame->height) {
+        out.pointLuma.emplace_back(
+            double(frame->best_effort_timestamp) * st->time_base.num / st->time_base.den,
+            frame->data[0][point->y * frame->linesize[0] + point->x]);
       }
       if (frame->pict_type == AV_PICTURE_TYPE_B) ++out.bFrames;
       if (frame->decode_error_flags) ++out.decodeErrors;

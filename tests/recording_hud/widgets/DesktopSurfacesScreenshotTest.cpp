@@ -58,12 +58,24 @@ class SolidWindow final : public QWidget {
  public:
   explicit SolidWindow(QColor color) : color_(color) {}
   QSize sizeHint() const override { return {240, 44}; }
+  // A patch of another colour, drawn from now on.
+  void setPatch(QRect patch, QColor color) {
+    patch_ = patch;
+    patchColor_ = color;
+    update();
+  }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), color_);
+    if (!patch_.isEmpty()) painter.fillRect(patch_, patchColor_);
+  }
 
  private:
   QColor color_;
+  QRect patch_;
+  QColor patchColor_;
 };
 
 // xcompmgr on the test's display for the life of the object.
@@ -180,7 +192,10 @@ TEST_P(DesktopSurfaces, TheAreaShowsTheDesktopTheRestIsDimmedAndTheToolbarTakesC
   test::shellOutput("xdotool mousemove 960 540");
   controller->begin();
   pumpFor(500ms);
-  test::shellOutput("xdotool mousemove 400 300 mousedown 1");
+  // The desktop changes under the open selection: the area shows it as it
+  // is now. The drag starts on a row that the dimming leaves open.
+  desktop.setPatch(QRect(600, 380, 200, 100), kTarget);
+  test::shellOutput("xdotool mousemove 400 301 mousedown 1");
   pumpFor(100ms);
   test::shellOutput("xdotool mousemove 700 500");
   pumpFor(100ms);
@@ -195,8 +210,10 @@ TEST_P(DesktopSurfaces, TheAreaShowsTheDesktopTheRestIsDimmedAndTheToolbarTakesC
 
   const QImage shot = screen();
   const std::string saved = keep(shot, "area-selection");
-  EXPECT_TRUE(near(shot.pixelColor(700, 420), kDesktop))
+  EXPECT_TRUE(near(shot.pixelColor(700, 420), kTarget))
       << describe(shot.pixelColor(700, 420)) << " inside the area; " << saved;
+  EXPECT_TRUE(near(shot.pixelColor(500, 600), kDesktop))
+      << describe(shot.pixelColor(500, 600)) << " inside the area; " << saved;
   const double outside = lightLeft(shot, 1500, 900);
   EXPECT_LT(outside, 0.85) << "dimmed outside; " << saved;
   EXPECT_GT(outside, 0.2) << "not covered; " << saved;
@@ -311,6 +328,31 @@ TEST_P(DesktopSurfaces, AnAreaRecordingKeepsItsPanelsAboveTheDimmingAndTheAreaUn
 
   scrims.remove();
   countdown->reset();
+}
+
+// A panel's rounded corners show the desktop beyond them, not the window's
+// unpainted square.
+TEST_P(DesktopSurfaces, APanelsCornersShowTheDesktopBeyondTheirRounding) {
+  const double h = screenHeight();
+  auto options = design::DSHUDPanel::options(design::DSHUDPanel::Kind::recordingBar);
+  options.cornerRadius = 16;
+  auto panel = design::makeHUDPanel(options, [] { return new SolidWindow(kTarget); });
+  // Top-left (1300, 356), 240 × 44.
+  design::HUDPanelSupport::applyFrame(*panel, {1300, h - 400, 240, 44});
+  panel->window().orderFront(false);
+  pumpFor(600ms);
+
+  const QImage shot = screen();
+  const std::string saved = keep(shot, "panel-corners");
+  for (const QPoint corner : {QPoint(1300, 356), QPoint(1539, 356), QPoint(1300, 399),
+                              QPoint(1539, 399)}) {
+    EXPECT_TRUE(near(shot.pixelColor(corner), kDesktop))
+        << describe(shot.pixelColor(corner)) << " at " << corner.x() << "," << corner.y() << "; "
+        << saved;
+  }
+  EXPECT_TRUE(near(shot.pixelColor(1420, 378), kTarget))
+      << describe(shot.pixelColor(1420, 378)) << " the panel shows; " << saved;
+  panel->window().orderOut();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopSurfaces, ::testing::Values(false, true),

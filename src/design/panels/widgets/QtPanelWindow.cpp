@@ -13,12 +13,15 @@
 #include <QWindow>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "design/HUDContrast.h"
 #include "design/panels/CaptureExclusion.h"
 #include "design/panels/PanelLevels.h"
+#include "design/panels/widgets/ShapedForms.h"
 #include "design/panels/widgets/X11Window.h"
+#include "design/widgets/Painting.h"
 #include "design/widgets/Surface.h"
 
 namespace quendix::design {
@@ -233,6 +236,25 @@ QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget
     layout->setSizeConstraint(QLayout::SetNoConstraint);
   }
 
+  // The surface moves inside a window that keeps its content's size.
+  class SurfaceWatch final : public QObject {
+   public:
+    SurfaceWatch(QtPanelWindow& owner, QObject* parent) : QObject(parent), owner_(owner) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+      if (e->type() == QEvent::Resize || e->type() == QEvent::Move) owner_.updateShape();
+      return QObject::eventFilter(watched, e);
+    }
+
+   private:
+    QtPanelWindow& owner_;
+  };
+  surface_->installEventFilter(new SurfaceWatch(*this, surface_));
+  shaped_ = x11::available() && !x11::hasCompositor();
+  x11::followCompositor(*widget_, [this](bool running) {
+    shaped_ = !running;
+    updateShape();
+  });
+
   widget_->winId();
   x11::makeSticky(*widget_);
   if (excluded_) CaptureExclusion::shared().add(static_cast<std::uint32_t>(widget_->winId()));
@@ -360,6 +382,19 @@ void QtPanelWindow::followWidgetGeometry() {
   if (applyingGeometry_ || animation_ || !widget_ || !widget_->isVisible()) return;
   const BottomLeftOriginRect now = fromQt(widget_->geometry());
   if (toQt(frame_) != widget_->geometry()) frame_ = now;
+}
+
+void QtPanelWindow::updateShape() {
+  if (!widget_ || !surface_) return;
+  if (!shaped_) {
+    // Only a shape of ours is cleared: content may shape the window itself.
+    if (std::exchange(appliedShape_, false)) applyShape(*widget_, nullptr);
+    return;
+  }
+  appliedShape_ = true;
+  const QRegion shape = regionOf(
+      roundedRectPath(QRectF(surface_->geometry()), surface_->cornerRadius()), widget_->size());
+  applyShape(*widget_, &shape);
 }
 
 void QtPanelWindow::updateInputTransparency() {

@@ -68,6 +68,9 @@ class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_t
   void showGeometry(const BottomLeftOriginRect& frame);
   void followWidgetGeometry();
   void updateInputTransparency();
+  // Without a compositor the window's translucent parts show opaque: the
+  // window's shape then keeps only the surface's rounded rectangle.
+  void updateShape();
   static void setLiveFlag(QWidget& window, Qt::WindowType flag, bool on);
 
   QPointer<Widget> widget_;
@@ -79,6 +82,8 @@ class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_t
   bool excluded_;
   bool movable_;
   bool applyingGeometry_ = false;
+  bool shaped_ = false;
+  bool appliedShape_ = false;
   QPointer<QVariantAnimation> animation_;
   std::function<void()> layoutHandler_;
   DSWindowBox dragBox_;

@@ -7,7 +7,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <cstdlib>
 #include <memory>
@@ -179,6 +181,133 @@ void stackUnder(QWidget& window, QWidget* sibling) {
     xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   }
   xcb_flush(c);
+}
+
+class InputCatcher::Window final : public QAbstractNativeEventFilter {
+ public:
+  explicit Window(Events events) : events_(std::move(events)) {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~Window() override {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    if (id_) xcb_destroy_window(c, id_);
+    if (cursor_) xcb_free_cursor(c, cursor_);
+    xcb_flush(c);
+  }
+
+  void show(const QRect& geometry, QWidget& above) {
+    xcb_connection_t* c = connection();
+    if (!c || !above.internalWinId()) return;
+    if (!id_) create(c);
+    above_ = topLevelOf(c, static_cast<xcb_window_t>(above.winId()));
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(geometry.x()),
+                                    static_cast<std::uint32_t>(geometry.y()),
+                                    static_cast<std::uint32_t>(geometry.width()),
+                                    static_cast<std::uint32_t>(geometry.height()),
+                                    above_,
+                                    XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, id_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_SIBLING |
+                             XCB_CONFIG_WINDOW_STACK_MODE,
+                         values);
+    xcb_map_window(c, id_);
+    xcb_flush(c);
+    shown_ = true;
+  }
+
+  void hide() {
+    xcb_connection_t* c = connection();
+    if (!c || !id_ || !shown_) return;
+    xcb_unmap_window(c, id_);
+    xcb_flush(c);
+    shown_ = false;
+  }
+
+  bool isShown() const { return shown_; }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (!id_ || type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7F) {
+      case XCB_CONFIGURE_NOTIFY: {
+        // The window above was restacked (under a panel that came up, say):
+        // follow it, so that the catcher never lies over what is above it.
+        const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (shown_ && e->window == above_) {
+          if (xcb_connection_t* c = connection()) {
+            const std::uint32_t values[] = {above_, XCB_STACK_MODE_BELOW};
+            xcb_configure_window(c, id_, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                                 values);
+            xcb_flush(c);
+          }
+        }
+        return false;
+      }
+      case XCB_BUTTON_PRESS:
+      case XCB_BUTTON_RELEASE: {
+        // A release has the press's layout.
+        const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        if (e->event != id_) return false;
+        const auto& report =
+            (event->response_type & 0x7F) == XCB_BUTTON_PRESS ? events_.pressed : events_.released;
+        if (e->detail == XCB_BUTTON_INDEX_1 && report) report(QPoint(e->event_x, e->event_y));
+        return true;
+      }
+      case XCB_MOTION_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
+        if (e->event != id_) return false;
+        if ((e->state & XCB_BUTTON_MASK_1) && events_.dragged)
+          events_.dragged(QPoint(e->event_x, e->event_y));
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  void create(xcb_connection_t* c) {
+    // The cursor font's cross-hair (glyph 34, its mask 35), white on black.
+    const xcb_font_t font = xcb_generate_id(c);
+    xcb_open_font(c, font, 6, "cursor");
+    cursor_ = xcb_generate_id(c);
+    xcb_create_glyph_cursor(c, cursor_, font, font, 34, 35, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
+    xcb_close_font(c, font);
+    id_ = xcb_generate_id(c);
+    const std::uint32_t values[] = {
+        1,  // override-redirect: no frame of a window manager's around it
+        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+            XCB_EVENT_MASK_BUTTON_1_MOTION,
+        cursor_};
+    xcb_create_window(c, 0, id_, rootOf(c), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values);
+  }
+
+  Events events_;
+  xcb_window_t id_ = XCB_NONE;
+  xcb_cursor_t cursor_ = XCB_NONE;
+  xcb_window_t above_ = XCB_NONE;
+  bool shown_ = false;
+};
+
+InputCatcher::InputCatcher(Events events) : window_(std::make_unique<Window>(std::move(events))) {}
+
+InputCatcher::~InputCatcher() = default;
+
+void InputCatcher::show(const QRect& geometry, QWidget& above) {
+  window_->show(geometry, above);
+}
+
+void InputCatcher::hide() {
+  window_->hide();
+}
+
+bool InputCatcher::isShown() const {
+  return window_->isShown();
 }
 
 }  // namespace quendix::design::x11

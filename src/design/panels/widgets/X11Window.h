@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QObject;
+class QPoint;
+class QRect;
 class QWidget;
 
 namespace quendix::design::x11 {
@@ -42,5 +45,33 @@ void followCompositor(QObject& context, std::function<void(bool running)> change
 // `sibling` is null: the manager keeps its own frames under windows it does
 // not manage, so raising alone would put such a window over every panel.
 void stackUnder(QWidget& window, QWidget* sibling);
+
+// A window that takes the pointer and shows nothing (InputOnly): put under a
+// window whose shape has gaps, it keeps the presses that fall through them
+// for the program, as a window cannot take input outside its own shape.
+// Reports the left button's presses, drags and releases in the coordinates
+// of its own top-left, and shows a cross-hair pointer.
+class InputCatcher {
+ public:
+  struct Events {
+    std::function<void(const QPoint&)> pressed;
+    std::function<void(const QPoint&)> dragged;
+    std::function<void(const QPoint&)> released;
+  };
+  explicit InputCatcher(Events events);
+  ~InputCatcher();
+  InputCatcher(const InputCatcher&) = delete;
+  InputCatcher& operator=(const InputCatcher&) = delete;
+
+  // Covers `geometry` (screen coordinates) just under the top-level of
+  // `above`, and shows.
+  void show(const QRect& geometry, QWidget& above);
+  void hide();
+  bool isShown() const;
+
+ private:
+  class Window;
+  std::unique_ptr<Window> window_;
+};
 
 }  // namespace quendix::design::x11

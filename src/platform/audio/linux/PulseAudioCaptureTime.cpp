@@ -5,13 +5,18 @@
 
 namespace quendix {
 
-double captureTimeFromLatency(double now, std::optional<double> latencySeconds,
-                              double waitingSeconds) {
+double captureTimeFromTiming(double now, std::optional<RecordTimingReport> report,
+                             double waitingSeconds) {
   const double waiting = std::max(0.0, waitingSeconds);
-  // What is readable now was captured before now, so it bounds the latency
-  // from below whatever an interpolated report says.
-  const double latency = latencySeconds ? std::max(*latencySeconds, waiting) : waiting;
-  return now - latency;
+  if (!report) return now - waiting;
+  // The sample the server was writing when it reported was captured then,
+  // less what still sat in the source; a monitor's sample is heard once the
+  // sink has played what it had rendered ahead of it.
+  const double captured = now - report->age + report->unreadPastWritten - report->sourceLatency +
+                          report->monitoredSinkLatency;
+  if (report->monitoredSinkLatency > 0) return captured;
+  // What is readable now was captured before now, whatever a stale report says.
+  return std::min(captured, now - waiting);
 }
 
 double nextSampleCaptureTime(pa_stream* stream, double now) {
@@ -20,13 +25,18 @@ double nextSampleCaptureTime(pa_stream* stream, double now) {
   const double waiting = spec && readable != static_cast<std::size_t>(-1)
                              ? static_cast<double>(pa_bytes_to_usec(readable, spec)) / 1e6
                              : 0.0;
-  pa_usec_t usec = 0;
-  int negative = 0;
-  if (pa_stream_get_latency(stream, &usec, &negative) != 0) {
-    return captureTimeFromLatency(now, std::nullopt, waiting);
+  const pa_timing_info* info = pa_stream_get_timing_info(stream);
+  if (!spec || !info || info->read_index_corrupt || info->write_index_corrupt) {
+    return captureTimeFromTiming(now, std::nullopt, waiting);
   }
-  const double latency = (negative ? -1.0 : 1.0) * static_cast<double>(usec) / 1e6;
-  return captureTimeFromLatency(now, latency, waiting);
+  const double bytesPerSecond = static_cast<double>(pa_bytes_per_second(spec));
+  RecordTimingReport report;
+  report.age = static_cast<double>(pa_timeval_age(&info->timestamp)) / 1e6;
+  report.unreadPastWritten =
+      static_cast<double>(info->read_index - info->write_index) / bytesPerSecond;
+  report.sourceLatency = static_cast<double>(info->source_usec) / 1e6;
+  report.monitoredSinkLatency = static_cast<double>(info->sink_usec) / 1e6;
+  return captureTimeFromTiming(now, report, waiting);
 }
 
 }  // namespace quendix

@@ -7,22 +7,31 @@
 namespace quendix {
 
 // The flags a record stream needs for `nextSampleCaptureTime`: the server
-// sends its timing at once and then regularly, and the library interpolates
-// between those reports.
+// sends its timing at once and then regularly.
 inline constexpr pa_stream_flags_t kCaptureTimingFlags =
     static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
 
 // The host time, in seconds, at which the next sample to be read from the
-// record stream was captured: `now` less the stream's latency (the source's
-// own buffer, the transport and what waits in the stream). Until the server
-// has reported its timing, or when the report is less than what is already
-// waiting, the waiting data alone sets how far back the sample lies.
+// record stream was captured, or for a monitor source, is heard: worked out
+// from the server's last timing report rather than from the library's
+// latency, which for a monitor clamps the sink's latency away and holds its
+// clock back after the sink's latency drops (both put the sound up to the
+// sink's whole buffer off). Until the server has reported its timing, the
+// data waiting alone sets how far back the sample lies.
 // Call under the loop's lock, before the sample is peeked.
 double nextSampleCaptureTime(pa_stream* stream, double now);
 
-// The same from its parts: the latency report (none before the server's
-// first) and the seconds of audio readable now.
-double captureTimeFromLatency(double now, std::optional<double> latencySeconds,
-                              double waitingSeconds);
+// One timing report of a record stream, in seconds.
+struct RecordTimingReport {
+  double age = 0;                // since the server made it
+  double unreadPastWritten = 0;  // the next sample to read, past what the server had written then
+  double sourceLatency = 0;      // captured then but not yet written to the stream
+  double monitoredSinkLatency = 0;  // a monitor's sink: rendered then but not yet heard
+};
+
+// The same from its parts: the report (none before the server's first) and
+// the seconds of audio readable now.
+double captureTimeFromTiming(double now, std::optional<RecordTimingReport> report,
+                             double waitingSeconds);
 
 }  // namespace quendix

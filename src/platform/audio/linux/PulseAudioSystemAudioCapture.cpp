@@ -1,5 +1,6 @@
 #include "platform/audio/linux/PulseAudioSystemAudioCapture.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -11,6 +12,10 @@ namespace quendix {
 
 namespace {
 constexpr std::uint32_t kFragmentMicroseconds = 10'000;
+// Stamps follow the frame count while the timing reports agree with it to
+// within this; a report further off (the sink's latency changed, or data was
+// lost) moves them.
+constexpr double kResyncSeconds = 0.010;
 }
 
 PulseAudioSystemAudioCapture::PulseAudioSystemAudioCapture(
@@ -28,8 +33,8 @@ AudioStatus PulseAudioSystemAudioCapture::start(DispatchQueue& queue, Handler ha
   if (!connection_->isReady()) return audio_status::kUnavailable;
   queue_ = &queue;
   handler_ = std::move(handler);
-  firstHostTime_ = -1;
-  framesDelivered_ = 0;
+  anchorHostTime_ = -1;
+  framesSinceAnchor_ = 0;
   const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
   stream_ = pa_stream_new(connection_->context(), "Quendix system audio", &spec, nullptr);
   if (!stream_) return connection_->lastError();
@@ -60,8 +65,12 @@ void PulseAudioSystemAudioCapture::streamRead(pa_stream* stream, std::size_t, vo
   auto* capture = static_cast<PulseAudioSystemAudioCapture*>(self);
   constexpr std::size_t kFrameBytes = 2 * kChannels;
   while (pa_stream_readable_size(stream) > 0) {
-    if (capture->firstHostTime_ < 0) {
-      capture->firstHostTime_ = nextSampleCaptureTime(stream, Clock::current().hostTimeSeconds());
+    const double captured = nextSampleCaptureTime(stream, Clock::current().hostTimeSeconds());
+    const double expected =
+        capture->anchorHostTime_ + double(capture->framesSinceAnchor_) / kRate;
+    if (capture->anchorHostTime_ < 0 || std::abs(captured - expected) > kResyncSeconds) {
+      capture->anchorHostTime_ = captured;
+      capture->framesSinceAnchor_ = 0;
     }
     const void* data = nullptr;
     std::size_t size = 0;
@@ -74,11 +83,12 @@ void PulseAudioSystemAudioCapture::streamRead(pa_stream* stream, std::size_t, vo
       buffer.samples = std::move(samples);
       buffer.sampleRate = kRate;
       buffer.channels = kChannels;
-      const double seconds = capture->firstHostTime_ + double(capture->framesDelivered_) / kRate;
+      const double seconds =
+          capture->anchorHostTime_ + double(capture->framesSinceAnchor_) / kRate;
       buffer.presentationTime = SystemAudioBuffer::Time(static_cast<std::int64_t>(seconds * 1e9));
       capture->queue_->async([handler = capture->handler_, buffer] { handler(buffer); });
     }
-    capture->framesDelivered_ += frames;
+    capture->framesSinceAnchor_ += frames;
     pa_stream_drop(stream);
   }
 }

@@ -10,9 +10,9 @@ namespace quendix {
 
 // The default sink's monitor as system audio: a PulseAudio record stream on
 // "@DEFAULT_MONITOR@" at 48 kHz stereo, signed 16-bit, in 10 ms fragments.
-// Buffers are stamped on the host clock from the time the stream's first
-// sample was captured (its latency taken off) plus the frames delivered
-// since (holes the server reports advance the stamps too).
+// Buffers are stamped on the host clock with the time their first sample is
+// heard: the frames counted on from a time the server's timing reports
+// give, which moves when a report no longer agrees with the count.
 class PulseAudioSystemAudioCapture final : public SystemAudioCapture {
  public:
   static constexpr std::uint32_t kRate = 48'000;
@@ -33,8 +33,8 @@ class PulseAudioSystemAudioCapture final : public SystemAudioCapture {
   pa_stream* stream_ = nullptr;
   DispatchQueue* queue_ = nullptr;
   Handler handler_;
-  double firstHostTime_ = -1;
-  std::uint64_t framesDelivered_ = 0;
+  double anchorHostTime_ = -1;
+  std::uint64_t framesSinceAnchor_ = 0;
 };
 
 }  // namespace quendix

@@ -234,6 +234,7 @@ X11Grabber::~X11Grabber() {
   if (!x_) return;
   xcb_connection_t* c = x_->get();
   for (auto d : damages_) xcb_damage_destroy(c, d);
+  for (const auto& [frame, d] : levelDamages_) xcb_damage_destroy(c, d);
   if (parts_) xcb_xfixes_destroy_region(c, parts_);
   if (redirectedRoot_) {
     xcb_composite_unredirect_subwindows(c, x_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -296,13 +297,24 @@ void X11Grabber::checkDisplay() {
 bool X11Grabber::poll() {
   xcb_connection_t* c = x_->get();
   bool damaged = false;
+  bool levelChanged = false;
   bool frameChanged = false;
   while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
     Reply<xcb_generic_event_t> ev(raw);
     std::uint8_t type = ev->response_type & 0x7f;
     if (type == 0) continue;  // an error of a request that had no reply to carry it
     if (type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
-      damaged = true;
+      auto* e = reinterpret_cast<xcb_damage_notify_event_t*>(ev.get());
+      if (!excluding_ || e->damage == damages_.front()) {
+        damaged = true;
+      } else {
+        // A shown window's own damage: its bounds, moved to where the
+        // window lies on the root; re-armed at once.
+        xcb_damage_subtract(c, e->damage, XCB_NONE, XCB_NONE);
+        const PixelRect onRoot{e->geometry.x + e->area.x, e->geometry.y + e->area.y, e->area.width,
+                               e->area.height};
+        levelChanged = levelChanged || onRoot.intersection(region_).has_value();
+      }
     } else if (type == randrEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                type == randrEvent_ + XCB_RANDR_NOTIFY) {
       displaysDirty_ = true;
@@ -327,7 +339,7 @@ bool X11Grabber::poll() {
     displaysDirty_ = false;
     checkDisplay();
   }
-  bool changed = false;
+  bool changed = levelChanged;
   if (damaged) {
     if (windowMode_ && partial_ && !frameChanged && windowLayout_.size() == damages_.size()) {
       // Each window's damage, moved to where the window was last grabbed.
@@ -347,7 +359,7 @@ bool X11Grabber::poll() {
       // Move the damage into `parts_` (which also re-arms the report) and
       // look whether any of it touches the captured area.
       xcb_damage_subtract(c, damages_.front(), XCB_NONE, parts_);
-      changed = partial_ ? noteDamage(parts_, 0, 0) : changedInside(parts_);
+      changed = (partial_ ? noteDamage(parts_, 0, 0) : changedInside(parts_)) || changed;
     }
   }
   // A window that moved or changed size: its pixmap was replaced (window
@@ -454,6 +466,27 @@ void X11Grabber::refreshStacking() {
     stacking_.push_back(std::move(cached));
   }
   stackingDirty_ = false;
+  watchShownLevels();
+}
+
+void X11Grabber::watchShownLevels() {
+  xcb_connection_t* c = x_->get();
+  std::map<xcb_window_t, xcb_damage_damage_t> watched;
+  for (const auto& s : stacking_) {
+    if (!s.level.viewable || !s.level.inputOutput || (s.window && isExcluded(*s.window))) continue;
+    if (auto it = levelDamages_.find(s.level.frame); it != levelDamages_.end()) {
+      watched.insert(levelDamages_.extract(it));
+      continue;
+    }
+    xcb_damage_damage_t d = xcb_generate_id(c);
+    // A window that went away meanwhile only earns an error, which poll() skips.
+    xcb_damage_create(c, d, s.level.frame, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    watched.emplace(s.level.frame, d);
+  }
+  // Those of windows gone, hidden or now left out; a destroyed window's
+  // damage went with it, and destroying it again only earns an error.
+  for (const auto& [frame, d] : levelDamages_) xcb_damage_destroy(c, d);
+  levelDamages_ = std::move(watched);
 }
 
 bool X11Grabber::isExcluded(const CaptureWindow& w) const {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -57,6 +58,7 @@ class X11Grabber {
   void setUpDisplayMode();
   void setUpWindowMode();
   void refreshStacking();
+  void watchShownLevels();
   bool isExcluded(const CaptureWindow& w) const;
   void patchExclusions();
   void paintBackground(const PixelRect& r);
@@ -103,6 +105,10 @@ class X11Grabber {
   std::vector<CachedLevel> stacking_;
   bool stackingDirty_ = true;
   bool managed_ = false;
+  // The shown windows that are not left out, each with a damage of its own:
+  // what changes under a left-out window never reaches the screen, so the
+  // root's damage does not see it.
+  std::map<xcb_window_t, xcb_damage_damage_t> levelDamages_;
   std::set<std::uint32_t> excludedIds_;
   std::set<std::uint32_t> exceptedIds_;
 
