@@ -72,7 +72,9 @@ int envInt(const char* name, int fallback) {
   return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
 double wallNow() {
   timespec t{};
@@ -135,10 +137,10 @@ class AudioInputs {
   AudioInputs() {
     for (const std::string& args : std::vector<std::string>{
              "module-null-sink sink_name=quendix_bench_mic_sink",
-          std::string("module-remap-source master=quendix_bench_mic_sink.monitor source_name=") +
-              kMicrophone,
-          std::string("module-sine sink=quendix_bench_mic_sink frequency=440"),
-          std::string("module-sine sink=@DEFAULT_SINK@ frequency=660")})
+             std::string("module-remap-source master=quendix_bench_mic_sink.monitor source_name=") +
+                 kMicrophone,
+             std::string("module-sine sink=quendix_bench_mic_sink frequency=440"),
+             std::string("module-sine sink=@DEFAULT_SINK@ frequency=660")})
       modules_.push_back(run("pactl load-module " + args));
   }
   ~AudioInputs() {
@@ -199,7 +201,7 @@ class Program : public road::RoadTest {
   void TestBody() override {}
   using RoadTest::summary;
 
-  bool launch(int recordingSeconds) {
+  bool launch() {
     SetUp();
     const auto bin = scratch / "bin";
     std::filesystem::create_directories(bin);
@@ -214,7 +216,6 @@ class Program : public road::RoadTest {
                           {"systemAudioEnabled", true},
                           {"SelectedMicrophoneSource", kMicrophone}});
     if (HasFailure()) return false;
-    (void)recordingSeconds;
     const auto begin = Clock::now();
     startProgram();
     if (HasFailure()) return false;
@@ -297,6 +298,8 @@ struct Round {
   double peakMB = 0;
   double distinct = 0;
   double dropped = 0;
+  // ffmpeg's: frames repeated to keep the rate when grabbing fell behind.
+  double duplicated = 0;
   double stopToLink = 0;
   double launchToTray = 0;
   bool ok = false;
@@ -305,7 +308,7 @@ struct Round {
 Round recordOurs(int length) {
   Round r;
   Program program;
-  if (!program.launch(length)) {
+  if (!program.launch()) {
     std::fprintf(stderr, "ours: the program did not come up\n%s", program.summary().c_str());
     return r;
   }
@@ -337,71 +340,18 @@ Round recordWithFfmpeg(int length) {
   const auto progress = benchFolder() / "ffmpeg-progress.txt";
   std::filesystem::remove(file);
   std::filesystem::remove(progress);
-  std::vector<std::string> args = {"ffmpeg",
-                                   "-nostdin",
-                                   "-loglevel",
-                                   "error",
-                                   "-progress",
-                                   progress.string(),
-                                   "-thread_queue_size",
-                                   "512",
-                                   "-f",
-                                   "x11grab",
-                                   "-framerate",
-                                   "60",
-                                   "-video_size",
-                                   "1920x1080",
-                                   "-draw_mouse",
-                                   "0",
-                                   "-i",
-                                   std::getenv("DISPLAY"),
-                                   "-thread_queue_size",
-                                   "512",
-                                   "-f",
-                                   "pulse",
-                                   "-i",
-                                   kMicrophone,
-                                   "-thread_queue_size",
-                                   "512",
-                                   "-f",
-                                   "pulse",
-                                   "-i",
-                                   AudioInputs::systemMonitor(),
-                                   "-map",
-                                   "0:v",
-                                   "-map",
-                                   "1:a",
-                                   "-map",
-                                   "2:a",
-                                   "-t",
-                                   std::to_string(length),
-                                   "-c:v",
-                                   "libx264",
-                                   "-preset",
-                                   "veryfast",
-                                   "-tune",
-                                   "zerolatency",
-                                   "-bf",
-                                   "0",
-                                   "-g",
-                                   "60",
-                                   "-b:v",
-                                   "4500k",
-                                   "-maxrate",
-                                   "9000k",
-                                   "-bufsize",
-                                   "9000k",
-                                   "-threads",
-                                   "2",
-                                   "-pix_fmt",
-                                   "yuv420p",
-                                   "-c:a",
-                                   "aac",
-                                   "-movflags",
-                                   "+empty_moov+default_base_moof",
-                                   "-frag_duration",
-                                   "500000",
-                                   file.string()};
+  std::vector<std::string> args = {
+      "ffmpeg", "-nostdin", "-loglevel", "error", "-progress", progress.string(), "-f", "x11grab",
+      "-framerate", "60", "-video_size", "1920x1080", "-draw_mouse", "0", "-i",
+      std::getenv("DISPLAY"),
+      // Audio waits while a slow encoder holds the
+      // video back, rather than being dropped.
+      "-thread_queue_size", "512", "-f", "pulse", "-i", kMicrophone, "-thread_queue_size", "512",
+      "-f", "pulse", "-i", AudioInputs::systemMonitor(), "-map", "0:v", "-map", "1:a", "-map",
+      "2:a", "-t", std::to_string(length), "-c:v", "libx264", "-preset", "veryfast", "-tune",
+      "zerolatency", "-bf", "0", "-g", "60", "-b:v", "4500k", "-maxrate", "9000k", "-bufsize",
+      "9000k", "-threads", "2", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags",
+      "+empty_moov+default_base_moof", "-frag_duration", "500000", file.string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -416,7 +366,10 @@ Round recordWithFfmpeg(int length) {
   r.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   std::ifstream in(progress);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("drop_frames=", 0) == 0) r.dropped = std::stod(line.substr(12));
+    if (line.rfind("drop_frames=", 0) == 0)
+      r.dropped = std::stod(line.substr(12));
+    else if (line.rfind("dup_frames=", 0) == 0)
+      r.duplicated = std::stod(line.substr(11));
   r.distinct = distinctFrames(file);
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return r;
@@ -455,11 +408,12 @@ void BM_ProgramAgainstFfmpeg(benchmark::State& state) {
       }
       std::fprintf(stderr,
                    "round %d (%d s): cpu/s ours %.3f ffmpeg %.3f; peak MB ours %.0f ffmpeg %.0f; "
-                   "distinct ours %.0f ffmpeg %.0f; dropped ours %.0f ffmpeg %.0f; stop to link "
-                   "%.2f s; launch to tray %.2f s; load %s\n",
+                   "distinct ours %.0f ffmpeg %.0f; dropped ours %.0f ffmpeg %.0f (repeated %.0f); "
+                   "stop to link %.2f s; launch to tray %.2f s; load %s\n",
                    round, length, ours.cpuPerSecond, ffmpeg.cpuPerSecond, ours.peakMB,
                    ffmpeg.peakMB, ours.distinct, ffmpeg.distinct, ours.dropped, ffmpeg.dropped,
-                   ours.stopToLink, ours.launchToTray, run("cut -d' ' -f1-3 /proc/loadavg").c_str());
+                   ffmpeg.duplicated, ours.stopToLink, ours.launchToTray,
+                   run("cut -d' ' -f1-3 /proc/loadavg").c_str());
       if (!ours.ok || !ffmpeg.ok) continue;
       cpu.push_back(ratio(ours.cpuPerSecond, ffmpeg.cpuPerSecond));
       rss.push_back(ratio(ours.peakMB, ffmpeg.peakMB));
@@ -503,7 +457,7 @@ void BM_SuccessiveRecordings(benchmark::State& state) {
     AudioInputs audio;
     MovingContent content;
     Program program;
-    if (!program.launch(length)) {
+    if (!program.launch()) {
       state.SkipWithError("the program did not come up");
       return;
     }
@@ -515,8 +469,9 @@ void BM_SuccessiveRecordings(benchmark::State& state) {
       if (!link) break;
       atStart.push_back(*rss);
       stopToLink.push_back(*link);
-      std::fprintf(stderr, "recording %d: RSS at start %.1f MB, peak %.1f MB, stop to link %.2f s\n",
-                   i + 1, *rss, statusMB(program.pid(), "VmHWM"), *link);
+      std::fprintf(stderr,
+                   "recording %d: RSS at start %.1f MB, peak %.1f MB, stop to link %.2f s\n", i + 1,
+                   *rss, statusMB(program.pid(), "VmHWM"), *link);
     }
     if (static_cast<int>(atStart.size()) < count)
       std::fprintf(stderr, "stopped after %zu recordings\n%s", atStart.size(),

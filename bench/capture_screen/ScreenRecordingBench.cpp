@@ -252,16 +252,19 @@ Result recordWithFfmpeg(const std::filesystem::path& folder) {
   std::string preset = FfmpegAssetWriter::Options().x264Preset;
   std::string length = std::to_string(recordingSeconds());
   std::vector<std::string> args = {
-      "ffmpeg",      "-nostdin", "-loglevel",  "error",   "-progress",   progress.string(),
-      "-f",          "x11grab",  "-framerate", "60",      "-video_size", "1920x1080",
-      "-draw_mouse", "0",        "-i",         display,   "-t",          length,
-      "-c:v",        "libx264",  "-preset",    preset,    "-tune",       "zerolatency",
-      "-bf",         "0",        "-g",         "60",      "-b:v",        "4500k",
-      "-maxrate",    "9000k",    "-bufsize",   "9000k",   "-forced-idr", "1",
-      "-threads",    "2",        "-pix_fmt",   "yuv420p",
-      // The same fragmented file as ours: an empty movie box up front and
-      // a fragment every half second.
-      "-movflags", "+empty_moov+default_base_moof", "-frag_duration", "500000", file.string()};
+      "ffmpeg",      "-nostdin", "-loglevel",  "error",  "-progress",   progress.string(),
+      "-f",          "x11grab",  "-framerate", "60",     "-video_size", "1920x1080",
+      "-draw_mouse", "0",        "-i",         display,  "-t",          length,
+      "-c:v",        "libx264",  "-preset",    preset,   "-tune",       "zerolatency",
+      "-bf",         "0",        "-g",         "60",     "-b:v",        "4500k",
+      "-maxrate",    "9000k",    "-bufsize",   "9000k",  "-forced-idr", "1",
+      "-threads",    "2",        "-pix_fmt",   "yuv420p"};
+  // The same fragmented file as ours: an empty movie box up front and a
+  // fragment every half second.
+  for (const char* option :
+       {"-movflags", "+empty_moov+default_base_moof", "-frag_duration", "500000"})
+    args.emplace_back(option);
+  args.push_back(file.string());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

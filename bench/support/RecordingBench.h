@@ -34,7 +34,9 @@ inline void setSpread(benchmark::State& state, const std::string& name,
   state.counters[name + "_max"] = s.max;
 }
 
-inline double ratio(double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; }
+inline double ratio(double ours, double theirs) {
+  return theirs > 0 ? ours / theirs : 0;
+}
 
 // Frames whose picture differs from the one before, after decoding the file
 // (a small grey thumbnail each, so that the encoder's small refinements of an

@@ -35,8 +35,8 @@
 #include "local_service/recording/StorageServer.h"
 #include "logging/Logger.h"
 #include "logging/ScopedLogger.h"
-#include "upload/RecordingAPIService.h"
 #include "support/RecordingBench.h"
+#include "upload/RecordingAPIService.h"
 #include "upload/multipart/MainVideoStreamingUploader.h"
 
 extern char** environ;
@@ -231,7 +231,9 @@ struct Setup {
     }
   }
   // A presigned address for one curl upload.
-  std::string nextCurlURL() { return service->curlURLs.at(curlUploads++ % service->curlURLs.size()); }
+  std::string nextCurlURL() {
+    return service->curlURLs.at(curlUploads++ % service->curlURLs.size());
+  }
   ~Setup() {
     api.reset();
     environment.reset();
