@@ -43,6 +43,7 @@
 #include "design/ToastCenter.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/HeapPolicy.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
@@ -785,4 +786,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace quendix::app
 
-int main(int argc, char** argv) { return quendix::app::run(argc, argv); }
+int main(int argc, char** argv) {
+  quendix::keepLargeBlocksOutOfThreadHeaps();
+  return quendix::app::run(argc, argv);
+}

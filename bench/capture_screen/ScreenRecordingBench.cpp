@@ -1,7 +1,8 @@
 // Cost of recording the screen: our capture -> stream output -> FFmpeg writer
 // path against `ffmpeg -f x11grab` on the same display in the same run, with
 // FFmpeg set up as our writer is (x264 veryfast, zerolatency, no B-frames,
-// GOP 60, 4500k average with a 9000k cap over a 9000k buffer, 2 threads).
+// GOP 60, 4500k average with a 9000k cap over a 9000k buffer, 2 threads,
+// a fragmented MP4 with a fragment every half second).
 //
 // Content, drawn by screen_bench_content in a process of its own: a still
 // full screen; a full screen of FFmpeg test patterns scrolling through
@@ -52,11 +53,16 @@
 #include "logging/ScopedLogger.h"
 #include "platform/screen_capture/linux/X11CaptureStream.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "support/RecordingBench.h"
 
 extern char** environ;
 
 namespace quendix {
 namespace {
+
+using bench::distinctFrames;
+using bench::setSpread;
+using bench::spread;
 
 double cpuSeconds(const rusage& r) {
   return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec +
@@ -156,31 +162,6 @@ void stopChild(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-// Frames whose picture differs from the one before, after decoding the file
-// (a small grey thumbnail each, so that the encoder's small refinements of an
-// unchanged picture do not count as new frames).
-int distinctFrames(const std::filesystem::path& file) {
-  constexpr int kW = 96, kH = 54;
-  std::string cmd = "ffmpeg -nostdin -v error -i '" + file.string() +
-                    "' -vf scale=" + std::to_string(kW) + ":" + std::to_string(kH) +
-                    ",format=gray -f rawvideo - 2>/dev/null";
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  if (!pipe) return 0;
-  std::vector<std::uint8_t> previous, current(kW * kH);
-  int distinct = 0;
-  while (std::fread(current.data(), 1, current.size(), pipe) == current.size()) {
-    double diff = 0;
-    if (!previous.empty()) {
-      for (std::size_t i = 0; i < current.size(); ++i) diff += std::abs(current[i] - previous[i]);
-      diff /= static_cast<double>(current.size());
-    }
-    if (previous.empty() || diff > 0.5) ++distinct;
-    previous = current;
-  }
-  ::pclose(pipe);
-  return distinct;
-}
-
 struct Result {
   double cpuPerSecond = 0;
   double frames = 0;
@@ -271,13 +252,19 @@ Result recordWithFfmpeg(const std::filesystem::path& folder) {
   std::string preset = FfmpegAssetWriter::Options().x264Preset;
   std::string length = std::to_string(recordingSeconds());
   std::vector<std::string> args = {
-      "ffmpeg",      "-nostdin", "-loglevel",  "error",   "-progress",   progress.string(),
-      "-f",          "x11grab",  "-framerate", "60",      "-video_size", "1920x1080",
-      "-draw_mouse", "0",        "-i",         display,   "-t",          length,
-      "-c:v",        "libx264",  "-preset",    preset,    "-tune",       "zerolatency",
-      "-bf",         "0",        "-g",         "60",      "-b:v",        "4500k",
-      "-maxrate",    "9000k",    "-bufsize",   "9000k",   "-forced-idr", "1",
-      "-threads",    "2",        "-pix_fmt",   "yuv420p", file.string()};
+      "ffmpeg",      "-nostdin", "-loglevel",  "error",  "-progress",   progress.string(),
+      "-f",          "x11grab",  "-framerate", "60",     "-video_size", "1920x1080",
+      "-draw_mouse", "0",        "-i",         display,  "-t",          length,
+      "-c:v",        "libx264",  "-preset",    preset,   "-tune",       "zerolatency",
+      "-bf",         "0",        "-g",         "60",     "-b:v",        "4500k",
+      "-maxrate",    "9000k",    "-bufsize",   "9000k",  "-forced-idr", "1",
+      "-threads",    "2",        "-pix_fmt",   "yuv420p"};
+  // The same fragmented file as ours: an empty movie box up front and a
+  // fragment every half second.
+  for (const char* option :
+       {"-movflags", "+empty_moov+default_base_moof", "-frag_duration", "500000"})
+    args.emplace_back(option);
+  args.push_back(file.string());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -299,25 +286,6 @@ Result recordWithFfmpeg(const std::filesystem::path& folder) {
   }
   r.distinct = distinctFrames(file);
   return r;
-}
-
-struct Spread {
-  double min = 0, median = 0, max = 0;
-};
-
-Spread spread(std::vector<double> v) {
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  return {v.front(), median, v.back()};
-}
-
-void setSpread(benchmark::State& state, const std::string& name, const std::vector<double>& v) {
-  Spread s = spread(v);
-  state.counters[name + "_min"] = s.min;
-  state.counters[name + "_med"] = s.median;
-  state.counters[name + "_max"] = s.max;
 }
 
 // Several rounds, the order of the two recorders alternating, on the same

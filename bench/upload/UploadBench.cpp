@@ -3,23 +3,29 @@
 // in the same run. A 100 MiB run beside it shows that the memory follows
 // the parts in flight, not the file's size.
 //
-// Counters per iteration (averaged):
+// Counters:
 //  - uploader_MiB_per_s: the whole batch upload as the user waits for it:
 //    part URLs, parts (6 in flight, 2 connections), and the completion in
 //    which storage assembles the object;
 //  - curl_MiB_per_s: one streaming PUT of the file with the curl program;
 //  - throughput_ratio: uploader / curl (the goal is at least 0.8);
 //  - parts_only_ratio: the same without the completion's assembly;
-//  - peak_MiB: how far the process's resident memory rose above where it
-//    stood before the upload (the storage server runs in this process too,
-//    and streams bodies to disk in 1 MiB blocks);
+//  - peak_MiB: how far the uploader's resident memory rose above where it
+//    stood before the upload (the local service and its storage run in a
+//    child process of their own).
+// The two run in alternating order; each counter is the min, median and
+// max over the rounds (_min, _med, _max).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <regex>
+#include <sstream>
+#include <vector>
 
 #include "api/APIEnvironment.h"
 #include "foundation/MainLoop.h"
@@ -29,6 +35,7 @@
 #include "local_service/recording/StorageServer.h"
 #include "logging/Logger.h"
 #include "logging/ScopedLogger.h"
+#include "support/RecordingBench.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/multipart/MainVideoStreamingUploader.h"
 
@@ -87,40 +94,116 @@ double runCurl(const std::filesystem::path& file, const std::string& url) {
   return seconds;
 }
 
+// The local service and its storage in a child process of their own, so
+// that the uploader's memory is this process's alone. The child is forked
+// before this process starts any thread, and answers its addresses, a
+// token and presigned addresses for curl's uploads over a pipe.
+class ServiceProcess {
+ public:
+  explicit ServiceProcess(const std::filesystem::path& folder) {
+    int toParent[2], toChild[2];
+    if (::pipe(toParent) != 0 || ::pipe(toChild) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      ::close(toParent[0]);
+      ::close(toChild[1]);
+      serve(folder, toParent[1], toChild[0]);
+      ::_exit(0);
+    }
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    stop_ = toChild[1];
+    FILE* in = ::fdopen(toParent[0], "r");
+    std::vector<std::string> lines;
+    char line[4096];
+    while (std::fgets(line, sizeof line, in)) {
+      std::string text(line);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      if (text.empty()) break;
+      lines.push_back(text);
+    }
+    std::fclose(in);
+    if (lines.size() < 3) throw std::runtime_error("the service process did not start");
+    apiBase = lines[0];
+    webBase = lines[1];
+    token = lines[2];
+    curlURLs.assign(lines.begin() + 3, lines.end());
+  }
+  ~ServiceProcess() {
+    ::close(stop_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  ServiceProcess(const ServiceProcess&) = delete;
+  ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+  std::string apiBase, webBase, token;
+  std::vector<std::string> curlURLs;
+
+ private:
+  // In the child: serves until the parent closes its end of the pipe.
+  static void serve(const std::filesystem::path& folder, int out, int stop) {
+    std::ostringstream console;
+    Logger::Environment le;
+    le.dataFolder = [] { return std::optional<std::filesystem::path>(); };
+    le.console = &console;
+    Logger logger(le);
+    ScopedLogger scoped(logger);
+    local_service::StorageServer storage(
+        local_service::StorageServer::Options{.dataDir = folder / "service"});
+    storage.start();
+    local_service::LocalService service(local_service::LocalService::Options{});
+    service.addModule(std::make_unique<local_service::RecordingEndpoints>(storage));
+    service.start();
+    std::string lines = service.apiBase() + "\n" + service.baseURL() + "\n" +
+                        service.state().tokens.issue("bench").accessToken + "\n";
+    for (int i = 0; i < kCurlUploads; ++i)
+      lines += storage.presignFile("bench/curl-" + std::to_string(i) + ".mp4") + "\n";
+    lines += "\n";
+    for (std::size_t at = 0; at < lines.size();) {
+      const auto n = ::write(out, lines.data() + at, lines.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(out);
+    char byte;
+    while (::read(stop, &byte, 1) > 0) {
+    }
+  }
+
+  static constexpr int kCurlUploads = 16;
+  pid_t pid_ = -1;
+  int stop_ = -1;
+};
+
 struct Setup {
   std::filesystem::path folder;
+  std::unique_ptr<ServiceProcess> service;
   std::ostringstream console;
   std::unique_ptr<Logger> logger;
   std::unique_ptr<ScopedLogger> scopedLogger;
-  std::unique_ptr<local_service::StorageServer> storage;
-  std::unique_ptr<local_service::LocalService> service;
   std::shared_ptr<APIEnvironment> environment;
   std::shared_ptr<RecordingAPIService> api;
   std::filesystem::path file;
   std::uint64_t fileSize;
+  std::size_t curlUploads = 0;
 
   explicit Setup(std::uint64_t size) : fileSize(size) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quendix-upload-bench-XXXXXX");
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
     folder = pattern;
+    service = std::make_unique<ServiceProcess>(folder);
     Logger::Environment le;
     le.dataFolder = [] { return std::optional<std::filesystem::path>(); };
     le.console = &console;
     logger = std::make_unique<Logger>(le);
     scopedLogger = std::make_unique<ScopedLogger>(*logger);
 
-    storage = std::make_unique<local_service::StorageServer>(
-        local_service::StorageServer::Options{.dataDir = folder / "service"});
-    storage->start();
-    service = std::make_unique<local_service::LocalService>(local_service::LocalService::Options{});
-    service->addModule(std::make_unique<local_service::RecordingEndpoints>(*storage));
-    service->start();
-
     APIEnvironment::Settings settings;
-    settings.apiBase = service->apiBase();
-    settings.webBase = service->baseURL();
-    settings.account =
-        std::make_shared<SignedIn>(service->state().tokens.issue("bench").accessToken);
+    settings.apiBase = service->apiBase;
+    settings.webBase = service->webBase;
+    settings.account = std::make_shared<SignedIn>(service->token);
     settings.preferredLocalizations = [] { return std::vector<std::string>{"en"}; };
     environment = std::make_shared<APIEnvironment>(std::move(settings));
     RecordingAPIService::Neighbours n;
@@ -147,9 +230,14 @@ struct Setup {
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
   }
+  // A presigned address for one curl upload.
+  std::string nextCurlURL() {
+    return service->curlURLs.at(curlUploads++ % service->curlURLs.size());
+  }
   ~Setup() {
+    api.reset();
+    environment.reset();
     service.reset();
-    storage.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
@@ -186,11 +274,15 @@ void BM_BatchUploadAgainstCurl(benchmark::State& state) {
   MainLoop loop;
   Setup setup(static_cast<std::uint64_t>(state.range(0)) * 1024 * 1024);
   const auto kFileSize = setup.fileSize;
-  double uploaderSeconds = 0, partsSeconds = 0, curlSeconds = 0;
-  long peakKiB = 0;
-  int iterations = 0;
+  const double mib = static_cast<double>(kFileSize) / kMiB;
+  std::vector<double> ratio, partsRatio, uploaderRate, curlRate, peak;
+  int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    double curlSeconds = 0;
+    // The order alternates, so that neither side always runs on a warm
+    // page cache or after the other's writes.
+    if (round % 2 == 1) curlSeconds = runCurl(setup.file, setup.nextCurlURL());
     auto prepared = prepareUpload(loop, setup);
     const auto& started = prepared.started;
     const auto& handle = started.main_video;
@@ -212,21 +304,23 @@ void BM_BatchUploadAgainstCurl(benchmark::State& state) {
     const auto end = Clock::now();
 
     state.PauseTiming();
-    peakKiB = std::max(peakKiB, statusKiB("VmHWM") - before);
-    uploaderSeconds += std::chrono::duration<double>(end - start).count();
-    partsSeconds += std::chrono::duration<double>(partsDone - start).count();
-    curlSeconds += runCurl(
-        setup.file, setup.storage->presignFile("bench/curl-" + started.recording_id + ".mp4"));
-    ++iterations;
+    peak.push_back(static_cast<double>(statusKiB("VmHWM") - before) / 1024.0);
+    if (round % 2 == 0) curlSeconds = runCurl(setup.file, setup.nextCurlURL());
+    const double uploaderSeconds = std::chrono::duration<double>(end - start).count();
+    const double partsSeconds = std::chrono::duration<double>(partsDone - start).count();
+    ratio.push_back(curlSeconds / uploaderSeconds);
+    partsRatio.push_back(curlSeconds / partsSeconds);
+    uploaderRate.push_back(mib / uploaderSeconds);
+    curlRate.push_back(mib / curlSeconds);
+    ++round;
     state.ResumeTiming();
   }
-  const double mib = static_cast<double>(kFileSize) / kMiB;
-  state.counters["uploader_MiB_per_s"] = mib * iterations / uploaderSeconds;
-  state.counters["curl_MiB_per_s"] = mib * iterations / curlSeconds;
-  state.counters["throughput_ratio"] = curlSeconds / uploaderSeconds;
-  state.counters["parts_only_ratio"] = curlSeconds / partsSeconds;
-  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
-  state.SetBytesProcessed(static_cast<std::int64_t>(kFileSize) * iterations);
+  bench::setSpread(state, "throughput_ratio", ratio);
+  bench::setSpread(state, "parts_only_ratio", partsRatio);
+  bench::setSpread(state, "uploader_MiB_per_s", uploaderRate);
+  bench::setSpread(state, "curl_MiB_per_s", curlRate);
+  bench::setSpread(state, "peak_MiB", peak);
+  state.SetBytesProcessed(static_cast<std::int64_t>(kFileSize) * round);
 }
 BENCHMARK(BM_BatchUploadAgainstCurl)
     ->ArgName("MiB")
@@ -242,8 +336,8 @@ BENCHMARK(BM_BatchUploadAgainstCurl)
 // in flight, never the size of the file.
 //
 // Counters (the worst iteration):
-//  - peak_MiB: how far resident memory rose above where it stood before
-//    the upload (the storage server in this process included);
+//  - peak_MiB: how far the uploader's resident memory rose above where it
+//    stood before the upload (the storage runs in a child process);
 //  - peak_per_input: peak_MiB over the file's size in MiB.
 void BM_BatchUploadPeakMemory(benchmark::State& state) {
   MainLoop loop;

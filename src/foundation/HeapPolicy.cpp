@@ -1,0 +1,13 @@
+#include "foundation/HeapPolicy.h"
+
+#include <malloc.h>
+
+namespace quendix {
+
+void keepLargeBlocksOutOfThreadHeaps() {
+  // A fixed threshold also keeps the trim threshold fixed, so a heap's free
+  // top goes back beyond 128 KiB instead of beyond twice the largest block.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
+
+}  // namespace quendix
