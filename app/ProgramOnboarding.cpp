@@ -142,7 +142,8 @@ ProgramOnboarding::ProgramOnboarding(Program program)
   cardShell.showFile = program_.showFile;
   fillUploadCardShellState(cardShell, program_.model, RecentRecordingsStore::shared());
   cardShell.deviceKind = cardDeviceKind;
-  reportMissingPorts("UploadJobEnvironment::ProgramShell", cardShell.missing());
+  cardPortsMissing_ = cardShell.missing();
+  reportMissingPorts("UploadJobEnvironment::ProgramShell", cardPortsMissing_);
   UploadJobEnvironment::installProgramShell(std::move(cardShell));
 }
 

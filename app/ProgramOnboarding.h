@@ -81,6 +81,9 @@ class ProgramOnboarding {
   settings::PermissionObserving& permissionObserving() { return permissionObserving_; }
   std::function<std::vector<QWidget*>()> permissionRows();
 
+  // The ports of the upload cards' program shell left unset.
+  const std::vector<std::string>& cardPortsMissing() const { return cardPortsMissing_; }
+
  private:
   Program program_;
   AppShell* shell_ = nullptr;
@@ -89,6 +92,7 @@ class ProgramOnboarding {
   SignInWindowController& signIn_;
   std::unique_ptr<setup::SetupWindowController> setup_;
   std::shared_ptr<UploadCardPanels> cards_;
+  std::vector<std::string> cardPortsMissing_;
 };
 
 }  // namespace quendix::app

@@ -242,5 +242,48 @@ TEST_F(LauncherRoad, TheNotesKeyShowsTheNotesWhoseTextOutlivesTheProgram) {
       << stored();
 }
 
+TEST_F(LauncherRoad, TheStatusMenusNotesOpensAndClosesTheNotesPanel) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn());
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 10s)) << summary();
+  // The menu at rest ends with Notes, Settings, Help and Quit, and takes the
+  // keyboard once mapped.
+  const auto chooseNotes = [&] {
+    run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+    std::this_thread::sleep_for(1s);
+    key("Up Up Up Up Return");
+  };
+  chooseNotes();
+  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Notes").has_value(); }, 5s))
+      << "the menu's Notes showed no notes\n"
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  chooseNotes();
+  EXPECT_TRUE(test::waitUntil([&] { return !visibleWindow("Notes"); }, 5s))
+      << "the menu's Notes left the notes open\n"
+      << summary();
+}
+
+TEST_F(LauncherRoad, ASecondLaunchWithNoLinkShowsTheLauncher) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn());
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 10s)) << summary();
+  click(*statusItem);
+  ASSERT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s));
+
+  // The desktop entry or a launcher icon starts the program again, with
+  // nothing to hand over: the running one shows the launcher, the second
+  // one ends at once.
+  {
+    Child second({QUENDIX_RECORDER}, env, scratch / "second.log");
+    ASSERT_TRUE(second.waitForExit(10s));
+    EXPECT_EQ(second.exitCode(), 0);
+  }
+  EXPECT_TRUE(test::waitUntil([&] { return launcherShown(); }, 5s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  EXPECT_TRUE(program->running());
+}
+
 }  // namespace
 }  // namespace quendix::road

@@ -50,6 +50,18 @@ class OnboardingRoad : public RoadTest {
     return urls;
   }
 
+  // Signed in, a display recording started from the open-recorder key.
+  void startRecordingSignedIn(nlohmann::json defaults = nlohmann::json::object()) {
+    ASSERT_NO_FATAL_FAILURE(startServiceSignedIn(std::move(defaults)));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
+        << summary();
+    key("alt+shift+r");
+    ASSERT_TRUE(
+        test::waitUntil([&] { return log().find("→ recording") != std::string::npos; }, 20s))
+        << summary();
+  }
+
   // The visible windows of the program's panels.
   static std::set<std::string> visiblePanels() {
     std::istringstream in(run("xdotool search --onlyvisible --name '^Quendix panel$'"));
@@ -141,14 +153,39 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
   EXPECT_TRUE(program->running());
 }
 
+TEST_F(OnboardingRoad, AFinishedUploadIsInTheStatusMenusRecentListAndOpensItsEditor) {
+  // Only the menu opens the recording.
+  ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn({{"openRecordingWhenUploaded", false}}));
+  // A few seconds, stopped through the status menu (its header, then Stop).
+  std::this_thread::sleep_for(4s);
+  click(*statusItem);
+  std::this_thread::sleep_for(1s);
+  key("Down Down Return");
+  ASSERT_TRUE(test::waitUntil(
+      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+      << summary();
+  // The card goes once done, and with it the upload's activity.
+  std::this_thread::sleep_for(8s);
+  ASSERT_TRUE(openedURLs().empty()) << "opened before asked: " << openedURLs().front();
+
+  // The menu at rest: New recording, then the recent list; the recording's
+  // entry opens a submenu whose first item opens it through the browser.
+  run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+  std::this_thread::sleep_for(1s);
+  key("Down Down Right");
+  std::this_thread::sleep_for(500ms);
+  key("Return");
+  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 10s))
+      << "the recent list opened nothing\n"
+      << summary();
+  const std::string editor = openedURLs().back();
+  EXPECT_TRUE(editor.starts_with(std::string(kServiceBase) + "/")) << editor;
+  EXPECT_NE(run("curl -s '" + editor + "'").find("<h1 id=\"editor\">rec-1</h1>"), std::string::npos)
+      << editor;
+}
+
 TEST_F(OnboardingRoad, ARecordingStoppedAtOnceLeavesTheTooShortNoticeAndNoCard) {
-  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn());
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
-      << summary();
-  key("alt+shift+r");
-  ASSERT_TRUE(test::waitUntil([&] { return log().find("→ recording") != std::string::npos; }, 20s))
-      << summary();
+  ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn());
   const auto panelsBefore = visiblePanels();
   click(*statusItem);
   std::this_thread::sleep_for(500ms);

@@ -1,0 +1,339 @@
+#include "Program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSessionManager>
+#include <algorithm>
+
+#include "ProgramSettingsActivity.h"
+#include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "Services/Recording/Model/RecordingState.h"
+#include "Services/Recording/RecordingManager.h"
+#include "account/AuthAccountServices.h"
+#include "account/AuthService.h"
+#include "api/APIEnvironment.h"
+#include "api/AppShellServices.h"
+#include "design/panels/widgets/QtStandardWindow.h"
+#include "foundation/DispatchQueue.h"
+#include "foundation/UserDefaults.h"
+#include "logging/Logger.h"
+#include "permissions/PermissionsManager.h"
+#include "platform/appearance/AppearanceSource.h"
+#include "platform/system_info/UrlOpener.h"
+#include "recording_hud/NotesWindowManager.h"
+#include "settings/widgets/SettingsWindow.h"
+#include "settings/widgets/TourWindow.h"
+#include "shell/MainMenu.h"
+#include "shell/ShellWiring.h"
+#include "shell/widgets/SingleInstance.h"
+#include "upload/jobs/UploadCardController.h"
+
+namespace quendix::app {
+namespace {
+
+// SIGTERM and SIGINT reach the loop through this pipe: the handler may only
+// write, the quit decision runs on the main thread.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+bool installSignalPipe() {
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action = {};
+  action.sa_handler = onSignal;
+  ::sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+bool isRecordingLifecycle() {
+  return RecordingState::lifecycle(RecordingSessionCenter::shared().currentPhase()) ==
+         RecordingState::LifecycleState::recording;
+}
+
+// Ctrl+Q in any of the program's windows asks the quit decision.
+class QuitKeyFilter final : public QObject {
+ public:
+  explicit QuitKeyFilter(std::function<void()> quit) : quit_(std::move(quit)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier) {
+        quit_();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> quit_;
+};
+
+}  // namespace
+
+void offMain(std::function<void()> body) {
+  Task<>::detached([body = std::move(body)](std::stop_token) { body(); });
+}
+
+// What the HTTP layer tells the shell: the session the program itself ended,
+// and a service that wants a newer program. The environment outlives the
+// program, which lets go of it as it ends; both are read on the main thread.
+class Program::ShellServices final : public AppShellServices,
+                                     public std::enable_shared_from_this<ShellServices> {
+ public:
+  explicit ShellServices(Program& program) : program_(&program) {}
+  void detach() { program_ = nullptr; }
+
+  void markSessionEnded() override {
+    DispatchQueue::main().async([self = shared()] {
+      if (self->program_ != nullptr && self->program_->model_)
+        self->program_->model_->sessionEnded.set(true);
+    });
+  }
+  void handleServerRequiresUpdate() override {
+    Logger::warning("The service asks for a newer version of the program");
+    DispatchQueue::main().async([self = shared()] {
+      if (self->program_ != nullptr && self->program_->updater_)
+        self->program_->updater_->handleServerRequiresUpdate();
+    });
+  }
+
+ private:
+  std::shared_ptr<ShellServices> shared() { return shared_from_this(); }
+  Program* program_;
+};
+
+Program::Program(QApplication& application, Platform platform)
+    : application_(application), platform_(std::move(platform)) {
+  buildFoundation();
+  buildRecordingSurfaces();
+  buildUpdates();
+  buildRecording();
+  buildShellState();
+  buildSettings();
+  buildShell();
+  buildStatusMenu();
+  buildLaunchSteps();
+}
+
+Program::~Program() {
+  shellServices_->detach();
+}
+
+void Program::note(std::string record, std::vector<std::string> missing) {
+  records_.push_back({std::move(record), std::move(missing)});
+}
+
+void Program::buildFoundation() {
+  shellServices_ = std::make_shared<ShellServices>(*this);
+  {
+    APIEnvironment::Settings settings;
+    settings.account = AuthAccountServices::make();
+    settings.shell = shellServices_;
+    APIEnvironment::setShared(std::make_shared<APIEnvironment>(std::move(settings)));
+  }
+  announcer_.emplace([](const std::string& text) { Logger::info("Announcement: " + text); });
+  presenter_.emplace();
+  alert_.emplace(*presenter_);
+  confirm_.emplace(*presenter_, *announcer_, UrlOpener::system(),
+                   ShellConfirm::Actions{.switchAccount = [this] { shell_->signIn(true); },
+                                         .signOut = [] { AuthService::shared().signOut(); }});
+  theme_.emplace(AppearanceSource::system(), design::HUDContrast::shared());
+  toasts_.emplace(*announcer_);
+}
+
+void Program::buildRecordingSurfaces() {
+  hud_.emplace(*theme_, *announcer_, platform_.capture, [this] { return bindings(); });
+  launcher_.emplace(platform_.capture, *hud_);
+}
+
+void Program::buildUpdates() {
+  updaterOptions_.requestQuit = [this] { quit_->requestQuit(); };
+  updater_.emplace(updaterPorts());
+  updateWindow_ = std::make_unique<UpdateWindow>(*updater_, &platform_.defaults);
+  // Made with the updater (it follows it from its creation), before the
+  // settings that read it.
+  updateBridge_.emplace(*updater_);
+  updatesService_.emplace(*updater_, *updateBridge_);
+  startServices_.emplace(*updater_);
+}
+
+void Program::buildRecording() {
+  bar_.emplace(platform_.defaults, *announcer_, *theme_,
+               ProgramBar::Ports{
+                   .bindings = [this] { return bindings(); },
+                   .hideLauncher = [this] { launcher_->hide(); },
+                   .completeRecording =
+                       [] { offMain([] { RecordingManager::shared().completeRecording(); }); },
+                   .connectNeighbours = [this](auto& neighbours) { hud_->connectBar(neighbours); },
+                   .connectOverlays =
+                       [this](auto& overlays) {
+                         hud_->connectOverlays(overlays);
+                         overlays.permissions = recordingPermissionGate(
+                             [this] { launcher_->hide(); },
+                             [this] { onboarding_->setup().show(std::nullopt); });
+                       }});
+  installProgramRecording({.services = programRecordingServices(),
+                           .countdown = &hud_->countdownCard(),
+                           .controls = &bar_->controls(),
+                           .start = &*startServices_},
+                          *hud_, *launcher_);
+
+  ShortcutManager::Actions keys;
+  keys.isRecordingLifecycle = isRecordingLifecycle;
+  keys.isPaused = [] {
+    return RecordingSessionCenter::shared().currentPhase() == RecordingSession::Phase::paused;
+  };
+  keys.isLauncherShown = [this] { return launcher_->isShown(); };
+  keys.showLauncher = [this] { launcher_->show(); };
+  keys.startFromLauncher = [this] { launcher_->start(); };
+  keys.completeRecording = [] { offMain([] { RecordingManager::shared().completeRecording(); }); };
+  keys.pauseRecording = [] { offMain([] { RecordingManager::shared().pauseRecording(); }); };
+  keys.resumeRecording = [] { offMain([] { RecordingManager::shared().resumeRecording(); }); };
+  hud::bindShortcutBarActions(keys, bar_->controller());
+  keys.toggleSpeakerNotes = [this] { hud_->notes().toggle(); };
+  keys_ = keys;
+  shortcuts_.emplace(platform_.defaults, platform_.hotKeys, std::move(keys));
+}
+
+void Program::buildShellState() {
+  auto stateServices = engineAppStateServices(&*shortcuts_);
+  stateServices.updateRequired = &updater_->isUpdateRequired;
+  model_.emplace(std::move(stateServices), *announcer_);
+  links_.emplace(engineUrlSchemeActions(*alert_, [this] { launcher_->show(); }));
+  quit_.emplace(quitPorts());
+}
+
+void Program::buildSettings() {
+  // The tour, paused by a recording.
+  tourActivity_.emplace(settingsActivity<settings::RecorderActivity>(model_->activity.value()));
+  tourActivityFollow_ =
+      model_->activity.subscribeToChanges([this](const AppStateModel::Activity& activity) {
+        tourActivity_->setIfChanged(settingsActivity<settings::RecorderActivity>(activity));
+      });
+  tour_.emplace(settings::qtTourEnvironment(&*tourActivity_));
+
+  // The settings window and what its panes read and call.
+  settingsToasts_.emplace(*announcer_);
+  setupPermissions_.emplace(SetupPermissionsModel::systemPorts(PermissionsManager::shared(),
+                                                               PermissionsManager::systemProbes()),
+                            platform_.defaults, *announcer_);
+  shortcutRecorder_.emplace(*shortcuts_, keyTap_);
+  onboarding_.emplace(ProgramOnboarding::Program{
+      platform_.defaults, *model_, *setupPermissions_, *shortcuts_, *toasts_, *announcer_,
+      [this](const std::string& url) { confirm_->openURL(url); },
+      [this] { settingsWindow_->show(settings::SettingsSection::account); },
+      [this](std::function<void()> onClose) { playTour(std::move(onClose)); },
+      [this] { launcher_->show(); }, [this] { resumeStoredUploadsAndShowCards(); },
+      [this](const std::filesystem::path& file) { showFile(file); }});
+  note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
+
+  settingsServices_.emplace(settingsServices());
+  settingsWindow_.emplace(settings::SettingsWindowController::Dependencies{
+      [this](settings::SettingsNavigation& navigation) {
+        auto window = settings::makeSettingsWindow(
+            navigation,
+            [this](settings::SettingsSection section) {
+              return settings::makeSettingsPane(section, *settingsServices_);
+            },
+            *settingsToasts_, &platform_.defaults);
+        toasts_->registerWindow(design::standardWindowWidget(*window), *settingsToasts_);
+        return window;
+      },
+      // Showing the window raises and activates it; this desktop has no
+      // activation of a whole program beyond that.
+      [] {}});
+}
+
+void Program::buildShell() {
+  auto surfaces = shellSurfaces();
+  note("AppShell::Surfaces", surfaces.missing());
+  shell_.emplace(*model_, platform_.defaults, *quit_, std::move(surfaces));
+  onboarding_->attachShell(*shell_);
+}
+
+void Program::buildStatusMenu() {
+  auto actions = statusMenuActions();
+  note("StatusBarMenuController::Actions", actions.missing());
+  auto shell = launcherShell();
+  note("ProgramLauncher::Shell", shell.missing());
+  launcher_->connect(std::move(shell));
+  statusMenu_.emplace(*model_, statusMenuSources(), std::move(actions));
+  statusItem_.emplace(*statusMenu_);
+}
+
+void Program::buildLaunchSteps() {
+  auto steps = launchSteps();
+  note("AppDelegate::Steps", steps.missing());
+  delegate_.emplace(platform_.defaults, std::move(steps));
+}
+
+void Program::connectProcess(SingleInstance& instance) {
+  if (!installSignalPipe()) Logger::warning("SIGTERM and SIGINT end the program at once");
+  signals_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(signals_.get(), &QSocketNotifier::activated, [this] {
+    char drained[16];
+    while (::read(signalPipe[0], drained, sizeof drained) > 0) {
+    }
+    quit_->requestQuit();
+  });
+  quitKey_ = std::make_unique<QuitKeyFilter>([this] { quit_->requestQuit(); });
+  application_.installEventFilter(quitKey_.get());
+  QObject::connect(&application_, &QGuiApplication::commitDataRequest,
+                   [this](QSessionManager& manager) {
+                     if (quit_->terminateReply() == QuitDecision::Reply::cancel) manager.cancel();
+                   });
+
+  // A later launch hands over its links; one with none is a reopen.
+  instance.onURLs = [this](std::vector<std::string> forwarded) {
+    if (forwarded.empty())
+      shell_->reopen(std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget* w) {
+        return isOrdinaryWindow(programWindow(*w));
+      }));
+    else
+      links_->processURLs(forwarded);
+  };
+}
+
+int Program::run(SingleInstance& instance, const std::vector<std::string>& urls) {
+  connectProcess(instance);
+  delegate_->didFinishLaunching();
+  if (!urls.empty()) DispatchQueue::main().async([this, urls] { links_->processURLs(urls); });
+  const int status = QApplication::exec();
+  shellServices_->detach();
+  statusItemInstalled_ = false;
+  toasts_->setAnchor(nullptr);
+  DispatchQueue::setMainQueueWakeHook(nullptr);
+  return status;
+}
+
+std::vector<ShortcutBinding> Program::bindings() const {
+  // The HUD and the bar are made before the hot keys and may ask first.
+  return shortcuts_ ? shortcuts_->bindings() : std::vector<ShortcutBinding>{};
+}
+
+void Program::resumeStoredUploadsAndShowCards() {
+  auto& controller = UploadCardController::shared();
+  controller->resumeStoredUploads();
+  controller->showAllCards();
+}
+
+void Program::showFile(const std::filesystem::path& file) {
+  reveal_.reveal({file});
+}
+
+void Program::playTour(std::function<void()> onClose) {
+  tour_->show(/*autoplay=*/true, std::move(onClose));
+}
+
+}  // namespace quendix::app

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ProgramBar.h"
+#include "ProgramLauncher.h"
+#include "ProgramOnboarding.h"
+#include "ProgramRecording.h"
+#include "ProgramRecordingHUD.h"
+#include "design/Announcer.h"
+#include "design/HUDContrast.h"
+#include "design/ToastCenter.h"
+#include "foundation/Published.h"
+#include "foundation/Subscription.h"
+#include "foundation/Task.h"
+#include "platform/updates/linux/LinuxUpdater.h"
+#include "platform/updates/linux/ScreenSaverIdleTime.h"
+#include "settings/SettingsWindowController.h"
+#include "settings/ShellUpdatesService.h"
+#include "settings/TourWindowController.h"
+#include "settings/widgets/DesktopFileReveal.h"
+#include "settings/widgets/QtShortcutKeyTap.h"
+#include "settings/widgets/SettingsPaneFactory.h"
+#include "shell/Alert.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppShell.h"
+#include "shell/AppStateModel.h"
+#include "shell/AppUpdater.h"
+#include "shell/QuitDecision.h"
+#include "shell/SetupPermissionsModel.h"
+#include "shell/ShellConfirm.h"
+#include "shell/ShellUpdateBridge.h"
+#include "shell/ShortcutManager.h"
+#include "shell/StatusBarMenuController.h"
+#include "shell/UrlSchemeHandler.h"
+#include "shell/widgets/ApplicationWindows.h"
+#include "shell/widgets/MenuBarToastPanel.h"
+#include "shell/widgets/QtAlertPresenter.h"
+#include "shell/widgets/StatusItem.h"
+#include "shell/widgets/UpdateWindow.h"
+
+class QApplication;
+
+namespace quendix {
+class HotKeyCenter;
+class ScreenCaptureProvider;
+class SingleInstance;
+class UserDefaults;
+}  // namespace quendix
+
+namespace quendix::app {
+
+// The recording manager blocks its caller: its entries run on tasks.
+void offMain(std::function<void()> body);
+
+// Everything the program makes over the engine's shared objects, its
+// members in the order they depend on each other. The constructor builds
+// them in phases, each after the ones it reaches; `run` connects the
+// process to them and launches. Lambdas reach members made in a later
+// phase only when called, which is after construction.
+class Program {
+ public:
+  // What the program takes from the machine: the real ones in the
+  // program, fakes in the test over its builders.
+  struct Platform {
+    UserDefaults& defaults;
+    HotKeyCenter& hotKeys;
+    std::shared_ptr<ScreenCaptureProvider> capture;
+  };
+
+  Program(QApplication& application, Platform platform);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Hands the process's signals, keys and later launches to the program,
+  // runs the launch steps and the loop; the loop's status.
+  int run(SingleInstance& instance, const std::vector<std::string>& urls);
+
+  // Each port record the program built, with the required ports it left
+  // unset (none when all are wired).
+  struct RecordCheck {
+    std::string record;
+    std::vector<std::string> missing;
+  };
+  const std::vector<RecordCheck>& portRecords() const { return records_; }
+
+ private:
+  class ShellServices;
+
+  // The phases, in order.
+  void buildFoundation();
+  void buildRecordingSurfaces();
+  void buildUpdates();
+  void buildRecording();
+  void buildShellState();
+  void buildSettings();
+  void buildShell();
+  void buildStatusMenu();
+  void buildLaunchSteps();
+  void connectProcess(SingleInstance& instance);
+
+  // The builders of the port records (each in a file of its own).
+  AppUpdaterPorts updaterPorts();
+  QuitDecision::Ports quitPorts();
+  settings::AccountPaneModel::Actions accountActions();
+  settings::AdvancedPaneModel::Actions advancedActions();
+  settings::SettingsServices settingsServices();
+  AppShell::Surfaces shellSurfaces();
+  StatusBarMenuController::Sources statusMenuSources();
+  StatusBarMenuController::Actions statusMenuActions();
+  ProgramLauncher::Shell launcherShell();
+  AppDelegate::Steps launchSteps();
+
+  // What several ports share.
+  std::vector<ShortcutBinding> bindings() const;
+  void resumeStoredUploadsAndShowCards();
+  void showFile(const std::filesystem::path& file);
+  void playTour(std::function<void()> onClose = {});
+  void note(std::string record, std::vector<std::string> missing);
+
+  QApplication& application_;
+  Platform platform_;
+  std::vector<RecordCheck> records_;
+  std::shared_ptr<ShellServices> shellServices_;
+
+  // Foundation: voice, alerts, questions, theme and toasts.
+  std::optional<design::RecordingAnnouncer> announcer_;
+  std::optional<QtAlertPresenter> presenter_;
+  std::optional<Alert> alert_;
+  std::optional<ShellConfirm> confirm_;
+  std::optional<design::HUDTheme> theme_;
+  std::optional<QtShellToasts> toasts_;
+
+  // The recording's surfaces: HUD and launcher.
+  std::optional<ProgramRecordingHUD> hud_;
+  std::optional<ProgramLauncher> launcher_;
+
+  // Updates.
+  ScreenSaverIdleTime idleTime_;
+  LinuxUpdaterOptions updaterOptions_;
+  std::optional<AppUpdater> updater_;
+  std::unique_ptr<UpdateWindow> updateWindow_;
+  std::optional<ShellUpdateBridge> updateBridge_;
+  std::optional<settings::ShellUpdatesService> updatesService_;
+  std::optional<ProgramStartServices> startServices_;
+
+  // The recording: its bar and the hot keys.
+  std::optional<ProgramBar> bar_;
+  ShortcutManager::Actions keys_;
+  std::optional<ShortcutManager> shortcuts_;
+
+  // The shell's state, links and quit decision.
+  std::optional<AppStateModel> model_;
+  std::optional<UrlSchemeHandler> links_;
+  bool statusItemInstalled_ = false;
+  std::optional<QuitDecision> quit_;
+
+  // The tour, setup, onboarding and settings.
+  std::optional<Published<settings::RecorderActivity>> tourActivity_;
+  Subscription tourActivityFollow_;
+  std::optional<settings::TourWindowController> tour_;
+  std::optional<design::ToastCenter> settingsToasts_;
+  std::optional<SetupPermissionsModel> setupPermissions_;
+  settings::QtShortcutKeyTap keyTap_;
+  std::optional<settings::ShortcutRecorderMonitor> shortcutRecorder_;
+  settings::DesktopFileReveal reveal_;
+  std::optional<ProgramOnboarding> onboarding_;
+  std::optional<settings::SettingsServices> settingsServices_;
+  std::optional<settings::SettingsWindowController> settingsWindow_;
+
+  // The shell, its status menu and item.
+  std::optional<AppShell> shell_;
+  std::optional<StatusBarMenuController> statusMenu_;
+  std::optional<StatusItem> statusItem_;
+
+  // Launch.
+  std::unique_ptr<MainMenuKeys> mainMenuKeys_;
+  std::optional<Task<>> screenProbe_;
+  std::optional<AppDelegate> delegate_;
+
+  // The process's signals and keys, once running.
+  std::unique_ptr<QSocketNotifier> signals_;
+  std::unique_ptr<QObject> quitKey_;
+};
+
+}  // namespace quendix::app

@@ -1,0 +1,87 @@
+// The status menu's sources and actions, and what the launcher reaches of
+// the shell: both open the same windows.
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "Program.h"
+#include "Services/Recording/RecordingManager.h"
+#include "recording_hud/CountdownController.h"
+#include "upload/jobs/UploadCardController.h"
+
+namespace quendix::app {
+
+StatusBarMenuController::Sources Program::statusMenuSources() {
+  StatusBarMenuController::Sources menuSources;
+  menuSources.bindings = [this] { return bindings(); };
+  menuSources.isLauncherShown = [this] { return launcher_->isShown(); };
+  menuSources.updateReadyToRestart = [this] {
+    const auto& status = updateBridge_->status.value();
+    return status.kind == ShellUpdateStatus::Kind::readyToRestart && !status.mandatory &&
+           !updater_->isBusy();
+  };
+  menuSources.runningUploadTimeLeft = []() -> std::optional<std::string> {
+    for (const auto& job : UploadCardController::shared()->jobs())
+      if (job->isRunning()) return job->card().phase.value().detail();
+    return std::nullopt;
+  };
+  return menuSources;
+}
+
+StatusBarMenuController::Actions Program::statusMenuActions() {
+  StatusBarMenuController::Actions menu;
+  menu.showLauncher = [this] { launcher_->show(); };
+  menu.hideLauncher = [this] { launcher_->hide(); };
+  menu.isSetupWindowVisible = [this] { return onboarding_->setup().isVisible(); };
+  menu.showSetup = [this] { onboarding_->setup().showAtPendingAnchor(); };
+  menu.showSignIn = [this] { shell_->signIn(false); };
+  menu.showSettings = [this] { settingsWindow_->show(); };
+  // This build has no help site: Help plays the tour.
+  menu.openHelp = [this] { playTour(); };
+  menu.toggleNotes = keys_.toggleSpeakerNotes;
+  menu.focusRecordingBar = keys_.focusRecordingBar;
+  menu.closeCountdown = [this] { hud_->countdown().close(); };
+  menu.installUpdateNow = [this] { updater_->installNow(); };
+  menu.revealInFileManager = [this](const std::filesystem::path& path) { showFile(path); };
+  menu.showNeutralToast = [this](const std::string& title, const std::string& message) {
+    toasts_->show(title, message, design::ToastKind::neutral);
+  };
+  menu.pauseOrResume = [this] { shell_->pauseOrResume(); };
+  menu.stopAndUpload = keys_.completeRecording;
+  menu.confirmRestart = [this] { shell_->confirmRestart(); };
+  menu.confirmDelete = [this] { shell_->confirmDelete(); };
+  menu.toggleRecordingBar = [this] { shell_->toggleRecordingBar(); };
+  menu.cancelRecordingOnCountdown = [] {
+    offMain([] { RecordingManager::shared().preparation().cancelRecordingOnCountdown(); });
+  };
+  menu.showUploadCards = [] { UploadCardController::shared()->showAllCards(); };
+  menu.resumeStoredUploads = [this] { shell_->resumeStoredUploads(); };
+  menu.requestQuit = [this] { quit_->requestQuit(); };
+  menu.confirmDeletePending = [this](const AppStateModel::PendingRecording& recording) {
+    shell_->confirmDeletePending(recording);
+  };
+  menu.openURL = [this](const std::string& url) { confirm_->openURL(url); };
+  menu.copyToClipboard = [](const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  };
+  return menu;
+}
+
+ProgramLauncher::Shell Program::launcherShell() {
+  return {.openSettings = [this] { settingsWindow_->show(); },
+          .showSetupOrSignIn =
+              [this] {
+                if (model_->isSetupComplete())
+                  shell_->signIn(false);
+                else
+                  onboarding_->setup().showAtPendingAnchor();
+              },
+          .showSetupAtPendingAnchor = [this] { onboarding_->setup().showAtPendingAnchor(); },
+          .playTour = [this] { playTour(); },
+          .bindings = [this] { return bindings(); },
+          .hasAgreedToRecording = &model_->hasAgreedToRecording,
+          .setupPermissions = &*setupPermissions_,
+          .updateRequired = &updater_->isUpdateRequired,
+          .allowsRecording = [this] { return updater_->allowsRecording(); }};
+}
+
+}  // namespace quendix::app

@@ -1,0 +1,65 @@
+// What the shell shows and reaches: setup, sign-in, the tour, toasts, the
+// launcher, the stored uploads and the recording bar.
+#include <QCoreApplication>
+
+#include "Program.h"
+#include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "account/AuthService.h"
+#include "account/RecordingConsentStore.h"
+#include "account/UserAPIService.h"
+#include "shell/ShortcutBindings.h"
+#include "upload/pending/PendingUploadCoordinator.h"
+#include "upload/pending/PendingUploadStore.h"
+
+namespace quendix::app {
+
+AppShell::Surfaces Program::shellSurfaces() {
+  AppShell::Surfaces surfaces;
+  onboarding_->fillSurfaces(surfaces);
+  surfaces.showTour = [this](std::function<void()> onClose) {
+    tour_->show(/*autoplay=*/false, std::move(onClose));
+  };
+  surfaces.showShortcutSettings = [this] {
+    settingsWindow_->show(settings::SettingsSection::shortcuts);
+  };
+  surfaces.showNeutralToast =
+      [this](const std::string& title, const std::optional<std::string>& message,
+             const std::optional<std::string>& actionTitle, std::function<void()> action) {
+        toasts_->show(title, message, design::ToastKind::neutral, actionTitle, std::move(action));
+      };
+  surfaces.showSuccessToast = [this](const std::string& title) {
+    toasts_->show(title, std::nullopt, design::ToastKind::success);
+  };
+  surfaces.showLauncher = [this] { launcher_->show(); };
+  surfaces.resumeStoredUploads = [this] { resumeStoredUploadsAndShowCards(); };
+  surfaces.resumeStoredUploadsAfterSignIn = [] {
+    offMain([] { PendingUploadCoordinator::resumeStoredUploadsOnMainActor(); });
+  };
+  surfaces.shortcutDefaultsMigratedThisLaunch = [] { return shortcutDefaultsMigratedThisLaunch(); };
+  surfaces.livePhase = [] { return RecordingSessionCenter::shared().currentPhase(); };
+  surfaces.pauseRecording = keys_.pauseRecording;
+  surfaces.resumeRecording = keys_.resumeRecording;
+  surfaces.showRecordingBar = keys_.showRecordingBar;
+  surfaces.confirmRestart = [show = keys_.showConfirmation] {
+    show(RecordingBarConfirmation::restart);
+  };
+  surfaces.confirmDelete = [show = keys_.showConfirmation] {
+    show(RecordingBarConfirmation::cancel);
+  };
+  surfaces.recordingBarHasPanel = keys_.recordingBarHasPanel;
+  surfaces.isRecordingBarHiddenByUser = keys_.isRecordingBarHiddenByUser;
+  surfaces.setRecordingBarHiddenByUser = keys_.setRecordingBarHiddenByUser;
+  surfaces.orderRecordingBarFront = keys_.orderRecordingBarFront;
+  surfaces.orderRecordingBarOut = keys_.orderRecordingBarOut;
+  surfaces.storedEmail = [] { return AuthService::shared().userEmail(); };
+  surfaces.attachPendingAgreement = [] {
+    RecordingConsentStore::shared().attachPendingAgreement(AuthService::shared().userId());
+  };
+  surfaces.refreshCurrentUserTeam = [] { UserAPIService::shared().refreshCurrentUserTeam(); };
+  surfaces.confirmDeletePending = [this] { return confirm_->confirmDeletePending(); };
+  surfaces.removePending = [](const std::string& id) { PendingUploadStore::shared().remove(id); };
+  surfaces.programPath = [] { return QCoreApplication::applicationFilePath().toStdString(); };
+  return surfaces;
+}
+
+}  // namespace quendix::app

@@ -1,0 +1,59 @@
+// The program object made as the program makes it, over a fake hot-key
+// centre and screen capture and in-memory defaults, and never launched:
+// every port record its builders make has each required port wired.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Program.h"
+#include "foundation/UserDefaults.h"
+#include "platform/hotkeys/fake/FakeHotKeyCenter.h"
+#include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
+
+namespace quendix::app {
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
+  // The stores the program opens write under the home folder.
+  test::ScratchFolder home;
+  test::ScopedEnv homeEnv("HOME", home.path().string());
+  test::ScopedEnv data("XDG_DATA_HOME", (home / "data").string());
+  test::ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
+  test::ScopedEnv cache("XDG_CACHE_HOME", (home / "cache").string());
+  test::ScopedEnv state("XDG_STATE_HOME", (home / "state").string());
+  auto defaults = UserDefaults::inMemory();
+  FakeHotKeyCenter hotKeys;
+
+  Program program(*qApp, {.defaults = *defaults,
+                          .hotKeys = hotKeys,
+                          .capture = std::make_shared<FakeScreenCaptureProvider>()});
+
+  std::vector<std::string> records;
+  for (const auto& check : program.portRecords()) {
+    records.push_back(check.record);
+    EXPECT_THAT(check.missing, IsEmpty())
+        << check.record << " leaves unset: " << joined(check.missing);
+  }
+  EXPECT_THAT(records,
+              UnorderedElementsAre("AppShell::Surfaces", "StatusBarMenuController::Actions",
+                                   "ProgramLauncher::Shell", "AppDelegate::Steps",
+                                   "UploadJobEnvironment::ProgramShell"));
+}
+
+}  // namespace
+}  // namespace quendix::app
