@@ -14,6 +14,7 @@
 #include "account/ui/widgets/SignInView.h"
 #include "api/APIEnvironment.h"
 #include "design/Announcer.h"
+#include "foundation/NeverDestroyed.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
 #include "setup/widgets/SetupProgram.h"
@@ -69,8 +70,8 @@ AppShell::SignInOrigin shellOrigin(SignInFlow::Origin origin) {
 }  // namespace
 
 RecordingServices* programRecordingServices() {
-  static auto* services = new CardNoticeRecordingServices();
-  return services;
+  static NeverDestroyed<CardNoticeRecordingServices> services;
+  return services.get();
 }
 
 ProgramOnboarding::ProgramOnboarding(Program program)

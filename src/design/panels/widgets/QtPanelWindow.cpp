@@ -20,6 +20,7 @@
 #include "design/panels/PanelLevels.h"
 #include "design/panels/widgets/X11Window.h"
 #include "design/widgets/Surface.h"
+#include "foundation/NeverDestroyed.h"
 
 namespace quendix::design {
 namespace {
@@ -30,7 +31,7 @@ struct Stack {
   std::map<PanelLevels::WindowId, QPointer<QWidget>> windows;
 };
 Stack& stack() {
-  static Stack* s = new Stack;
+  static NeverDestroyed<Stack> s;
   return *s;
 }
 
@@ -74,7 +75,7 @@ void restack() {
 class RestackAfterManager final : public QObject {
  public:
   static RestackAfterManager& shared() {
-    static auto* filter = new RestackAfterManager;
+    static NeverDestroyed<RestackAfterManager> filter;
     return *filter;
   }
 
@@ -126,7 +127,7 @@ QEasingCurve easeOut() {
 }
 
 HUDTheme& programPanelTheme() {
-  static HUDTheme* theme = new HUDTheme(AppearanceSource::system(), HUDContrast::shared());
+  static NeverDestroyed<HUDTheme> theme(AppearanceSource::system(), HUDContrast::shared());
   return *theme;
 }
 
