@@ -12,8 +12,8 @@ class QVBoxLayout;
 
 namespace quendix::settings {
 
-// The Account pane of the settings window, drawn from its model and rebuilt by
-// the window whenever its section is chosen. Main thread only.
+// The Account pane: the invitation to sign in, or the account with its
+// default workspace and the buttons to switch or sign out. Main thread only.
 class AccountPaneView final : public QWidget {
  public:
   // `observe` subscribes to every change of the models the snapshot reads.

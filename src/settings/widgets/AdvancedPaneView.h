@@ -15,8 +15,9 @@ class HUDSettingsRow;
 
 namespace quendix::settings {
 
-// The Advanced pane of the settings window, drawn from its model and rebuilt by
-// the window whenever its section is chosen. Main thread only.
+// The Advanced pane: the problem report, the logs, the recordings kept on
+// disk, setup and the tour, and the environment switch in development
+// builds. Main thread only.
 class AdvancedPaneView final : public QWidget {
  public:
   // `reportSection` and `environmentSection` (development builds) may be

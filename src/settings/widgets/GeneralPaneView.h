@@ -13,8 +13,7 @@ class HUDSwitch;
 
 namespace quendix::settings {
 
-// The General pane of the settings window, drawn from its model and rebuilt by
-// the window whenever its section is chosen. Main thread only.
+// The General pane: a switch for each row of its model. Main thread only.
 class GeneralPaneView final : public QWidget {
  public:
   explicit GeneralPaneView(std::unique_ptr<GeneralPaneModel> model, QWidget* parent = nullptr);

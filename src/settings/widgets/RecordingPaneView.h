@@ -16,8 +16,8 @@ class HUDSwitch;
 
 namespace quendix::settings {
 
-// The Recording pane of the settings window, drawn from its model and rebuilt by
-// the window whenever its section is chosen. Main thread only.
+// The Recording pane: the countdown, the recording switches, the camera
+// bubble's size and the permission rows. Main thread only.
 class RecordingPaneView final : public QWidget {
  public:
   // `permissionRows` makes the permission rows of the setup window (none:

@@ -1,6 +1,7 @@
 #pragma once
 
-// The panes of the settings window, one file each beside its model's name.
+// The panes of the settings window, one file each named beside its model;
+// the window rebuilds a pane whenever its section is chosen.
 #include "settings/widgets/AccountPaneView.h"
 #include "settings/widgets/AdvancedPaneView.h"
 #include "settings/widgets/GeneralPaneView.h"

@@ -18,8 +18,8 @@ class HUDSettingsSection;
 
 namespace quendix::settings {
 
-// The Shortcuts pane of the settings window, drawn from its model and rebuilt by
-// the window whenever its section is chosen. Main thread only.
+// The Shortcuts pane: a field and a Clear button for each shortcut, rebuilt
+// at each change of its model. Main thread only.
 class ShortcutsPaneView final : public QWidget {
  public:
   explicit ShortcutsPaneView(std::unique_ptr<ShortcutsPaneModel> model, QWidget* parent = nullptr);

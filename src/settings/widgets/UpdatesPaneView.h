@@ -14,8 +14,8 @@ class HUDSettingsSection;
 
 namespace quendix::settings {
 
-// The Updates pane of the settings window, drawn from its model and rebuilt by
-// the window whenever its section is chosen. Main thread only.
+// The Updates pane: the version, the update status and its buttons, drawn
+// from the updates service. Main thread only.
 class UpdatesPaneView final : public QWidget {
  public:
   UpdatesPaneView(UpdatesService& updates, Published<bool>& isOnline, Clock& clock,
