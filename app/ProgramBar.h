@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/Subscription.h"
+#include "recording_hud/HUDRecordingControls.h"
 #include "recording_hud/RecordingBarController.h"
-#include "recording_hud/RecordingUICompatibility.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "shell/ShortcutBinding.h"
 

@@ -15,6 +15,7 @@
 #include "api/APIEnvironment.h"
 #include "capture/camera/DeviceModel.h"
 #include "design/Announcer.h"
+#include "foundation/NeverDestroyed.h"
 #include "logging/PortCheck.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
@@ -88,8 +89,8 @@ AppShell::SignInOrigin shellOrigin(SignInFlow::Origin origin) {
 }  // namespace
 
 RecordingServices* programRecordingServices() {
-  static auto* services = new CardNoticeRecordingServices();
-  return services;
+  static NeverDestroyed<CardNoticeRecordingServices> services;
+  return services.get();
 }
 
 ProgramOnboarding::ProgramOnboarding(Program program)

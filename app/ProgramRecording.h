@@ -8,7 +8,7 @@
 #include "Services/Recording/RecordingManager.h"
 #include "Services/Recording/RecordingManagerServices.h"
 #include "platform/screen_capture/CaptureDisplay.h"
-#include "recording_hud/RecordingUICompatibility.h"
+#include "recording_hud/HUDRecordingControls.h"
 
 namespace quendix {
 class AppUpdater;

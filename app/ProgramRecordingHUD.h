@@ -7,8 +7,8 @@
 
 #include "Services/Recording/RecordingManagerServices.h"
 #include "foundation/Geometry.h"
+#include "recording_hud/HUDRecordingControls.h"
 #include "recording_hud/RecordingBarController.h"
-#include "recording_hud/RecordingUICompatibility.h"
 #include "shell/ShortcutBindings.h"
 
 namespace quendix {

@@ -12,6 +12,7 @@
 #include "account/WorkspaceAPIService.h"
 #include "account/WorkspaceTargetStore.h"
 #include "api/AppLanguage.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "platform/system_info/SystemInfo.h"
 #include "platform/system_info/UrlOpener.h"
@@ -51,12 +52,12 @@ std::shared_ptr<AuthAccountServices> AuthAccountServices::make() {
 }
 
 WorkspaceAPIService& WorkspaceAPIService::shared() {
-  static WorkspaceAPIService* instance = new WorkspaceAPIService(AuthService::shared());
+  static NeverDestroyed<WorkspaceAPIService> instance(AuthService::shared());
   return *instance;
 }
 
 UserAPIService& UserAPIService::shared() {
-  static UserAPIService* instance = new UserAPIService(
+  static NeverDestroyed<UserAPIService> instance(
       AuthService::shared(),
       [](std::optional<RecordingServerConsent> consent, const std::string& userId) {
         RecordingConsentStore::shared().applyServerConsent(consent, userId);

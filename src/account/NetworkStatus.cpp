@@ -1,5 +1,6 @@
 #include "account/NetworkStatus.h"
 
+#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -20,8 +21,8 @@ NetworkStatus::~NetworkStatus() {
 }
 
 NetworkStatus& NetworkStatus::shared() {
-  static NetworkStatus* instance = new NetworkStatus(NetworkPathMonitor::system(
-      [](std::string_view message) { Logger::warning(message); }));
+  static NeverDestroyed<NetworkStatus> instance(
+      NetworkPathMonitor::system([](std::string_view message) { Logger::warning(message); }));
   return *instance;
 }
 

@@ -1,6 +1,7 @@
 #include "design/HUDContrast.h"
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/NeverDestroyed.h"
 
 namespace quendix::design {
 
@@ -22,7 +23,7 @@ HUDContrast::~HUDContrast() {
 }
 
 HUDContrast& HUDContrast::shared() {
-  static HUDContrast* const instance = new HUDContrast(DisplayOptions::system());
+  static NeverDestroyed<HUDContrast> instance(DisplayOptions::system());
   return *instance;
 }
 
@@ -54,7 +55,7 @@ ReduceMotion::~ReduceMotion() {
 }
 
 ReduceMotion& ReduceMotion::shared() {
-  static ReduceMotion* const instance = new ReduceMotion(DisplayOptions::system());
+  static NeverDestroyed<ReduceMotion> instance(DisplayOptions::system());
   return *instance;
 }
 

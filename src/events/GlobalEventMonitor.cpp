@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -57,7 +58,8 @@ std::shared_ptr<GlobalEventMonitor> GlobalEventMonitor::create(std::shared_ptr<I
 
 GlobalEventMonitor& GlobalEventMonitor::shared() {
   // Lives for the whole process, so no block outlives it.
-  static auto* instance = new std::shared_ptr<GlobalEventMonitor>(create(InputSystem::system()));
+  static NeverDestroyed<std::shared_ptr<GlobalEventMonitor>> instance(
+      create(InputSystem::system()));
   return **instance;
 }
 

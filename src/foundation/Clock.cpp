@@ -10,6 +10,7 @@
 
 #include "foundation/BlockingScope.h"
 #include "foundation/ClockDeadline.h"
+#include "foundation/NeverDestroyed.h"
 
 namespace quendix {
 namespace {
@@ -153,7 +154,7 @@ bool Clock::sleepFor(Duration duration, std::stop_token stop) {
 }
 
 Clock& Clock::system() {
-  static SystemClock* clock = new SystemClock();  // never destroyed, see SystemClock
+  static NeverDestroyed<SystemClock> clock;  // see SystemClock
   return *clock;
 }
 

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/NeverDestroyed.h"
+
 namespace quendix {
 
 struct NotificationCenter::State {
@@ -50,8 +52,8 @@ NotificationCenter::~NotificationCenter() {
 }
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  // Never destroyed: objects torn down at exit may still post or remove.
-  static auto* center = new NotificationCenter();
+  // Objects torn down at exit may still post or remove.
+  static NeverDestroyed<NotificationCenter> center;
   return *center;
 }
 

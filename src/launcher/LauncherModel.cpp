@@ -84,6 +84,40 @@ bool LauncherModel::needsWindowChoice() const {
   return !windowsLoading.value();
 }
 
+void LauncherModel::chooseMode(CaptureMode chosen) {
+  mode.set(chosen);
+}
+
+void LauncherModel::chooseDisplay(const std::string& id) {
+  selectedDisplay.set(id);
+}
+
+void LauncherModel::chooseDevice(const std::string& id) {
+  selectedDevice.set(id);
+}
+
+void LauncherModel::chooseMicrophone(const std::string& id) {
+  selectedMicrophone.set(id);
+}
+
+void LauncherModel::chooseCamera(const std::string& id) {
+  selectedCamera.set(id);
+}
+
+void LauncherModel::setSystemAudio(bool on) {
+  systemAudioOn.set(on);
+}
+
+void LauncherModel::searchPicker(std::string query) {
+  pickerQuery.set(std::move(query));
+}
+
+void LauncherModel::togglePickerApp(pid_t app) {
+  auto expanded = pickerExpanded.value();
+  if (!expanded.erase(app)) expanded.insert(app);
+  pickerExpanded.set(expanded);
+}
+
 namespace {
 
 std::string lowercased(std::string_view text) {

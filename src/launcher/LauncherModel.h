@@ -200,9 +200,8 @@ inline constexpr std::string_view kMicrophoneOff = "off";
 inline constexpr std::string_view kCameraOff = "off";
 
 // The launcher's observable state: one object for the life of the program.
-// The controller writes the fields; the views read them and write only the
-// user's own choices (mode, the display, device, microphone and camera
-// menus, the app-sound switch, the picker's search and open applications).
+// The controller writes the fields; the views read them and make the user's
+// own choices through the intents below.
 //
 // Threads: main thread only. Setting a field notifies its subscribers at
 // once, on that thread, equal value or not.
@@ -262,6 +261,19 @@ class LauncherModel {
   bool cameraIsOn() const;
   // Window mode with no window and none being read: Start opens the picker.
   bool needsWindowChoice() const;
+
+  // The user's own choices: the mode, the display, device, microphone and
+  // camera menus, the app-sound switch, the picker's search and its open
+  // applications.
+  void chooseMode(CaptureMode chosen);
+  void chooseDisplay(const std::string& id);
+  void chooseDevice(const std::string& id);
+  void chooseMicrophone(const std::string& id);
+  void chooseCamera(const std::string& id);
+  void setSystemAudio(bool on);
+  void searchPicker(std::string query);
+  // Shows the application's window rows in the picker, or hides them.
+  void togglePickerApp(pid_t app);
 };
 
 // The picker's rows for a search, as the picker draws them and the arrow

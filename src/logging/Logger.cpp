@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Error.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/Text.h"
 #include "logging/LogCallSite.h"
 #include "logging/LogFile.h"
@@ -64,7 +65,7 @@ std::atomic<int>& Logger::callsInFlight() {
 Logger& Logger::shared() {
   if (Logger* logger = installed().load()) return *logger;
   // Never released: threads may log while static objects are torn down.
-  static Logger* const process = new Logger();
+  static NeverDestroyed<Logger> process;
   return *process;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "launcher/LauncherModel.h"
 
 namespace quendix::launcher {
@@ -44,6 +47,18 @@ TEST(LauncherModel, DerivedStates) {
     model.microphoneAccess.set(access);
     EXPECT_FALSE(model.microphoneIsOn());
   }
+}
+
+TEST(LauncherModel, TogglingAPickerAppOpensOrClosesOnlyThatAppAndTellsTheViews) {
+  LauncherModel model;
+  model.pickerExpanded.set({7});
+  std::vector<std::set<pid_t>> published;
+  auto subscription = model.pickerExpanded.subscribeToChanges(
+      [&](const std::set<pid_t>& expanded) { published.push_back(expanded); });
+  model.togglePickerApp(9);
+  model.togglePickerApp(7);
+  model.togglePickerApp(9);
+  EXPECT_EQ(published, (std::vector<std::set<pid_t>>{{7, 9}, {9}, {}}));
 }
 
 TEST(LauncherModel, ValueTypesCompareByTheirOwnRules) {

@@ -16,8 +16,9 @@
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
+#include "recording_hud/HUDRecordingControls.h"
+#include "recording_hud/MainThreadSync.h"
 #include "recording_hud/RecordingBarController.h"
-#include "recording_hud/RecordingUICompatibility.h"
 #include "support/LogCapture.h"
 
 namespace quendix::hud {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace quendix {
 
@@ -14,6 +15,12 @@ std::string audioDecimal(double value) {
   std::string out(text, std::to_chars(text, text + sizeof text, value, format).ptr);
   const bool needsDecimal = out.find_first_of(".einf") == std::string::npos;
   return needsDecimal ? out + ".0" : out;
+}
+
+std::string audioFixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
 }
 
 }  // namespace quendix

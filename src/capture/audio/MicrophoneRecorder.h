@@ -159,6 +159,7 @@ class MicrophoneRecorder final : public AudioRecorder,
   void disposeCaptureResources();
   void tearDown();
   void tryToReconnectDevice();
+  // The capture path's own steps (capture thread).
   void recordCaptureFailure(AudioStatus status, const char* context);
   AudioStatus writeLeadSilence(double firstSampleTime, const AudioStreamFormat& format);
   AudioStatus writeSilence(std::int64_t frames, const AudioStreamFormat& format);

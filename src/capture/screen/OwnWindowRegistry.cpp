@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "foundation/NeverDestroyed.h"
+
 namespace quendix {
 
 struct OwnWindowRegistry::State {
@@ -14,7 +16,7 @@ OwnWindowRegistry::OwnWindowRegistry() : state_(std::make_shared<State>()) {}
 OwnWindowRegistry::~OwnWindowRegistry() = default;
 
 OwnWindowRegistry& OwnWindowRegistry::shared() {
-  static OwnWindowRegistry* registry = new OwnWindowRegistry();
+  static NeverDestroyed<OwnWindowRegistry> registry;
   return *registry;
 }
 

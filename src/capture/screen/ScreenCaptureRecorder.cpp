@@ -439,9 +439,21 @@ void ScreenCaptureRecorder::complete(CompletionHandler completion) {
 }
 
 void ScreenCaptureRecorder::finishCompletion(MediaTime endHostTime, CompletionHandler completion) {
-  auto deliver = [completion](CompletionResult result) {
-    DispatchQueue::main().async([completion, result] { completion(result); });
-  };
+  const Components parts = drainCapture();
+  const CompletionResult result = finishFile(parts, endHostTime);
+  DispatchQueue::main().async([completion, result] { completion(result); });
+}
+
+ScreenCaptureRecorder::CompletionResult ScreenCaptureRecorder::finishFile(const Components& parts,
+                                                                          MediaTime endHostTime) {
+  if (auto settled = checkWriterBeforeFinishing(parts)) return *settled;
+  const SessionEnd end = endSession(parts, endHostTime);
+  if (end.error) return {std::nullopt, end.error};
+  awaitFinishWriting(parts);
+  return checkWrittenFile(parts, end.at);
+}
+
+ScreenCaptureRecorder::Components ScreenCaptureRecorder::drainCapture() {
   Logger::info("[RECORDING_COMPLETION] Stopping stream capture...");
   try {
     stopCaptureAndDetach(env_.stopTimeoutSeconds);
@@ -461,54 +473,61 @@ void ScreenCaptureRecorder::finishCompletion(MediaTime endHostTime, CompletionHa
     Logger::warning("[RECORDING_COMPLETION] Encoder drain timeout after " +
                     formatDouble(kDrainTimeout) + "s - proceeding anyway");
   }
-  const std::filesystem::path url = parts.url;
-  const AssetWriterStatus s2 = parts.writer->status();
+  return parts;
+}
+
+std::optional<ScreenCaptureRecorder::CompletionResult>
+ScreenCaptureRecorder::checkWriterBeforeFinishing(const Components& parts) {
+  const AssetWriterStatus status = parts.writer->status();
   Logger::info("[RECORDING_COMPLETION] Asset writer status after stream stop: " +
-               std::to_string(statusNumber(s2)));
-  if (s2 == AssetWriterStatus::completed && !parts.writer->error()) {
+               std::to_string(statusNumber(status)));
+  if (status == AssetWriterStatus::completed && !parts.writer->error()) {
     Logger::warning(
         "[RECORDING_COMPLETION] Asset writer already completed before finalization; using "
         "existing file without calling finishWriting again");
-    deliver({url, nullptr});
-    return;
+    return CompletionResult{parts.url, nullptr};
   }
-  if (s2 != AssetWriterStatus::writing) {
+  if (status != AssetWriterStatus::writing) {
     auto error =
         writerErrorOr(*parts.writer, "Asset writer not in writing state at finalization (status: " +
-                                         std::to_string(statusNumber(s2)) +
+                                         std::to_string(statusNumber(status)) +
                                          "); skipped finishWriting to avoid a crash");
     Logger::error("[RECORDING_COMPLETION] Cannot finalize — writer status " +
-                  std::to_string(statusNumber(s2)) + ": " + errorMessage(error));
-    deliver({std::nullopt, error});
-    return;
+                  std::to_string(statusNumber(status)) + ": " + errorMessage(error));
+    return CompletionResult{std::nullopt, error};
   }
+  return std::nullopt;
+}
 
+ScreenCaptureRecorder::SessionEnd ScreenCaptureRecorder::endSession(const Components& parts,
+                                                                    MediaTime endHostTime) {
   Logger::info("[STREAM_OUTPUT] Starting minimal finalization...");
-  MediaTime endTime = MediaTime::zero();
-  std::exception_ptr endError;
+  SessionEnd end{MediaTime::zero(), nullptr};
   writerQueue_->sync([&] {
     const MediaTime last = parts.output->snapshot().lastWrittenPTS;
-    if (last.isValid() && last.seconds() >= 0) endTime = last;
+    if (last.isValid() && last.seconds() >= 0) end.at = last;
     if (parts.writer->status() == AssetWriterStatus::writing) {
-      if (auto trailing = parts.output->appendTrailingFrame(endHostTime)) endTime = *trailing;
+      if (auto trailing = parts.output->appendTrailingFrame(endHostTime)) end.at = *trailing;
     }
   });
-  Logger::info("[RECORDING_COMPLETION] Ending session at PTS: " + formatDouble(endTime.seconds()));
+  Logger::info("[RECORDING_COMPLETION] Ending session at PTS: " + formatDouble(end.at.seconds()));
   writerQueue_->sync([&] {
     if (parts.writer->status() == AssetWriterStatus::writing) {
-      parts.writer->endSession(endTime);
+      parts.writer->endSession(end.at);
       parts.input->markAsFinished();
     } else {
-      endError = writerErrorOr(
+      end.error = writerErrorOr(
           *parts.writer, "Asset writer left writing state just before finalization (status: " +
                              std::to_string(statusNumber(parts.writer->status())) + ")");
     }
   });
-  if (endError) {
-    Logger::error("[RECORDING_COMPLETION] Skipped finishWriting — " + errorMessage(endError));
-    deliver({std::nullopt, endError});
-    return;
+  if (end.error) {
+    Logger::error("[RECORDING_COMPLETION] Skipped finishWriting — " + errorMessage(end.error));
   }
+  return end;
+}
+
+void ScreenCaptureRecorder::awaitFinishWriting(const Components& parts) {
   Logger::info("[RECORDING_COMPLETION] Calling await finishWriting...");
   Continuation<bool> finished;
   writerQueue_->sync([&] { parts.writer->finishWriting([finished] { finished.resume(true); }); });
@@ -521,8 +540,13 @@ void ScreenCaptureRecorder::finishCompletion(MediaTime endHostTime, CompletionHa
     finished.await();
   }
   Logger::info("[RECORDING_COMPLETION] finishWriting completed");
-  const AssetWriterStatus s3 = parts.writer->status();
-  Logger::info("[RECORDING_COMPLETION] Final status: " + std::to_string(statusNumber(s3)));
+}
+
+ScreenCaptureRecorder::CompletionResult ScreenCaptureRecorder::checkWrittenFile(
+    const Components& parts, MediaTime endTime) {
+  const std::filesystem::path& url = parts.url;
+  const AssetWriterStatus status = parts.writer->status();
+  Logger::info("[RECORDING_COMPLETION] Final status: " + std::to_string(statusNumber(status)));
   std::error_code ec;
   auto size = std::filesystem::file_size(url, ec);
   if (ec) size = 0;
@@ -536,18 +560,16 @@ void ScreenCaptureRecorder::finishCompletion(MediaTime endHostTime, CompletionHa
                " dropped=" + std::to_string(snap.droppedFrameCount));
   if (auto error = parts.writer->error()) {
     Logger::error("[RECORDING_COMPLETION] Asset writer error: " + error->errorDescription());
-    deliver({std::nullopt, failure(*error)});
-    return;
+    return {std::nullopt, failure(*error)};
   }
-  if (s3 != AssetWriterStatus::completed) {
+  if (status != AssetWriterStatus::completed) {
     Logger::error("[RECORDING_COMPLETION] Unexpected final status: " +
-                  std::to_string(statusNumber(s3)));
-    deliver({std::nullopt, failure(ScreenRecordingError("Unexpected writer status: " +
-                                                        std::to_string(statusNumber(s3))))});
-    return;
+                  std::to_string(statusNumber(status)));
+    return {std::nullopt, failure(ScreenRecordingError("Unexpected writer status: " +
+                                                       std::to_string(statusNumber(status))))};
   }
   Logger::success("[RECORDING_COMPLETION] Recording completed successfully");
-  deliver({url, nullptr});
+  return {url, nullptr};
 }
 
 void ScreenCaptureRecorder::stopCaptureAndDetach(double timeoutSeconds) {

@@ -197,7 +197,24 @@ class ScreenCaptureRecorder final : public PausableRecording,
   std::shared_ptr<CaptureStream> makeStream(const std::shared_ptr<StreamOutput>& output);
   void startSession(const std::shared_ptr<AssetWriter>& writer,
                     const std::shared_ptr<StreamOutput>& output);
+  // Completion in its phases: drain the capture, check the writer, end its
+  // session, finish writing, check the file.
   void finishCompletion(MediaTime endHostTime, CompletionHandler completion);
+  CompletionResult finishFile(const Components& parts, MediaTime endHostTime);
+  // Stops the stream and waits for the encoder to take every frame.
+  Components drainCapture();
+  // The outcome when the writer has already finished or failed, else none.
+  std::optional<CompletionResult> checkWriterBeforeFinishing(const Components& parts);
+  struct SessionEnd {
+    MediaTime at;
+    std::exception_ptr error;
+  };
+  // Ends the session at the last frame written (a trailing copy of it at
+  // `endHostTime` when the writer still writes).
+  SessionEnd endSession(const Components& parts, MediaTime endHostTime);
+  // Waits as long as it takes, saying so after the watchdog.
+  void awaitFinishWriting(const Components& parts);
+  CompletionResult checkWrittenFile(const Components& parts, MediaTime endTime);
   void endPause(bool completing);
 
   const Environment env_;

@@ -1,9 +1,11 @@
 #include "design/panels/CaptureExclusion.h"
 
+#include "foundation/NeverDestroyed.h"
+
 namespace quendix::design {
 
 CaptureExclusion& CaptureExclusion::shared() {
-  static CaptureExclusion* registry = new CaptureExclusion;
+  static NeverDestroyed<CaptureExclusion> registry;
   return *registry;
 }
 

@@ -5,6 +5,7 @@
 
 #include "design/panels/DSHUDPanel.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/NeverDestroyed.h"
 
 namespace quendix::design {
 
@@ -20,7 +21,7 @@ HUDPanelSupport::HUDPanelSupport(std::shared_ptr<DisplayOptions> options)
     : options_(std::move(options)) {}
 
 HUDPanelSupport& HUDPanelSupport::shared() {
-  static HUDPanelSupport* support = new HUDPanelSupport(DisplayOptions::system());
+  static NeverDestroyed<HUDPanelSupport> support(DisplayOptions::system());
   return *support;
 }
 

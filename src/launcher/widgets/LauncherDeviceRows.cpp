@@ -187,7 +187,7 @@ void LauncherMicrophoneRow::rebuild() {
           return launcherMenuEntries(
               LauncherMenuKind::microphone, model->microphones.value(),
               model->selectedMicrophone.value(),
-              [model](const std::string& id) { model->selectedMicrophone.set(id); });
+              [model](const std::string& id) { model->chooseMicrophone(id); });
         },
         bars, this);
     new MicrophoneLevelValue(menuRow->button(), model_.micLevel.level, on);
@@ -217,9 +217,9 @@ void LauncherCameraRow::rebuild() {
         QString::fromStdString(
             cameraRowValue(model_.cameras.value(), model_.selectedCamera.value())),
         [model] {
-          return launcherMenuEntries(
-              LauncherMenuKind::camera, model->cameras.value(), model->selectedCamera.value(),
-              [model](const std::string& id) { model->selectedCamera.set(id); });
+          return launcherMenuEntries(LauncherMenuKind::camera, model->cameras.value(),
+                                     model->selectedCamera.value(),
+                                     [model](const std::string& id) { model->chooseCamera(id); });
         },
         on ? new CameraThumbnail(model_.cameraSession.value()) : nullptr, this);
     setSpokenValue(menuRow->button(), on ? QStringLiteral("Camera preview on") : QString());
@@ -261,7 +261,7 @@ LauncherSystemAudioRow::LauncherSystemAudioRow(LauncherModel& model, QWidget* pa
   auto* model_ptr = &model_;
   switch_ = new HUDSwitch(
       QStringLiteral("System audio"), model_.systemAudioOn.value(),
-      [model_ptr](bool on) { model_ptr->systemAudioOn.set(on); }, this);
+      [model_ptr](bool on) { model_ptr->setSystemAudio(on); }, this);
   row->addWidget(switch_, 0, Qt::AlignVCenter);
 
   watch_->fields.on([this] { refresh(); }, model_.systemAudioOn, model_.systemAudioCaption);

@@ -130,11 +130,10 @@ QWidget* LauncherSourceCardView::makeDisplayCard() {
   change->setObjectName(QStringLiteral("change"));
   QObject::connect(change, &QAbstractButton::clicked, change, [this, change] {
     auto* model = &model_;
-    popUpCardMenu(
-        launcherMenuEntries(LauncherMenuKind::display, model->displays.value(),
-                            model->selectedDisplay.value(),
-                            [model](const std::string& id) { model->selectedDisplay.set(id); }),
-        change);
+    popUpCardMenu(launcherMenuEntries(LauncherMenuKind::display, model->displays.value(),
+                                      model->selectedDisplay.value(),
+                                      [model](const std::string& id) { model->chooseDisplay(id); }),
+                  change);
   });
   applyChangeButtonState(change,
                          displayChangeButton(displays.size(), model_.sourcesDisabled.value()));
@@ -218,7 +217,7 @@ QWidget* LauncherSourceCardView::makeDeviceCard() {
       popUpCardMenu(
           launcherMenuEntries(LauncherMenuKind::device, model->devices.value(),
                               model->selectedDevice.value(),
-                              [model](const std::string& id) { model->selectedDevice.set(id); }),
+                              [model](const std::string& id) { model->chooseDevice(id); }),
           change);
     });
     applyChangeButtonState(change, deviceChangeButton(devices.size()));

@@ -431,7 +431,7 @@ QWidget* LauncherView::makeMainBody(QWidget* page) {
   int index = 0;
   for (const CaptureMode mode : kAllCaptureModes) {
     auto* tile = new SourceTile(
-        mode, model_.mode.value() == mode, index++, [this, mode] { model_.mode.set(mode); },
+        mode, model_.mode.value() == mode, index++, [this, mode] { model_.chooseMode(mode); },
         tileRow_);
     tiles->addWidget(tile);
     tiles_.push_back(tile);

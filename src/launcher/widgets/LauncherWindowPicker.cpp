@@ -137,7 +137,7 @@ LauncherWindowPicker::LauncherWindowPicker(LauncherModel& model, QWidget* parent
     field->setPalette(colours);
   });
   QObject::connect(search_, &QLineEdit::textEdited, this,
-                   [this](const QString& text) { model_.pickerQuery.set(text.toStdString()); });
+                   [this](const QString& text) { model_.searchPicker(text.toStdString()); });
   search_->installEventFilter(this);
   searchLayout->addWidget(search_, 1);
   auto* hint =
@@ -417,7 +417,7 @@ QWidget* LauncherWindowPicker::makeListContent() {
       if (p.showsClearSearch) {
         auto* clear = new HUDButton(
             QStringLiteral("Clear search"), buttonStyle(HUDButtonStyle::Kind::outline, 28, 12, 13),
-            [this] { model_.pickerQuery.set(""); }, empty);
+            [this] { model_.searchPicker(""); }, empty);
         clear->setObjectName(QStringLiteral("clearSearch"));
         stack->addWidget(clear, 0, Qt::AlignHCenter);
       }
@@ -448,13 +448,7 @@ QWidget* LauncherWindowPicker::makeAppSection(const PickerVisibleApp& entry,
   if (p.hasDisclosure) {
     const pid_t id = app.id;
     auto* disclosure = new HUDRowButton(
-        7, false,
-        [this, id] {
-          auto expanded = model_.pickerExpanded.value();
-          if (!expanded.erase(id)) expanded.insert(id);
-          model_.pickerExpanded.set(expanded);
-        },
-        plate);
+        7, false, [this, id] { model_.togglePickerApp(id); }, plate);
     disclosure->setFixedSize(26, 40);
     disclosure->setAccessibleName(q(p.disclosureSpokenLabel));
     auto* inside = new QHBoxLayout(disclosure);

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "recording_hud/CameraPreviewManager.h"
+#include "recording_hud/HUDRecordingControls.h"
 #include "recording_hud/NotesWindowManager.h"
 #include "recording_hud/RecordingBarController.h"
-#include "recording_hud/RecordingUICompatibility.h"
 #include "recording_hud/widgets/NotesPanelView.h"
 
 namespace quendix::hud {

@@ -6,6 +6,7 @@
 
 #include "Services/Recording/Model/AudioOutputProbe.h"
 #include "foundation/AppBuildInfo.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/Text.h"
 #include "foundation/UserDefaults.h"
 
@@ -43,7 +44,7 @@ RecordingPreferences::RecordingPreferences(UserDefaults& defaults,
     : defaults_(defaults), outputProbe_(std::move(outputProbe)), buildInfo_(std::move(buildInfo)) {}
 
 RecordingPreferences& RecordingPreferences::standard() {
-  static auto* instance = new RecordingPreferences(
+  static NeverDestroyed<RecordingPreferences> instance(
       UserDefaults::standard(), std::make_shared<InstalledProbe>(), thisBuildInfo());
   return *instance;
 }

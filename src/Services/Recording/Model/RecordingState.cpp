@@ -1,6 +1,7 @@
 #include "Services/Recording/Model/RecordingState.h"
 
 #include "Services/Recording/Model/AudioRecorder.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 
@@ -24,7 +25,7 @@ std::string_view rawValue(RecordingState::LifecycleState state) {
 }
 
 RecordingState& RecordingState::shared() {
-  static auto* instance = new RecordingState(UserDefaults::standard());
+  static NeverDestroyed<RecordingState> instance(UserDefaults::standard());
   return *instance;
 }
 

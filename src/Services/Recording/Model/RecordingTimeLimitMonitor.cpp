@@ -7,6 +7,7 @@
 #include "Services/Recording/Model/RecordingState.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -34,7 +35,7 @@ class InertEnvironment final : public RecordingTimeLimitMonitor::Environment {
 }  // namespace
 
 RecordingTimeLimitMonitor& RecordingTimeLimitMonitor::shared() {
-  static auto* instance = new RecordingTimeLimitMonitor(
+  static NeverDestroyed<RecordingTimeLimitMonitor> instance(
       RecordingSessionCenter::shared().shared_from_this(), std::make_shared<InertEnvironment>());
   return *instance;
 }

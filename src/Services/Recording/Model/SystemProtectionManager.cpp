@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -9,7 +10,7 @@ namespace quendix {
 using Kind = PowerAssertions::Kind;
 
 SystemProtectionManager& SystemProtectionManager::shared() {
-  static auto* instance = new SystemProtectionManager(PowerAssertions::system());
+  static NeverDestroyed<SystemProtectionManager> instance(PowerAssertions::system());
   return *instance;
 }
 

@@ -23,6 +23,7 @@
 #include "design/panels/widgets/X11Window.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Surface.h"
+#include "foundation/NeverDestroyed.h"
 
 namespace quendix::design {
 namespace {
@@ -33,7 +34,7 @@ struct Stack {
   std::map<PanelLevels::WindowId, QPointer<QWidget>> windows;
 };
 Stack& stack() {
-  static Stack* s = new Stack;
+  static NeverDestroyed<Stack> s;
   return *s;
 }
 
@@ -77,7 +78,7 @@ void restack() {
 class RestackAfterManager final : public QObject {
  public:
   static RestackAfterManager& shared() {
-    static auto* filter = new RestackAfterManager;
+    static NeverDestroyed<RestackAfterManager> filter;
     return *filter;
   }
 
@@ -129,7 +130,7 @@ QEasingCurve easeOut() {
 }
 
 HUDTheme& programPanelTheme() {
-  static HUDTheme* theme = new HUDTheme(AppearanceSource::system(), HUDContrast::shared());
+  static NeverDestroyed<HUDTheme> theme(AppearanceSource::system(), HUDContrast::shared());
   return *theme;
 }
 

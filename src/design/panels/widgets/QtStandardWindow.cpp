@@ -16,6 +16,7 @@
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/X11Window.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 
 namespace quendix::design {
@@ -65,7 +66,7 @@ std::optional<ScreenInfo> QtScreens::mainScreen() const {
 }
 
 QtScreens& QtScreens::shared() {
-  static QtScreens* screens = new QtScreens;
+  static NeverDestroyed<QtScreens> screens;
   return *screens;
 }
 

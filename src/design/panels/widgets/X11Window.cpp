@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/NeverDestroyed.h"
 #include "platform/x11/XcbProperties.h"
 
 namespace quendix::design::x11 {
@@ -37,7 +38,7 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 class CompositorState final : public QAbstractNativeEventFilter {
  public:
   static CompositorState& shared() {
-    static CompositorState* state = new CompositorState;
+    static NeverDestroyed<CompositorState> state;
     return *state;
   }
 
@@ -72,6 +73,7 @@ class CompositorState final : public QAbstractNativeEventFilter {
     std::function<void(bool)> changed;
   };
 
+  friend class quendix::NeverDestroyed<CompositorState>;
   CompositorState() {
     xcb_connection_t* c = connection();
     if (!c) return;

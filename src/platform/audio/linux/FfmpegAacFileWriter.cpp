@@ -3,12 +3,8 @@
 #include <algorithm>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 namespace quendix {
@@ -30,7 +26,9 @@ FfmpegAacFileWriter::~FfmpegAacFileWriter() {
 
 AudioStatus FfmpegAacFileWriter::open() {
   const std::string path = path_.string();
-  int result = avformat_alloc_output_context2(&format_, nullptr, "ipod", path.c_str());
+  AVFormatContext* format = nullptr;
+  int result = avformat_alloc_output_context2(&format, nullptr, "ipod", path.c_str());
+  format_.reset(format);
   if (result < 0 || !format_) return result < 0 ? result : audio_status::kUnavailable;
   result = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
   return result < 0 ? result : audio_status::kNoError;
@@ -78,8 +76,6 @@ AudioStatus FfmpegAacFileWriter::close() {
     closing_ = true;
     queue_->wake();
     encoder_.join();
-  } else if (format_ && format_->pb) {
-    avio_closep(&format_->pb);
   }
   release();
   return failure_.load();
@@ -103,7 +99,7 @@ void FfmpegAacFileWriter::run() {
 AudioStatus FfmpegAacFileWriter::startEncoder() {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (!codec) return AVERROR_ENCODER_NOT_FOUND;
-  codec_ = avcodec_alloc_context3(codec);
+  codec_.reset(avcodec_alloc_context3(codec));
   if (!codec_) return AVERROR(ENOMEM);
   const int outRate = static_cast<int>(sampleRate_);
   codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -113,25 +109,28 @@ AudioStatus FfmpegAacFileWriter::startEncoder() {
   if (std::uint32_t rate = bitRate_.load()) codec_->bit_rate = rate;
   codec_->time_base = AVRational{1, outRate};
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (int result = avcodec_open2(codec_, codec, nullptr); result < 0) return result;
+  if (int result = avcodec_open2(codec_.get(), codec, nullptr); result < 0) return result;
 
-  stream_ = avformat_new_stream(format_, nullptr);
+  stream_ = avformat_new_stream(format_.get(), nullptr);
   if (!stream_) return AVERROR(ENOMEM);
   stream_->time_base = codec_->time_base;
-  if (int result = avcodec_parameters_from_context(stream_->codecpar, codec_); result < 0) {
+  if (int result = avcodec_parameters_from_context(stream_->codecpar, codec_.get()); result < 0) {
     return result;
   }
 
   AVChannelLayout inLayout;
   av_channel_layout_default(&inLayout, static_cast<int>(clientFormat_.channelsPerFrame));
-  int result = swr_alloc_set_opts2(&resampler_, &codec_->ch_layout, AV_SAMPLE_FMT_FLTP, outRate,
+  SwrContext* resampler = nullptr;
+  int result = swr_alloc_set_opts2(&resampler, &codec_->ch_layout, AV_SAMPLE_FMT_FLTP, outRate,
                                    &inLayout, AV_SAMPLE_FMT_S16,
                                    static_cast<int>(clientFormat_.sampleRate), 0, nullptr);
+  resampler_.reset(resampler);
   if (result < 0) return result;
-  if ((result = swr_init(resampler_)) < 0) return result;
-  fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, static_cast<int>(channels_), codec_->frame_size * 4);
+  if ((result = swr_init(resampler_.get())) < 0) return result;
+  fifo_.reset(
+      av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, static_cast<int>(channels_), codec_->frame_size * 4));
   if (!fifo_) return AVERROR(ENOMEM);
-  if ((result = avformat_write_header(format_, nullptr)) < 0) return result;
+  if ((result = avformat_write_header(format_.get(), nullptr)) < 0) return result;
   headerWritten_ = true;
   return audio_status::kNoError;
 }
@@ -140,15 +139,16 @@ AudioStatus FfmpegAacFileWriter::encodeInput(const std::uint8_t* samples, int fr
   if (!codec_) {
     if (AudioStatus status = startEncoder()) return status;
   }
-  const int capacity = swr_get_out_samples(resampler_, frames);
+  const int capacity = swr_get_out_samples(resampler_.get(), frames);
   if (capacity < 0) return capacity;
   std::uint8_t** planes = nullptr;
   int result = av_samples_alloc_array_and_samples(&planes, nullptr, static_cast<int>(channels_),
                                                   std::max(capacity, 1), AV_SAMPLE_FMT_FLTP, 0);
   if (result < 0) return result;
-  const int converted = swr_convert(resampler_, planes, capacity, samples ? &samples : nullptr, frames);
+  const int converted =
+      swr_convert(resampler_.get(), planes, capacity, samples ? &samples : nullptr, frames);
   if (converted > 0) {
-    result = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(planes), converted);
+    result = av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(planes), converted);
   } else {
     result = converted;
   }
@@ -159,45 +159,43 @@ AudioStatus FfmpegAacFileWriter::encodeInput(const std::uint8_t* samples, int fr
 }
 
 AudioStatus FfmpegAacFileWriter::drainFifo(bool final) {
-  while (av_audio_fifo_size(fifo_) >= codec_->frame_size ||
-         (final && av_audio_fifo_size(fifo_) > 0)) {
-    const int samples = std::min(av_audio_fifo_size(fifo_), codec_->frame_size);
+  while (av_audio_fifo_size(fifo_.get()) >= codec_->frame_size ||
+         (final && av_audio_fifo_size(fifo_.get()) > 0)) {
+    const int samples = std::min(av_audio_fifo_size(fifo_.get()), codec_->frame_size);
     if (AudioStatus status = sendFrame(false, samples)) return status;
   }
   return audio_status::kNoError;
 }
 
 AudioStatus FfmpegAacFileWriter::sendFrame(bool flush, int samples) {
-  AVFrame* frame = nullptr;
+  ffmpeg::FramePtr frame;
   int result = 0;
   if (!flush) {
-    frame = av_frame_alloc();
+    frame.reset(av_frame_alloc());
     if (!frame) return AVERROR(ENOMEM);
     frame->nb_samples = samples;
     frame->format = AV_SAMPLE_FMT_FLTP;
     frame->sample_rate = codec_->sample_rate;
     av_channel_layout_copy(&frame->ch_layout, &codec_->ch_layout);
-    if ((result = av_frame_get_buffer(frame, 0)) >= 0) {
-      av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame->data), samples);
+    if ((result = av_frame_get_buffer(frame.get(), 0)) >= 0) {
+      av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), samples);
       frame->pts = nextPts_;
       nextPts_ += samples;
     }
   }
-  if (result >= 0) result = avcodec_send_frame(codec_, frame);
-  av_frame_free(&frame);
-  AVPacket* packet = av_packet_alloc();
+  if (result >= 0) result = avcodec_send_frame(codec_.get(), frame.get());
+  const ffmpeg::PacketPtr packet(av_packet_alloc());
   while (result >= 0) {
-    result = avcodec_receive_packet(codec_, packet);
+    result = avcodec_receive_packet(codec_.get(), packet.get());
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) {
       result = 0;
       break;
     }
     if (result < 0) break;
-    av_packet_rescale_ts(packet, codec_->time_base, stream_->time_base);
+    av_packet_rescale_ts(packet.get(), codec_->time_base, stream_->time_base);
     packet->stream_index = stream_->index;
-    result = av_interleaved_write_frame(format_, packet);
+    result = av_interleaved_write_frame(format_.get(), packet.get());
   }
-  av_packet_free(&packet);
   return result < 0 ? result : audio_status::kNoError;
 }
 
@@ -209,22 +207,17 @@ AudioStatus FfmpegAacFileWriter::finish() {
     if (!status) status = sendFrame(true, 0);
   }
   if (headerWritten_) {
-    if (int result = av_write_trailer(format_); result < 0 && !status) status = result;
+    if (int result = av_write_trailer(format_.get()); result < 0 && !status) status = result;
   }
   if (format_ && format_->pb) avio_closep(&format_->pb);
   return status;
 }
 
 void FfmpegAacFileWriter::release() {
-  av_audio_fifo_free(fifo_);
-  fifo_ = nullptr;
-  swr_free(&resampler_);
-  avcodec_free_context(&codec_);
-  if (format_) {
-    if (format_->pb) avio_closep(&format_->pb);
-    avformat_free_context(format_);
-    format_ = nullptr;
-  }
+  fifo_.reset();
+  resampler_.reset();
+  codec_.reset();
+  format_.reset();
 }
 
 AudioPropertyRead<std::unique_ptr<AudioFileWriter>> FfmpegAacFileWriterFactory::createAacFile(

@@ -9,12 +9,7 @@
 
 #include "platform/audio/AudioFileWriter.h"
 #include "platform/audio/linux/PcmQueue.h"
-
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVStream;
-struct SwrContext;
-struct AVAudioFifo;
+#include "platform/ffmpeg/FfmpegHandles.h"
 
 namespace quendix {
 
@@ -71,11 +66,11 @@ class FfmpegAacFileWriter final : public AudioFileWriter {
   std::thread encoder_;
 
   // Encoder thread only (and `close` after the join).
-  AVFormatContext* format_ = nullptr;
-  AVCodecContext* codec_ = nullptr;
+  ffmpeg::FileOutputPtr format_;
+  ffmpeg::CodecContextPtr codec_;
   AVStream* stream_ = nullptr;
-  SwrContext* resampler_ = nullptr;
-  AVAudioFifo* fifo_ = nullptr;
+  ffmpeg::SwrContextPtr resampler_;
+  ffmpeg::AudioFifoPtr fifo_;
   bool headerWritten_ = false;
   std::int64_t nextPts_ = 0;
   std::vector<std::uint8_t> chunk_;

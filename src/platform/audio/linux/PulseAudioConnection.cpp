@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/pulse/PulseLoop.h"
+
 namespace quendix {
 
 AudioPropertyRead<std::shared_ptr<PulseAudioConnection>> PulseAudioConnection::connect(
@@ -58,11 +60,7 @@ AudioStatus PulseAudioConnection::lastError() const {
 }
 
 bool PulseAudioConnection::await(pa_operation* op) {
-  if (!op) return false;
-  while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) wait();
-  const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
-  pa_operation_unref(op);
-  return done;
+  return pulse::await(mainloop_, op);
 }
 
 void PulseAudioConnection::signal() {

@@ -6,6 +6,7 @@
 #include "foundation/Clock.h"
 #include "platform/audio/linux/PulseAudioCaptureTime.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
+#include "platform/pulse/PulseLoop.h"
 
 namespace quendix {
 
@@ -44,20 +45,8 @@ AudioStatus PulseAudioInputUnit::initialize() {
   PulseAudioConnection::Lock lock(*connection_);
   if (stream_) return audio_status::kNoError;
   if (!connection_->isReady()) return audio_status::kUnavailable;
-  // The record stream names its source; the index is what the device id holds.
-  std::string sourceName;
-  struct Lookup {
-    PulseAudioConnection* connection;
-    std::string* name;
-  } lookup{connection_.get(), &sourceName};
-  connection_->await(pa_context_get_source_info_by_index(
-      connection_->context(), *sourceIndex_,
-      [](pa_context*, const pa_source_info* info, int, void* u) {
-        auto* l = static_cast<Lookup*>(u);
-        if (info && info->name) *l->name = info->name;
-        l->connection->signal();
-      },
-      &lookup));
+  const std::string sourceName =
+      pulse::sourceName(connection_->mainloop(), connection_->context(), *sourceIndex_);
   if (sourceName.empty()) return audio_status::kBadObject;
 
   stream_ = pa_stream_new(connection_->context(), "Quendix microphone", &*sampleSpec_, nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/audio/linux/PulseAudioHardware.h"
+#include "platform/pulse/PulseLoop.h"
 
 namespace quendix {
 
@@ -21,19 +22,8 @@ AudioStatus PulseAudioLevelMeter::start(AudioDeviceID device) {
   PulseAudioConnection::Lock lock(*connection_);
   if (stream_) return audio_status::kNoError;
   if (!connection_->isReady()) return audio_status::kUnavailable;
-  std::string sourceName;
-  struct Lookup {
-    PulseAudioConnection* connection;
-    std::string* name;
-  } lookup{connection_.get(), &sourceName};
-  connection_->await(pa_context_get_source_info_by_index(
-      connection_->context(), device - 1,
-      [](pa_context*, const pa_source_info* info, int, void* u) {
-        auto* l = static_cast<Lookup*>(u);
-        if (info && info->name) *l->name = info->name;
-        l->connection->signal();
-      },
-      &lookup));
+  const std::string sourceName =
+      pulse::sourceName(connection_->mainloop(), connection_->context(), device - 1);
   if (sourceName.empty()) return audio_status::kBadObject;
 
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};

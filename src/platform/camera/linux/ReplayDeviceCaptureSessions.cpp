@@ -1,37 +1,16 @@
 #include "platform/camera/linux/ReplayDeviceCaptureSessions.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cstdlib>
 #include <mutex>
 
 #include "foundation/Signal.h"
 #include "platform/camera/linux/StandInCaptureDevices.h"
+#include "platform/ffmpeg/FfmpegHandles.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/PixelBuffer.h"
 
 namespace quendix {
 namespace {
-
-struct FormatDeleter {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsDeleter {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 
 MediaError replayError(const std::string& text) {
   return MediaError(MediaError::kCaptureDomain, 1, text);
@@ -95,11 +74,11 @@ class Decoder {
     return out;
   }
 
-  std::unique_ptr<AVFormatContext, FormatDeleter> format_;
-  std::unique_ptr<AVCodecContext, CodecDeleter> codec_;
-  std::unique_ptr<AVFrame, FrameDeleter> frame_{av_frame_alloc()};
-  std::unique_ptr<AVPacket, PacketDeleter> packet_{av_packet_alloc()};
-  std::unique_ptr<SwsContext, SwsDeleter> scaler_;
+  ffmpeg::InputFormatPtr format_;
+  ffmpeg::CodecContextPtr codec_;
+  ffmpeg::FramePtr frame_{av_frame_alloc()};
+  ffmpeg::PacketPtr packet_{av_packet_alloc()};
+  ffmpeg::SwsContextPtr scaler_;
   int stream_ = -1;
   double frameSeconds_ = 1.0 / 30;
   int width_ = 0;

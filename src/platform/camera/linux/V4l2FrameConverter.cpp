@@ -2,11 +2,6 @@
 
 #include <linux/videodev2.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
-
 #include "platform/media/MediaError.h"
 #include "platform/media/PixelBuffer.h"
 
@@ -42,14 +37,9 @@ SourceFormat withoutJpegRange(AVPixelFormat format, AVColorRange range) {
 }  // namespace
 
 struct V4l2FrameConverter::Decoder {
-  AVCodecContext* context = nullptr;
-  AVFrame* frame = nullptr;
-  AVPacket* packet = nullptr;
-  ~Decoder() {
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&context);
-  }
+  ffmpeg::CodecContextPtr context;
+  ffmpeg::FramePtr frame;
+  ffmpeg::PacketPtr packet;
 };
 
 V4l2FrameConverter::V4l2FrameConverter(std::uint32_t pixelFormat, int width, int height,
@@ -61,11 +51,11 @@ V4l2FrameConverter::V4l2FrameConverter(std::uint32_t pixelFormat, int width, int
   if (pixelFormat_ == V4L2_PIX_FMT_MJPEG) {
     decoder_ = std::make_unique<Decoder>();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    decoder_->context = codec ? avcodec_alloc_context3(codec) : nullptr;
-    decoder_->frame = av_frame_alloc();
-    decoder_->packet = av_packet_alloc();
+    decoder_->context.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+    decoder_->frame.reset(av_frame_alloc());
+    decoder_->packet.reset(av_packet_alloc());
     if (!decoder_->context || !decoder_->frame || !decoder_->packet ||
-        avcodec_open2(decoder_->context, codec, nullptr) < 0) {
+        avcodec_open2(decoder_->context.get(), codec, nullptr) < 0) {
       throw MediaError(MediaError::kCaptureDomain, 2, "The Motion-JPEG decoder is missing.");
     }
   } else if (pixelFormat_ != V4L2_PIX_FMT_YUYV) {
@@ -74,22 +64,21 @@ V4l2FrameConverter::V4l2FrameConverter(std::uint32_t pixelFormat, int width, int
   }
 }
 
-V4l2FrameConverter::~V4l2FrameConverter() {
-  sws_freeContext(scaler_);
-}
+V4l2FrameConverter::~V4l2FrameConverter() = default;
 
 SwsContext* V4l2FrameConverter::scalerFor(const ScalerKey& key) {
-  if (scaler_ && key == scalerKey_) return scaler_;
-  sws_freeContext(scaler_);
+  if (scaler_ && key == scalerKey_) return scaler_.get();
+  scaler_.reset();
   scalerKey_ = key;
-  scaler_ = sws_getContext(key.width, key.height, static_cast<AVPixelFormat>(key.format), key.width,
-                           key.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  scaler_.reset(sws_getContext(key.width, key.height, static_cast<AVPixelFormat>(key.format),
+                               key.width, key.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                               nullptr, nullptr));
   if (!scaler_) return nullptr;
   // Cameras speak BT.601: YUYV in video range, JPEG in full range.
   const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
-  sws_setColorspaceDetails(scaler_, coefficients, key.fullRange ? 1 : 0, coefficients, 1, 0,
+  sws_setColorspaceDetails(scaler_.get(), coefficients, key.fullRange ? 1 : 0, coefficients, 1, 0,
                            1 << 16, 1 << 16);
-  return scaler_;
+  return scaler_.get();
 }
 
 std::shared_ptr<const PixelBuffer> V4l2FrameConverter::convert(const std::uint8_t* data,
@@ -100,8 +89,8 @@ std::shared_ptr<const PixelBuffer> V4l2FrameConverter::convert(const std::uint8_
   if (decoder_) {
     decoder_->packet->data = const_cast<std::uint8_t*>(data);
     decoder_->packet->size = static_cast<int>(size);
-    if (avcodec_send_packet(decoder_->context, decoder_->packet) < 0) return nullptr;
-    if (avcodec_receive_frame(decoder_->context, decoder_->frame) < 0) return nullptr;
+    if (avcodec_send_packet(decoder_->context.get(), decoder_->packet.get()) < 0) return nullptr;
+    if (avcodec_receive_frame(decoder_->context.get(), decoder_->frame.get()) < 0) return nullptr;
     const AVFrame& frame = *decoder_->frame;
     for (int i = 0; i < 4; ++i) {
       planes[i] = frame.data[i];

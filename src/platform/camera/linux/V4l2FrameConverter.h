@@ -4,10 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
+#include "platform/ffmpeg/FfmpegHandles.h"
 
 namespace quendix {
 
@@ -53,7 +50,7 @@ class V4l2FrameConverter {
   struct Decoder;
   std::unique_ptr<Decoder> decoder_;
   ScalerKey scalerKey_;
-  SwsContext* scaler_ = nullptr;
+  ffmpeg::SwsContextPtr scaler_;
 };
 
 }  // namespace quendix

@@ -1,35 +1,20 @@
 #include "platform/files/linux/AvFormatMediaFileDuration.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-}
-
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "foundation/Error.h"
+#include "platform/ffmpeg/FfmpegHandles.h"
 
 namespace quendix {
 
 namespace {
 
-struct FormatContextDeleter {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using FormatContext = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
-
-std::string errorText(int code) {
-  char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buffer, sizeof buffer);
-  return buffer;
-}
-
 Error mediaError(const std::filesystem::path& file, const char* step, int code) {
   return Error("Could not read the video \u201C" + file.string() + "\u201D (" + step +
-                   "): " + errorText(code) + ".",
+                   "): " + ffmpeg::errorText(code) + ".",
                "Check that the file exists and is a complete video; a recording cut short by a "
                "crash can be missing its end.");
 }
@@ -41,7 +26,7 @@ double AvFormatMediaFileDuration::durationSeconds(const std::filesystem::path& f
   if (const int code = avformat_open_input(&raw, file.c_str(), nullptr, nullptr); code < 0) {
     throw mediaError(file, "opening", code);
   }
-  const FormatContext context(raw);
+  const ffmpeg::InputFormatPtr context(raw);
   if (const int code = avformat_find_stream_info(context.get(), nullptr); code < 0) {
     throw mediaError(file, "reading its streams", code);
   }

@@ -7,13 +7,10 @@
 #include <cmath>
 
 #include "foundation/Error.h"
+#include "platform/ffmpeg/FfmpegHandles.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libswresample/swresample.h>
 }
 
 namespace quendix {
@@ -24,43 +21,21 @@ namespace {
 // at most one step of the old one.
 constexpr std::size_t kStepFrames = PulseSoundClip::kSampleRate / 50;
 
-std::string ffmpegError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-struct FormatCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct ResamplerFreer {
-  void operator()(SwrContext* c) const { swr_free(&c); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-
 std::vector<std::int16_t> decode(const std::filesystem::path& file) {
   const std::string path = file.string();
   AVFormatContext* rawFormat = nullptr;
   if (const int r = avformat_open_input(&rawFormat, path.c_str(), nullptr, nullptr); r < 0) {
-    throw Error("Could not open " + file.filename().string() + ": " + ffmpegError(r));
+    throw Error("Could not open " + file.filename().string() + ": " + ffmpeg::errorText(r));
   }
-  std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
+  ffmpeg::InputFormatPtr format(rawFormat);
   if (const int r = avformat_find_stream_info(format.get(), nullptr); r < 0) {
-    throw Error("Could not read " + file.filename().string() + ": " + ffmpegError(r));
+    throw Error("Could not read " + file.filename().string() + ": " + ffmpeg::errorText(r));
   }
   const AVCodec* codec = nullptr;
   const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
   if (stream < 0 || !codec) throw Error(file.filename().string() + " holds no sound.");
 
-  std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+  ffmpeg::CodecContextPtr decoder(avcodec_alloc_context3(codec));
   if (!decoder ||
       avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0 ||
       avcodec_open2(decoder.get(), codec, nullptr) < 0) {
@@ -72,18 +47,17 @@ std::vector<std::int16_t> decode(const std::filesystem::path& file) {
     av_channel_layout_default(&decoder->ch_layout, decoder->ch_layout.nb_channels);
   }
   SwrContext* rawResampler = nullptr;
-  if (swr_alloc_set_opts2(&rawResampler, &stereo, AV_SAMPLE_FMT_S16, PulseSoundClip::kSampleRate,
-                          &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0,
-                          nullptr) < 0 ||
-      swr_init(rawResampler) < 0) {
-    swr_free(&rawResampler);
+  const int configured = swr_alloc_set_opts2(&rawResampler, &stereo, AV_SAMPLE_FMT_S16,
+                                             PulseSoundClip::kSampleRate, &decoder->ch_layout,
+                                             decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+  ffmpeg::SwrContextPtr resampler(rawResampler);
+  if (configured < 0 || swr_init(resampler.get()) < 0) {
     throw Error("Could not convert the sound of " + file.filename().string() + ".");
   }
-  std::unique_ptr<SwrContext, ResamplerFreer> resampler(rawResampler);
 
   std::vector<std::int16_t> samples;
-  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-  std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+  ffmpeg::PacketPtr packet(av_packet_alloc());
+  ffmpeg::FramePtr frame(av_frame_alloc());
   const auto convert = [&](const AVFrame* in) {
     const int room = swr_get_out_samples(resampler.get(), in ? in->nb_samples : 0);
     if (room <= 0) return;

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "foundation/DispatchQueue.h"
+#include "platform/ffmpeg/FfmpegHandles.h"
 #include "platform/video_writer/linux/FfmpegEncoder.h"
-#include "platform/video_writer/linux/FfmpegHandles.h"
 #include "platform/video_writer/linux/FfmpegMuxer.h"
 
 extern "C" {

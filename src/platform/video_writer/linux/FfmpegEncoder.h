@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ffmpeg/FfmpegHandles.h"
 #include "platform/media/SampleBuffer.h"
 #include "platform/video_writer/VideoOutputSettings.h"
-#include "platform/video_writer/linux/FfmpegHandles.h"
 
 namespace quendix {
 

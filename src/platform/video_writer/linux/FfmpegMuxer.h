@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/video_writer/linux/FfmpegHandles.h"
+#include "platform/ffmpeg/FfmpegHandles.h"
 
 namespace quendix {
 

@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include "platform/video_writer/linux/FfmpegHandles.h"
+#include "platform/ffmpeg/FfmpegHandles.h"
 
 extern "C" {
 #include <jpeglib.h>

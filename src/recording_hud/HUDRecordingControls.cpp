@@ -1,29 +1,9 @@
-#include "recording_hud/RecordingUICompatibility.h"
-
-#include <cstdio>
-#include <cstdlib>
+#include "recording_hud/HUDRecordingControls.h"
 
 #include "foundation/DispatchQueue.h"
+#include "recording_hud/MainThreadSync.h"
 
 namespace quendix::hud {
-
-namespace {
-thread_local int mainWaitsDepth = 0;
-}
-
-MainWaitsOnThisQueue::MainWaitsOnThisQueue() { ++mainWaitsDepth; }
-MainWaitsOnThisQueue::~MainWaitsOnThisQueue() { --mainWaitsDepth; }
-bool MainWaitsOnThisQueue::isActive() { return mainWaitsDepth > 0; }
-
-void performOnMainSync(const std::function<void()>& work) {
-#ifndef NDEBUG
-  if (MainWaitsOnThisQueue::isActive() && !DispatchQueue::main().isCurrent()) {
-    std::fputs("performOnMainSync called from a queue the main thread waits on\n", stderr);
-    std::abort();
-  }
-#endif
-  performOn(DispatchQueue::main(), work);
-}
 
 HUDRecordingControls::HUDRecordingControls(std::shared_ptr<RecordingBarController> bar,
                                            Overlays overlays)
@@ -43,12 +23,6 @@ bool ensureRecordingPermissions(const RecordingPermissionGate& gate) {
     if (gate.showSetup) gate.showSetup(anchor);
   });
   return false;
-}
-
-void openLauncherOnMain(std::function<void()> showLauncher) {
-  DispatchQueue::main().async([show = std::move(showLauncher)] {
-    if (show) show();
-  });
 }
 
 bool HUDRecordingControls::ensureRecordingPermissions() {
@@ -83,7 +57,9 @@ void HUDRecordingControls::removeScrims() {
   if (overlays_.removeScrims) overlays_.removeScrims();
 }
 
-void HUDRecordingControls::tearDownRecordingBar() { bar_->tearDown(); }
+void HUDRecordingControls::tearDownRecordingBar() {
+  bar_->tearDown();
+}
 
 void HUDRecordingControls::setFlag(Flag flag, bool value) {
   RecordingBarState::Flag target = RecordingBarState::Flag::paused;
@@ -101,9 +77,8 @@ void HUDRecordingControls::setFlag(Flag flag, bool value) {
       target = RecordingBarState::Flag::paused;
       break;
   }
-  bar_->performOnMainWithState(RecordingBarState::shared(), [target, value](RecordingBarState& s) {
-    s.setFlag(value, target);
-  });
+  bar_->performOnMainWithState(RecordingBarState::shared(),
+                               [target, value](RecordingBarState& s) { s.setFlag(value, target); });
 }
 
 ScreenRecordingCompanions::RecordingBar barSnapshot(const RecordingBarController& bar) {
@@ -177,8 +152,8 @@ Subscription observeSessionEnds(RecordingSessionCenter& sessions,
     auto ended = std::exchange(*watched, nullptr);
     if (!ended) return;
     const auto phase = ended->phase();
-    const bool reachedUpload = phase == RecordingSession::Phase::uploading ||
-                               phase == RecordingSession::Phase::kept;
+    const bool reachedUpload =
+        phase == RecordingSession::Phase::uploading || phase == RecordingSession::Phase::kept;
     if (auto controller = bar.lock()) controller->recordingSessionEnded(reachedUpload);
   });
 }

@@ -7,28 +7,14 @@
 #include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/RecordingManagerServices.h"
 #include "Services/Recording/ScreenRecordingOperation.h"
-#include "shell/ShortcutManager.h"
 #include "foundation/Subscription.h"
 #include "recording_hud/RecordingBarController.h"
+#include "shell/ShortcutManager.h"
 
 namespace quendix::hud {
 
-// Runs `work` on the main thread and returns after it has run: inline when
-// the caller is on main, else by waiting for the main queue. A queue that
-// the main thread itself waits on must never call it (it would deadlock);
-// debug builds stop such a call.
-void performOnMainSync(const std::function<void()>& work);
-
-// Marks the calling queue as one the main thread waits on, for the debug
-// check of `performOnMainSync`, while the guard lives.
-class MainWaitsOnThisQueue {
- public:
-  MainWaitsOnThisQueue();
-  ~MainWaitsOnThisQueue();
-  MainWaitsOnThisQueue(const MainWaitsOnThisQueue&) = delete;
-  MainWaitsOnThisQueue& operator=(const MainWaitsOnThisQueue&) = delete;
-  static bool isActive();
-};
+// What the recording manager, its time-limit monitor and the hot keys reach
+// of the HUD.
 
 // What the permission pre-check reads and does. Unset reads answer true.
 struct RecordingPermissionGate {
@@ -49,9 +35,6 @@ struct RecordingPermissionGate {
 // launcher and shows the setup window at its pending step. Off the main
 // thread (it waits for main on failure).
 bool ensureRecordingPermissions(const RecordingPermissionGate& gate);
-
-// Queues the launcher's show on the main queue; returns at once. Any thread.
-void openLauncherOnMain(std::function<void()> showLauncher);
 
 // The live controls of a recording as the recording manager reaches them:
 // the bar's flags go through `performOnMainWithState`, the rest to the
