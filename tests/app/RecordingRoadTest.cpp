@@ -23,41 +23,26 @@ using road::countRequests;
 using road::run;
 using road::visibleWindow;
 
-// The stored objects that are JSON arrays, in the order stored.
-std::vector<nlohmann::json> storedJsonArrays(const std::filesystem::path& service) {
-  std::vector<std::filesystem::path> files;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(service, ignored))
-    if (entry.is_regular_file() && entry.path().extension() == ".bin") files.push_back(entry);
-  std::sort(files.begin(), files.end());
-  std::vector<nlohmann::json> arrays;
-  for (const auto& file : files) {
-    std::ifstream in(file);
-    auto parsed = nlohmann::json::parse(in, nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_array()) arrays.push_back(std::move(parsed));
-  }
-  return arrays;
+// One of the recording's JSON files on the service; null when it is not
+// stored or is not JSON.
+nlohmann::json storedJson(const std::string& name) {
+  const auto file = road::storedObject(name);
+  if (!file) return nullptr;
+  std::ifstream in(*file);
+  auto parsed = nlohmann::json::parse(in, nullptr, false);
+  return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
 }
 
-// The loudness (dBFS) of a stored audio-only object, or nothing when none
-// is stored.
-std::optional<double> storedAudioLoudness(const std::filesystem::path& service) {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(service, ignored)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".bin") continue;
-    const std::string file = entry.path().string();
-    if (run("ffprobe -v error -select_streams v -show_entries stream=index -of csv=p=0 '" + file +
-            "'") != "")
-      continue;
-    if (run("ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 '" +
-            file + "'") == "")
-      continue;
-    const auto volume = run("ffmpeg -hide_banner -nostats -i '" + file +
-                            "' -af volumedetect -f null - 2>&1 | sed -n 's/.*mean_volume: "
-                            "\\(-\\?[0-9.]*\\) dB.*/\\1/p'");
-    if (!volume.empty()) return std::stod(volume);
-  }
-  return std::nullopt;
+// The loudness (dBFS) of a stored audio file, or nothing when it is not
+// stored or has no audio.
+std::optional<double> storedAudioLoudness(const std::string& name) {
+  const auto file = road::storedObject(name);
+  if (!file) return std::nullopt;
+  const auto volume = run("ffmpeg -hide_banner -nostats -i '" + file->string() +
+                          "' -af volumedetect -f null - 2>&1 | sed -n 's/.*mean_volume: "
+                          "\\(-\\?[0-9.]*\\) dB.*/\\1/p'");
+  if (volume.empty()) return std::nullopt;
+  return std::stod(volume);
 }
 
 class RecordingRoad : public road::RoadTest {
@@ -76,9 +61,7 @@ class RecordingRoad : public road::RoadTest {
   std::string tone;
 };
 
-// Off until the program's tracker records input: listening starts and the
-// input monitor runs, yet no click, drag or scroll reaches events.json.
-TEST_F(RecordingRoad, DISABLED_ADisplayRecordingKeepsItsClicksAndItsSystemAudioOnTheService) {
+TEST_F(RecordingRoad, ADisplayRecordingKeepsItsClicksAndItsSystemAudioOnTheService) {
   // No microphone, so the system audio is recorded whatever the output.
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"systemAudioEnabled", true},
                                                 {"SelectedMicrophoneSource", "off"},
@@ -103,13 +86,19 @@ TEST_F(RecordingRoad, DISABLED_ADisplayRecordingKeepsItsClicksAndItsSystemAudioO
   ASSERT_TRUE(test::waitUntil([] { return visibleWindow("road-target").has_value(); }, 10s));
   run("xdotool mousemove 1000 200 click 1");
   std::this_thread::sleep_for(1500ms);
+  const auto firstClick = std::chrono::steady_clock::now();
   run("xdotool mousemove 400 300 click 1");
   std::this_thread::sleep_for(700ms);
+  const auto secondClick = std::chrono::steady_clock::now();
   run("xdotool mousemove 900 650 click 1");
   std::this_thread::sleep_for(700ms);
-  run("xdotool mousemove 600 500 mousedown 1 mousemove 700 560 mousemove 800 620 mouseup 1");
+  // A hand's drag, with time between its steps: the input tap reads the
+  // pointer as it takes each event, so steps injected back to back would all
+  // be read at the last place.
+  run("xdotool mousemove 600 500 sleep 0.1 mousedown 1 sleep 0.1 mousemove 700 560 sleep 0.1 "
+      "mousemove 800 620 sleep 0.1 mouseup 1");
   std::this_thread::sleep_for(700ms);
-  run("xdotool mousemove 500 400 click 5 click 5 click 5");
+  run("xdotool mousemove 500 400 sleep 0.1 click 5 click 5 click 5");
   std::this_thread::sleep_for(2s);
 
   click(*statusItem);
@@ -121,38 +110,43 @@ TEST_F(RecordingRoad, DISABLED_ADisplayRecordingKeepsItsClicksAndItsSystemAudioO
 
   // The time-line reached the service with the clicks where they were made
   // (a display recording: screen coordinates), in time order.
-  const auto arrays = storedJsonArrays(scratch / "service");
-  ASSERT_FALSE(arrays.empty()) << "no time-line stored";
-  std::optional<nlohmann::json> events;
-  for (const auto& array : arrays)
-    if (!array.empty() && array[0].contains("x") && array[0].contains("t")) events = array;
-  ASSERT_TRUE(events) << "no events.json among " << nlohmann::json(arrays).dump().substr(0, 2000);
-  const auto near = [&](const char* type, int x, int y) {
-    for (const auto& record : *events)
+  const auto events = storedJson("events.json");
+  ASSERT_TRUE(events.is_array() && !events.empty()) << "no time-line stored: " << events.dump();
+  const auto find = [&](const char* type, int x, int y) -> std::optional<nlohmann::json> {
+    for (const auto& record : events)
       if (record.value("e", "") == type && std::abs(record.value("x", 0) - x) <= 3 &&
           std::abs(record.value("y", 0) - y) <= 3)
-        return true;
-    return false;
+        return record;
+    return std::nullopt;
   };
-  EXPECT_TRUE(near("left_click", 400, 300)) << events->dump();
-  EXPECT_TRUE(near("left_click", 900, 650)) << events->dump();
-  EXPECT_TRUE(near("drag_start", 600, 500)) << events->dump();
-  EXPECT_TRUE(near("drag_end", 800, 620)) << events->dump();
+  const auto first = find("left_click", 400, 300);
+  const auto second = find("left_click", 900, 650);
+  ASSERT_TRUE(first && second) << events.dump();
+  EXPECT_TRUE(find("drag_start", 600, 500) || find("drag_start", 700, 560)) << events.dump();
+  EXPECT_TRUE(find("drag_end", 800, 620)) << events.dump();
+  EXPECT_FALSE(find("left_click", 600, 500)) << "a drag is no click\n" << events.dump();
   bool scrolled = false;
-  for (const auto& record : *events) scrolled = scrolled || record.value("e", "") == "scroll";
-  EXPECT_TRUE(scrolled) << events->dump();
+  for (const auto& record : events) scrolled = scrolled || record.value("e", "") == "scroll";
+  EXPECT_TRUE(scrolled) << events.dump();
+  // The clicks are as far apart on the time-line as they were made.
+  const auto madeApart =
+      std::chrono::duration_cast<std::chrono::milliseconds>(secondClick - firstClick).count();
+  EXPECT_NEAR((*second)["t"].get<double>() - (*first)["t"].get<double>(),
+              static_cast<double>(madeApart), 50.0)
+      << events.dump();
   int last = -1;
-  for (const auto& record : *events) {
+  for (const auto& record : events) {
     EXPECT_GE(record.value("t", 0), last) << "events in time order";
     last = record.value("t", 0);
   }
   // The normalised and segmented files are not empty either.
-  std::size_t nonEmpty = 0;
-  for (const auto& array : arrays) nonEmpty += array.empty() ? 0 : 1;
-  EXPECT_GE(nonEmpty, 3u) << "events, normalised events and segments";
+  for (const char* name : {"normalized-events.json", "segments.json"}) {
+    const auto stored = storedJson(name);
+    EXPECT_TRUE(stored.is_array() && !stored.empty()) << name << ": " << stored.dump();
+  }
 
   // The tone is in the system audio.
-  const auto loudness = storedAudioLoudness(scratch / "service");
+  const auto loudness = storedAudioLoudness("system-audio.m4a");
   ASSERT_TRUE(loudness) << "no system audio stored\n" << summary();
   EXPECT_GT(*loudness, -40.0) << "the system audio is silent";
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -173,6 +174,24 @@ inline std::size_t countRequests(const std::string& method, const std::string& p
   for (const auto& r : requests)
     if (r.value("method", "") == method) ++count;
   return count;
+}
+
+// The stored objects on the service by key (a completed upload's parts
+// joined into one file).
+inline std::map<std::string, std::filesystem::path> storedObjects() {
+  std::map<std::string, std::filesystem::path> objects;
+  const auto parsed = nlohmann::json::parse(
+      run(std::string("curl -s ") + kServiceBase + "/__control/objects"), nullptr, false);
+  if (parsed.is_object())
+    for (const auto& [key, file] : parsed.items()) objects[key] = file.get<std::string>();
+  return objects;
+}
+
+// The stored object whose key ends in "/<name>" (one recording's file).
+inline std::optional<std::filesystem::path> storedObject(const std::string& name) {
+  for (const auto& [key, file] : storedObjects())
+    if (key.ends_with("/" + name)) return file;
+  return std::nullopt;
 }
 
 // The window's frame from `xdotool getwindowgeometry` (x, y, width, height).
