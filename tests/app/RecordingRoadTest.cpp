@@ -20,18 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 
 using road::countRequests;
+using road::eventNear;
 using road::run;
+using road::storedJson;
 using road::visibleWindow;
-
-// One of the recording's JSON files on the service; null when it is not
-// stored or is not JSON.
-nlohmann::json storedJson(const std::string& name) {
-  const auto file = road::storedObject(name);
-  if (!file) return nullptr;
-  std::ifstream in(*file);
-  auto parsed = nlohmann::json::parse(in, nullptr, false);
-  return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
-}
 
 // The loudness (dBFS) of a stored audio file, or nothing when it is not
 // stored or has no audio.
@@ -112,13 +104,7 @@ TEST_F(RecordingRoad, ADisplayRecordingKeepsItsClicksAndItsSystemAudioOnTheServi
   // (a display recording: screen coordinates), in time order.
   const auto events = storedJson("events.json");
   ASSERT_TRUE(events.is_array() && !events.empty()) << "no time-line stored: " << events.dump();
-  const auto find = [&](const char* type, int x, int y) -> std::optional<nlohmann::json> {
-    for (const auto& record : events)
-      if (record.value("e", "") == type && std::abs(record.value("x", 0) - x) <= 3 &&
-          std::abs(record.value("y", 0) - y) <= 3)
-        return record;
-    return std::nullopt;
-  };
+  const auto find = [&](const char* type, int x, int y) { return eventNear(events, type, x, y); };
   const auto first = find("left_click", 400, 300);
   const auto second = find("left_click", 900, 650);
   ASSERT_TRUE(first && second) << events.dump();

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +192,27 @@ inline std::map<std::string, std::filesystem::path> storedObjects() {
 inline std::optional<std::filesystem::path> storedObject(const std::string& name) {
   for (const auto& [key, file] : storedObjects())
     if (key.ends_with("/" + name)) return file;
+  return std::nullopt;
+}
+
+// One of the recording's JSON files on the service; null when it is not
+// stored or is not JSON.
+inline nlohmann::json storedJson(const std::string& name) {
+  const auto file = storedObject(name);
+  if (!file) return nullptr;
+  std::ifstream in(*file);
+  auto parsed = nlohmann::json::parse(in, nullptr, false);
+  return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
+}
+
+// The first time-line record of `type` within 3 points of (x, y).
+inline std::optional<nlohmann::json> eventNear(const nlohmann::json& events,
+                                               const std::string& type, int x, int y) {
+  if (!events.is_array()) return std::nullopt;
+  for (const auto& record : events)
+    if (record.value("e", "") == type && std::abs(record.value("x", 0) - x) <= 3 &&
+        std::abs(record.value("y", 0) - y) <= 3)
+      return record;
   return std::nullopt;
 }
 
