@@ -49,8 +49,9 @@ ClientPlacement clientPlacement(const std::string& window) {
   for (const auto& record : events) {
     const int x = record.value("x", -1), y = record.value("y", -1);
     if (x < -1 || y < -1 || x > width + 1 || y > height + 1)
-      return ::testing::AssertionFailure() << record.dump() << " lies outside " << width << "x"
-                                           << height << "\n" << events.dump();
+      return ::testing::AssertionFailure()
+             << record.dump() << " lies outside " << width << "x" << height << "\n"
+             << events.dump();
   }
   return ::testing::AssertionSuccess();
 }
