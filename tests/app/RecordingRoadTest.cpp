@@ -168,5 +168,69 @@ TEST_F(RecordingRoad, AStartTheServiceRefusesIsShownToTheUser) {
   EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
 }
 
+TEST_F(RecordingRoad, TheCountdownCardIsGoneOnceTheRecordingIsLive) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 3},
+                                                {"SelectedMicrophoneSource", "off"},
+                                                {"recordingStartBeepEnabled", false}}));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
+  click(*statusItem);
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
+  ASSERT_TRUE(test::waitUntil([] { return visibleWindow("countdown-card").has_value(); }, 10s))
+      << "no countdown card\n"
+      << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("→ recording"); }, 30s)) << summary();
+  EXPECT_TRUE(test::waitUntil([] { return !visibleWindow("countdown-card"); }, 3s))
+      << "the countdown card is still up after go-live\n"
+      << summary();
+  // And it stays gone while the recording runs.
+  std::this_thread::sleep_for(3s);
+  EXPECT_FALSE(visibleWindow("countdown-card")) << road::visibleWindowNames();
+}
+
+TEST_F(RecordingRoad, CancelWhileTheRecordingStartsLeavesNothingRecorded) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0},
+                                                {"SelectedMicrophoneSource", "off"},
+                                                {"recordingStartBeepEnabled", false}}));
+  // The service takes its time to answer the start, so the card says
+  // "Starting recording…" long enough to be cancelled.
+  run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
+                  "'{\"method\":\"POST\",\"path\":\".*/recording/v2/"
+                  "start\",\"action\":\"none\",\"delay_ms\":4000,\"times\":1}' ") +
+      road::kServiceBase + "/__control/faults");
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
+  click(*statusItem);
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
+  std::optional<std::string> card;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (card = visibleWindow("countdown-card")).has_value(); }, 10s))
+      << "no card while the recording starts\n"
+      << summary();
+  ASSERT_TRUE(
+      test::waitUntil([] { return countRequests("POST", ".*/recording/v2/start") == 1; }, 10s));
+
+  // Its one button, Cancel, spans the bottom of the card.
+  const auto frame = road::windowGeometry(*card);
+  run("xdotool mousemove " + std::to_string(frame.x + frame.width / 2) + " " +
+      std::to_string(frame.y + frame.height - 34) + " click 1");
+  EXPECT_TRUE(test::waitUntil([] { return !visibleWindow("countdown-card"); }, 5s))
+      << "Cancel left the card up\n"
+      << summary();
+
+  // Once the service has answered, the recording it opened is cancelled
+  // there, and nothing is recorded, completed or stored.
+  EXPECT_TRUE(test::waitUntil(
+      [] { return countRequests("DELETE", ".*/recording/v2/[^/]+/cancel") == 1; }, 20s))
+      << "the opened recording was not cancelled on the service\n"
+      << summary();
+  std::this_thread::sleep_for(3s);
+  EXPECT_FALSE(logHas("→ recording")) << summary();
+  EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
+  EXPECT_TRUE(storedVideos().empty()) << "a video of the cancelled recording was stored";
+}
+
 }  // namespace
 }  // namespace quendix
