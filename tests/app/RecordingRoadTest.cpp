@@ -78,11 +78,13 @@ TEST_F(RecordingRoad, ADisplayRecordingKeepsItsClicksAndItsSystemAudioOnTheServi
   ASSERT_TRUE(test::waitUntil([] { return visibleWindow("road-target").has_value(); }, 10s));
   run("xdotool mousemove 1000 200 click 1");
   std::this_thread::sleep_for(1500ms);
-  const auto firstClick = std::chrono::steady_clock::now();
+  // Each click's moment is when its xdotool returns: starting the program
+  // takes a varying while, its click is its last step.
   run("xdotool mousemove 400 300 click 1");
+  const auto firstClick = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(700ms);
-  const auto secondClick = std::chrono::steady_clock::now();
   run("xdotool mousemove 900 650 click 1");
+  const auto secondClick = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(700ms);
   // A hand's drag, with time between its steps: the input tap reads the
   // pointer as it takes each event, so steps injected back to back would all
@@ -230,6 +232,53 @@ TEST_F(RecordingRoad, CancelWhileTheRecordingStartsLeavesNothingRecorded) {
   EXPECT_FALSE(logHas("→ recording")) << summary();
   EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
   EXPECT_TRUE(storedVideos().empty()) << "a video of the cancelled recording was stored";
+}
+
+TEST_F(RecordingRoad, ARecordingWithTheCameraOnStoresTheCamerasPicture) {
+  // A V4L2 camera without a kernel driver: the shim answers for /dev/video0
+  // in the program, streaming YUYV with padded rows.
+  env.push_back(std::string("LD_PRELOAD=") + QUENDIX_V4L2_SHIM);
+  env.push_back("QUENDIX_V4L2_SHIM_FORMATS=YUYV:640x480");
+  env.push_back("QUENDIX_V4L2_SHIM_PADDING=64");
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"SelectedCameraSource", "platform:v4l2-shim"},
+                                                {"SelectedMicrophoneSource", "off"},
+                                                {"recordingStartBeepEnabled", false}}));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
+  click(*statusItem);
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("→ recording"); }, 30s)) << summary();
+  std::this_thread::sleep_for(4s);
+  key("alt+shift+s");
+  ASSERT_TRUE(test::waitUntil(
+      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+      << summary();
+
+  const auto camera = road::storedObject("camera-video.mp4");
+  ASSERT_TRUE(camera) << "no camera video stored\n" << summary();
+  // The shim's picture: eight bars, the first light grey and the third
+  // cyan at full brightness in the top band.
+  const auto size =
+      run("ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
+          "-of csv=p=0:s=x '" +
+          camera->string() + "'");
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(size.c_str(), "%dx%d", &width, &height), 2) << size;
+  const auto pixel = [&](int x, int y) {
+    return run("ffmpeg -v error -ss 1 -i '" + camera->string() +
+               "' -frames:v 1 -vf format=rgb24,crop=1:1:" + std::to_string(x) + ":" +
+               std::to_string(y) + " -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | xargs");
+  };
+  const auto near = [](const std::string& rgb, int r, int g, int b) {
+    int R = -100, G = -100, B = -100;
+    std::sscanf(rgb.c_str(), "%d %d %d", &R, &G, &B);
+    return std::abs(R - r) <= 24 && std::abs(G - g) <= 24 && std::abs(B - b) <= 24;
+  };
+  const auto grey = pixel(width / 16, height / 8);
+  const auto cyan = pixel(width * 5 / 16, height / 8);
+  EXPECT_TRUE(near(grey, 200, 200, 200)) << "first bar: " << grey << " (" << size << ")";
+  EXPECT_TRUE(near(cyan, 40, 200, 200)) << "third bar: " << cyan << " (" << size << ")";
 }
 
 }  // namespace
