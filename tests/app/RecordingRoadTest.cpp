@@ -43,6 +43,21 @@ class RecordingRoad : public road::RoadTest {
     if (!tone.empty()) run("pactl unload-module " + tone);
     road::RoadTest::TearDown();
   }
+  // A fault of the local service on the recording's start request.
+  static void startFault(nlohmann::json fault) {
+    fault["method"] = "POST";
+    fault["path"] = ".*/recording/v2/start";
+    run("curl -s -X POST -H 'Content-Type: application/json' -d '" + fault.dump() + "' " +
+        road::kServiceBase + "/__control/faults");
+  }
+  // The program, its first launcher put away with the status item.
+  void launchWithTheLauncherHidden() {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
+    click(*statusItem);
+    ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  }
   // A display recording from the open-recorder key, pressed twice.
   void startDisplayRecording() {
     key("alt+shift+r");
@@ -58,10 +73,7 @@ TEST_F(RecordingRoad, ADisplayRecordingKeepsItsClicksAndItsSystemAudioOnTheServi
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"systemAudioEnabled", true},
                                                 {"SelectedMicrophoneSource", "off"},
                                                 {"recordingStartBeepEnabled", false}}));
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
-  click(*statusItem);
-  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
   tone = run("pactl load-module module-sine sink=@DEFAULT_SINK@ frequency=660");
   ASSERT_FALSE(tone.empty()) << "no tone into the default output";
 
@@ -141,14 +153,8 @@ TEST_F(RecordingRoad, ADisplayRecordingKeepsItsClicksAndItsSystemAudioOnTheServi
 
 TEST_F(RecordingRoad, AStartTheServiceRefusesIsShownToTheUser) {
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"recordingStartBeepEnabled", false}}));
-  run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
-                  "'{\"method\":\"POST\",\"path\":\".*/recording/v2/"
-                  "start\",\"action\":\"status\",\"status\":500,\"times\":10}' ") +
-      road::kServiceBase + "/__control/faults");
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
-  click(*statusItem);
-  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  startFault({{"action", "status"}, {"status", 500}, {"times", 10}});
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
   ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
   ASSERT_TRUE(
       test::waitUntil([] { return countRequests("POST", ".*/recording/v2/start") >= 1; }, 30s));
@@ -174,10 +180,7 @@ TEST_F(RecordingRoad, TheCountdownCardIsGoneOnceTheRecordingIsLive) {
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 3},
                                                 {"SelectedMicrophoneSource", "off"},
                                                 {"recordingStartBeepEnabled", false}}));
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
-  click(*statusItem);
-  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
   ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
   ASSERT_TRUE(test::waitUntil([] { return visibleWindow("countdown-card").has_value(); }, 10s))
       << "no countdown card\n"
@@ -197,14 +200,8 @@ TEST_F(RecordingRoad, CancelWhileTheRecordingStartsLeavesNothingRecorded) {
                                                 {"recordingStartBeepEnabled", false}}));
   // The service takes its time to answer the start, so the card says
   // "Starting recording…" long enough to be cancelled.
-  run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
-                  "'{\"method\":\"POST\",\"path\":\".*/recording/v2/"
-                  "start\",\"action\":\"none\",\"delay_ms\":4000,\"times\":1}' ") +
-      road::kServiceBase + "/__control/faults");
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
-  click(*statusItem);
-  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  startFault({{"action", "none"}, {"delay_ms", 4000}, {"times", 1}});
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
   ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
   std::optional<std::string> card;
   ASSERT_TRUE(
@@ -243,10 +240,7 @@ TEST_F(RecordingRoad, ARecordingWithTheCameraOnStoresTheCamerasPicture) {
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"SelectedCameraSource", "platform:v4l2-shim"},
                                                 {"SelectedMicrophoneSource", "off"},
                                                 {"recordingStartBeepEnabled", false}}));
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
-  click(*statusItem);
-  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
   ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
   ASSERT_TRUE(test::waitUntil([&] { return logHas("→ recording"); }, 30s)) << summary();
   std::this_thread::sleep_for(4s);
