@@ -25,6 +25,37 @@ class OtherWindow {
   std::optional<std::string> id_;
 };
 
+// Where a window's client area starts on the screen, and the window
+// manager's frame around it: the recorded window is the frame.
+struct ClientPlacement {
+  int x = 0, y = 0;
+  int left = 0, top = 0;
+};
+ClientPlacement clientPlacement(const std::string& window) {
+  ClientPlacement placement;
+  placement.x = std::atoi(
+      run("xwininfo -id " + window + " | sed -n 's/.*Absolute upper-left X: *//p'").c_str());
+  placement.y = std::atoi(
+      run("xwininfo -id " + window + " | sed -n 's/.*Absolute upper-left Y: *//p'").c_str());
+  std::sscanf(run("xprop -id " + window + " _NET_FRAME_EXTENTS | sed 's/.*= //'").c_str(),
+              "%d, %*d, %d", &placement.left, &placement.top);
+  return placement;
+}
+
+// Every record of the time-line lies within a recorded frame of this size.
+::testing::AssertionResult allWithin(const nlohmann::json& events, int width, int height) {
+  if (!events.is_array() || events.empty())
+    return ::testing::AssertionFailure() << "no time-line: " << events.dump();
+  for (const auto& record : events) {
+    const int x = record.value("x", -1), y = record.value("y", -1);
+    if (x < -1 || y < -1 || x > width + 1 || y > height + 1)
+      return ::testing::AssertionFailure()
+             << record.dump() << " lies outside " << width << "x" << height << "\n"
+             << events.dump();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 class LauncherRoad : public RoadTest {
  protected:
   bool launcherShown() const { return visibleWindow("Quendix launcher").has_value(); }
@@ -84,8 +115,20 @@ TEST_F(LauncherRoad, TrayClickPickerWindowRecordingAndAClickElsewhere) {
   EXPECT_TRUE(logHas("type=application")) << summary();
   ASSERT_TRUE(test::waitUntil([&] { return logHas("→ recording"); }, 20s)) << summary();
 
+  // Clicks in the recorded window, the first bringing it to the front.
+  std::this_thread::sleep_for(1s);
+  const auto placement = clientPlacement(*other.id());
+  const auto clickInClient = [&](int x, int y) {
+    run("xdotool mousemove " + std::to_string(placement.x + x) + " " +
+        std::to_string(placement.y + y) + " click 1");
+    std::this_thread::sleep_for(500ms);
+  };
+  clickInClient(100, 8);
+  clickInClient(20, 10);
+  clickInClient(150, 12);
+
   // The complete-recording key stops it, and the service stores it.
-  std::this_thread::sleep_for(4s);
+  std::this_thread::sleep_for(2s);
   key("alt+shift+s");
   if (!test::waitUntil([] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; },
                        60s)) {
@@ -103,6 +146,13 @@ TEST_F(LauncherRoad, TrayClickPickerWindowRecordingAndAClickElsewhere) {
   EXPECT_TRUE(windowSized) << "the stored video is not the window's size (" << frame.width << "x"
                            << frame.height << ", first " << videos.front().width << "x"
                            << videos.front().height << ")";
+
+  // The clicks on the time-line, where they were made in the window's frame.
+  const auto events = storedJson("events.json");
+  EXPECT_TRUE(eventNear(events, "left_click", 20 + placement.left, 10 + placement.top))
+      << events.dump();
+  EXPECT_TRUE(eventNear(events, "left_click", 150 + placement.left, 12 + placement.top))
+      << events.dump();
 }
 
 TEST_F(LauncherRoad, AnAreaDraggedOnTheOverlaysIsCountedDownAndRecordedAtItsSize) {
@@ -153,7 +203,13 @@ TEST_F(LauncherRoad, AnAreaDraggedOnTheOverlaysIsCountedDownAndRecordedAtItsSize
   EXPECT_TRUE(test::waitUntil([&] { return run("xdotool getactivewindow") == *below.id(); }, 5s))
       << "the click outside the area did not reach the window below";
 
-  std::this_thread::sleep_for(3s);
+  // Clicks inside the area.
+  std::this_thread::sleep_for(500ms);
+  run("xdotool mousemove 450 400 click 1");
+  std::this_thread::sleep_for(500ms);
+  run("xdotool mousemove 600 550 click 1");
+
+  std::this_thread::sleep_for(2s);
   key("alt+shift+s");
   if (!test::waitUntil([] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; },
                        60s)) {
@@ -167,6 +223,13 @@ TEST_F(LauncherRoad, AnAreaDraggedOnTheOverlaysIsCountedDownAndRecordedAtItsSize
     areaSized = areaSized || (video.width == 400 && video.height == 300);
   EXPECT_TRUE(areaSized) << "the stored video is not the 400 x 300 area (first "
                          << videos.front().width << "x" << videos.front().height << ")";
+
+  // The time-line holds the clicks inside the area, from its top-left
+  // corner, and nothing from outside it.
+  const auto events = storedJson("events.json");
+  EXPECT_TRUE(eventNear(events, "left_click", 150, 100)) << events.dump();
+  EXPECT_TRUE(eventNear(events, "left_click", 300, 250)) << events.dump();
+  EXPECT_TRUE(allWithin(events, 400, 300));
 }
 
 TEST_F(LauncherRoad, TheChosenWindowsLabelFollowsItAndGoesWithIt) {

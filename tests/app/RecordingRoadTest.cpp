@@ -20,44 +20,21 @@ namespace {
 using namespace std::chrono_literals;
 
 using road::countRequests;
+using road::eventNear;
 using road::run;
+using road::storedJson;
 using road::visibleWindow;
 
-// The stored objects that are JSON arrays, in the order stored.
-std::vector<nlohmann::json> storedJsonArrays(const std::filesystem::path& service) {
-  std::vector<std::filesystem::path> files;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(service, ignored))
-    if (entry.is_regular_file() && entry.path().extension() == ".bin") files.push_back(entry);
-  std::sort(files.begin(), files.end());
-  std::vector<nlohmann::json> arrays;
-  for (const auto& file : files) {
-    std::ifstream in(file);
-    auto parsed = nlohmann::json::parse(in, nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_array()) arrays.push_back(std::move(parsed));
-  }
-  return arrays;
-}
-
-// The loudness (dBFS) of a stored audio-only object, or nothing when none
-// is stored.
-std::optional<double> storedAudioLoudness(const std::filesystem::path& service) {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(service, ignored)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".bin") continue;
-    const std::string file = entry.path().string();
-    if (run("ffprobe -v error -select_streams v -show_entries stream=index -of csv=p=0 '" + file +
-            "'") != "")
-      continue;
-    if (run("ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 '" +
-            file + "'") == "")
-      continue;
-    const auto volume = run("ffmpeg -hide_banner -nostats -i '" + file +
-                            "' -af volumedetect -f null - 2>&1 | sed -n 's/.*mean_volume: "
-                            "\\(-\\?[0-9.]*\\) dB.*/\\1/p'");
-    if (!volume.empty()) return std::stod(volume);
-  }
-  return std::nullopt;
+// The loudness (dBFS) of a stored audio file, or nothing when it is not
+// stored or has no audio.
+std::optional<double> storedAudioLoudness(const std::string& name) {
+  const auto file = road::storedObject(name);
+  if (!file) return std::nullopt;
+  const auto volume = run("ffmpeg -hide_banner -nostats -i '" + file->string() +
+                          "' -af volumedetect -f null - 2>&1 | sed -n 's/.*mean_volume: "
+                          "\\(-\\?[0-9.]*\\) dB.*/\\1/p'");
+  if (volume.empty()) return std::nullopt;
+  return std::stod(volume);
 }
 
 class RecordingRoad : public road::RoadTest {
@@ -65,6 +42,21 @@ class RecordingRoad : public road::RoadTest {
   void TearDown() override {
     if (!tone.empty()) run("pactl unload-module " + tone);
     road::RoadTest::TearDown();
+  }
+  // A fault of the local service on the recording's start request.
+  static void startFault(nlohmann::json fault) {
+    fault["method"] = "POST";
+    fault["path"] = ".*/recording/v2/start";
+    run("curl -s -X POST -H 'Content-Type: application/json' -d '" + fault.dump() + "' " +
+        road::kServiceBase + "/__control/faults");
+  }
+  // The program, its first launcher put away with the status item.
+  void launchWithTheLauncherHidden() {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
+    click(*statusItem);
+    ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
   }
   // A display recording from the open-recorder key, pressed twice.
   void startDisplayRecording() {
@@ -76,17 +68,12 @@ class RecordingRoad : public road::RoadTest {
   std::string tone;
 };
 
-// Off until the program's tracker records input: listening starts and the
-// input monitor runs, yet no click, drag or scroll reaches events.json.
-TEST_F(RecordingRoad, DISABLED_ADisplayRecordingKeepsItsClicksAndItsSystemAudioOnTheService) {
+TEST_F(RecordingRoad, ADisplayRecordingKeepsItsClicksAndItsSystemAudioOnTheService) {
   // No microphone, so the system audio is recorded whatever the output.
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"systemAudioEnabled", true},
                                                 {"SelectedMicrophoneSource", "off"},
                                                 {"recordingStartBeepEnabled", false}}));
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
-  click(*statusItem);
-  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
   tone = run("pactl load-module module-sine sink=@DEFAULT_SINK@ frequency=660");
   ASSERT_FALSE(tone.empty()) << "no tone into the default output";
 
@@ -103,13 +90,21 @@ TEST_F(RecordingRoad, DISABLED_ADisplayRecordingKeepsItsClicksAndItsSystemAudioO
   ASSERT_TRUE(test::waitUntil([] { return visibleWindow("road-target").has_value(); }, 10s));
   run("xdotool mousemove 1000 200 click 1");
   std::this_thread::sleep_for(1500ms);
+  // Each click's moment is when its xdotool returns: starting the program
+  // takes a varying while, its click is its last step.
   run("xdotool mousemove 400 300 click 1");
+  const auto firstClick = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(700ms);
   run("xdotool mousemove 900 650 click 1");
+  const auto secondClick = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(700ms);
-  run("xdotool mousemove 600 500 mousedown 1 mousemove 700 560 mousemove 800 620 mouseup 1");
+  // A hand's drag, with time between its steps: the input tap reads the
+  // pointer as it takes each event, so steps injected back to back would all
+  // be read at the last place.
+  run("xdotool mousemove 600 500 sleep 0.1 mousedown 1 sleep 0.1 mousemove 700 560 sleep 0.1 "
+      "mousemove 800 620 sleep 0.1 mouseup 1");
   std::this_thread::sleep_for(700ms);
-  run("xdotool mousemove 500 400 click 5 click 5 click 5");
+  run("xdotool mousemove 500 400 sleep 0.1 click 5 click 5 click 5");
   std::this_thread::sleep_for(2s);
 
   click(*statusItem);
@@ -121,52 +116,45 @@ TEST_F(RecordingRoad, DISABLED_ADisplayRecordingKeepsItsClicksAndItsSystemAudioO
 
   // The time-line reached the service with the clicks where they were made
   // (a display recording: screen coordinates), in time order.
-  const auto arrays = storedJsonArrays(scratch / "service");
-  ASSERT_FALSE(arrays.empty()) << "no time-line stored";
-  std::optional<nlohmann::json> events;
-  for (const auto& array : arrays)
-    if (!array.empty() && array[0].contains("x") && array[0].contains("t")) events = array;
-  ASSERT_TRUE(events) << "no events.json among " << nlohmann::json(arrays).dump().substr(0, 2000);
-  const auto near = [&](const char* type, int x, int y) {
-    for (const auto& record : *events)
-      if (record.value("e", "") == type && std::abs(record.value("x", 0) - x) <= 3 &&
-          std::abs(record.value("y", 0) - y) <= 3)
-        return true;
-    return false;
-  };
-  EXPECT_TRUE(near("left_click", 400, 300)) << events->dump();
-  EXPECT_TRUE(near("left_click", 900, 650)) << events->dump();
-  EXPECT_TRUE(near("drag_start", 600, 500)) << events->dump();
-  EXPECT_TRUE(near("drag_end", 800, 620)) << events->dump();
+  const auto events = storedJson("events.json");
+  ASSERT_TRUE(events.is_array() && !events.empty()) << "no time-line stored: " << events.dump();
+  const auto find = [&](const char* type, int x, int y) { return eventNear(events, type, x, y); };
+  const auto first = find("left_click", 400, 300);
+  const auto second = find("left_click", 900, 650);
+  ASSERT_TRUE(first && second) << events.dump();
+  EXPECT_TRUE(find("drag_start", 600, 500) || find("drag_start", 700, 560)) << events.dump();
+  EXPECT_TRUE(find("drag_end", 800, 620)) << events.dump();
+  EXPECT_FALSE(find("left_click", 600, 500)) << "a drag is no click\n" << events.dump();
   bool scrolled = false;
-  for (const auto& record : *events) scrolled = scrolled || record.value("e", "") == "scroll";
-  EXPECT_TRUE(scrolled) << events->dump();
+  for (const auto& record : events) scrolled = scrolled || record.value("e", "") == "scroll";
+  EXPECT_TRUE(scrolled) << events.dump();
+  // The clicks are as far apart on the time-line as they were made.
+  const auto madeApart =
+      std::chrono::duration_cast<std::chrono::milliseconds>(secondClick - firstClick).count();
+  EXPECT_NEAR((*second)["t"].get<double>() - (*first)["t"].get<double>(),
+              static_cast<double>(madeApart), 50.0)
+      << events.dump();
   int last = -1;
-  for (const auto& record : *events) {
+  for (const auto& record : events) {
     EXPECT_GE(record.value("t", 0), last) << "events in time order";
     last = record.value("t", 0);
   }
   // The normalised and segmented files are not empty either.
-  std::size_t nonEmpty = 0;
-  for (const auto& array : arrays) nonEmpty += array.empty() ? 0 : 1;
-  EXPECT_GE(nonEmpty, 3u) << "events, normalised events and segments";
+  for (const char* name : {"normalized-events.json", "segments.json"}) {
+    const auto stored = storedJson(name);
+    EXPECT_TRUE(stored.is_array() && !stored.empty()) << name << ": " << stored.dump();
+  }
 
   // The tone is in the system audio.
-  const auto loudness = storedAudioLoudness(scratch / "service");
+  const auto loudness = storedAudioLoudness("system-audio.m4a");
   ASSERT_TRUE(loudness) << "no system audio stored\n" << summary();
   EXPECT_GT(*loudness, -40.0) << "the system audio is silent";
 }
 
 TEST_F(RecordingRoad, AStartTheServiceRefusesIsShownToTheUser) {
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"recordingStartBeepEnabled", false}}));
-  run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
-                  "'{\"method\":\"POST\",\"path\":\".*/recording/v2/"
-                  "start\",\"action\":\"status\",\"status\":500,\"times\":10}' ") +
-      road::kServiceBase + "/__control/faults");
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s));
-  click(*statusItem);
-  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  startFault({{"action", "status"}, {"status", 500}, {"times", 10}});
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
   ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
   ASSERT_TRUE(
       test::waitUntil([] { return countRequests("POST", ".*/recording/v2/start") >= 1; }, 30s));
@@ -186,6 +174,105 @@ TEST_F(RecordingRoad, AStartTheServiceRefusesIsShownToTheUser) {
   std::this_thread::sleep_for(2s);
   EXPECT_FALSE(logHas("→ recording")) << summary();
   EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
+}
+
+TEST_F(RecordingRoad, TheCountdownCardIsGoneOnceTheRecordingIsLive) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 3},
+                                                {"SelectedMicrophoneSource", "off"},
+                                                {"recordingStartBeepEnabled", false}}));
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
+  ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
+  ASSERT_TRUE(test::waitUntil([] { return visibleWindow("countdown-card").has_value(); }, 10s))
+      << "no countdown card\n"
+      << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("→ recording"); }, 30s)) << summary();
+  EXPECT_TRUE(test::waitUntil([] { return !visibleWindow("countdown-card"); }, 3s))
+      << "the countdown card is still up after go-live\n"
+      << summary();
+  // And it stays gone while the recording runs.
+  std::this_thread::sleep_for(3s);
+  EXPECT_FALSE(visibleWindow("countdown-card")) << road::visibleWindowNames();
+}
+
+TEST_F(RecordingRoad, CancelWhileTheRecordingStartsLeavesNothingRecorded) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0},
+                                                {"SelectedMicrophoneSource", "off"},
+                                                {"recordingStartBeepEnabled", false}}));
+  // The service takes its time to answer the start, so the card says
+  // "Starting recording…" long enough to be cancelled.
+  startFault({{"action", "none"}, {"delay_ms", 4000}, {"times", 1}});
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
+  ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
+  std::optional<std::string> card;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (card = visibleWindow("countdown-card")).has_value(); }, 10s))
+      << "no card while the recording starts\n"
+      << summary();
+  ASSERT_TRUE(
+      test::waitUntil([] { return countRequests("POST", ".*/recording/v2/start") == 1; }, 10s));
+
+  // Its one button, Cancel, spans the bottom of the card.
+  const auto frame = road::windowGeometry(*card);
+  run("xdotool mousemove " + std::to_string(frame.x + frame.width / 2) + " " +
+      std::to_string(frame.y + frame.height - 34) + " click 1");
+  EXPECT_TRUE(test::waitUntil([] { return !visibleWindow("countdown-card"); }, 5s))
+      << "Cancel left the card up\n"
+      << summary();
+
+  // Once the service has answered, the recording it opened is cancelled
+  // there, and nothing is recorded, completed or stored.
+  EXPECT_TRUE(test::waitUntil(
+      [] { return countRequests("DELETE", ".*/recording/v2/[^/]+/cancel") == 1; }, 20s))
+      << "the opened recording was not cancelled on the service\n"
+      << summary();
+  std::this_thread::sleep_for(3s);
+  EXPECT_FALSE(logHas("→ recording")) << summary();
+  EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
+  EXPECT_TRUE(storedVideos().empty()) << "a video of the cancelled recording was stored";
+}
+
+TEST_F(RecordingRoad, ARecordingWithTheCameraOnStoresTheCamerasPicture) {
+  // A V4L2 camera without a kernel driver: the shim answers for /dev/video0
+  // in the program, streaming YUYV with padded rows.
+  env.push_back(std::string("LD_PRELOAD=") + QUENDIX_V4L2_SHIM);
+  env.push_back("QUENDIX_V4L2_SHIM_FORMATS=YUYV:640x480");
+  env.push_back("QUENDIX_V4L2_SHIM_PADDING=64");
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"SelectedCameraSource", "platform:v4l2-shim"},
+                                                {"SelectedMicrophoneSource", "off"},
+                                                {"recordingStartBeepEnabled", false}}));
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
+  ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("→ recording"); }, 30s)) << summary();
+  std::this_thread::sleep_for(4s);
+  key("alt+shift+s");
+  ASSERT_TRUE(test::waitUntil(
+      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+      << summary();
+
+  const auto camera = road::storedObject("camera-video.mp4");
+  ASSERT_TRUE(camera) << "no camera video stored\n" << summary();
+  // The shim's picture: eight bars, the first light grey and the third
+  // cyan at full brightness in the top band.
+  const auto size =
+      run("ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
+          "-of csv=p=0:s=x '" +
+          camera->string() + "'");
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(size.c_str(), "%dx%d", &width, &height), 2) << size;
+  const auto pixel = [&](int x, int y) {
+    return run("ffmpeg -v error -ss 1 -i '" + camera->string() +
+               "' -frames:v 1 -vf format=rgb24,crop=1:1:" + std::to_string(x) + ":" +
+               std::to_string(y) + " -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | xargs");
+  };
+  const auto near = [](const std::string& rgb, int r, int g, int b) {
+    int R = -100, G = -100, B = -100;
+    std::sscanf(rgb.c_str(), "%d %d %d", &R, &G, &B);
+    return std::abs(R - r) <= 24 && std::abs(G - g) <= 24 && std::abs(B - b) <= 24;
+  };
+  const auto grey = pixel(width / 16, height / 8);
+  const auto cyan = pixel(width * 5 / 16, height / 8);
+  EXPECT_TRUE(near(grey, 200, 200, 200)) << "first bar: " << grey << " (" << size << ")";
+  EXPECT_TRUE(near(cyan, 40, 200, 200)) << "third bar: " << cyan << " (" << size << ")";
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -173,6 +175,45 @@ inline std::size_t countRequests(const std::string& method, const std::string& p
   for (const auto& r : requests)
     if (r.value("method", "") == method) ++count;
   return count;
+}
+
+// The stored objects on the service by key (a completed upload's parts
+// joined into one file).
+inline std::map<std::string, std::filesystem::path> storedObjects() {
+  std::map<std::string, std::filesystem::path> objects;
+  const auto parsed = nlohmann::json::parse(
+      run(std::string("curl -s ") + kServiceBase + "/__control/objects"), nullptr, false);
+  if (parsed.is_object())
+    for (const auto& [key, file] : parsed.items()) objects[key] = file.get<std::string>();
+  return objects;
+}
+
+// The stored object whose key ends in "/<name>" (one recording's file).
+inline std::optional<std::filesystem::path> storedObject(const std::string& name) {
+  for (const auto& [key, file] : storedObjects())
+    if (key.ends_with("/" + name)) return file;
+  return std::nullopt;
+}
+
+// One of the recording's JSON files on the service; null when it is not
+// stored or is not JSON.
+inline nlohmann::json storedJson(const std::string& name) {
+  const auto file = storedObject(name);
+  if (!file) return nullptr;
+  std::ifstream in(*file);
+  auto parsed = nlohmann::json::parse(in, nullptr, false);
+  return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
+}
+
+// The first time-line record of `type` within 3 points of (x, y).
+inline std::optional<nlohmann::json> eventNear(const nlohmann::json& events,
+                                               const std::string& type, int x, int y) {
+  if (!events.is_array()) return std::nullopt;
+  for (const auto& record : events)
+    if (record.value("e", "") == type && std::abs(record.value("x", 0) - x) <= 3 &&
+        std::abs(record.value("y", 0) - y) <= 3)
+      return record;
+  return std::nullopt;
 }
 
 // The window's frame from `xdotool getwindowgeometry` (x, y, width, height).

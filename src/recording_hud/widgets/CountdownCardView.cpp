@@ -251,8 +251,10 @@ CountdownController::CardFactory countdownCardWindows(design::HUDTheme& theme,
                                                       std::function<bool()> reduceMotion) {
   return [&theme, reduceMotion](const design::DSHUDPanel::WindowSettings& settings,
                                 CountdownModel& model) {
-    return design::QtPanelWindow::create(
+    auto window = design::QtPanelWindow::create(
         settings, new CountdownCardView(model, theme, reduceMotion), theme);
+    if (auto* widget = window->widget()) widget->setWindowTitle("countdown-card");
+    return window;
   };
 }
 

@@ -437,6 +437,17 @@ void RecordingEndpoints::install(Router& router) {
         }
         Router::sendEnvelope(res, 200, true, std::string("Failure reported"));
       });
+
+  // What a user's recording left on the service, by key, for tests that run
+  // the process.
+  router.handleControl("GET", "/__control/objects",
+                       [this](const RecordedRequest&, httplib::Response& res) {
+                         json::Json objects = json::Json::object();
+                         for (const auto& key : storage_.objectKeys())
+                           if (const auto file = storage_.objectFile(key))
+                             objects[key] = file->string();
+                         Router::sendJson(res, 200, objects);
+                       });
 }
 
 }  // namespace quendix::local_service

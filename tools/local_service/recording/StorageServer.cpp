@@ -690,6 +690,13 @@ std::optional<std::filesystem::path> StorageServer::objectFile(const std::string
   return object.path;
 }
 
+std::vector<std::string> StorageServer::objectKeys() const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<std::string> keys;
+  for (const auto& [key, object] : impl_->objects) keys.push_back(key);
+  return keys;
+}
+
 std::vector<std::int64_t> StorageServer::storedParts(const std::string& uploadId) const {
   std::lock_guard lock(impl_->mutex);
   std::vector<std::int64_t> numbers;

@@ -92,6 +92,8 @@ class StorageServer {
   // The stored object's file, when `key` was completed or PUT (a completed
   // upload's parts are joined into it on the first call).
   std::optional<std::filesystem::path> objectFile(const std::string& key) const;
+  // The keys of the stored objects, in key order.
+  std::vector<std::string> objectKeys() const;
   // The part numbers stored for an open upload.
   std::vector<std::int64_t> storedParts(const std::string& uploadId) const;
   // Every address minted so far stops working (403, "Request has expired").
