@@ -188,7 +188,8 @@ TEST_F(OnboardingRoad, ARecordingStoppedAtOnceLeavesTheTooShortNoticeAndNoCard) 
   ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn());
   const auto panelsBefore = visiblePanels();
   click(*statusItem);
-  std::this_thread::sleep_for(500ms);
+  // The menu has no name to wait on; it takes the keyboard once mapped.
+  std::this_thread::sleep_for(1s);
   key("Down Down Return");
 
   // One new panel, the notice, 360 px wide; it goes by itself, and nothing
