@@ -17,6 +17,7 @@ namespace {
 // How long an application gets to apply a new size before the window list
 // is asked again; shorter misses slow applications, longer holds the menu.
 constexpr auto kResizeSettleDelay = std::chrono::milliseconds(150);
+constexpr int kResizeSettleLooks = 7;
 // How long leaving full screen may take (the window manager animates it).
 constexpr auto kFullScreenExitDelay = std::chrono::milliseconds(400);
 
@@ -25,6 +26,16 @@ void wait(Clock::Duration d, const std::stop_token& stop) {
 }
 
 std::string whole(double v) { return std::to_string(static_cast<long long>(v)); }
+
+// False while a size change was asked for and the window still has its old size.
+bool sizeLanded(const Rect& original, const Rect& requested, const Rect& actual) {
+  const double t = WindowResizer::resizeVerificationTolerance;
+  const bool asked = std::abs(requested.width - original.width) > t ||
+                     std::abs(requested.height - original.height) > t;
+  const bool unchanged = std::abs(actual.width - original.width) <= t &&
+                         std::abs(actual.height - original.height) <= t;
+  return !asked || !unchanged;
+}
 
 }  // namespace
 
@@ -61,7 +72,15 @@ Rect WindowResizer::process(const CaptureWindow& window, const std::string& size
   setWindowPositionAndSize(*info, newFrame);
   wait(kResizeSettleDelay, stop);
 
-  const auto after = getWindowInfo(number);
+  auto after = getWindowInfo(number);
+  // The window manager applies a size when it gets to it, which on a busy
+  // desktop is after the first look: look again for a while before calling
+  // the size refused.
+  for (int look = 1; after && look < kResizeSettleLooks && !sizeLanded(info->bounds, newFrame, after->bounds);
+       ++look) {
+    wait(kResizeSettleDelay, stop);
+    after = getWindowInfo(number);
+  }
   if (!after) throw WindowResizerError::windowNotFound(number);
   try {
     verifyResizeApplied(info->bounds, newFrame, after->bounds);
@@ -253,15 +272,7 @@ bool WindowResizer::processWindowSizeElement(WindowElement element, double newWi
 
 void WindowResizer::verifyResizeApplied(const Rect& original, const Rect& requested,
                                         const Rect& actual) {
-  const double t = resizeVerificationTolerance;
-  if (std::abs(requested.width - original.width) <= t &&
-      std::abs(requested.height - original.height) <= t) {
-    return;
-  }
-  if (std::abs(actual.width - original.width) > t ||
-      std::abs(actual.height - original.height) > t) {
-    return;
-  }
+  if (sizeLanded(original, requested, actual)) return;
   Logger::warning("[WINDOW_PREP] AX size set succeeded but CGWindow bounds stayed at " +
                   whole(actual.width) + "x" + whole(actual.height));
   throw WindowResizerError::windowDidNotResize();
