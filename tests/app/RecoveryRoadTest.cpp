@@ -58,6 +58,11 @@ class RecoveryRoad : public road::RoadTest {
       if (!entry.path().filename().string().starts_with(".")) entries.push_back(entry.path());
     return entries;
   }
+  // One recording kept for a later upload, its manifest written.
+  bool oneEntryKept() const {
+    const auto entries = pendingEntries();
+    return entries.size() == 1 && fs::exists(entries.front() / "manifest.json");
+  }
   // The newest non-empty video of a recording folder, as the recovery
   // picks it.
   static std::optional<fs::path> newestVideo(const fs::path& folder) {
@@ -158,14 +163,8 @@ class RecoveryRoad : public road::RoadTest {
     std::this_thread::sleep_for(3s);
     ASSERT_NO_FATAL_FAILURE(kill());
     ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-          const auto entries = pendingEntries();
-          return entries.size() == 1 && fs::exists(entries.front() / "manifest.json");
-        },
-        20s))
-        << "nothing was kept\n"
-        << summary();
+    ASSERT_TRUE(test::waitUntil([&] { return oneEntryKept(); }, 20s)) << "nothing was kept\n"
+                                                                      << summary();
     kept = pendingEntries().front();
     // The launcher would cover the cards in the same corner.
     launcherKeys("Escape");
@@ -187,14 +186,8 @@ class RecoveryRoad : public road::RoadTest {
   // After a restart: the recovered card's Upload, until the recording is
   // completed on the service.
   void uploadRecovered(std::size_t completionsBefore) {
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-          const auto entries = pendingEntries();
-          return entries.size() == 1 && fs::exists(entries.front() / "manifest.json");
-        },
-        20s))
-        << "nothing was recovered\n"
-        << summary();
+    ASSERT_TRUE(test::waitUntil([&] { return oneEntryKept(); }, 20s)) << "nothing was recovered\n"
+                                                                      << summary();
     // The launcher would cover the cards in the same corner.
     launcherKeys("Escape");
     EXPECT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s));
