@@ -30,16 +30,7 @@ using road::visibleWindowNames;
 // The left edge of the bar's blue Stop button along the middle row of the
 // bar's window, in screen coordinates.
 std::optional<int> stopButtonLeft(const road::WindowGeometry& bar) {
-  const std::string command =
-      "ffmpeg -v error -f x11grab -video_size " + std::to_string(bar.width) + "x2 -i \"$DISPLAY+" +
-      std::to_string(bar.x) + "," + std::to_string(bar.y + bar.height / 2) +
-      "\" -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
-  std::string pixels;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) pixels.append(buffer.data(), n);
-    ::pclose(pipe);
-  }
+  const std::string pixels = road::screenPixels(bar.x, bar.y + bar.height / 2, bar.width, 2);
   for (int x = 0; x < bar.width && std::size_t(x) * 3 + 2 < pixels.size(); ++x) {
     const auto r = static_cast<unsigned char>(pixels[x * 3]);
     const auto g = static_cast<unsigned char>(pixels[x * 3 + 1]);

@@ -56,6 +56,39 @@ ClientPlacement clientPlacement(const std::string& window) {
   return ::testing::AssertionSuccess();
 }
 
+// A strip of the screen, packed RGB rows.
+struct Strip {
+  int x = 0, y = 0, width = 0, height = 0;
+  std::string pixels;
+};
+
+// The runs of columns in a strip that hold anything besides its commonest
+// colour (its background), as [first, last] pairs; columns within `gap` of
+// each other join one run.
+std::vector<std::pair<int, int>> inkedRuns(const Strip& strip, int gap) {
+  std::map<std::string, int> counts;
+  for (std::size_t at = 0; at + 3 <= strip.pixels.size(); at += 3)
+    ++counts[strip.pixels.substr(at, 3)];
+  std::string background;
+  int most = 0;
+  for (const auto& [colour, count] : counts)
+    if (count > most) most = count, background = colour;
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < strip.width; ++x) {
+    bool inked = false;
+    for (int y = 0; y < strip.height && !inked; ++y) {
+      const std::size_t at = (std::size_t(y) * strip.width + x) * 3;
+      inked = at + 3 <= strip.pixels.size() && strip.pixels.compare(at, 3, background) != 0;
+    }
+    if (!inked) continue;
+    if (!runs.empty() && x - runs.back().second <= gap)
+      runs.back().second = x;
+    else
+      runs.emplace_back(x, x);
+  }
+  return runs;
+}
+
 class LauncherRoad : public RoadTest {
  protected:
   bool launcherShown() const { return visibleWindow("Quendix launcher").has_value(); }
@@ -64,6 +97,39 @@ class LauncherRoad : public RoadTest {
     auto launcher = visibleWindow("Quendix launcher");
     if (launcher) run("xdotool windowactivate --sync " + *launcher);
     return launcher;
+  }
+  // The launcher's footer row (Settings, Help and the open-launcher key's
+  // hint), inside its top divider and the panel's edges.
+  Strip launcherFooter() const {
+    Strip strip;
+    const auto launcher = visibleWindow("Quendix launcher");
+    if (!launcher) return strip;
+    const auto frame = windowGeometry(*launcher);
+    strip = {frame.x + 14, frame.y + frame.height - 36, frame.width - 28, 30, {}};
+    strip.pixels = screenPixels(strip.x, strip.y, strip.width, strip.height);
+    return strip;
+  }
+  // The program's keys with the open-launcher key bound to `keyCode` under
+  // Alt+Shift (none: unbound).
+  static nlohmann::json openLauncherKey(std::optional<int> keyCode) {
+    constexpr int altShift = 0x80000 | 0x20000;
+    const nlohmann::json bindings = nlohmann::json::array({{{"action", "openLauncher"},
+                                                            {"keyCode", keyCode.value_or(0xFFFF)},
+                                                            {"modifiers", keyCode ? altShift : 0},
+                                                            {"isEnabled", keyCode.has_value()}}});
+    const std::string encoded = run("printf '%s' '" + bindings.dump() + "' | base64 -w0");
+    return {{"keyboardShortcuts", {{"$data", encoded}}}, {"keyboardShortcutsDefaultsVersion", 2}};
+  }
+  // The user has set up and seen the tour, with these keys stored.
+  void startWithKeys(const nlohmann::json& keys) {
+    nlohmann::json defaults = keys;
+    defaults["recordingConsent.agreements"] = {{"user-1", 1}};
+    defaults["tour.seenVersion"] = 1;
+    writeDefaults(defaults);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 10s)) << summary();
+    // Drawn, and the stored key read into its footer.
+    std::this_thread::sleep_for(1500ms);
   }
   // Keys typed into the launcher, with a moment for each step to land.
   void launcherKeys(const std::string& xdotool) const {
@@ -327,6 +393,36 @@ TEST_F(LauncherRoad, TheStatusMenusNotesOpensAndClosesTheNotesPanel) {
       << summary();
 }
 
+TEST_F(LauncherRoad, SigningOutClosesTheOpenNotesPanel) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn());
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 10s)) << summary();
+  key("alt+shift+n");
+  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Notes").has_value(); }, 5s)) << summary();
+
+  // The status menu's Settings…, its Account pane (Ctrl+4), and the pane's
+  // last button, Sign out.
+  run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+  std::this_thread::sleep_for(1s);
+  key("Up Up Up Return");
+  std::optional<std::string> settings;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (settings = visibleWindow("Settings")).has_value(); }, 5s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  run("xdotool windowactivate --sync " + *settings + " key ctrl+4");
+  std::this_thread::sleep_for(1s);
+  run("xdotool windowactivate --sync " + *settings + " key shift+Tab space");
+  if (!test::waitUntil([&] { return logHas("signed out"); }, 5s)) {
+    screenshot("sign-out");
+    FAIL() << "no sign-out\n" << summary();
+  }
+  EXPECT_TRUE(test::waitUntil([&] { return !visibleWindow("Notes"); }, 5s))
+      << "the notes stayed open after the sign-out\n"
+      << summary();
+  EXPECT_TRUE(program->running());
+}
+
 TEST_F(LauncherRoad, ASecondLaunchWithNoLinkShowsTheLauncher) {
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn());
   ASSERT_NO_FATAL_FAILURE(startProgram());
@@ -346,6 +442,121 @@ TEST_F(LauncherRoad, ASecondLaunchWithNoLinkShowsTheLauncher) {
       << "shown: " << visibleWindowNames() << "\n"
       << summary();
   EXPECT_TRUE(program->running());
+}
+
+TEST_F(LauncherRoad, WithoutTheRecordingAgreementTheLauncherShowsTheSetupStepsAndStartsNothing) {
+  ASSERT_NO_FATAL_FAILURE(startService());
+  ASSERT_NO_FATAL_FAILURE(storeSession());
+  // Signed in and past the tour, the agreement never accepted.
+  writeDefaults({{"tour.seenVersion", 1}});
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  std::optional<std::string> setup;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (setup = visibleWindow("Set up Quendix")).has_value(); }, 20s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("Successfully retrieved user team"); }, 10s))
+      << summary();
+  run("xdotool windowactivate --sync " + *setup + " key ctrl+w");
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Set up Quendix"); }, 5s));
+
+  // The status item opens the launcher; neither Return nor the open-recorder
+  // key starts anything from it.
+  click(*statusItem);
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 5s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  std::this_thread::sleep_for(1s);
+  launcherKeys("key Return");
+  key("alt+shift+r");
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(countRequests("POST", ".*/recording/v2/start"), 0u);
+  EXPECT_FALSE(logHas("→ countdown")) << summary();
+  EXPECT_FALSE(logHas("→ recording")) << summary();
+  ASSERT_TRUE(launcherShown()) << "shown: " << visibleWindowNames();
+
+  // The launcher holds the steps, the one still open, the agreement, with
+  // the only blue button at a row's end, which takes the user to setup.
+  const auto launcher = visibleWindow("Quendix launcher");
+  ASSERT_TRUE(launcher);
+  const auto frame = windowGeometry(*launcher);
+  const auto review = widestBlueRun(frame.x + frame.width * 2 / 3, frame.y + frame.height / 4,
+                                    frame.width / 3, frame.height * 3 / 4);
+  if (!review) screenshot("setup-steps");
+  ASSERT_TRUE(review) << "no step's button on the launcher";
+  run("xdotool mousemove " + std::to_string(review->centreX()) + " " + std::to_string(review->y) +
+      " click 1");
+  if (!test::waitUntil([&] { return visibleWindow("Set up Quendix").has_value(); }, 5s))
+    screenshot("setup-steps");
+  EXPECT_TRUE(visibleWindow("Set up Quendix").has_value())
+      << "the step's button opened no setup\n"
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  EXPECT_EQ(countRequests("POST", ".*/recording/v2/start"), 0u);
+}
+
+TEST_F(LauncherRoad, TheLaunchersFooterNamesTheBoundOpenLauncherKey) {
+  ASSERT_NO_FATAL_FAILURE(startService());
+  ASSERT_NO_FATAL_FAILURE(storeSession());
+  // The footer's right half, where the hint sits, as each stored key shows it.
+  const auto hintHalf = [&](const Strip& footer) {
+    Strip half = footer;
+    half.width = footer.width / 2;
+    half.x = footer.x + footer.width - half.width;
+    half.pixels = screenPixels(half.x, half.y, half.width, half.height);
+    return half;
+  };
+
+  // No key bound: the footer names none.
+  ASSERT_NO_FATAL_FAILURE(startWithKeys(openLauncherKey(std::nullopt)));
+  const auto unbound = launcherFooter();
+  ASSERT_FALSE(unbound.pixels.empty());
+  EXPECT_TRUE(inkedRuns(hintHalf(unbound), 12).empty())
+      << "the footer shows a key when none is bound";
+  program->stop();
+
+  // Alt+Shift+R, the usual one.
+  ASSERT_NO_FATAL_FAILURE(startWithKeys(openLauncherKey(15)));
+  const auto usual = hintHalf(launcherFooter());
+  EXPECT_FALSE(inkedRuns(usual, 12).empty()) << "the footer names no key";
+  program->stop();
+
+  // Alt+Shift+K: the footer names another key, and that key is the one
+  // that opens the launcher.
+  ASSERT_NO_FATAL_FAILURE(startWithKeys(openLauncherKey(40)));
+  const auto other = hintHalf(launcherFooter());
+  ASSERT_FALSE(inkedRuns(other, 12).empty()) << "the footer names no key";
+  ASSERT_EQ(other.pixels.size(), usual.pixels.size());
+  std::size_t differing = 0;
+  for (std::size_t at = 0; at + 3 <= other.pixels.size(); at += 3)
+    if (other.pixels.compare(at, 3, usual.pixels, at, 3) != 0) ++differing;
+  if (differing < 10) screenshot("footer-key");
+  EXPECT_GE(differing, 10u) << "the footer reads the same for Alt+Shift+K as for Alt+Shift+R";
+  launcherKeys("key Escape");
+  ASSERT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s));
+  key("alt+shift+k");
+  EXPECT_TRUE(test::waitUntil([&] { return launcherShown(); }, 5s))
+      << "Alt+Shift+K did not open the launcher\n"
+      << summary();
+}
+
+TEST_F(LauncherRoad, TheLaunchersHelpPlaysTheTour) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn());
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 10s)) << summary();
+  std::this_thread::sleep_for(1s);
+  // The footer's second button, after Settings.
+  const auto footer = launcherFooter();
+  const auto buttons = inkedRuns(footer, 12);
+  if (buttons.size() < 2) screenshot("footer");
+  ASSERT_GE(buttons.size(), 2u) << "no Help button in the footer";
+  run("xdotool mousemove " + std::to_string(footer.x + (buttons[1].first + buttons[1].second) / 2) +
+      " " + std::to_string(footer.y + footer.height / 2) + " click 1");
+  EXPECT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix tour").has_value(); }, 10s))
+      << "Help showed no tour\n"
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  EXPECT_FALSE(visibleWindow("Settings")) << "the click reached Settings";
 }
 
 }  // namespace

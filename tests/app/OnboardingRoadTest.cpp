@@ -2,8 +2,6 @@
 // and the first run from an empty profile through setup and a sign-in the
 // test finishes as the browser. The program's browser is a script that
 // writes down each address it is given.
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -30,25 +28,11 @@ class OnboardingRoad : public RoadTest {
   void SetUp() override {
     RoadTest::SetUp();
     if (HasFatalFailure()) return;
-    // The program's xdg-open, first on its PATH.
-    const auto bin = scratch / "bin";
-    std::filesystem::create_directories(bin);
-    const auto opener = bin / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened().string() << "'\n";
-    ::chmod(opener.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    env.push_back("PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    standInOpener();
   }
 
-  std::filesystem::path opened() const { return scratch / "opened.txt"; }
   // The addresses the program asked the browser to open, in order.
-  std::vector<std::string> openedURLs() const {
-    std::ifstream in(opened());
-    std::vector<std::string> urls;
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) urls.push_back(line);
-    return urls;
-  }
+  std::vector<std::string> openedURLs() const { return openedArguments(); }
 
   // Signed in, a display recording started from the open-recorder key.
   void startRecordingSignedIn(nlohmann::json defaults = nlohmann::json::object()) {

@@ -58,6 +58,11 @@ class RecoveryRoad : public road::RoadTest {
       if (!entry.path().filename().string().starts_with(".")) entries.push_back(entry.path());
     return entries;
   }
+  // One recording kept for a later upload, its manifest written.
+  bool oneEntryKept() const {
+    const auto entries = pendingEntries();
+    return entries.size() == 1 && fs::exists(entries.front() / "manifest.json");
+  }
   // The newest non-empty video of a recording folder, as the recovery
   // picks it.
   static std::optional<fs::path> newestVideo(const fs::path& folder) {
@@ -134,34 +139,10 @@ class RecoveryRoad : public road::RoadTest {
   // none.
   bool clickPrimaryButton(const std::string& window) const {
     const auto frame = road::windowGeometry(window);
-    const std::string command =
-        "ffmpeg -v error -f x11grab -video_size " + std::to_string(frame.width) + "x" +
-        std::to_string(frame.height) + " -i \"$DISPLAY+" + std::to_string(frame.x) + "," +
-        std::to_string(frame.y) + "\" -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
-    std::string pixels;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      std::array<char, 65536> buffer{};
-      while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        pixels.append(buffer.data(), n);
-      ::pclose(pipe);
-    }
-    long sumX = 0, sumY = 0, count = 0;
-    for (int y = 0; y < frame.height; ++y)
-      for (int x = 0; x < frame.width; ++x) {
-        const std::size_t at = (std::size_t(y) * frame.width + x) * 3;
-        if (at + 2 >= pixels.size()) break;
-        const auto r = static_cast<unsigned char>(pixels[at]);
-        const auto g = static_cast<unsigned char>(pixels[at + 1]);
-        const auto b = static_cast<unsigned char>(pixels[at + 2]);
-        if (b > 200 && r < 90 && g < 110) {
-          sumX += x;
-          sumY += y;
-          ++count;
-        }
-      }
-    if (count < 50) return false;
-    run("xdotool mousemove " + std::to_string(frame.x + sumX / count) + " " +
-        std::to_string(frame.y + sumY / count) + " click 1");
+    const auto blue = road::widestBlueRun(frame.x, frame.y, frame.width, frame.height);
+    if (!blue) return false;
+    run("xdotool mousemove " + std::to_string(blue->centreX()) + " " + std::to_string(blue->y) +
+        " click 1");
     return true;
   }
 
@@ -173,17 +154,40 @@ class RecoveryRoad : public road::RoadTest {
     return ids;
   }
 
+  // A recording killed while it records, kept at the next launch and waiting
+  // for the user; its kept folder.
+  void keepARecording(fs::path& kept) {
+    ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0}}));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(recordDisplay());
+    std::this_thread::sleep_for(3s);
+    ASSERT_NO_FATAL_FAILURE(kill());
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(test::waitUntil([&] { return oneEntryKept(); }, 20s)) << "nothing was kept\n"
+                                                                      << summary();
+    kept = pendingEntries().front();
+    // The launcher would cover the cards in the same corner.
+    launcherKeys("Escape");
+    ASSERT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s));
+  }
+
+  // The status menu's submenu of the one kept recording, its `steps`-th item
+  // chosen (0: Upload now).
+  void chooseForKeptRecording(int steps) const {
+    run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+    std::this_thread::sleep_for(1s);
+    // New recording, then the kept recording under its header.
+    key("Down Down Right");
+    std::this_thread::sleep_for(500ms);
+    for (int i = 0; i < steps; ++i) key("Down");
+    key("Return");
+  }
+
   // After a restart: the recovered card's Upload, until the recording is
   // completed on the service.
   void uploadRecovered(std::size_t completionsBefore) {
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-          const auto entries = pendingEntries();
-          return entries.size() == 1 && fs::exists(entries.front() / "manifest.json");
-        },
-        20s))
-        << "nothing was recovered\n"
-        << summary();
+    ASSERT_TRUE(test::waitUntil([&] { return oneEntryKept(); }, 20s)) << "nothing was recovered\n"
+                                                                      << summary();
     // The launcher would cover the cards in the same corner.
     launcherKeys("Escape");
     EXPECT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s));
@@ -393,6 +397,78 @@ TEST_F(RecoveryRoad, ADeviceRecordingFromTheReplayStandInReachesTheService) {
   for (const auto& video : storedVideos())
     if (video.height > video.width && video.seconds > 2.0) portrait = true;
   EXPECT_TRUE(portrait) << "no stored portrait video of the device";
+}
+
+TEST_F(RecoveryRoad, TheStatusMenusDeleteOfAKeptRecordingAsksAndDeletesIt) {
+  fs::path kept;
+  ASSERT_NO_FATAL_FAILURE(keepARecording(kept));
+
+  // Upload now, Show files, then Delete recording… past a separator.
+  const auto askToDelete = [&] {
+    chooseForKeptRecording(2);
+    std::optional<std::string> question;
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return (question = visibleWindow("Delete this recording\\?")).has_value(); }, 5s))
+        << "shown: " << visibleWindowNames() << "\n"
+        << summary();
+    return question;
+  };
+  // Cancel is the default: the kept copy stays.
+  auto question = askToDelete();
+  ASSERT_TRUE(question);
+  run("xdotool windowactivate --sync " + *question + " key Return");
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Delete this recording\\?"); }, 5s));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(fs::exists(kept / "manifest.json")) << "Cancel deleted the recording";
+
+  // The second button deletes it from disk, and nothing reaches the service.
+  question = askToDelete();
+  ASSERT_TRUE(question);
+  run("xdotool windowactivate --sync " + *question + " key Tab space");
+  EXPECT_TRUE(test::waitUntil([&] { return !fs::exists(kept); }, 10s))
+      << kept << " is still on disk\n"
+      << summary();
+  EXPECT_TRUE(pendingEntries().empty());
+  EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
+  EXPECT_TRUE(program->running());
+}
+
+TEST_F(RecoveryRoad, AKeptRecordingsCardShowsItsFolderThroughTheDesktopsOpener) {
+  standInOpener();
+  fs::path kept;
+  ASSERT_NO_FATAL_FAILURE(keepARecording(kept));
+
+  // The card's Upload is blue; "Show in Folder" is the button beside it.
+  std::optional<road::BlueRun> upload;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        for (const auto& panel : visiblePanels()) {
+          const auto frame = road::windowGeometry(panel);
+          if (const auto blue = road::widestBlueRun(frame.x, frame.y, frame.width, frame.height))
+            upload = blue;
+        }
+        return upload.has_value();
+      },
+      20s))
+      << "no kept recording's card; shown: " << visibleWindowNames() << "\n"
+      << summary();
+  run("xdotool mousemove " + std::to_string(upload->right + 30) + " " + std::to_string(upload->y) +
+      " click 1");
+
+  // No file manager answers on the test's bus: the folder goes to the
+  // desktop's opener, as a file address or a path.
+  if (!test::waitUntil([&] { return !openedArguments().empty(); }, 10s)) {
+    screenshot("kept-card");
+    FAIL() << "nothing was opened\n" << summary();
+  }
+  std::string opened = openedArguments().back();
+  if (opened.starts_with("file://")) opened.erase(0, std::string("file://").size());
+  std::error_code ignored;
+  EXPECT_TRUE(fs::equivalent(opened, kept, ignored))
+      << "opened " << openedArguments().back() << ", kept in " << kept;
+  // Showing the files changes nothing of them.
+  EXPECT_TRUE(fs::exists(kept / "manifest.json"));
+  EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
 }
 
 }  // namespace

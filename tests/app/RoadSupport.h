@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -229,6 +231,60 @@ inline WindowGeometry windowGeometry(const std::string& window) {
   return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
 }
 
+// The screen's pixels in a rectangle, packed RGB rows; empty when it could
+// not be read.
+inline std::string screenPixels(int x, int y, int width, int height) {
+  const std::string command = "ffmpeg -v error -f x11grab -video_size " + std::to_string(width) +
+                              "x" + std::to_string(height) + " -i \"$DISPLAY+" + std::to_string(x) +
+                              "," + std::to_string(y) +
+                              "\" -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  std::string pixels;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    std::array<char, 65536> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+      pixels.append(buffer.data(), n);
+    ::pclose(pipe);
+  }
+  return pixels;
+}
+
+// The widest run of the primary buttons' blue along one row of a rectangle
+// of the screen, in screen coordinates (the button's width at its fullest
+// row; a glyph's gap of a few pixels does not end it); none when no row has
+// 20 such pixels.
+struct BlueRun {
+  int left = 0, right = 0, y = 0;
+  int centreX() const { return (left + right) / 2; }
+};
+inline std::optional<BlueRun> widestBlueRun(int x, int y, int width, int height) {
+  const std::string pixels = screenPixels(x, y, width, height);
+  const auto blue = [&](int column, int row) {
+    const std::size_t at = (std::size_t(row) * width + column) * 3;
+    if (at + 3 > pixels.size()) return false;
+    const auto r = static_cast<unsigned char>(pixels[at]);
+    const auto g = static_cast<unsigned char>(pixels[at + 1]);
+    const auto b = static_cast<unsigned char>(pixels[at + 2]);
+    return b > 200 && r < 90 && g < 110;
+  };
+  std::optional<BlueRun> widest;
+  for (int row = 0; row < height; ++row) {
+    int start = -1, last = -1;
+    for (int column = 0; column <= width; ++column) {
+      const bool isBlue = column < width && blue(column, row);
+      if (isBlue && (start < 0 || column - last > 4)) {
+        if (start >= 0 && (!widest || last - start > widest->right - widest->left))
+          widest = BlueRun{x + start, x + last, y + row};
+        start = column;
+      }
+      if (isBlue) last = column;
+    }
+    if (start >= 0 && (!widest || last - start > widest->right - widest->left))
+      widest = BlueRun{x + start, x + last, y + row};
+  }
+  if (!widest || widest->right - widest->left < 20) return std::nullopt;
+  return widest;
+}
+
 // The local service, a signed-in user in the test keyring, and the program
 // in a scratch home; the program's log for failure messages.
 class RoadTest : public ::testing::Test {
@@ -316,6 +372,27 @@ class RoadTest : public ::testing::Test {
     ASSERT_TRUE(test::waitUntil(
         [&] { return (statusItem = visibleWindow("quendix-status-item")).has_value(); }, 20s))
         << summary();
+  }
+
+  // The desktop's opener (xdg-open), first on the program's PATH: a script
+  // that writes down each argument it is given.
+  void standInOpener() {
+    const auto bin = scratch / "bin";
+    std::filesystem::create_directories(bin);
+    const auto opener = bin / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened().string() << "'\n";
+    ::chmod(opener.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    env.push_back("PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+  }
+  std::filesystem::path opened() const { return scratch / "opened.txt"; }
+  // What the program handed the opener, in order.
+  std::vector<std::string> openedArguments() const {
+    std::ifstream in(opened());
+    std::vector<std::string> arguments;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) arguments.push_back(line);
+    return arguments;
   }
 
   // The program's warnings and errors and its session changes.
