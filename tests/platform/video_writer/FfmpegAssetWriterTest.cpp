@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -70,9 +71,14 @@ TEST_F(FfmpegWriterTest, WritesFragmentedH264WithoutBFramesOnA60000TimeScale) {
   ASSERT_TRUE(writer->startWriting()) << writer->error()->errorDescription();
   writer->startSession(MediaTime::zero());
   const int frames = 150;  // 2.5 s at 60 frames a second
+  const auto appending = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) ASSERT_TRUE(input_->append(frameAt(i / 60.0, i)));
   input_->markAsFinished();
   finish(*writer);
+  // The writer also closes a fragment every half second of its own time,
+  // so a slow machine's appending adds some.
+  const auto slowCuts = static_cast<int>((std::chrono::steady_clock::now() - appending) /
+                                         std::chrono::milliseconds(500));
   ASSERT_EQ(writer->status(), AssetWriterStatus::completed);
 
   auto v = probeVideo(path_);
@@ -99,7 +105,7 @@ TEST_F(FfmpegWriterTest, WritesFragmentedH264WithoutBFramesOnA60000TimeScale) {
   EXPECT_TRUE(v.emptyMovieBox);
   EXPECT_TRUE(v.allFragmentsBaseIsMoof);
   EXPECT_GE(v.moofCount, 5);
-  EXPECT_LE(v.moofCount, 7);
+  EXPECT_LE(v.moofCount, 7 + slowCuts);
   EXPECT_EQ(v.boxes.back(), "mfra");
 }
 
