@@ -136,7 +136,11 @@ TEST_F(JobsTest, TheTitleCarriesTheLengthOnlyWhenItCanBeRead) {
       {NAN, "Recording from 16 Dec, 10:07", std::nullopt},
   };
   for (const auto& c : cases) {
-    world->videoSeconds = c.seconds;
+    {
+      // The previous case's job may still be reading its length.
+      std::lock_guard lock(world->mutex);
+      world->videoSeconds = c.seconds;
+    }
     auto job = UploadJob::make("rec", UploadJob::Session{sessionContext("rec"), "/v.mp4", {}, {}},
                                fakeEnvironment(world));
     loop.runUntil([&] { return job->card().title.value() == c.title && job->durationSeconds() == c.duration; },
