@@ -194,6 +194,8 @@ TEST_F(JobsTest, AFinishedUploadJoinsTheRecentListAndTheAppProgressFollowsTheRun
             (std::vector<std::optional<double>>{0.5, std::nullopt}));
   EXPECT_TRUE(world->read(&World::recents).empty());
 
+  // The length is read on a thread of its own; the entry carries it once read.
+  ASSERT_TRUE(loop.runUntil([&] { return job->durationSeconds().has_value(); }));
   job->retryNow();
   settle(job);
   EXPECT_EQ(world->read(&World::appProgress),
