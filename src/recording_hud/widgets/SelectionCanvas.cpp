@@ -101,7 +101,7 @@ class QtAreaOverlay final : public AreaOverlay {
     // Only the overlay under the pointer may take the keyboard.
     canvas_.setAttribute(Qt::WA_ShowWithoutActivating, !makeKey);
     design::QtPanelWindow::orderJoinedFront(canvas_);
-    if (shaped_) catcher_->show(qtGeometry(frame_), canvas_);
+    if (canvas_.isShaped()) catcher_->show(qtGeometry(frame_), canvas_);
     if (!makeKey) return;
     takeKeyboard();
     // The window manager hands the focus on when the launcher hides, which
@@ -130,7 +130,6 @@ class QtAreaOverlay final : public AreaOverlay {
   }
 
   void setShaped(bool shaped) {
-    shaped_ = shaped;
     canvas_.setShaped(shaped);
     if (shaped && canvas_.isVisible()) {
       catcher_->show(qtGeometry(frame_), canvas_);
@@ -145,7 +144,6 @@ class QtAreaOverlay final : public AreaOverlay {
   Events events_;
   SelectionCanvasWidget canvas_;
   std::unique_ptr<design::x11::InputCatcher> catcher_;
-  bool shaped_ = false;
   QTimer keyboardWatch_;
   int keyboardChecks_ = 0;
 };
