@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/Clock.h"
@@ -28,12 +29,16 @@ namespace quendix::test {
 //   ToneFlashStimulus stimulus;
 //   stimulus.start(4);
 //   stimulus.waitUntilDone();
+//
+// A test that must have its window on screen before the recording starts,
+// and the flashes only after, calls open() and play() in place of start().
 //   for (auto& b : stimulus.bursts()) ...
 class ToneFlashStimulus {
  public:
   static constexpr int kRate = 48'000;
   static constexpr double kBurstSeconds = 0.1;
   static constexpr double kPeriodSeconds = 1.0;
+  static constexpr double kFlashSeconds = 0.2;
   static constexpr int kSquare = 200;  // at (kSquare, kSquare), kSquare wide
 
   struct Burst {
@@ -48,6 +53,7 @@ class ToneFlashStimulus {
   ~ToneFlashStimulus() {
     stop_ = true;
     waitUntilDone();
+    if (playback_) pa_simple_free(playback_);
     if (x_) xcb_disconnect(x_);
   }
 
@@ -55,6 +61,14 @@ class ToneFlashStimulus {
   // stream and plays `count` bursts, the first `leadSeconds` from now. False
   // when either could not be opened.
   bool start(int count, double leadSeconds = 1.0, const char* displayName = nullptr) {
+    if (!open(displayName)) return false;
+    play(count, leadSeconds);
+    return true;
+  }
+
+  // Maps the window, round-tripping so that it is on screen when this
+  // returns, and opens the playback stream.
+  bool open(const char* displayName = nullptr) {
     x_ = xcb_connect(displayName, nullptr);
     if (xcb_connection_has_error(x_)) return false;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
@@ -68,7 +82,7 @@ class ToneFlashStimulus {
     xcb_create_gc(x_, white_, window_, XCB_GC_FOREGROUND, &screen->white_pixel);
     xcb_create_gc(x_, black_, window_, XCB_GC_FOREGROUND, &screen->black_pixel);
     xcb_map_window(x_, window_);
-    xcb_flush(x_);
+    std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
 
     const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
     pa_buffer_attr attributes{};
@@ -82,9 +96,20 @@ class ToneFlashStimulus {
         pa_simple_new(nullptr, "Quendix test stimulus", PA_STREAM_PLAYBACK, nullptr, "tone bursts",
                       &spec, nullptr, &attributes, &error);
     if (!playback) return false;
-    const double first = Clock::current().hostTimeSeconds() + leadSeconds;
-    audio_ = std::thread([this, playback, count, first] { play(playback, count, first); });
+    playback_ = playback;
     return true;
+  }
+
+  // Plays `count` bursts on the stream open() opened, the first
+  // `leadSeconds` from now. A capture that looks less often than every
+  // 0.2 s needs longer flashes: the period is a whole number of its
+  // intervals, so a flash that slips between two looks slips every time.
+  void play(int count, double leadSeconds = 1.0, double flashSeconds = kFlashSeconds) {
+    flashSeconds_ = flashSeconds;
+    const double first = Clock::current().hostTimeSeconds() + leadSeconds;
+    audio_ = std::thread([this, playback = std::exchange(playback_, nullptr), count, first] {
+      playBursts(playback, count, first);
+    });
   }
 
   void waitUntilDone() {
@@ -101,7 +126,7 @@ class ToneFlashStimulus {
  private:
   static constexpr int kBlock = kRate / 100;  // 10 ms
 
-  void play(pa_simple* playback, int count, double firstHostTime) {
+  void playBursts(pa_simple* playback, int count, double firstHostTime) {
     std::vector<std::int16_t> block(kBlock);
     int number = 0;
     std::int64_t burstFrame = -1;  // frames of the current burst written
@@ -146,7 +171,7 @@ class ToneFlashStimulus {
     pa_simple_free(playback);
   }
 
-  // Draws the square when the burst is heard and clears it 200 ms later, on
+  // Draws the square when the burst is heard and clears it a flash later, on
   // a thread of its own so that the tone keeps flowing.
   void flashAt(int number, double hostTime) {
     flashes_.emplace_back([this, number, hostTime] {
@@ -158,13 +183,15 @@ class ToneFlashStimulus {
       xcb_poly_fill_rectangle(x_, window_, white_, 1, &all);
       std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
       bursts_[static_cast<std::size_t>(number)].flashHostTime = clock.hostTimeSeconds();
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(std::chrono::duration<double>(flashSeconds_));
       xcb_poly_fill_rectangle(x_, window_, black_, 1, &all);
       xcb_flush(x_);
     });
   }
 
   xcb_connection_t* x_ = nullptr;
+  pa_simple* playback_ = nullptr;  // opened and not yet playing
+  double flashSeconds_ = kFlashSeconds;
   xcb_window_t window_ = 0;
   xcb_gcontext_t white_ = 0;
   xcb_gcontext_t black_ = 0;

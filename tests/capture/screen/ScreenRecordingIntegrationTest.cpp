@@ -188,7 +188,7 @@ TEST_F(ScreenRecordingTest, AnAreaRecordingHasEveryFlashOfASquareInIt) {
     std::optional<xcb_window_t> cover;
     const auto file = folder / (std::string(c.underLeftOutWindow ? "covered" : "area") + ".mp4");
     test::RecordingPipeline pipeline(provider, file);
-    ASSERT_TRUE(stimulus.start(kFlashes, 1.5, display.name().c_str())) << "the stimulus needs X and PulseAudio";
+    ASSERT_TRUE(stimulus.open(display.name().c_str())) << "the stimulus needs X and PulseAudio";
     if (c.underLeftOutWindow) {
       test::XWindowOptions scrim;
       scrim.overrideRedirect = true;
@@ -196,6 +196,9 @@ TEST_F(ScreenRecordingTest, AnAreaRecordingHasEveryFlashOfASquareInIt) {
       target.leftOutWindowIds.push_back(*cover);
     }
     ASSERT_TRUE(pipeline.start(target));
+    // Flashes only once the capture runs: a start slowed by a busy machine
+    // must not eat them.
+    stimulus.play(kFlashes, 0.5);
     stimulus.waitUntilDone();
     std::this_thread::sleep_for(300ms);
     ASSERT_EQ(pipeline.stop(), AssetWriterStatus::completed);
@@ -240,8 +243,7 @@ TEST_F(ScreenRecordingTest, TheCompanionVideoHasEveryFlashAndNoHole) {
          },
          tempFiles, *settings});
     test::ToneFlashStimulus stimulus;
-    ASSERT_TRUE(stimulus.start(kFlashes, 0.5, display.name().c_str()))
-        << "the stimulus needs X and PulseAudio";
+    ASSERT_TRUE(stimulus.open(display.name().c_str())) << "the stimulus needs X and PulseAudio";
     const auto content = provider.shareableContent(false, false);
     AIInferenceVideoRecorder::Target target;
     target.displayId = content.displays.front()->displayID;
@@ -257,6 +259,9 @@ TEST_F(ScreenRecordingTest, TheCompanionVideoHasEveryFlashAndNoHole) {
     }
     target.timeZeroHostSeconds = Clock::current().hostTimeSeconds();
     recorder->startCapture(target, std::string("companion-") + (c.area ? "area" : "display"));
+    // Longer than the companion's quarter second between pictures, so that
+    // every flash is in one.
+    stimulus.play(kFlashes, 0.5, 0.4);
     stimulus.waitUntilDone();
     std::this_thread::sleep_for(300ms);
     recorder->stopCapture();
@@ -279,11 +284,7 @@ TEST_F(ScreenRecordingTest, TheCompanionVideoHasEveryFlashAndNoHole) {
       bright = luma > 128;
       if (i > 0) longestGap = std::max(longestGap, seconds - v.pointLuma[i - 1].first);
     }
-    // A flash lasts 0.2 s and the companion takes a picture every 0.25 s,
-    // so one can fall between two pictures; a capture that misses the
-    // area's changes shows none.
-    EXPECT_GE(flashes, kFlashes / 2) << v.packets.size() << " frames in the file";
-    EXPECT_LE(flashes, kFlashes);
+    EXPECT_EQ(flashes, kFlashes) << v.packets.size() << " frames in the file";
     EXPECT_LT(longestGap, test::ToneFlashStimulus::kPeriodSeconds + 0.1);
     EXPECT_EQ(test::ffmpegDecodeComplaints(*file), "");
   }
