@@ -12,7 +12,7 @@ packages=(
   libsystemd-dev libudev-dev libsecret-1-dev libglib2.0-dev libpulse-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libx264-dev
   libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-randr0-dev libxcb-composite0-dev
-  libxcb-xfixes0-dev libxcb-xinput-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  libxcb-xfixes0-dev libxcb-record0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-screensaver0-dev libjpeg62-turbo-dev libarchive-dev
   qt6-base-dev qt6-multimedia-dev gsettings-desktop-schemas fonts-dejavu-core
   # the desktop entry that opens quendix:// links

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -98,47 +99,94 @@ double hostNow() {
   return Clock::current().hostTimeSeconds();
 }
 
-TEST_F(XInputSystemIntegrationTest, AnEventHandledLateKeepsTheTimeItHappened) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool holdNext = false;
-  bool holding = false;
-  bool released = false;
-  std::vector<InputEvent> events;
-  std::vector<double> handledAt;
-  auto tap = input.createEventTap([&](const InputEvent& e) {
-    std::unique_lock lock(mutex);
-    if (holdNext) {
-      // The handling thread is kept busy while the input goes on.
-      holdNext = false;
-      holding = true;
-      changed.notify_all();
-      changed.wait(lock, [&] { return released; });
+// A tap whose handling thread the test can hold busy while input goes on,
+// recording each event and when it was handled.
+class HeldTap {
+ public:
+  explicit HeldTap(XInputSystem& input)
+      : tap_(input.createEventTap([this](const InputEvent& e) { add(e); })) {}
+  // Lets the handling thread go before the tap waits for it.
+  ~HeldTap() {
+    release();
+    tap_.reset();
+  }
+
+  bool isCreated() const { return tap_ != nullptr; }
+
+  // Holds the thread in the handling of the next event after `move` (an
+  // xdotool motion to a place other than the pointer's); whether it held.
+  bool holdAfter(const test::XInputTestDisplay& display, const std::string& move) {
+    if (!display.xdotool("mousemove 100 100")) return false;
+    {
+      std::unique_lock lock(mutex_);
+      if (!changed_.wait_for(lock, 5s, [&] { return !events_.empty(); })) return false;
+      holdNext_ = true;
     }
-    events.push_back(e);
-    handledAt.push_back(hostNow());
-    changed.notify_all();
-  });
-  ASSERT_TRUE(tap);
-  const auto release = [&] {
-    std::lock_guard lock(mutex);
-    released = true;
-    changed.notify_all();
+    if (!display.xdotool(move)) return false;
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 5s, [&] { return holding_; });
+  }
+
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    releasedAt_ = hostNow();
+    changed_.notify_all();
+  }
+
+  struct Handled {
+    InputEvent event;
+    double at = 0;
   };
-  // A failed assertion lets the handling thread go before the tap waits for it.
-  const std::unique_ptr<void, std::function<void(void*)>> releaseOnExit(&released,
-                                                                        [&](void*) { release(); });
-  ASSERT_TRUE(display.xdotool("mousemove 100 100"));
-  {
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, 5s, [&] { return !events.empty(); }));
-    holdNext = true;
+  // Every event so far once one of `type` came (or after five seconds).
+  std::vector<Handled> waitFor(Type type) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 5s, [&] {
+      return std::any_of(events_.begin(), events_.end(),
+                         [&](const Handled& h) { return h.event.type == type; });
+    });
+    return events_;
   }
-  ASSERT_TRUE(display.xdotool("mousemove 120 120"));
-  {
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, 5s, [&] { return holding; }));
+  double releasedAt() {
+    std::lock_guard lock(mutex_);
+    return releasedAt_;
   }
+
+ private:
+  void add(const InputEvent& e) {
+    std::unique_lock lock(mutex_);
+    if (holdNext_) {
+      holdNext_ = false;
+      holding_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return released_; });
+    }
+    events_.push_back({e, hostNow()});
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool holdNext_ = false;
+  bool holding_ = false;
+  bool released_ = false;
+  double releasedAt_ = 0;
+  std::vector<Handled> events_;
+  std::unique_ptr<InputEventTap> tap_;
+};
+
+const HeldTap::Handled* firstOf(const std::vector<HeldTap::Handled>& events, Type type) {
+  const auto it = std::find_if(events.begin(), events.end(),
+                               [&](const HeldTap::Handled& h) { return h.event.type == type; });
+  return it == events.end() ? nullptr : &*it;
+}
+
+constexpr double kTimeSlack = 0.02;
+
+TEST_F(XInputSystemIntegrationTest, AnEventHandledLateKeepsTheTimeItHappened) {
+  HeldTap tap(input);
+  ASSERT_TRUE(tap.isCreated());
+  ASSERT_TRUE(tap.holdAfter(display, "mousemove 120 120"));
 
   const double beforeLeft = hostNow();
   ASSERT_TRUE(display.xdotool("click 1"));
@@ -148,17 +196,10 @@ TEST_F(XInputSystemIntegrationTest, AnEventHandledLateKeepsTheTimeItHappened) {
   ASSERT_TRUE(display.xdotool("click 3"));
   const double afterRight = hostNow();
   std::this_thread::sleep_for(500ms);
-  const double releasedAt = hostNow();
-  release();
-  std::unique_lock lock(mutex);
-  const auto pressOf = [&](Type type) {
-    return std::find_if(events.begin(), events.end(),
-                        [&](const InputEvent& e) { return e.type == type; });
-  };
-  ASSERT_TRUE(
-      changed.wait_for(lock, 5s, [&] { return pressOf(Type::rightMouseUp) != events.end(); }));
+  tap.release();
+  const std::vector<HeldTap::Handled> events = tap.waitFor(Type::rightMouseUp);
+  ASSERT_TRUE(firstOf(events, Type::rightMouseUp));
 
-  constexpr double kSlack = 0.02;
   const struct {
     Type type;
     double madeAfter;
@@ -166,20 +207,64 @@ TEST_F(XInputSystemIntegrationTest, AnEventHandledLateKeepsTheTimeItHappened) {
   } presses[] = {{Type::leftMouseDown, beforeLeft, afterLeft},
                  {Type::rightMouseDown, beforeRight, afterRight}};
   for (const auto& press : presses) {
-    const auto it = pressOf(press.type);
-    ASSERT_NE(it, events.end()) << static_cast<int>(press.type);
-    const double handled = handledAt[static_cast<std::size_t>(it - events.begin())];
-    ASSERT_GE(handled, releasedAt) << "handled late";
-    EXPECT_GE(it->timestamp, press.madeAfter - kSlack) << static_cast<int>(press.type);
-    EXPECT_LE(it->timestamp, press.madeBefore + kSlack)
-        << "stamped " << it->timestamp - press.madeBefore << " s after it was made";
+    const HeldTap::Handled* handled = firstOf(events, press.type);
+    ASSERT_TRUE(handled) << static_cast<int>(press.type);
+    ASSERT_GE(handled->at, tap.releasedAt()) << "handled late";
+    EXPECT_GE(handled->event.timestamp, press.madeAfter - kTimeSlack)
+        << static_cast<int>(press.type);
+    EXPECT_LE(handled->event.timestamp, press.madeBefore + kTimeSlack)
+        << "stamped " << handled->event.timestamp - press.madeBefore << " s after it was made";
   }
   for (std::size_t i = 0; i < events.size(); ++i) {
-    EXPECT_LE(events[i].timestamp, handledAt[i]) << "not stamped in the future";
+    EXPECT_LE(events[i].event.timestamp, events[i].at) << "not stamped in the future";
     if (i > 0) {
-      EXPECT_GE(events[i].timestamp, events[i - 1].timestamp) << "in order";
+      EXPECT_GE(events[i].event.timestamp, events[i - 1].event.timestamp) << "in order";
     }
   }
+}
+
+// The click lands on another application's window that takes pointer
+// events itself, and the pointer leaves at once, before the tap handles it.
+TEST_F(XInputSystemIntegrationTest, AClickHandledLateKeepsThePlaceItWasMadeAt) {
+  const xcb_window_t window = display.otherApplicationWindow(200, 150, 400, 300);
+  const std::uint32_t pointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                      XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE |
+                                      XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(display.windows().connection(), window, XCB_CW_EVENT_MASK,
+                               &pointerEvents);
+  display.windows().sync();
+  const auto [left, top] = display.windows().rootPosition(window);
+  const int clickX = left + 150;
+  const int clickY = top + 100;
+
+  HeldTap tap(input);
+  ASSERT_TRUE(tap.isCreated());
+  ASSERT_TRUE(tap.holdAfter(display, "mousemove 120 120"));
+  const std::string click = "mousemove " + std::to_string(clickX) + " " + std::to_string(clickY) +
+                            " click 1 mousemove 1700 1000";
+  const double before = hostNow();
+  ASSERT_TRUE(display.xdotool(click));
+  const double after = hostNow();
+  std::this_thread::sleep_for(300ms);
+  tap.release();
+  const std::vector<HeldTap::Handled> events = tap.waitFor(Type::leftMouseUp);
+
+  const HeldTap::Handled* press = firstOf(events, Type::leftMouseDown);
+  ASSERT_TRUE(press);
+  ASSERT_GE(press->at, tap.releasedAt()) << "handled late";
+  constexpr double kPlaceSlack = 2;
+  const InputLocation made{static_cast<double>(clickX),
+                           static_cast<double>(test::XInputTestDisplay::kScreenHeight - clickY)};
+  EXPECT_NEAR(press->event.location.x, made.x, kPlaceSlack);
+  EXPECT_NEAR(press->event.location.y, made.y, kPlaceSlack);
+  EXPECT_GE(press->event.timestamp, before - kTimeSlack);
+  EXPECT_LE(press->event.timestamp, after + kTimeSlack)
+      << "stamped " << press->event.timestamp - after << " s after it was made";
+  // The move onto the window was seen, though the window takes it.
+  const bool movedThere = std::any_of(events.begin(), events.end(), [&](const auto& h) {
+    return h.event.type == Type::mouseMoved && h.event.location == made;
+  });
+  EXPECT_TRUE(movedThere);
 }
 
 TEST_F(XInputSystemIntegrationTest, TheActiveWindowNamesItsApplicationAndItsFrame) {

@@ -15,8 +15,7 @@ struct XcbEventThread::State {
   std::string name;
   xcb_connection_t* connection = nullptr;
   Handler handler;
-  TickInterval tickInterval;
-  Tick tick;
+  Next next;
   int wakeFd = -1;
   std::atomic<bool> stopping{false};
 
@@ -27,13 +26,12 @@ struct XcbEventThread::State {
 };
 
 XcbEventThread::XcbEventThread(std::string name, xcb_connection_t* connection, Handler handler,
-                               TickInterval tickInterval, Tick tick)
+                               Next next)
     : state_(std::make_shared<State>()) {
   state_->name = std::move(name);
   state_->connection = connection;
   state_->handler = std::move(handler);
-  state_->tickInterval = std::move(tickInterval);
-  state_->tick = std::move(tick);
+  state_->next = next ? std::move(next) : Next(&xcb_poll_for_event);
   state_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   thread_ = std::thread([state = state_] { run(state); });
 }
@@ -56,23 +54,17 @@ void XcbEventThread::run(const std::shared_ptr<State>& state) {
   xcb_connection_t* c = state->connection;
   const int xFd = xcb_get_file_descriptor(c);
   while (!state->stopping.load()) {
-    // Events already read off the socket by a reply wait in XCB's queue,
-    // where poll() cannot see them.
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
+    // Packets already read off the socket wait in XCB's queues, where
+    // poll() cannot see them.
+    while (xcb_generic_event_t* raw = state->next(c)) {
       std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
       state->handler(c, *event);
       if (state->stopping.load()) return;
     }
     if (xcb_connection_has_error(c)) return;
-    const int timeoutMs = state->tickInterval && state->tick ? state->tickInterval() : -1;
     pollfd fds[2] = {{xFd, POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
-    const int ready = poll(fds, 2, timeoutMs);
-    if (ready < 0) continue;
+    if (poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents & POLLIN) return;
-    if (ready == 0) {
-      state->tick(c);
-      if (state->stopping.load()) return;
-    }
   }
 }
 
