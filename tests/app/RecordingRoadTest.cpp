@@ -98,9 +98,7 @@ TEST_F(RecordingRoad, ADisplayRecordingKeepsItsClicksAndItsSystemAudioOnTheServi
   run("xdotool mousemove 900 650 click 1");
   const auto secondClick = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(700ms);
-  // A hand's drag, with time between its steps: the input tap reads the
-  // pointer as it takes each event, so steps injected back to back would all
-  // be read at the last place.
+  // A hand's drag, with time between its steps.
   run("xdotool mousemove 600 500 sleep 0.1 mousedown 1 sleep 0.1 mousemove 700 560 sleep 0.1 "
       "mousemove 800 620 sleep 0.1 mouseup 1");
   std::this_thread::sleep_for(700ms);
