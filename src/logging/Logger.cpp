@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,39 @@ void Logger::logShared(std::string_view message, std::string_view level,
   callsInFlight().fetch_add(1);
   shared().log(message, level, site.file, site.function);
   callsInFlight().fetch_sub(1);
+}
+
+// MARK: - Component
+
+static_assert(std::is_trivially_destructible_v<Logger::Component>,
+              "a namespace-scope component logger must outlive the threads that use it");
+
+void Logger::Component::info(std::string_view message, const std::source_location& where) const {
+  log(message, kInfoLevel, where);
+}
+
+void Logger::Component::warning(std::string_view message, const std::source_location& where) const {
+  log(message, kWarningLevel, where);
+}
+
+void Logger::Component::error(std::string_view message, const std::source_location& where) const {
+  log(message, kErrorLevel, where);
+}
+
+void Logger::Component::success(std::string_view message, const std::source_location& where) const {
+  log(message, kSuccessLevel, where);
+}
+
+void Logger::Component::debug(std::string_view message, const std::source_location& where) const {
+  log(message, kDebugLevel, where);
+}
+
+void Logger::Component::log(std::string_view message, std::string_view level,
+                            const std::source_location& where) const {
+  std::string tagged;
+  tagged.reserve(tag_.size() + message.size() + 3);
+  tagged.append("[").append(tag_).append("] ").append(message);
+  logShared(tagged, level, where);
 }
 
 std::string Logger::metricMessage(std::string_view name, double value, const Tags& tags) {

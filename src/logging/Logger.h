@@ -25,7 +25,7 @@ namespace quendix {
 // Every part of the program logs through the static entry points, from any
 // thread; the file and function of the line are taken from the call site:
 //
-//   Logger::info("[SESSION] Session started");
+//   Logger::info("Session started");
 //   Logger::metric("recording.state.transition", 1, {{"from", "countdown"},
 //                                                     {"to", "recording"}});
 //
@@ -123,6 +123,39 @@ class Logger {
   // the entries "k=v" sorted as whole texts.
   static void metric(std::string_view name, double value, const Tags& tags = {},
                      const std::source_location& where = std::source_location::current());
+
+  // A component's logger: the static entry points with the component's tag
+  // in front of each message, "[<tag>] <message>", so the tag is written
+  // once per component instead of in every call:
+  //
+  //   constexpr Logger::Component kUploadLog{"UPLOAD"};
+  //   kUploadLog.info("Part 3 sent");  // "... - [UPLOAD] Part 3 sent"
+  //
+  // It holds only a view of its tag, which must be a constant (the
+  // constructor runs at compile time): nothing is built before `main` or
+  // destroyed after it, so one at namespace scope still serves queue threads
+  // that log while the program exits. Thread-safe.
+  class Component {
+   public:
+    consteval explicit Component(std::string_view tag) : tag_(tag) {}
+
+    void info(std::string_view message,
+              const std::source_location& where = std::source_location::current()) const;
+    void warning(std::string_view message,
+                 const std::source_location& where = std::source_location::current()) const;
+    void error(std::string_view message,
+               const std::source_location& where = std::source_location::current()) const;
+    void success(std::string_view message,
+                 const std::source_location& where = std::source_location::current()) const;
+    void debug(std::string_view message,
+               const std::source_location& where = std::source_location::current()) const;
+
+   private:
+    void log(std::string_view message, std::string_view level,
+             const std::source_location& where) const;
+
+    std::string_view tag_;
+  };
 
   // The message of a metric line, as `metric` logs it.
   static std::string metricMessage(std::string_view name, double value, const Tags& tags);

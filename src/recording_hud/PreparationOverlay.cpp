@@ -7,6 +7,8 @@
 
 namespace quendix::hud {
 
+constexpr Logger::Component kCountdownLog{"COUNTDOWN"};
+
 void performOnMain(std::function<void()> work) {
   if (DispatchQueue::main().isCurrent()) {
     work();
@@ -31,7 +33,7 @@ void HUDCountdownCard::showForDisplay(std::uint32_t displayId, std::int64_t seco
                                       Action onCancel, Action onSkip) {
   const auto frame = displays_.frameOf ? displays_.frameOf(displayId) : std::nullopt;
   if (!frame) {
-    Logger::error("[COUNTDOWN] No screen for display " + std::to_string(displayId));
+    kCountdownLog.error("No screen for display " + std::to_string(displayId));
     return;
   }
   controller_->show(seconds, std::nullopt, CountdownController::Target{*frame}, std::move(onCancel),

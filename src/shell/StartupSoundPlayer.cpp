@@ -13,6 +13,8 @@ namespace quendix {
 
 namespace {
 
+constexpr Logger::Component kStartupSoundLog{"STARTUP_SOUND"};
+
 std::optional<std::filesystem::path> programSoundFile() {
   std::error_code ec;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -42,7 +44,7 @@ void StartupSoundPlayer::preload() {
   preloaded_ = true;
   std::error_code ec;
   if (!soundFile_ || !std::filesystem::is_regular_file(*soundFile_, ec)) {
-    Logger::warning("[STARTUP_SOUND] beep.mp3 not found in bundle; recording-start cue disabled");
+    kStartupSoundLog.warning("beep.mp3 not found in bundle; recording-start cue disabled");
     return;
   }
   try {
@@ -51,8 +53,8 @@ void StartupSoundPlayer::preload() {
     clip->setVolume(kVolume);
     player_ = std::move(clip);
   } catch (...) {
-    Logger::error("[STARTUP_SOUND] Failed to load beep.mp3: " +
-                  localizedDescription(std::current_exception()));
+    kStartupSoundLog.error("Failed to load beep.mp3: " +
+                           localizedDescription(std::current_exception()));
   }
 }
 
@@ -71,7 +73,7 @@ void StartupSoundPlayer::playStartCue(std::stop_token stop) {
   if (!isEnabled()) return;
   const auto duration = playFromStart();
   if (!duration) {
-    Logger::warning("[STARTUP_SOUND] Player unavailable; skipping start cue");
+    kStartupSoundLog.warning("Player unavailable; skipping start cue");
     return;
   }
   if (isEnabled() && *duration > 0) {

@@ -14,6 +14,8 @@ namespace quendix {
 
 namespace {
 
+constexpr Logger::Component kWindowPrepLog{"WINDOW_PREP"};
+
 // How long an application gets to apply a new size before the window list
 // is asked again; shorter misses slow applications, longer holds the menu.
 constexpr auto kResizeSettleDelay = std::chrono::milliseconds(150);
@@ -92,8 +94,7 @@ Rect WindowResizer::process(const CaptureWindow& window, const std::string& size
     }
     throw;
   }
-  Logger::info("[WINDOW_PREP] Window resized to key=" + sizeKey +
-               " frame=" + describeRect(after->bounds));
+  kWindowPrepLog.info("Window resized to key=" + sizeKey + " frame=" + describeRect(after->bounds));
   return after->bounds;
 }
 
@@ -108,16 +109,16 @@ void WindowResizer::exitNativeFullScreenIfNeeded(const CaptureWindow& window,
 
   const auto result = server_->setElementFullScreen(*element, false);
   if (result != ElementResult::success) {
-    Logger::warning("[WINDOW_PREP] Failed to exit native fullscreen (AX error " +
-                    std::to_string(static_cast<int>(result)) + ")");
+    kWindowPrepLog.warning("Failed to exit native fullscreen (AX error " +
+                           std::to_string(static_cast<int>(result)) + ")");
     throw WindowResizerError::windowIsFullScreen();
   }
   wait(kFullScreenExitDelay, stop);
   if (isNativeFullScreen(*element)) {
-    Logger::warning("[WINDOW_PREP] Window remained in native fullscreen after AXFullScreen=false");
+    kWindowPrepLog.warning("Window remained in native fullscreen after AXFullScreen=false");
     throw WindowResizerError::windowIsFullScreen();
   }
-  Logger::info("[WINDOW_PREP] Exited native fullscreen before resize");
+  kWindowPrepLog.info("Exited native fullscreen before resize");
 }
 
 bool WindowResizer::isNativeFullScreen(WindowElement element) {
@@ -226,8 +227,8 @@ Rect WindowResizer::calculateNewFrame(const Rect& windowBounds, const Rect& scre
   if (frame.maxY() > area.maxY()) frame.y = area.maxY() - frame.height;
   if (frame.x < area.x) frame.x = area.x;
   if (frame.y < area.y) frame.y = area.y;
-  Logger::info("[WINDOW_PREP] Calculated resize frame (origin preserved): " + describeRect(frame) +
-               " within visible area: " + describeRect(area));
+  kWindowPrepLog.info("Calculated resize frame (origin preserved): " + describeRect(frame) +
+                      " within visible area: " + describeRect(area));
   return frame;
 }
 
@@ -273,8 +274,8 @@ bool WindowResizer::processWindowSizeElement(WindowElement element, double newWi
 void WindowResizer::verifyResizeApplied(const Rect& original, const Rect& requested,
                                         const Rect& actual) {
   if (sizeLanded(original, requested, actual)) return;
-  Logger::warning("[WINDOW_PREP] AX size set succeeded but CGWindow bounds stayed at " +
-                  whole(actual.width) + "x" + whole(actual.height));
+  kWindowPrepLog.warning("AX size set succeeded but CGWindow bounds stayed at " +
+                         whole(actual.width) + "x" + whole(actual.height));
   throw WindowResizerError::windowDidNotResize();
 }
 

@@ -18,23 +18,34 @@ using test::LoggerFixture;
 class LoggerFormatTest : public LoggerFixture {};
 
 using Entry = void (*)(std::string_view, const std::source_location&);
+using ComponentEntry = void (Logger::Component::*)(std::string_view,
+                                                   const std::source_location&) const;
 
-// The entry point is called from here, so the line names this function.
+constexpr Logger::Component kUploadLog{"UPLOAD"};
+
+// The entry points are called from here, so the lines name these functions.
 void startSession(Entry entry) {
   entry("hello", std::source_location::current());
 }
 
+void sendPart(ComponentEntry entry) {
+  (kUploadLog.*entry)("Part 3 sent", std::source_location::current());
+}
+
+// Each level through the static entry point and through a component's
+// logger, which puts its tag before the message and changes nothing else.
 TEST_F(LoggerFormatTest, EachLevelWritesItsSignAndWordToConsoleAndFile) {
   struct Case {
     Entry entry;
+    ComponentEntry componentEntry;
     std::string level;  // spelled in bytes: the selectors U+FE0F are EF B8 8F
   };
   const std::vector<Case> cases = {
-      {&Logger::info, "\xE2\x84\xB9\xEF\xB8\x8F INFO"},
-      {&Logger::warning, "\xE2\x9A\xA0\xEF\xB8\x8F WARNING"},
-      {&Logger::error, "\xE2\x9D\x8C ERROR"},
-      {&Logger::success, "\xE2\x9C\x85 SUCCESS"},
-      {&Logger::debug, "\xF0\x9F\x94\x8D DEBUG"},
+      {&Logger::info, &Logger::Component::info, "\xE2\x84\xB9\xEF\xB8\x8F INFO"},
+      {&Logger::warning, &Logger::Component::warning, "\xE2\x9A\xA0\xEF\xB8\x8F WARNING"},
+      {&Logger::error, &Logger::Component::error, "\xE2\x9D\x8C ERROR"},
+      {&Logger::success, &Logger::Component::success, "\xE2\x9C\x85 SUCCESS"},
+      {&Logger::debug, &Logger::Component::debug, "\xF0\x9F\x94\x8D DEBUG"},
   };
   Logger& log = newLogger();
   ScopedLogger scoped(log);
@@ -42,12 +53,30 @@ TEST_F(LoggerFormatTest, EachLevelWritesItsSignAndWordToConsoleAndFile) {
   std::string expectedFile;
   for (const Case& c : cases) {
     startSession(c.entry);
-    const std::string line = c.level + " [LoggerFormatTest.cpp:startSession] - hello";
-    expectedConsole += line + "\n";
-    expectedFile += std::string("[") + kStartStamp + "] " + line + "\n";
+    sendPart(c.componentEntry);
+    for (const std::string& line :
+         {c.level + " [LoggerFormatTest.cpp:startSession] - hello",
+          c.level + " [LoggerFormatTest.cpp:sendPart] - [UPLOAD] Part 3 sent"}) {
+      expectedConsole += line + "\n";
+      expectedFile += std::string("[") + kStartStamp + "] " + line + "\n";
+    }
   }
   EXPECT_EQ(consoleText(), expectedConsole);
   EXPECT_EQ(logText(), expectedFile);
+}
+
+void finishUpload() {
+  kUploadLog.warning("Part 4 retried");
+}
+
+// Called without a location, it takes the caller's, as the static entry points do.
+TEST_F(LoggerFormatTest, ComponentLineNamesTheFunctionThatCalledIt) {
+  Logger& log = newLogger();
+  ScopedLogger scoped(log);
+  finishUpload();
+  EXPECT_EQ(consoleText(),
+            "\xE2\x9A\xA0\xEF\xB8\x8F WARNING [LoggerFormatTest.cpp:finishUpload] - [UPLOAD] "
+            "Part 4 retried\n");
 }
 
 TEST_F(LoggerFormatTest, MetricMessageHasThreeDecimalsAndSortedTags) {

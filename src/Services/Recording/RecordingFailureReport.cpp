@@ -10,6 +10,8 @@
 
 namespace quendix {
 
+constexpr Logger::Component kRecordingManagerLog{"RECORDING_MANAGER"};
+
 RecordingFailureReport::Neighbours RecordingFailureReport::Neighbours::program() {
   Neighbours n;
   n.logExcerpt = [](WallTime since, std::size_t maxLines) {
@@ -30,7 +32,7 @@ Task<> RecordingFailureReport::report(std::exception_ptr error, const std::strin
                                       const std::optional<std::string>& recordingId,
                                       std::optional<WallTime> recordingStartedAt) {
   if (!teamId || teamId->empty() || !recordingId || recordingId->empty()) {
-    Logger::warning("[RECORDING_MANAGER] Cannot report failure: missing teamId or recordingId");
+    kRecordingManagerLog.warning("Cannot report failure: missing teamId or recordingId");
     return Task<>::detached([](std::stop_token) {});
   }
   const std::string message = localizedDescription(error);

@@ -25,6 +25,12 @@ namespace quendix {
 
 namespace {
 
+constexpr Logger::Component kSystemStateLog{"SYSTEM_STATE"};
+constexpr Logger::Component kVideoInfoLog{"VIDEO_INFO"};
+constexpr Logger::Component kErrorAnalysisLog{"ERROR_ANALYSIS"};
+constexpr Logger::Component kLiveUiLog{"LIVE_UI"};
+constexpr Logger::Component kScreenOperationLog{"SCREEN_OPERATION"};
+
 // "1512.0": whole numbers keep one decimal.
 std::string shortest(double v) {
   std::string s = formatDouble(v);
@@ -49,59 +55,59 @@ namespace {
 // Main thread only.
 bool liveRecordingUIInstalledFlag = false;
 void logSystemState(bool hasRecordingId) {
-  Logger::info("[SYSTEM_STATE] === System State Information ===");
+  kSystemStateLog.info("=== System State Information ===");
   long pages = 0;
   long resident = 0;
   if (std::ifstream statm("/proc/self/statm"); statm >> pages >> resident) {
-    Logger::info(formatString("[SYSTEM_STATE] Current memory usage: %.2f MB",
-                              double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1048576.0));
+    kSystemStateLog.info(
+        formatString("Current memory usage: %.2f MB",
+                     double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1048576.0));
   }
   if (hasRecordingId) {
     struct statvfs fs {};
     const auto tmp = std::filesystem::temp_directory_path();
     if (::statvfs(tmp.c_str(), &fs) == 0) {
-      Logger::info(formatString("[SYSTEM_STATE] Available disk space: %.2f GB",
-                                double(fs.f_bavail) * double(fs.f_frsize) / 1073741824.0));
+      kSystemStateLog.info(formatString("Available disk space: %.2f GB",
+                                        double(fs.f_bavail) * double(fs.f_frsize) / 1073741824.0));
     } else {
-      Logger::warning(std::string("[SYSTEM_STATE] Could not check disk space: ") +
-                      std::strerror(errno));
+      kSystemStateLog.warning(std::string("Could not check disk space: ") + std::strerror(errno));
     }
   }
   double uptime = 0;
   if (std::ifstream in("/proc/uptime"); in >> uptime) {
-    Logger::info(formatString("[SYSTEM_STATE] System uptime: %.2f hours", uptime / 3600));
+    kSystemStateLog.info(formatString("System uptime: %.2f hours", uptime / 3600));
   }
-  Logger::info("[SYSTEM_STATE] === End System State Information ===");
+  kSystemStateLog.info("=== End System State Information ===");
 }
 
 void logVideoFileInfo(const std::filesystem::path& url) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(url, ec);
   if (ec) {
-    Logger::warning("[VIDEO_INFO] Could not get video file info: " + ec.message());
+    kVideoInfoLog.warning("Could not get video file info: " + ec.message());
     return;
   }
-  Logger::info(formatString("[VIDEO_INFO] Video file size: %.2f MB", double(size) / 1048576.0));
+  kVideoInfoLog.info(formatString("Video file size: %.2f MB", double(size) / 1048576.0));
 }
 
 void logRecordingCompletionError(const std::exception_ptr& error) {
-  Logger::error("[ERROR_ANALYSIS] === Recording Completion Error Analysis ===");
+  kErrorAnalysisLog.error("=== Recording Completion Error Analysis ===");
   try {
     if (error) std::rethrow_exception(error);
   } catch (const MediaError& e) {
-    Logger::error(std::string("[ERROR_ANALYSIS] Error type: ") + typeid(e).name());
-    Logger::error("[ERROR_ANALYSIS] Error description: " + e.errorDescription());
-    Logger::error("[ERROR_ANALYSIS] Error domain: " + e.domain());
-    Logger::error("[ERROR_ANALYSIS] Error code: " + std::to_string(e.code()));
+    kErrorAnalysisLog.error(std::string("Error type: ") + typeid(e).name());
+    kErrorAnalysisLog.error("Error description: " + e.errorDescription());
+    kErrorAnalysisLog.error("Error domain: " + e.domain());
+    kErrorAnalysisLog.error("Error code: " + std::to_string(e.code()));
     if (e.domain() == MediaError::kPosixDomain && e.code() == ENOSPC) {
-      Logger::error("[ERROR_ANALYSIS] Specific cause: Disk full");
+      kErrorAnalysisLog.error("Specific cause: Disk full");
     }
   } catch (const std::exception& e) {
-    Logger::error(std::string("[ERROR_ANALYSIS] Error type: ") + typeid(e).name());
-    Logger::error("[ERROR_ANALYSIS] Error description: " + errorMessage(error));
+    kErrorAnalysisLog.error(std::string("Error type: ") + typeid(e).name());
+    kErrorAnalysisLog.error("Error description: " + errorMessage(error));
   } catch (...) {
   }
-  Logger::error("[ERROR_ANALYSIS] === End Error Analysis ===");
+  kErrorAnalysisLog.error("=== End Error Analysis ===");
 }
 
 }  // namespace
@@ -366,8 +372,7 @@ void ScreenRecordingOperation::installLiveRecordingUIIfNeeded() {
       if (!bar.hiddenByUser) env_.companions.bringRecordingBarToFront();
       return;
     }
-    Logger::warning(
-        "[LIVE_UI] Stale live-recording UI flag with hidden bar — reinstalling controls");
+    kLiveUiLog.warning("Stale live-recording UI flag with hidden bar — reinstalling controls");
   }
   liveRecordingUIInstalledFlag = true;
   env_.companions.showRecordingBar();
@@ -480,55 +485,54 @@ void ScreenRecordingOperation::restartRecording() {
 
 ScreenRecordingOperation::CompletedFiles ScreenRecordingOperation::completeScreenRecording(
     const std::shared_ptr<ScreenCaptureRecorder>& recorder) {
-  Logger::info("[SCREEN_OPERATION] Starting completeScreenRecording method");
+  kScreenOperationLog.info("Starting completeScreenRecording method");
   logSystemState(recordingId().has_value());
-  Logger::info("[SCREEN_OPERATION] Preparing audio for completion...");
+  kScreenOperationLog.info("Preparing audio for completion...");
   bool prepareFailed = false;
   try {
     if (env_.companions.hasMicrophoneRecorder()) env_.companions.prepareMicrophoneForCompletion();
-    Logger::success("[SCREEN_OPERATION] Companion preparation completed successfully");
+    kScreenOperationLog.success("Companion preparation completed successfully");
   } catch (...) {
-    Logger::error("[SCREEN_OPERATION] Failed to prepare companions for completion: " +
-                  errorMessage(std::current_exception()) +
-                  " — will attempt salvage via complete()");
+    kScreenOperationLog.error(
+        "Failed to prepare companions for completion: " + errorMessage(std::current_exception()) +
+        " — will attempt salvage via complete()");
     prepareFailed = true;
   }
 
   CompletedFiles files;
-  Logger::info("[SCREEN_OPERATION] Calling recorder.complete() to finalize recording");
+  kScreenOperationLog.info("Calling recorder.complete() to finalize recording");
   const auto began = std::chrono::steady_clock::now();
   Continuation<ScreenCaptureRecorder::CompletionResult> done;
   recorder->complete([done](ScreenCaptureRecorder::CompletionResult r) { done.resume(r); });
   const auto result = done.await();
-  Logger::info(formatString(
-      "[SCREEN_OPERATION] recorder.complete() finished in %.2fs",
+  kScreenOperationLog.info(formatString(
+      "recorder.complete() finished in %.2fs",
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()));
   if (result.videoURL) {
-    Logger::success("[SCREEN_OPERATION] Screen recording completed successfully - Video: " +
-                    result.videoURL->string());
+    kScreenOperationLog.success("Screen recording completed successfully - Video: " +
+                                result.videoURL->string());
     logVideoFileInfo(*result.videoURL);
     files.video = *result.videoURL;
   } else {
     const std::string description = errorMessage(result.error);
     const std::string message = "Screen recording completion failed: " + description;
-    Logger::error("[SCREEN_OPERATION] " + message);
+    kScreenOperationLog.error(message);
     logRecordingCompletionError(result.error);
     try {
       if (result.error) std::rethrow_exception(result.error);
     } catch (const ScreenRecordingError& e) {
-      Logger::error("[SCREEN_OPERATION] Recorder error details: " + e.debugDescription());
+      kScreenOperationLog.error("Recorder error details: " + e.debugDescription());
     } catch (...) {
     }
     logSystemState(recordingId().has_value());
     const auto url = recorder->videoOutputURL();
     const auto size = fileSize(url);
     if (!size || *size <= 0) {
-      Logger::error(
-          "[SCREEN_OPERATION] Video could not be finalized and no video data was written");
+      kScreenOperationLog.error("Video could not be finalized and no video data was written");
       throw RecordingManagerError::recordingCompletionFailed(message);
     }
-    Logger::error("[SCREEN_OPERATION] Video could not be finalized — keeping the partial file " +
-                  url.filename().string() + ": " + description);
+    kScreenOperationLog.error("Video could not be finalized — keeping the partial file " +
+                              url.filename().string() + ": " + description);
     files.notices.emplace_back(kPartialVideoNotice);
     files.video = url;
   }
@@ -537,20 +541,19 @@ ScreenRecordingOperation::CompletedFiles ScreenRecordingOperation::completeScree
   const bool liveRecorder =
       env_.companions.hasMicrophoneRecorder() && env_.companions.microphoneRecordingEnabled();
   const bool micEnabled = sessionFlag || liveRecorder;
-  Logger::info(std::string("[SCREEN_OPERATION] mic requirement decision — sessionFlag=") +
-               flag(sessionFlag) + " liveRecorder=" + flag(liveRecorder) +
-               " result=" + flag(micEnabled));
+  kScreenOperationLog.info(std::string("mic requirement decision — sessionFlag=") +
+                           flag(sessionFlag) + " liveRecorder=" + flag(liveRecorder) +
+                           " result=" + flag(micEnabled));
   if (prepareFailed) {
-    Logger::error(
-        std::string("[SCREEN_OPERATION] prepareForCompletion failed earlier (micEnabled=") +
-        flag(micEnabled) + ") — attempting complete()/salvage");
+    kScreenOperationLog.error(std::string("prepareForCompletion failed earlier (micEnabled=") +
+                              flag(micEnabled) + ") — attempting complete()/salvage");
   }
   std::optional<ScreenRecordingCompanions::MicrophoneFiles> mic;
   try {
     mic = env_.companions.completeMicrophone();
   } catch (...) {
-    Logger::error("[SCREEN_OPERATION] Microphone audio could not be finalized: " +
-                  errorMessage(std::current_exception()));
+    kScreenOperationLog.error("Microphone audio could not be finalized: " +
+                              errorMessage(std::current_exception()));
   }
   if (mic) {
     files.spokenAudio = mic->spoken;
@@ -559,8 +562,8 @@ ScreenRecordingOperation::CompletedFiles ScreenRecordingOperation::completeScree
   if (micEnabled) {
     const auto size = files.microphoneAudio ? fileSize(*files.microphoneAudio) : std::nullopt;
     if (!size || *size < 1024) {
-      Logger::error(
-          "[SCREEN_OPERATION] Microphone was enabled but final microphone URL is missing or not "
+      kScreenOperationLog.error(
+          "Microphone was enabled but final microphone URL is missing or not "
           "on disk — continuing without microphone audio. path=" +
           (files.microphoneAudio ? files.microphoneAudio->string() : std::string("nil")) +
           " spoken=" + (files.spokenAudio ? files.spokenAudio->string() : std::string("nil")) +
@@ -576,8 +579,8 @@ ScreenRecordingOperation::CompletedFiles ScreenRecordingOperation::completeScree
   try {
     if (auto camera = env_.companions.stopCamera()) env_.state.cameraVideoUrl = *camera;
   } catch (...) {
-    Logger::error("[SCREEN_OPERATION] Failed to complete camera recording: " +
-                  errorMessage(std::current_exception()));
+    kScreenOperationLog.error("Failed to complete camera recording: " +
+                              errorMessage(std::current_exception()));
   }
   try {
     if (env_.companions.hasSystemAudio()) {
@@ -589,11 +592,11 @@ ScreenRecordingOperation::CompletedFiles ScreenRecordingOperation::completeScree
   env_.state.audioRecorder.reset();
   env_.state.cameraRecorder.reset();
   env_.state.systemAudioRecorder.reset();
-  Logger::info(std::string("[SCREEN_OPERATION] Successfully obtained recording URLs, proceeding "
-                           "with API completion (micEnabled=") +
-               flag(micEnabled) + ", micURL=" +
-               (files.microphoneAudio ? files.microphoneAudio->string() : std::string("nil")) +
-               ")");
+  kScreenOperationLog.info(
+      std::string("Successfully obtained recording URLs, proceeding "
+                  "with API completion (micEnabled=") +
+      flag(micEnabled) + ", micURL=" +
+      (files.microphoneAudio ? files.microphoneAudio->string() : std::string("nil")) + ")");
   return files;
 }
 

@@ -28,6 +28,8 @@ namespace quendix {
 
 namespace {
 
+constexpr Logger::Component kAudioLog{"AUDIO"};
+
 using Kind = AudioRecordingError::Kind;
 using Case = AudioRecordingState::Case;
 
@@ -709,8 +711,8 @@ void MicrophoneRecorder::prepareForCompletion() {
       audioError(Kind::recordingNotStarted));
   if (!wait(*step, timeout)) {
     abandon(*step, {});
-    Logger::error("[AUDIO] Timeout waiting for encoder drain after " + audioDecimal(timeout) +
-                  "s (state=" + stateText() + ")");
+    kAudioLog.error("Timeout waiting for encoder drain after " + audioDecimal(timeout) +
+                    "s (state=" + stateText() + ")");
     throw AudioRecordingError(Kind::completionTimedOut);
   }
   if (step->error) std::rethrow_exception(step->error);

@@ -8,6 +8,9 @@
 #include "logging/Logger.h"
 
 namespace quendix {
+
+constexpr Logger::Component kCameraOperationLog{"CAMERA_OPERATION"};
+
 std::shared_ptr<CameraRecordingOperation> CameraRecordingOperation::make(Environment environment) {
   return std::shared_ptr<CameraRecordingOperation>(new CameraRecordingOperation(std::move(environment)));
 }
@@ -84,16 +87,16 @@ void CameraRecordingOperation::cancelRecording() {
 }
 
 void CameraRecordingOperation::cameraRecorderDidStartRecording(CameraRecorder&) {
-  Logger::info("[CAMERA_OPERATION] Recorder reported start");
+  kCameraOperationLog.info("Recorder reported start");
 }
 
 void CameraRecordingOperation::cameraRecorderDidStopRecording(CameraRecorder&) {
-  Logger::info("[CAMERA_OPERATION] Recorder reported stop");
+  kCameraOperationLog.info("Recorder reported stop");
 }
 
 void CameraRecordingOperation::cameraRecorderDidFail(CameraRecorder&, std::exception_ptr error) {
-  Logger::error("[CAMERA_OPERATION] Camera failed mid-recording (screen/mic continue): " +
-                localizedDescription(error));
+  kCameraOperationLog.error("Camera failed mid-recording (screen/mic continue): " +
+                            localizedDescription(error));
   const auto phase = environment_.currentPhase ? environment_.currentPhase() : std::nullopt;
   if (RecordingState::lifecycle(phase) != RecordingState::LifecycleState::recording) return;
   Logger::metric("recording.track_lost", 1, {{"track", "camera"}});

@@ -13,6 +13,8 @@
 namespace quendix {
 namespace {
 
+constexpr Logger::Component kDeviceCaptureLog{"DEVICE_CAPTURE"};
+
 constexpr std::uint16_t kFirstMobileProductId = 4752;
 constexpr std::uint16_t kLastMobileProductId = 4783;
 // Shorter serials are too likely to match by chance.
@@ -83,10 +85,10 @@ void DeviceCaptureDiscovery::enableScreenCaptureDevices() {
   const int status = environment_.captureDevices->allowScreenCaptureDevices();
   if (status == 0) {
     screenCaptureDevicesEnabled_ = true;
-    Logger::info("[DEVICE_CAPTURE] Screen capture devices enabled");
+    kDeviceCaptureLog.info("Screen capture devices enabled");
   } else {
-    Logger::error("[DEVICE_CAPTURE] Could not enable screen capture devices (CMIO status " +
-                  std::to_string(status) + ")");
+    kDeviceCaptureLog.error("Could not enable screen capture devices (CMIO status " +
+                            std::to_string(status) + ")");
   }
 }
 
@@ -104,7 +106,7 @@ void DeviceCaptureDiscovery::start() {
   }
   isRunning_ = true;
   searchStartedAt_ = Clock::current().now();
-  Logger::info("[DEVICE_CAPTURE] Discovery started");
+  kDeviceCaptureLog.info("Discovery started");
   enableScreenCaptureDevices();
 
   std::weak_ptr<DeviceCaptureDiscovery> weak = weak_from_this();
@@ -114,8 +116,8 @@ void DeviceCaptureDiscovery::start() {
           const auto& d = *change.device;
           const char* verb =
               change.kind == ExternalCaptureDevices::ChangeKind::connected ? "Connected" : "Disconnected";
-          Logger::info(std::string("[DEVICE_CAPTURE] ") + verb + ": " + d.localizedName +
-                       " model=" + d.modelId + " muxed=" + (d.hasMuxedMedia ? "true" : "false"));
+          kDeviceCaptureLog.info(std::string(verb) + ": " + d.localizedName + " model=" +
+                                 d.modelId + " muxed=" + (d.hasMuxedMedia ? "true" : "false"));
         }
         DispatchQueue::main().async([weak] {
           if (auto self = weak.lock()) self->refresh();
@@ -137,7 +139,7 @@ void DeviceCaptureDiscovery::stop() {
   environment_.usb->stopWatching();
   usbFirstSeen_.clear();
   ++refreshGeneration_;
-  Logger::info("[DEVICE_CAPTURE] Discovery stopped");
+  kDeviceCaptureLog.info("Discovery stopped");
 }
 
 std::vector<ExternalCaptureDeviceInfo> DeviceCaptureDiscovery::appleCaptureDevices() const {
@@ -202,9 +204,8 @@ void DeviceCaptureDiscovery::refresh() {
     }
     std::vector<std::string> usbNames;
     for (const auto& [key, sighting] : usbFirstSeen_) usbNames.push_back(sighting.device.productName);
-    Logger::info("[DEVICE_CAPTURE] Availability: " + next.launcherStatusText() +
-                 " (capture devices: " + quotedList(captureNames) + ", usb: " + quotedList(usbNames) +
-                 ")");
+    kDeviceCaptureLog.info("Availability: " + next.launcherStatusText() + " (capture devices: " +
+                           quotedList(captureNames) + ", usb: " + quotedList(usbNames) + ")");
   }
   scheduleFollowUpRefresh(now);
 }

@@ -15,6 +15,8 @@
 namespace quendix {
 namespace {
 
+constexpr Logger::Component kDeviceCaptureLog{"DEVICE_CAPTURE"};
+
 constexpr std::int32_t kFileTimescale = 600;
 constexpr std::int32_t kVideoTrackTimescale = 60000;
 constexpr int kExpectedSourceFrameRate = 60;
@@ -143,10 +145,10 @@ void DeviceCaptureRecorder::selectLargestFormat() {
   }
   if (area(session_->activeFormat()) >= area(formats[largest])) return;
   if (auto error = session_->setActiveFormat(largest)) {
-    Logger::warning("[DEVICE_CAPTURE] Could not select largest format: " + *error);
+    kDeviceCaptureLog.warning("Could not select largest format: " + *error);
     return;
   }
-  Logger::info("[DEVICE_CAPTURE] Selected format " + formatText(formats[largest]));
+  kDeviceCaptureLog.info("Selected format " + formatText(formats[largest]));
 }
 
 void DeviceCaptureRecorder::configureSession() {
@@ -171,7 +173,7 @@ void DeviceCaptureRecorder::configureSession() {
         },
         captureQueue_);
     if (!audioAdded) {
-      Logger::warning("[DEVICE_CAPTURE] Audio output not accepted — recording without device audio");
+      kDeviceCaptureLog.warning("Audio output not accepted — recording without device audio");
     }
   }
   const auto active = formatText(session_->activeFormat());
@@ -181,10 +183,10 @@ void DeviceCaptureRecorder::configureSession() {
   });
   std::string portList;
   for (const auto& p : ports) portList += (portList.empty() ? "" : ",") + p;
-  Logger::info("[DEVICE_CAPTURE] Session configured: " + session_->localizedName() +
-               " kind=" + std::string(rawValue(kind_)) + " model=" + session_->modelId() +
-               " ports=[" + portList + "] format=[" + active +
-               "] formats=" + std::to_string(session_->formats().size()));
+  kDeviceCaptureLog.info("Session configured: " + session_->localizedName() +
+                         " kind=" + std::string(rawValue(kind_)) + " model=" + session_->modelId() +
+                         " ports=[" + portList + "] format=[" + active +
+                         "] formats=" + std::to_string(session_->formats().size()));
 }
 
 void DeviceCaptureRecorder::start(std::chrono::duration<double> firstFrameTimeout) {
@@ -246,8 +248,8 @@ void DeviceCaptureRecorder::completeStart(std::exception_ptr error) {
 void DeviceCaptureRecorder::interrupt(const DeviceCaptureError& error) {
   if (didInterrupt_ || isFinishing_) return;
   didInterrupt_ = true;
-  Logger::error("[DEVICE_CAPTURE] Capture interrupted: " + error.errorDescription() + " — " +
-                stats_.description());
+  kDeviceCaptureLog.error("Capture interrupted: " + error.errorDescription() + " — " +
+                          stats_.description());
   if (firstFrameContinuation_) {
     completeStart(std::make_exception_ptr(error));
     return;
@@ -272,7 +274,7 @@ void DeviceCaptureRecorder::pause() {
   captureQueue_->async([self = shared_from_this()] {
     if (self->pausedAt_ || self->isFinishing_) return;
     self->pausedAt_ = self->clockNow();
-    Logger::info("[DEVICE_CAPTURE] Paused");
+    kDeviceCaptureLog.info("Paused");
   });
 }
 
@@ -283,8 +285,8 @@ void DeviceCaptureRecorder::resume() {
     if (d > MediaTime::zero()) self->pauseOffset_ = self->pauseOffset_ + d;
     self->pausedAt_.reset();
     char buf[64];
-    std::snprintf(buf, sizeof buf, "[DEVICE_CAPTURE] Resumed (paused %.2fs)", d.seconds());
-    Logger::info(buf);
+    std::snprintf(buf, sizeof buf, "Resumed (paused %.2fs)", d.seconds());
+    kDeviceCaptureLog.info(buf);
   });
 }
 
@@ -397,10 +399,10 @@ void DeviceCaptureRecorder::handleVideo(const SampleBuffer& sample) {
     const auto orientation = size.width > size.height ? device_canvas::Orientation::landscape
                                                       : device_canvas::Orientation::portrait;
     stats_.orientationChanges.push_back({atMs, picture.width(), picture.height(), orientation});
-    Logger::info("[DEVICE_CAPTURE] Frame size changed to " + std::to_string(picture.width()) + "x" +
-                 std::to_string(picture.height()) + " (" +
-                 std::string(device_canvas::rawValue(orientation)) + ") at " +
-                 std::to_string(atMs) + " ms");
+    kDeviceCaptureLog.info("Frame size changed to " + std::to_string(picture.width()) + "x" +
+                           std::to_string(picture.height()) + " (" +
+                           std::string(device_canvas::rawValue(orientation)) + ") at " +
+                           std::to_string(atMs) + " ms");
   }
   lastSourceSize_ = size;
 
@@ -467,9 +469,9 @@ void DeviceCaptureRecorder::setUpVideoWriter(Size firstFrameSize, MediaTime at) 
   videoInput_ = std::move(input);
   sessionStartTime_ = at;
   stats_.canvas = canvas;
-  Logger::info("[DEVICE_CAPTURE] Writing " + videoURL_.filename().string() + ": " +
-               std::to_string(width) + "x" + std::to_string(height) + " H.264 from first frame " +
-               sizeText(firstFrameSize));
+  kDeviceCaptureLog.info("Writing " + videoURL_.filename().string() + ": " + std::to_string(width) +
+                         "x" + std::to_string(height) + " H.264 from first frame " +
+                         sizeText(firstFrameSize));
 }
 
 std::shared_ptr<const PixelBuffer> DeviceCaptureRecorder::letterboxed(const PixelBuffer& picture) {
@@ -479,7 +481,7 @@ std::shared_ptr<const PixelBuffer> DeviceCaptureRecorder::letterboxed(const Pixe
 
 void DeviceCaptureRecorder::failWriting(const std::exception_ptr& error) {
   const std::string text = localizedDescription(error);
-  Logger::error("[DEVICE_CAPTURE] Video writer failed: " + text);
+  kDeviceCaptureLog.error("Video writer failed: " + text);
   // An error that already is a writer failure is passed on as it is.
   DeviceCaptureError failure = DeviceCaptureError::writerFailed(text);
   try {
@@ -525,8 +527,8 @@ void DeviceCaptureRecorder::handleAudio(const SampleBuffer& sample) {
       setUpAudioWriter(*pcm);
     } catch (const std::exception& e) {
       audioWriterFailed_ = true;
-      Logger::error(std::string("[DEVICE_CAPTURE] Device audio writer failed — continuing without it: ") +
-                    e.what());
+      kDeviceCaptureLog.error(std::string("Device audio writer failed — continuing without it: ") +
+                              e.what());
       return;
     }
   }
@@ -554,8 +556,8 @@ void DeviceCaptureRecorder::handleAudio(const SampleBuffer& sample) {
   if (status == audio_status::kQueueFull) return;  // not ready: skipped, never waited for
   if (status != audio_status::kNoError) {
     audioWriterFailed_ = true;
-    Logger::error("[DEVICE_CAPTURE] Device audio append failed — continuing without it: status " +
-                  std::to_string(status));
+    kDeviceCaptureLog.error("Device audio append failed — continuing without it: status " +
+                            std::to_string(status));
     return;
   }
   ++stats_.audioBuffersWritten;
@@ -580,7 +582,7 @@ void DeviceCaptureRecorder::setUpAudioWriter(const AudioPcmBuffer& format) {
   audioWriter_ = std::move(created.value);
   stats_.audioFormat = std::to_string(static_cast<std::int64_t>(sampleRate)) + " Hz, " +
                        std::to_string(format.channelCount) + " ch, lpcm";
-  Logger::info("[DEVICE_CAPTURE] Device audio: " + *stats_.audioFormat);
+  kDeviceCaptureLog.info("Device audio: " + *stats_.audioFormat);
 }
 
 DeviceCaptureRecorder::Output DeviceCaptureRecorder::finishOnQueue() {
@@ -588,9 +590,9 @@ DeviceCaptureRecorder::Output DeviceCaptureRecorder::finishOnQueue() {
   const auto status = videoWriter_->status();
   if (status != AssetWriterStatus::completed) {
     const auto error = videoWriter_->error();
-    Logger::error("[DEVICE_CAPTURE] Video did not close cleanly (status " +
-                  std::to_string(static_cast<int>(status)) + "): " +
-                  (error ? error->errorDescription() : "no error"));
+    kDeviceCaptureLog.error("Video did not close cleanly (status " +
+                            std::to_string(static_cast<int>(status)) +
+                            "): " + (error ? error->errorDescription() : "no error"));
     output.problems.push_back(problemText());
   }
   std::error_code ec;
@@ -601,11 +603,12 @@ DeviceCaptureRecorder::Output DeviceCaptureRecorder::finishOnQueue() {
   if (audioExists && audioWriterClosedCleanly_ && !audioWriterFailed_ && stats_.audioBuffersWritten > 0) {
     output.deviceAudioURL = deviceAudioURL_;
   } else if (audioExists) {
-    Logger::warning("[DEVICE_CAPTURE] Device audio not kept (status " +
-                    std::to_string(audioStatusNumber(true, audioWriterClosedCleanly_ && !audioWriterFailed_)) +
-                    ")");
+    kDeviceCaptureLog.warning(
+        "Device audio not kept (status " +
+        std::to_string(audioStatusNumber(true, audioWriterClosedCleanly_ && !audioWriterFailed_)) +
+        ")");
   }
-  Logger::info("[DEVICE_CAPTURE] Finished: " + stats_.description());
+  kDeviceCaptureLog.info("Finished: " + stats_.description());
   output.videoURL = videoURL_;
   output.stats = stats_;
   return output;

@@ -13,6 +13,8 @@
 namespace quendix {
 namespace {
 
+constexpr Logger::Component kDeviceCaptureLog{"DEVICE_CAPTURE"};
+
 // Never destroyed: queue threads may still read these while the process
 // exits.
 const std::string& kRecordingIdKey = *new std::string(RecordingState::kRecordingIdKey);
@@ -60,8 +62,7 @@ void DeviceRecordingSession::beginObserving() {
   });
   if (services_->observeSleep) {
     sleepObserver_ = services_->observeSleep([services] {
-      Logger::warning(
-          "[DEVICE_CAPTURE] The computer is going to sleep — finishing the device recording");
+      kDeviceCaptureLog.warning("The computer is going to sleep — finishing the device recording");
       auto s = services.lock();
       if (!s || !s->finishRecording) return;
       Task<>::detached([s](std::stop_token) {
@@ -87,8 +88,8 @@ DeviceRecordingSession::Result DeviceRecordingSession::complete() {
     try {
       s.microphonePrepareForCompletion();
     } catch (const std::exception& e) {
-      Logger::error(std::string("[DEVICE_CAPTURE] Microphone prepareForCompletion failed — trying "
-                                "to salvage: ") + e.what());
+      kDeviceCaptureLog.error(
+          std::string("Microphone prepareForCompletion failed — trying to salvage: ") + e.what());
     }
   }
   const auto output = recorder_->finish();
@@ -103,7 +104,7 @@ DeviceRecordingSession::Result DeviceRecordingSession::complete() {
         result.microphoneAudioURL = tracks->microphone;
       }
     } catch (const std::exception& e) {
-      Logger::error(std::string("[DEVICE_CAPTURE] Microphone audio could not be finalized: ") + e.what());
+      kDeviceCaptureLog.error(std::string("Microphone audio could not be finalized: ") + e.what());
     }
   }
   std::error_code ec;
@@ -129,12 +130,11 @@ DeviceRecordingSession::Result DeviceRecordingSession::complete() {
                           stats.canvas->height)};
   }
   state.deviceRecording.reset();
-  Logger::info("[DEVICE_CAPTURE] Completed: video=" + output.videoURL.filename().string() +
-               " deviceAudio=" +
-               (output.deviceAudioURL ? output.deviceAudioURL->filename().string() : "none") +
-               " mic=" +
-               (result.microphoneAudioURL ? result.microphoneAudioURL->filename().string() : "none") +
-               " problems=" + std::to_string(result.problems.size()) + " " + stats.description());
+  kDeviceCaptureLog.info(
+      "Completed: video=" + output.videoURL.filename().string() + " deviceAudio=" +
+      (output.deviceAudioURL ? output.deviceAudioURL->filename().string() : "none") + " mic=" +
+      (result.microphoneAudioURL ? result.microphoneAudioURL->filename().string() : "none") +
+      " problems=" + std::to_string(result.problems.size()) + " " + stats.description());
   return result;
 }
 
@@ -165,7 +165,7 @@ std::shared_ptr<DeviceRecordingSession> startRecording(
     if (!device || !offered) throw DeviceCaptureError(DeviceCaptureError::Kind::deviceNotFound);
 
     if (isRecordingFlag(state)) {
-      Logger::warning("[DEVICE_CAPTURE] Clearing stale isRecording flag before start");
+      kDeviceCaptureLog.warning("Clearing stale isRecording flag before start");
       state.userDefaults.set(kIsRecordingKey, false);
     }
     state.setCompanionTimelineStartMediaTime(std::nullopt);
@@ -191,8 +191,8 @@ std::shared_ptr<DeviceRecordingSession> startRecording(
           std::nullopt));
     }
     if (answer.captureSource != std::optional<std::string>("device_usb")) {
-      Logger::error("[DEVICE_CAPTURE] Server didn't confirm capture_source (got " +
-                    answer.captureSource.value_or("nil") + ") — cancelling");
+      kDeviceCaptureLog.error("Server didn't confirm capture_source (got " +
+                              answer.captureSource.value_or("nil") + ") — cancelling");
       throw DeviceCaptureError(DeviceCaptureError::Kind::serverDoesNotSupportDeviceCapture);
     }
 
@@ -224,7 +224,8 @@ std::shared_ptr<DeviceRecordingSession> startRecording(
       state.storedViewportDimensions = ViewportDimensions{w, h, 1};
     }
     if (!s.startMainVideoLiveUpload || !s.startMainVideoLiveUpload(videoURL)) {
-      Logger::warning("[DEVICE_CAPTURE] No main-video multipart handle — the video uploads after the recording");
+      kDeviceCaptureLog.warning(
+          "No main-video multipart handle — the video uploads after the recording");
     }
     if (s.enableProtections) s.enableProtections();
     const auto now = Clock::current().wallNow();
@@ -240,12 +241,12 @@ std::shared_ptr<DeviceRecordingSession> startRecording(
     }
     if (s.startTimeLimit) s.startTimeLimit();
     deviceSession->beginObserving();
-    Logger::success("[DEVICE_CAPTURE] Recording " + details + " live: " +
-                    recorder->currentStats().description());
+    kDeviceCaptureLog.success("Recording " + details +
+                              " live: " + recorder->currentStats().description());
     return deviceSession;
   } catch (...) {
     const auto error = std::current_exception();
-    Logger::error("[DEVICE_CAPTURE] Start failed: " + localizedDescription(error));
+    kDeviceCaptureLog.error("Start failed: " + localizedDescription(error));
     if (recorder) recorder->cancel();
     state.deviceRecording.reset();
     cleanUpAfterFailedStart(s);

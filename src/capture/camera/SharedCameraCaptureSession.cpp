@@ -10,6 +10,8 @@
 
 namespace quendix {
 
+constexpr Logger::Component kCameraSharedLog{"CAMERA_SHARED"};
+
 // One attach of a recorder. The caller and the queue job agree under the
 // mutex on whether the attach counts: a job that finishes after the caller
 // gave up undoes its own attach.
@@ -124,7 +126,7 @@ void SharedCameraCaptureSession::attachRecorder(std::shared_ptr<CameraFrameRecei
       isRecordingActive_ = true;
       attachment_ = attachment;
     } else if (abandoned && !error) {
-      Logger::warning("[CAMERA_SHARED] Camera attach finished after its time-out — detaching");
+      kCameraSharedLog.warning("Camera attach finished after its time-out — detaching");
       if (previewRefCount_ == 0 && !isRecordingActive_) stopSessionOnQueue();
     }
     done->signal();
@@ -180,7 +182,7 @@ void SharedCameraCaptureSession::startPreviewOnQueue() {
   try {
     ensureSessionConfigured();
   } catch (const std::exception& e) {
-    Logger::warning(std::string("[CAMERA_SHARED] Camera preview couldn't start: ") + e.what());
+    kCameraSharedLog.warning(std::string("Camera preview couldn't start: ") + e.what());
     return;
   }
   auto stream = captureSession();
@@ -192,17 +194,16 @@ void SharedCameraCaptureSession::startPreviewOnQueue() {
 
 void SharedCameraCaptureSession::reconfigureForCurrentPreferenceIfNeeded() {
   if (isRecordingActive_) {
-    Logger::warning(
-        "[CAMERA_SHARED] Ignoring device reconfigure — recording is active (configured=" +
-        configuredDeviceId_.value_or("nil") + ")");
+    kCameraSharedLog.warning("Ignoring device reconfigure — recording is active (configured=" +
+                             configuredDeviceId_.value_or("nil") + ")");
     return;
   }
   if (previewRefCount_ == 0) return;
   const auto old = configuredDeviceId_;
   startPreviewOnQueue();
   if (old == configuredDeviceId_) return;
-  Logger::info("[CAMERA_SHARED] Reconfigured preview device " + old.value_or("nil") + " → " +
-               configuredDeviceId_.value_or("nil"));
+  kCameraSharedLog.info("Reconfigured preview device " + old.value_or("nil") + " → " +
+                        configuredDeviceId_.value_or("nil"));
 }
 
 void SharedCameraCaptureSession::ensureSessionConfigured() {
@@ -227,15 +228,15 @@ void SharedCameraCaptureSession::ensureSessionConfigured() {
   // The preference, not the camera opened: asking again for a camera that is
   // missing does not reopen the default one.
   setSession(std::move(stream), preference);
-  Logger::info("[CAMERA_SHARED] Shared capture session configured for device " + *preference);
+  kCameraSharedLog.info("Shared capture session configured for device " + *preference);
 }
 
 void SharedCameraCaptureSession::applyCameraEnhancements(CameraStream& stream) {
   if (auto error = stream.applyContinuousAutoModes()) {
-    Logger::warning("[CAMERA_SHARED] Could not lock camera for enhancement: " + *error);
+    kCameraSharedLog.warning("Could not lock camera for enhancement: " + *error);
     return;
   }
-  Logger::info("[CAMERA_SHARED] Applied continuous auto-exposure/white-balance");
+  kCameraSharedLog.info("Applied continuous auto-exposure/white-balance");
 }
 
 void SharedCameraCaptureSession::stopSessionOnQueue() {

@@ -19,6 +19,10 @@ namespace quendix {
 
 namespace {
 
+constexpr Logger::Component kRecordingCompletionLog{"RECORDING_COMPLETION"};
+constexpr Logger::Component kStreamOutputLog{"STREAM_OUTPUT"};
+constexpr Logger::Component kScreenRecorderLog{"SCREEN_RECORDER"};
+
 double wallSeconds() {
   return std::chrono::duration<double>(Clock::current().wallNow().time_since_epoch()).count();
 }
@@ -358,8 +362,7 @@ void ScreenCaptureRecorder::endPause(bool completing) {
   output->resumeCapturing(paused.value_or(0), now);
   if (!completing) writer->setPaused(false);
   if (completing && paused) {
-    Logger::info("[RECORDING_COMPLETION] Resumed with pause duration: " + formatDouble(*paused) +
-                 "s");
+    kRecordingCompletionLog.info("Resumed with pause duration: " + formatDouble(*paused) + "s");
   }
   if (!paused && !completing) return;
   if ((completing || (targetDisplay_ && recordableSourceRect_)) && env_.resumeEvents) {
@@ -397,30 +400,30 @@ double ScreenCaptureRecorder::recordedDuration() const {
 
 void ScreenCaptureRecorder::complete(CompletionHandler completion) {
   Components parts = components();
-  Logger::info("[RECORDING_COMPLETION] Starting complete() method - Current asset writer status: " +
-               std::to_string(statusNumber(parts.writer->status())));
+  kRecordingCompletionLog.info("Starting complete() method - Current asset writer status: " +
+                               std::to_string(statusNumber(parts.writer->status())));
   const MediaTime end =
       isPaused() ? parts.output->currentPauseStartHostTime() : MediaTime::hostNow();
   if (isPaused()) {
-    Logger::info("[RECORDING_COMPLETION] Recording was paused, resuming before completion");
+    kRecordingCompletionLog.info("Recording was paused, resuming before completion");
     endPause(true);
   }
   const AssetWriterStatus status = parts.writer->status();
-  Logger::info("[RECORDING_COMPLETION] Pre-completion status check: " +
-               std::to_string(statusNumber(status)));
+  kRecordingCompletionLog.info("Pre-completion status check: " +
+                               std::to_string(statusNumber(status)));
   if (status == AssetWriterStatus::failed || status == AssetWriterStatus::cancelled) {
     if (!streamStoppedBySystem()) parts.stream->stopCapture([](std::optional<MediaError>) {});
     if (status == AssetWriterStatus::failed) {
       auto error = parts.writer->error();
-      Logger::error(
-          "[RECORDING_COMPLETION] Asset writer already in failed state: " +
+      kRecordingCompletionLog.error(
+          "Asset writer already in failed state: " +
           (error ? error->errorDescription() : std::string("Unknown asset writer error")));
       completion({std::nullopt,
                   error ? failure(*error)
                         : failure(ScreenRecordingError(
                               "Asset writer already in failed state with no specific error"))});
     } else {
-      Logger::error("[RECORDING_COMPLETION] Asset writer already cancelled");
+      kRecordingCompletionLog.error("Asset writer already cancelled");
       completion({std::nullopt, failure(ScreenRecordingError(
                                     "Asset writer already cancelled, cannot complete recording"))});
     }
@@ -454,24 +457,25 @@ ScreenCaptureRecorder::CompletionResult ScreenCaptureRecorder::finishFile(const 
 }
 
 ScreenCaptureRecorder::Components ScreenCaptureRecorder::drainCapture() {
-  Logger::info("[RECORDING_COMPLETION] Stopping stream capture...");
+  kRecordingCompletionLog.info("Stopping stream capture...");
   try {
     stopCaptureAndDetach(env_.stopTimeoutSeconds);
   } catch (...) {
-    Logger::warning("[RECORDING_COMPLETION] Stream stop failed (" +
-                    errorMessage(std::current_exception()) + ") — finalizing what was captured anyway");
+    kRecordingCompletionLog.warning("Stream stop failed (" +
+                                    errorMessage(std::current_exception()) +
+                                    ") — finalizing what was captured anyway");
   }
   Components parts = components();
-  Logger::info("[RECORDING_COMPLETION] Preparing stream output for completion...");
+  kRecordingCompletionLog.info("Preparing stream output for completion...");
   parts.output->prepareForCompletion();
   parts.output->markNoMoreBuffersExpected();
-  Logger::info("[RECORDING_COMPLETION] Waiting for encoder to drain all pending frames...");
+  kRecordingCompletionLog.info("Waiting for encoder to drain all pending frames...");
   constexpr double kDrainTimeout = 5.0;
   if (parts.output->waitUntilDrained(kDrainTimeout)) {
-    Logger::info("[RECORDING_COMPLETION] Encoder drained successfully, all frames processed");
+    kRecordingCompletionLog.info("Encoder drained successfully, all frames processed");
   } else {
-    Logger::warning("[RECORDING_COMPLETION] Encoder drain timeout after " +
-                    formatDouble(kDrainTimeout) + "s - proceeding anyway");
+    kRecordingCompletionLog.warning("Encoder drain timeout after " + formatDouble(kDrainTimeout) +
+                                    "s - proceeding anyway");
   }
   return parts;
 }
@@ -479,11 +483,11 @@ ScreenCaptureRecorder::Components ScreenCaptureRecorder::drainCapture() {
 std::optional<ScreenCaptureRecorder::CompletionResult>
 ScreenCaptureRecorder::checkWriterBeforeFinishing(const Components& parts) {
   const AssetWriterStatus status = parts.writer->status();
-  Logger::info("[RECORDING_COMPLETION] Asset writer status after stream stop: " +
-               std::to_string(statusNumber(status)));
+  kRecordingCompletionLog.info("Asset writer status after stream stop: " +
+                               std::to_string(statusNumber(status)));
   if (status == AssetWriterStatus::completed && !parts.writer->error()) {
-    Logger::warning(
-        "[RECORDING_COMPLETION] Asset writer already completed before finalization; using "
+    kRecordingCompletionLog.warning(
+        "Asset writer already completed before finalization; using "
         "existing file without calling finishWriting again");
     return CompletionResult{parts.url, nullptr};
   }
@@ -492,8 +496,9 @@ ScreenCaptureRecorder::checkWriterBeforeFinishing(const Components& parts) {
         writerErrorOr(*parts.writer, "Asset writer not in writing state at finalization (status: " +
                                          std::to_string(statusNumber(status)) +
                                          "); skipped finishWriting to avoid a crash");
-    Logger::error("[RECORDING_COMPLETION] Cannot finalize — writer status " +
-                  std::to_string(statusNumber(status)) + ": " + errorMessage(error));
+    kRecordingCompletionLog.error("Cannot finalize — writer status " +
+                                  std::to_string(statusNumber(status)) + ": " +
+                                  errorMessage(error));
     return CompletionResult{std::nullopt, error};
   }
   return std::nullopt;
@@ -501,7 +506,7 @@ ScreenCaptureRecorder::checkWriterBeforeFinishing(const Components& parts) {
 
 ScreenCaptureRecorder::SessionEnd ScreenCaptureRecorder::endSession(const Components& parts,
                                                                     MediaTime endHostTime) {
-  Logger::info("[STREAM_OUTPUT] Starting minimal finalization...");
+  kStreamOutputLog.info("Starting minimal finalization...");
   SessionEnd end{MediaTime::zero(), nullptr};
   writerQueue_->sync([&] {
     const MediaTime last = parts.output->snapshot().lastWrittenPTS;
@@ -510,7 +515,7 @@ ScreenCaptureRecorder::SessionEnd ScreenCaptureRecorder::endSession(const Compon
       if (auto trailing = parts.output->appendTrailingFrame(endHostTime)) end.at = *trailing;
     }
   });
-  Logger::info("[RECORDING_COMPLETION] Ending session at PTS: " + formatDouble(end.at.seconds()));
+  kRecordingCompletionLog.info("Ending session at PTS: " + formatDouble(end.at.seconds()));
   writerQueue_->sync([&] {
     if (parts.writer->status() == AssetWriterStatus::writing) {
       parts.writer->endSession(end.at);
@@ -522,60 +527,60 @@ ScreenCaptureRecorder::SessionEnd ScreenCaptureRecorder::endSession(const Compon
     }
   });
   if (end.error) {
-    Logger::error("[RECORDING_COMPLETION] Skipped finishWriting — " + errorMessage(end.error));
+    kRecordingCompletionLog.error("Skipped finishWriting — " + errorMessage(end.error));
   }
   return end;
 }
 
 void ScreenCaptureRecorder::awaitFinishWriting(const Components& parts) {
-  Logger::info("[RECORDING_COMPLETION] Calling await finishWriting...");
+  kRecordingCompletionLog.info("Calling await finishWriting...");
   Continuation<bool> finished;
   writerQueue_->sync([&] { parts.writer->finishWriting([finished] { finished.resume(true); }); });
   // The writer's finish has no bound of its own: say so in the log while
   // waiting, rather than give up on a file that may still be finished.
   if (!finished.await(env_.finishWritingWatchdog)) {
-    Logger::warning(formatString(
-        "[RECORDING_COMPLETION] finishWriting has not completed after %.1fs; still waiting",
-        std::chrono::duration<double>(env_.finishWritingWatchdog).count()));
+    kRecordingCompletionLog.warning(
+        formatString("finishWriting has not completed after %.1fs; still waiting",
+                     std::chrono::duration<double>(env_.finishWritingWatchdog).count()));
     finished.await();
   }
-  Logger::info("[RECORDING_COMPLETION] finishWriting completed");
+  kRecordingCompletionLog.info("finishWriting completed");
 }
 
 ScreenCaptureRecorder::CompletionResult ScreenCaptureRecorder::checkWrittenFile(
     const Components& parts, MediaTime endTime) {
   const std::filesystem::path& url = parts.url;
   const AssetWriterStatus status = parts.writer->status();
-  Logger::info("[RECORDING_COMPLETION] Final status: " + std::to_string(statusNumber(status)));
+  kRecordingCompletionLog.info("Final status: " + std::to_string(statusNumber(status)));
   std::error_code ec;
   auto size = std::filesystem::file_size(url, ec);
   if (ec) size = 0;
-  Logger::info(
-      formatString("[RECORDING_COMPLETION] DIAG main video on disk — endSessionPTS=%.3fs "
+  kRecordingCompletionLog.info(
+      formatString("DIAG main video on disk — endSessionPTS=%.3fs "
                    "size=%lluB path=%s",
                    endTime.seconds(), static_cast<unsigned long long>(size), url.string().c_str()));
   const auto snap = parts.output->snapshot();
-  Logger::info("[RECORDING_COMPLETION] DIAG main video frames — written=" +
-               std::to_string(snap.totalFramesWritten) +
-               " dropped=" + std::to_string(snap.droppedFrameCount));
+  kRecordingCompletionLog.info(
+      "DIAG main video frames — written=" + std::to_string(snap.totalFramesWritten) +
+      " dropped=" + std::to_string(snap.droppedFrameCount));
   if (auto error = parts.writer->error()) {
-    Logger::error("[RECORDING_COMPLETION] Asset writer error: " + error->errorDescription());
+    kRecordingCompletionLog.error("Asset writer error: " + error->errorDescription());
     return {std::nullopt, failure(*error)};
   }
   if (status != AssetWriterStatus::completed) {
-    Logger::error("[RECORDING_COMPLETION] Unexpected final status: " +
-                  std::to_string(statusNumber(status)));
+    kRecordingCompletionLog.error("Unexpected final status: " +
+                                  std::to_string(statusNumber(status)));
     return {std::nullopt, failure(ScreenRecordingError("Unexpected writer status: " +
                                                        std::to_string(statusNumber(status))))};
   }
-  Logger::success("[RECORDING_COMPLETION] Recording completed successfully");
+  kRecordingCompletionLog.success("Recording completed successfully");
   return {url, nullptr};
 }
 
 void ScreenCaptureRecorder::stopCaptureAndDetach(double timeoutSeconds) {
   Components parts = components();
   if (streamStoppedBySystem()) {
-    Logger::info("[RECORDING_COMPLETION] Stream was already stopped by the system");
+    kRecordingCompletionLog.info("Stream was already stopped by the system");
     parts.stream->removeStreamOutput(parts.output, StreamOutputType::screen);
     return;
   }
@@ -583,18 +588,18 @@ void ScreenCaptureRecorder::stopCaptureAndDetach(double timeoutSeconds) {
   std::weak_ptr<ScreenCaptureRecorder> weak = weak_from_this();
   parts.stream->stopCapture([stopped, weak, parts](std::optional<MediaError> error) {
     if (error) {
-      Logger::error("[RECORDING_COMPLETION] Stream stop error: " + error->errorDescription());
+      kRecordingCompletionLog.error("Stream stop error: " + error->errorDescription());
       stopped.resume(failure(*error));
       return;
     }
-    Logger::info("[RECORDING_COMPLETION] Stream capture stopped successfully");
+    kRecordingCompletionLog.info("Stream capture stopped successfully");
     if (weak.lock()) {
       try {
         parts.stream->removeStreamOutput(parts.output, StreamOutputType::screen);
-        Logger::info("[RECORDING_COMPLETION] Stream output detached");
+        kRecordingCompletionLog.info("Stream output detached");
       } catch (...) {
-        Logger::warning("[RECORDING_COMPLETION] Failed to detach stream output: " +
-                        errorMessage(std::current_exception()));
+        kRecordingCompletionLog.warning("Failed to detach stream output: " +
+                                        errorMessage(std::current_exception()));
       }
     }
     stopped.resume(true);
@@ -604,7 +609,7 @@ void ScreenCaptureRecorder::stopCaptureAndDetach(double timeoutSeconds) {
   if (!stopped.await(timeout)) {
     // Nobody else resumes it now; a late stop only logs.
     stopped.resume(false);
-    Logger::error("[RECORDING_COMPLETION] Timeout waiting for stream capture to stop");
+    kRecordingCompletionLog.error("Timeout waiting for stream capture to stop");
     throw ScreenRecordingError("Timed out waiting for stream capture to stop");
   }
 }
@@ -654,7 +659,7 @@ void ScreenCaptureRecorder::resumeAfterSystemStop() {
     std::lock_guard lock(streamStopLock_);
     streamStoppedBySystem_ = false;
   }
-  Logger::info("[SCREEN_RECORDER] Capture resumed on a new stream after the system stopped it");
+  kScreenRecorderLog.info("Capture resumed on a new stream after the system stopped it");
 }
 
 void ScreenCaptureRecorder::cancel() {

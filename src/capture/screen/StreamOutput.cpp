@@ -12,6 +12,8 @@
 namespace quendix {
 namespace {
 
+constexpr Logger::Component kStreamOutputLog{"STREAM_OUTPUT"};
+
 // Never destroyed: the writer's queue may still read it while the process
 // exits.
 const Logger::Tags& kMetricTags = *new Logger::Tags{{"component", "StreamOutput"}};
@@ -407,12 +409,12 @@ std::optional<MediaTime> StreamOutput::appendTrailingFrame(MediaTime endHostTime
   if (repeated && videoInput_->append(*repeated)) {
     lastWrittenPTS_ = end;
     lastSampleBuffer_ = repeated;
-    Logger::info(formatString("[STREAM_OUTPUT] Kept %.2fs of unchanged screen at the end",
-                              (end - lastSampleTimestamp_).seconds()));
+    kStreamOutputLog.info(formatString("Kept %.2fs of unchanged screen at the end",
+                                       (end - lastSampleTimestamp_).seconds()));
     return end;
   }
-  Logger::warning(
-      "[STREAM_OUTPUT] Couldn't repeat the last frame at the end \u2014 the video ends at its last "
+  kStreamOutputLog.warning(
+      "Couldn't repeat the last frame at the end \u2014 the video ends at its last "
       "change");
   return std::nullopt;
 }
@@ -482,27 +484,25 @@ void StreamOutput::prepareForCompletion() {
 void StreamOutput::prepareForCompletionOnWriterQueue() {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   if (finalizing()) {
-    Logger::info("[STREAM_OUTPUT] prepareForCompletion already prepared \u2014 skipping");
+    kStreamOutputLog.info("prepareForCompletion already prepared \u2014 skipping");
     return;
   }
-  Logger::info("[STREAM_OUTPUT] Starting prepareForCompletion...");
+  kStreamOutputLog.info("Starting prepareForCompletion...");
   phase_ = sessionStarted() ? Phase::finalizing : Phase::finalizingBeforeSession;
   if (isPaused_) {
-    Logger::info(
-        "[STREAM_OUTPUT] Was paused during completion \u2014 no post-resume frames expected");
+    kStreamOutputLog.info("Was paused during completion \u2014 no post-resume frames expected");
     isPaused_ = false;
     timeLine_.dropPause();
   }
   if (lastSampleTimestamp_.isValid()) {
-    Logger::info(formatString("[STREAM_OUTPUT] Total recording duration: %.2fs",
-                              lastSampleTimestamp_.seconds()));
+    kStreamOutputLog.info(
+        formatString("Total recording duration: %.2fs", lastSampleTimestamp_.seconds()));
   }
   if (const MediaTime adjustment = timeLine_.timeAdjustment();
       adjustment.isValid() && adjustment > MediaTime::zero()) {
-    Logger::info(
-        formatString("[STREAM_OUTPUT] Total pause gap compacted: %.2fs", adjustment.seconds()));
+    kStreamOutputLog.info(formatString("Total pause gap compacted: %.2fs", adjustment.seconds()));
   }
-  Logger::info("[STREAM_OUTPUT] Frame Statistics:");
+  kStreamOutputLog.info("Frame Statistics:");
   Logger::info("  - Total frames written: " + std::to_string(totalFramesWritten_));
   Logger::info("  - Encoder dropped frames: " + std::to_string(droppedFrameCount_));
   Logger::info("  - Idle/incomplete frames (VFR, not encoder pressure): " +
@@ -510,19 +510,19 @@ void StreamOutput::prepareForCompletionOnWriterQueue() {
   Logger::info("  - Recording mode: VFR (Variable Frame Rate)");
   Logger::info("  - Server will normalize to 60fps CFR for processing");
   if (droppedFrameCount_ == 0) {
-    Logger::info(
-        formatString("[STREAM_OUTPUT] Recording completed with no encoder dropped frames "
+    kStreamOutputLog.info(
+        formatString("Recording completed with no encoder dropped frames "
                      "(idle/incomplete=%d, written=%lld)",
                      idleOrIncompleteFrames_, static_cast<long long>(totalFramesWritten_)));
   } else {
-    Logger::warning(formatString(
-        "[STREAM_OUTPUT] Recording completed with encoder dropped frames: "
+    kStreamOutputLog.warning(formatString(
+        "Recording completed with encoder dropped frames: "
         "%d (idle/incomplete=%d, written=%lld)",
         droppedFrameCount_, idleOrIncompleteFrames_, static_cast<long long>(totalFramesWritten_)));
   }
   if (idleOrIncompleteFrames_ > 0) {
-    Logger::info(
-        formatString("[STREAM_OUTPUT] VFR idle/incomplete frames discarded (expected on "
+    kStreamOutputLog.info(
+        formatString("VFR idle/incomplete frames discarded (expected on "
                      "static screen, not encoder pressure): %d",
                      idleOrIncompleteFrames_));
   }
@@ -537,15 +537,14 @@ void StreamOutput::prepareForCompletionOnWriterQueue() {
     undelivered = captureUndelivered_;
   }
   if (upstream > 0) {
-    Logger::warning(formatString(
-        "[STREAM_OUTPUT] %d frames dropped before the writer (writer queue backlog)", upstream));
+    kStreamOutputLog.warning(
+        formatString("%d frames dropped before the writer (writer queue backlog)", upstream));
   }
   if (undelivered > 0) {
-    Logger::warning(formatString(
-        "[STREAM_OUTPUT] %ld screen changes not captured (every capture buffer was in use)",
-        undelivered));
+    kStreamOutputLog.warning(formatString(
+        "%ld screen changes not captured (every capture buffer was in use)", undelivered));
   }
-  Logger::success("[STREAM_OUTPUT] prepareForCompletion completed successfully");
+  kStreamOutputLog.success("prepareForCompletion completed successfully");
 }
 
 void StreamOutput::markNoMoreBuffersExpected() {

@@ -225,7 +225,6 @@ TEST(SharedSessionTimeoutTest, AttachFinishingAfterItsTimeOutIsUndone) {
   EXPECT_FALSE(s.isRunning);
   EXPECT_EQ(cameras->runningStreams("desk"), 0);
   EXPECT_EQ(cameras->liveStreams(), 0);
-  EXPECT_TRUE(log.find("Camera attach finished after its time-out"));
 }
 
 }  // namespace

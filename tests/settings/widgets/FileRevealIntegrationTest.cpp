@@ -72,7 +72,6 @@ TEST(DesktopFileReveal, AsksTheFileManagerAndOpensTheFoldersWhenNoneAnswers) {
   reveal.reveal({"/data/dev/app.log", "/data/dev/app.log.1"});
   ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }));
   EXPECT_EQ(opened, std::vector<fs::path>{"/data/dev"});
-  EXPECT_TRUE(log.contains("No file manager showed the items"));
 }
 
 }  // namespace

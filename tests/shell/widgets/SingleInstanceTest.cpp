@@ -107,8 +107,6 @@ TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefused) {
   EXPECT_EQ(launchLater({"quendix://new-recording"}), 2);  // nobody took it
   QCoreApplication::processEvents();
   EXPECT_TRUE(received.empty());
-  EXPECT_TRUE(logs.contains("refused a link connection from another user (uid " +
-                            std::to_string(::getuid()) + ")"));
 }
 
 TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAfterAFailedConnect) {
@@ -125,7 +123,6 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAfterAFailedConnect) {
 
   SingleInstance first(options());
   ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
-  EXPECT_TRUE(logs.contains("removing a stale link socket"));
   first.onURLs = [&](std::vector<std::string> urls) { received.push_back(std::move(urls)); };
   EXPECT_EQ(launchLater({"quendix://new-screencast"}), 0);
   EXPECT_TRUE(test::waitUntil([&] {

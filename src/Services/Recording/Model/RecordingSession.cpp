@@ -9,6 +9,8 @@
 namespace quendix {
 namespace {
 
+constexpr Logger::Component kSessionLog{"SESSION"};
+
 using Phase = RecordingSession::Phase;
 
 RecordingSession::Date wallNow() {
@@ -145,16 +147,16 @@ bool RecordingSession::transition(const std::optional<PhaseSet>& from, Phase to,
     }
   }
 
-  const std::string prefix = "[SESSION] " + std::string(rawValue(source_)) + " " + shortId() + ": ";
+  const std::string prefix = std::string(rawValue(source_)) + " " + shortId() + ": ";
   if (!applied) {
     if (!blocking && to == old) return false;
     std::string line =
         prefix + std::string(rawValue(old)) + " → " + std::string(rawValue(to)) + " refused";
     if (blocking) line += " (" + std::string(rawValue(*blocking)) + " running)";
-    Logger::warning(line);
+    kSessionLog.warning(line);
     return false;
   }
-  Logger::info(prefix + std::string(rawValue(old)) + " → " + std::string(rawValue(to)));
+  kSessionLog.info(prefix + std::string(rawValue(old)) + " → " + std::string(rawValue(to)));
   Logger::metric("recording.state.transition", 1, {{"to", std::string(rawValue(to))}});
   notifyChanged();
   return true;
@@ -173,15 +175,15 @@ bool RecordingSession::beginOperation(Operation operation, const PhaseSet& from)
       began = true;
     }
   }
-  const std::string prefix = "[SESSION] " + std::string(rawValue(source_)) + " " + shortId() +
-                             ": " + std::string(rawValue(operation));
+  const std::string prefix =
+      std::string(rawValue(source_)) + " " + shortId() + ": " + std::string(rawValue(operation));
   if (!began) {
     std::string line = prefix + " refused (" + std::string(rawValue(phase));
     if (running) line += ", " + std::string(rawValue(*running)) + " running";
-    Logger::warning(line + ")");
+    kSessionLog.warning(line + ")");
     return false;
   }
-  Logger::info(prefix + " began");
+  kSessionLog.info(prefix + " began");
   notifyChanged();
   return true;
 }

@@ -10,6 +10,8 @@
 
 namespace quendix {
 
+constexpr Logger::Component kSessionLog{"SESSION"};
+
 RecordingSessionCenter& RecordingSessionCenter::shared() {
   // Never destroyed: blocks on the main queue may still reach it at exit.
   static auto* instance =
@@ -30,8 +32,8 @@ std::shared_ptr<RecordingSession> RecordingSessionCenter::begin(RecordingSession
     if (current_) {
       auto phase = current_->phase();
       if (isActivePhase(phase)) {
-        Logger::warning("[SESSION] start ignored — a recording is already " +
-                        std::string(rawValue(phase)));
+        kSessionLog.warning("start ignored — a recording is already " +
+                            std::string(rawValue(phase)));
         return nullptr;
       }
     }
@@ -42,7 +44,7 @@ std::shared_ptr<RecordingSession> RecordingSessionCenter::begin(RecordingSession
   session->setOnChange([weak](RecordingSession& changed) {
     if (auto center = weak.lock()) center->publish(changed);
   });
-  Logger::info("[SESSION] " + std::string(rawValue(source)) + " " + session->shortId() + ": began");
+  kSessionLog.info(std::string(rawValue(source)) + " " + session->shortId() + ": began");
   publish(*session);
   return session;
 }

@@ -7,6 +7,8 @@
 
 namespace quendix {
 
+constexpr Logger::Component kSystemProtectionLog{"SYSTEM_PROTECTION"};
+
 using Kind = PowerAssertions::Kind;
 
 SystemProtectionManager& SystemProtectionManager::shared() {
@@ -35,66 +37,66 @@ bool SystemProtectionManager::preventDisplaySleep() {
 
 bool SystemProtectionManager::enableRecordingProtections() {
   if (isProtectionActive_) {
-    Logger::warning("[SYSTEM_PROTECTION] Protections already active");
+    kSystemProtectionLog.warning("Protections already active");
     return true;
   }
-  Logger::info("[SYSTEM_PROTECTION] Enabling recording protections...");
+  kSystemProtectionLog.info("Enabling recording protections...");
   const bool system = preventSystemSleep();
   if (system) {
-    Logger::success("[SYSTEM_PROTECTION] ✓ System sleep prevention enabled");
+    kSystemProtectionLog.success("✓ System sleep prevention enabled");
   } else {
-    Logger::error("[SYSTEM_PROTECTION] ✗ Failed to prevent system sleep");
+    kSystemProtectionLog.error("✗ Failed to prevent system sleep");
   }
   const bool display = preventDisplaySleep();
   if (display) {
-    Logger::success("[SYSTEM_PROTECTION] ✓ Display sleep prevention enabled");
+    kSystemProtectionLog.success("✓ Display sleep prevention enabled");
   } else {
-    Logger::error("[SYSTEM_PROTECTION] ✗ Failed to prevent display sleep");
+    kSystemProtectionLog.error("✗ Failed to prevent display sleep");
   }
   if (system && display) {
     isProtectionActive_ = true;
-    Logger::success("[SYSTEM_PROTECTION] All recording protections enabled successfully");
+    kSystemProtectionLog.success("All recording protections enabled successfully");
     return true;
   }
-  Logger::warning("[SYSTEM_PROTECTION] Some protections failed, cleaning up...");
+  kSystemProtectionLog.warning("Some protections failed, cleaning up...");
   releaseRecordingAssertions();
   return false;
 }
 
 void SystemProtectionManager::disableRecordingProtections() {
   if (!isProtectionActive_) {
-    Logger::info("[SYSTEM_PROTECTION] No active protections to disable");
+    kSystemProtectionLog.info("No active protections to disable");
     return;
   }
   releaseRecordingAssertions();
 }
 
 void SystemProtectionManager::releaseRecordingAssertions() {
-  Logger::info("[SYSTEM_PROTECTION] Disabling recording protections...");
+  kSystemProtectionLog.info("Disabling recording protections...");
   if (sleepAssertionID_ != PowerAssertions::kNoAssertion) {
     if (int code = power_->release(sleepAssertionID_); code != 0) {
-      Logger::error("[SYSTEM_PROTECTION] ✗ Failed to release system sleep assertion (error: " +
-                    std::to_string(code) + ")");
+      kSystemProtectionLog.error(
+          "✗ Failed to release system sleep assertion (error: " + std::to_string(code) + ")");
     } else {
-      Logger::success("[SYSTEM_PROTECTION] ✓ System sleep prevention released");
+      kSystemProtectionLog.success("✓ System sleep prevention released");
       sleepAssertionID_ = PowerAssertions::kNoAssertion;
     }
   }
   if (displayAssertionID_ != PowerAssertions::kNoAssertion) {
     if (int code = power_->release(displayAssertionID_); code != 0) {
-      Logger::error("[SYSTEM_PROTECTION] ✗ Failed to release display sleep assertion (error: " +
-                    std::to_string(code) + ")");
+      kSystemProtectionLog.error(
+          "✗ Failed to release display sleep assertion (error: " + std::to_string(code) + ")");
     } else {
-      Logger::success("[SYSTEM_PROTECTION] ✓ Display sleep prevention released");
+      kSystemProtectionLog.success("✓ Display sleep prevention released");
       displayAssertionID_ = PowerAssertions::kNoAssertion;
     }
   }
   isProtectionActive_ = false;
-  Logger::success("[SYSTEM_PROTECTION] All recording protections disabled");
+  kSystemProtectionLog.success("All recording protections disabled");
 }
 
 void SystemProtectionManager::forceDisableProtections() {
-  Logger::warning("[SYSTEM_PROTECTION] Force disabling all protections...");
+  kSystemProtectionLog.warning("Force disabling all protections...");
   if (sleepAssertionID_ != PowerAssertions::kNoAssertion) {
     power_->release(sleepAssertionID_);
     sleepAssertionID_ = PowerAssertions::kNoAssertion;
@@ -104,7 +106,7 @@ void SystemProtectionManager::forceDisableProtections() {
     displayAssertionID_ = PowerAssertions::kNoAssertion;
   }
   isProtectionActive_ = false;
-  Logger::warning("[SYSTEM_PROTECTION] Force disable completed");
+  kSystemProtectionLog.warning("Force disable completed");
 }
 
 void SystemProtectionManager::beginUploadActivity() {
@@ -115,8 +117,8 @@ void SystemProtectionManager::beginUploadActivity() {
     uploadAssertionID_ = taken.id;
   } else {
     uploadAssertionID_ = PowerAssertions::kNoAssertion;
-    Logger::warning("[SYSTEM_PROTECTION] Couldn't keep the computer awake for the upload (error: " +
-                    std::to_string(taken.code) + ")");
+    kSystemProtectionLog.warning("Couldn't keep the computer awake for the upload (error: " +
+                                 std::to_string(taken.code) + ")");
   }
 }
 
