@@ -227,165 +227,183 @@ void RecordingManager::startRecording(const StartParameters& parameters) {
 
 void RecordingManager::runStart(const std::shared_ptr<RecordingSession>& session,
                                 const StartParameters& p) {
-  auto& state = env_.state;
-  auto& defaults = state.userDefaults;
-  std::optional<Task<StartAnswer>> request;
   std::optional<StartAnswer> answer;
   try {
-    bool allowed = true;
-    onMain([&] { allowed = env_.start.allowsRecording(); });
-    if (!allowed) {
+    if (!preflight()) {
       session->transition(std::nullopt, Phase::done);
       return;
     }
-    if (!env_.controls.ensureRecordingPermissions()) {
-      fail(RecordingManagerError::make(RecordingManagerError::Kind::permissionDenied));
-    }
-    if (const auto free = env_.start.freeDiskSpace(); free && *free < kMinimumFreeBytes) {
-      fail(RecordingManagerError::notEnoughDiskSpace(*free));
-    }
-    if (defaults.boolForKey(kIsRecordingKey)) {
-      Logger::warning("[RECORDING_MANAGER] Clearing stale isRecording flag before start");
-      defaults.set(kIsRecordingKey, false);
-    }
-    onMain([&] { env_.start.showSystemAudioSkippedNoticeIfNeeded(); });
-    onMain([&] { env_.tracks.clearLiveRecordingUIFlag(); });
-
-    state.setCompanionTimelineStartMediaTime(std::nullopt);
-    env_.tracks.prepareEvents();
-    state.configureTarget(p.displayId, p.window, p.excludingWindows, p.applications,
-                          p.excludingApplications, p.screenFrame, p.windowFrameOverride,
-                          p.captureRegion);
-    state.isCountdownCancelled = false;
-    state.isCountdownSkipped = false;
-    state.setPreparationOverlayDismissedForCapture(false);
-
-    onMain([&] { showPreparationOverlay(p); });
-    onMain([&] {
-      env_.controls.clearTargetSelection();
-      env_.controls.hideAllRecordingOverlays();
-    });
-    if (p.window) {
-      try {
-        onMain([&] { env_.start.focusWindow(*p.window); });
-      } catch (...) {
-        const auto description = localizedDescription(std::current_exception());
-        onMain([&] { env_.countdown.close(); });
-        fail(RecordingManagerError::recordingPreparationFailed(description));
-      }
-    }
-
-    request = beginStartRequest(p);
-
-    auto countdown = Task<>::detached(
-        [this](std::stop_token stop) { preparation_.countdownDelay(std::move(stop)); });
-    // The card's buttons read the task on the main thread.
-    onMain([&] { state.countdownTask = countdown; });
-    session->transition(std::nullopt, Phase::countdown);
-    countdown.value();
-
-    if (state.isCountdownCancelled) {
-      Logger::info("Recording was cancelled during countdown.");
-      request->cancel();
-      cancelStartRequest(*request);
-      onMain([&] { env_.countdown.close(); });
-      session->transition(std::nullopt, Phase::done);
-      return;
-    }
-    // Deleted during the countdown: nothing may be captured, and a recording
-    // the service opens must not be left behind.
-    if (startWasAbandoned(session)) {
-      request->cancel();
-      cancelStartRequest(*request);
-      abandonStart(std::nullopt);
-      return;
-    }
-
-    DispatchQueue::main().async([&countdown = env_.countdown] { countdown.showStarting(); });
-    if (p.window) {
-      try {
-        onMain([&] { env_.start.focusWindow(*p.window); });
-      } catch (...) {
-        const auto description = localizedDescription(std::current_exception());
-        request->cancel();
-        cancelStartRequest(*request);
-        fail(RecordingManagerError::recordingPreparationFailed("Failed to focus window: " +
-                                                               description));
-      }
-    }
-
-    try {
-      answer = request->value();
-    } catch (const CancellationError&) {
-      fail(RecordingManagerError::recordingPreparationFailed(
-          "Recording session setup was interrupted."));
-    }
-    if (startWasAbandoned(session)) {
-      abandonStart(answer);
-      return;
-    }
-
-    state.currentTeamId = answer->teamId;
-    defaults.set(kRecordingIdKey, answer->recordingId);
-    session->setRecordingId(answer->recordingId);
-    state.microphoneCaptureDidFail = false;
-    state.microphoneWasEnabledForSession = false;
-    state.microphoneLostDuringRecording = false;
-
-    env_.tracks.prepareMicrophone();
-    checkMicrophone(
-        "[RECORDING_MANAGER] Microphone prepare flagged failure — aborting start before screen "
-        "init",
-        "Microphone capture failed during preparation");
-
-    std::vector<std::uint32_t> ownWindows;
-    onMain([&] {
-      if (env_.preferences.isCameraEnabled()) {
-        if (auto number = env_.controls.warmUpCameraBubble()) ownWindows.push_back(*number);
-      }
-      if (auto number = env_.controls.warmUpRecordingBar()) ownWindows.push_back(*number);
-      if (auto number = env_.countdown.panelWindowNumber()) ownWindows.push_back(*number);
-    });
-    state.excludingWindows = env_.tracks.resolveExcludedWindows(ownWindows);
-
-    env_.tracks.prepareSystemAudio();
-
-    if (env_.preferences.isStartBeepEnabled()) {
-      std::optional<double> cue;
-      onMain([&] { cue = env_.start.playStartCue(); });
-      if (!cue) {
-        Logger::warning("[STARTUP_SOUND] Player unavailable; skipping start cue");
-      } else if (*cue > 0) {
-        Clock::current().sleepFor(std::chrono::duration_cast<Clock::Duration>(
-            std::chrono::duration<double>(*cue)));
-      }
-    }
-
-    checkMicrophone(
-        "[RECORDING_MANAGER] Microphone failed during start cue — aborting before arm/screen init",
-        "Microphone capture failed before recording started");
-    env_.tracks.armMicrophone();
-    checkMicrophone(
-        "[RECORDING_MANAGER] Microphone arm flagged failure — aborting start before screen init",
-        "Microphone capture failed while arming");
-
-    if (startWasAbandoned(session)) {
-      abandonStart(answer);
-      return;
-    }
-    onMain([&] { env_.tracks.installLiveRecordingUI(); });
-    env_.tracks.initializeScreenCapture();
-    checkMicrophone(
-        "[RECORDING_MANAGER] Microphone failed during screen init — aborting before "
-        "isRecording=true",
-        "Microphone capture failed while starting screen recording");
-
+    prepareTarget(p);
+    presentCountdown(p);
+    const auto request = beginStartRequest(p);
+    if (!countDown(session, request)) return;
+    answer = awaitServiceAnswer(p, request);
+    if (endIfAbandoned(session, answer)) return;
+    adoptAnswer(session, *answer);
+    armTracks();
+    if (endIfAbandoned(session, answer)) return;
+    startScreenCapture();
     goLive(session, *answer);
   } catch (const StartFailure& failure) {
     failStart(failure.error, answer, failure.where);
   } catch (...) {
     failStart(std::current_exception(), answer, std::source_location::current());
   }
+}
+
+bool RecordingManager::preflight() {
+  bool allowed = true;
+  onMain([&] { allowed = env_.start.allowsRecording(); });
+  if (!allowed) return false;
+  if (!env_.controls.ensureRecordingPermissions()) {
+    fail(RecordingManagerError::make(RecordingManagerError::Kind::permissionDenied));
+  }
+  if (const auto free = env_.start.freeDiskSpace(); free && *free < kMinimumFreeBytes) {
+    fail(RecordingManagerError::notEnoughDiskSpace(*free));
+  }
+  auto& defaults = env_.state.userDefaults;
+  if (defaults.boolForKey(kIsRecordingKey)) {
+    Logger::warning("[RECORDING_MANAGER] Clearing stale isRecording flag before start");
+    defaults.set(kIsRecordingKey, false);
+  }
+  return true;
+}
+
+void RecordingManager::prepareTarget(const StartParameters& p) {
+  auto& state = env_.state;
+  onMain([&] { env_.start.showSystemAudioSkippedNoticeIfNeeded(); });
+  onMain([&] { env_.tracks.clearLiveRecordingUIFlag(); });
+
+  state.setCompanionTimelineStartMediaTime(std::nullopt);
+  env_.tracks.prepareEvents();
+  state.configureTarget(p.displayId, p.window, p.excludingWindows, p.applications,
+                        p.excludingApplications, p.screenFrame, p.windowFrameOverride,
+                        p.captureRegion);
+  state.isCountdownCancelled = false;
+  state.isCountdownSkipped = false;
+  state.setPreparationOverlayDismissedForCapture(false);
+}
+
+void RecordingManager::presentCountdown(const StartParameters& p) {
+  onMain([&] { showPreparationOverlay(p); });
+  onMain([&] {
+    env_.controls.clearTargetSelection();
+    env_.controls.hideAllRecordingOverlays();
+  });
+  if (const auto failure = focusTargetWindow(p)) {
+    onMain([&] { env_.countdown.close(); });
+    fail(RecordingManagerError::recordingPreparationFailed(*failure));
+  }
+}
+
+std::optional<std::string> RecordingManager::focusTargetWindow(const StartParameters& p) {
+  if (!p.window) return std::nullopt;
+  try {
+    onMain([&] { env_.start.focusWindow(*p.window); });
+  } catch (...) {
+    return localizedDescription(std::current_exception());
+  }
+  return std::nullopt;
+}
+
+bool RecordingManager::countDown(const std::shared_ptr<RecordingSession>& session,
+                                 const Task<StartAnswer>& request) {
+  auto& state = env_.state;
+  auto countdown = Task<>::detached(
+      [this](std::stop_token stop) { preparation_.countdownDelay(std::move(stop)); });
+  // The card's buttons read the task on the main thread.
+  onMain([&] { state.countdownTask = countdown; });
+  session->transition(std::nullopt, Phase::countdown);
+  countdown.value();
+
+  if (state.isCountdownCancelled) {
+    Logger::info("Recording was cancelled during countdown.");
+    withdrawStartRequest(request);
+    onMain([&] { env_.countdown.close(); });
+    session->transition(std::nullopt, Phase::done);
+    return false;
+  }
+  // Deleted during the countdown: nothing may be captured, and a recording
+  // the service opens must not be left behind.
+  return !endIfAbandoned(session, std::nullopt, &request);
+}
+
+RecordingManager::StartAnswer RecordingManager::awaitServiceAnswer(
+    const StartParameters& p, const Task<StartAnswer>& request) {
+  DispatchQueue::main().async([&countdown = env_.countdown] { countdown.showStarting(); });
+  if (const auto failure = focusTargetWindow(p)) {
+    withdrawStartRequest(request);
+    fail(RecordingManagerError::recordingPreparationFailed("Failed to focus window: " + *failure));
+  }
+  try {
+    return request.value();
+  } catch (const CancellationError&) {
+    fail(RecordingManagerError::recordingPreparationFailed(
+        "Recording session setup was interrupted."));
+  }
+}
+
+void RecordingManager::adoptAnswer(const std::shared_ptr<RecordingSession>& session,
+                                   const StartAnswer& answer) {
+  env_.state.currentTeamId = answer.teamId;
+  env_.state.userDefaults.set(kRecordingIdKey, answer.recordingId);
+  session->setRecordingId(answer.recordingId);
+}
+
+void RecordingManager::armTracks() {
+  auto& state = env_.state;
+  state.microphoneCaptureDidFail = false;
+  state.microphoneWasEnabledForSession = false;
+  state.microphoneLostDuringRecording = false;
+
+  env_.tracks.prepareMicrophone();
+  checkMicrophone(
+      "[RECORDING_MANAGER] Microphone prepare flagged failure — aborting start before screen "
+      "init",
+      "Microphone capture failed during preparation");
+  excludeOwnWindows();
+  env_.tracks.prepareSystemAudio();
+  playStartCue();
+  checkMicrophone(
+      "[RECORDING_MANAGER] Microphone failed during start cue — aborting before arm/screen init",
+      "Microphone capture failed before recording started");
+  env_.tracks.armMicrophone();
+  checkMicrophone(
+      "[RECORDING_MANAGER] Microphone arm flagged failure — aborting start before screen init",
+      "Microphone capture failed while arming");
+}
+
+void RecordingManager::excludeOwnWindows() {
+  std::vector<std::uint32_t> ownWindows;
+  onMain([&] {
+    if (env_.preferences.isCameraEnabled()) {
+      if (auto number = env_.controls.warmUpCameraBubble()) ownWindows.push_back(*number);
+    }
+    if (auto number = env_.controls.warmUpRecordingBar()) ownWindows.push_back(*number);
+    if (auto number = env_.countdown.panelWindowNumber()) ownWindows.push_back(*number);
+  });
+  env_.state.excludingWindows = env_.tracks.resolveExcludedWindows(ownWindows);
+}
+
+void RecordingManager::playStartCue() {
+  if (!env_.preferences.isStartBeepEnabled()) return;
+  std::optional<double> cue;
+  onMain([&] { cue = env_.start.playStartCue(); });
+  if (!cue) {
+    Logger::warning("[STARTUP_SOUND] Player unavailable; skipping start cue");
+  } else if (*cue > 0) {
+    Clock::current().sleepFor(
+        std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(*cue)));
+  }
+}
+
+void RecordingManager::startScreenCapture() {
+  onMain([&] { env_.tracks.installLiveRecordingUI(); });
+  env_.tracks.initializeScreenCapture();
+  checkMicrophone(
+      "[RECORDING_MANAGER] Microphone failed during screen init — aborting before "
+      "isRecording=true",
+      "Microphone capture failed while starting screen recording");
 }
 
 Task<RecordingManager::StartAnswer> RecordingManager::beginStartRequest(const StartParameters& p) {
@@ -417,7 +435,8 @@ Task<RecordingManager::StartAnswer> RecordingManager::beginStartRequest(const St
   });
 }
 
-void RecordingManager::cancelStartRequest(const Task<StartAnswer>& request) {
+void RecordingManager::withdrawStartRequest(const Task<StartAnswer>& request) {
+  request.cancel();
   std::optional<StartAnswer> answer;
   try {
     answer = request.value();
@@ -447,6 +466,15 @@ bool RecordingManager::startWasAbandoned(const std::shared_ptr<RecordingSession>
   // flight, abandons the start as well.
   return s.phase == Phase::done || s.operation == RecordingSession::Operation::delete_ ||
          env_.state.isCountdownCancelled;
+}
+
+bool RecordingManager::endIfAbandoned(const std::shared_ptr<RecordingSession>& session,
+                                      const std::optional<StartAnswer>& answer,
+                                      const Task<StartAnswer>* unanswered) {
+  if (!startWasAbandoned(session)) return false;
+  if (unanswered) withdrawStartRequest(*unanswered);
+  abandonStart(answer);
+  return true;
 }
 
 void RecordingManager::abandonStart(const std::optional<StartAnswer>& answer) {
