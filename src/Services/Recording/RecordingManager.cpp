@@ -83,6 +83,21 @@ std::string joined(const std::vector<std::string>& parts) {
   return out;
 }
 
+// What the upload card says about a recording that stopped early or kept
+// less than it captured; nothing when it did neither.
+std::optional<std::string> stopNotice(std::exception_ptr interruption,
+                                      const std::vector<std::string>& notices) {
+  std::vector<std::string> reasons;
+  if (interruption) reasons.push_back(RecordingManager::earlyStopReason(interruption));
+  reasons.insert(reasons.end(), notices.begin(), notices.end());
+  return reasons.empty() ? std::nullopt : std::optional<std::string>(joined(reasons));
+}
+
+std::exception_ptr missingRecordingId() {
+  return std::make_exception_ptr(
+      RecordingManagerError::recordingCompletionFailed("Recording ID is missing"));
+}
+
 // A failure of the start sequence, with where it was raised for the error
 // handler's report.
 struct StartFailure {
@@ -841,7 +856,6 @@ void RecordingManager::completeRecording() {
 }
 
 void RecordingManager::finishRecording(std::exception_ptr interruption) {
-  auto& state = env_.state;
   const auto session = env_.sessions.current();
   if (!session || !session->transition(RecordingSession::PhaseSet{Phase::recording, Phase::paused},
                                        Phase::finishing)) {
@@ -850,6 +864,22 @@ void RecordingManager::finishRecording(std::exception_ptr interruption) {
                     ") — lifecycle is " + lifecycleWord());
     return;
   }
+  beginFinishing(interruption);
+  const auto offset = microphoneLead();
+  clearTargetMarks();
+  collectEventsAndCompanion();
+  const auto completed = completeTracks();
+  takeDownLiveRecording();
+  if (!completed.files) {
+    failWithNothingToKeep(
+        session, false,
+        completed.error ? completed.error : (interruption ? interruption : missingRecordingId()));
+    return;
+  }
+  keepRecording(session, *completed.files, interruption, offset);
+}
+
+void RecordingManager::beginFinishing(std::exception_ptr interruption) {
   if (interruption) {
     Logger::error("[RECORDING_MANAGER] Recording interrupted — finishing what was captured: " +
                   localizedDescription(interruption));
@@ -857,74 +887,94 @@ void RecordingManager::finishRecording(std::exception_ptr interruption) {
   Logger::info("[RECORDING_MANAGER] Starting completeRecording process");
   setFlag(Flag::completeLoading, true);
   logInitialSystemState();
+}
 
-  const auto offset = state.microphoneOffsetSeconds();
+std::optional<double> RecordingManager::microphoneLead() {
+  const auto offset = env_.state.microphoneOffsetSeconds();
   if (offset) {
     const auto ms = static_cast<long long>(std::llround(*offset * 1000));
     Logger::info("[RECORDING_MANAGER] Microphone leads the video by " + std::to_string(ms) +
                  " ms");
     Logger::metric("recording.microphone_offset_ms", *offset * 1000, kComponent);
   }
+  return offset;
+}
+
+void RecordingManager::clearTargetMarks() {
   onMain([&] {
     env_.controls.removeScrims();
     env_.controls.clearTargetSelection();
   });
+}
 
+void RecordingManager::collectEventsAndCompanion() {
+  const bool capturedEvents = captureEvents();
+  finishCompanionVideo();
+  if (capturedEvents) {
+    Logger::info("[RECORDING_MANAGER] Stopping event tracking after successful event capture");
+  }
+  env_.tracks.stopEvents();
+}
+
+bool RecordingManager::captureEvents() {
+  auto& state = env_.state;
   Logger::info("[RECORDING_MANAGER] Capturing events data asynchronously");
-  bool capturedEvents = false;
   try {
     auto events = EventNormalizationService::maskTypedText(env_.tracks.captureEvents());
     Logger::info("[RECORDING_MANAGER] Async captured events count: " +
                  std::to_string(events.size()));
     state.capturedRawEvents = std::move(events);
-    capturedEvents = true;
+    return true;
   } catch (...) {
     Logger::error("[RECORDING_MANAGER] Failed to capture events — continuing without them: " +
                   localizedDescription(std::current_exception()));
     state.capturedRawEvents = std::vector<TrackedEventData>{};
+    return false;
   }
+}
 
-  if (recordingId()) {
-    try {
-      state.aiInferenceVideoUrl = env_.tracks.finishAIInference();
-    } catch (...) {
-      Logger::warning("Failed to finalize AI inference video: " +
-                      localizedDescription(std::current_exception()));
-      state.aiInferenceVideoUrl.reset();
-    }
+void RecordingManager::finishCompanionVideo() {
+  if (!recordingId()) return;
+  try {
+    env_.state.aiInferenceVideoUrl = env_.tracks.finishAIInference();
+  } catch (...) {
+    Logger::warning("Failed to finalize AI inference video: " +
+                    localizedDescription(std::current_exception()));
+    env_.state.aiInferenceVideoUrl.reset();
   }
-  if (capturedEvents) {
-    Logger::info("[RECORDING_MANAGER] Stopping event tracking after successful event capture");
-  }
-  env_.tracks.stopEvents();
+}
 
+RecordingManager::CompletedTracks RecordingManager::completeTracks() {
   Logger::info("[RECORDING_MANAGER] Starting screen recording completion process");
-  std::optional<RecordingTracks::CompletedFiles> result;
-  std::exception_ptr completionError;
+  CompletedTracks completed;
   if (env_.tracks.hasScreenRecorder()) {
     try {
-      result = env_.tracks.completeScreen();
+      completed.files = env_.tracks.completeScreen();
       Logger::success("[RECORDING_MANAGER] Screen recording completion finished");
     } catch (...) {
-      completionError = std::current_exception();
+      completed.error = std::current_exception();
       Logger::error("[RECORDING_MANAGER] ❌ Recording completion failed with error: " +
-                    localizedDescription(completionError));
-      logCompletionDiagnostics(completionError);
+                    localizedDescription(completed.error));
+      logCompletionDiagnostics(completed.error);
     }
   } else if (env_.tracks.hasDeviceRecording()) {
     try {
-      result = env_.tracks.completeDevice();
+      completed.files = env_.tracks.completeDevice();
     } catch (...) {
-      completionError = std::current_exception();
+      completed.error = std::current_exception();
       Logger::error("[RECORDING_MANAGER] Device recording completion failed: " +
-                    localizedDescription(completionError));
+                    localizedDescription(completed.error));
     }
   } else {
     Logger::error("[RECORDING_MANAGER] Screen recorder not initialized");
-    completionError = std::make_exception_ptr(
+    completed.error = std::make_exception_ptr(
         RecordingManagerError::make(RecordingManagerError::Kind::recorderNotInitialized));
   }
+  return completed;
+}
 
+void RecordingManager::takeDownLiveRecording() {
+  auto& state = env_.state;
   state.userDefaults.set(kIsRecordingKey, false);
   setFlag(Flag::completeLoading, false);
   onMain([&] { env_.controls.tearDownRecordingBar(); });
@@ -932,56 +982,60 @@ void RecordingManager::finishRecording(std::exception_ptr interruption) {
   env_.resources.cleanupRecordingResources(false);
   state.isCountdownCancelled = false;
   state.isCountdownSkipped = false;
+}
 
-  const auto missingId = [] {
-    return std::make_exception_ptr(
-        RecordingManagerError::recordingCompletionFailed("Recording ID is missing"));
-  };
-  if (!result) {
-    failWithNothingToKeep(session, false,
-                          completionError ? completionError
-                                          : (interruption ? interruption : missingId()));
-    return;
-  }
+void RecordingManager::keepRecording(const std::shared_ptr<RecordingSession>& session,
+                                     const RecordingTracks::CompletedFiles& completed,
+                                     std::exception_ptr interruption,
+                                     std::optional<double> microphoneOffset) {
+  auto& state = env_.state;
   const auto context =
-      makeRecordingUploadContext(state, session, offset, env_.services.signedInUserId());
+      makeRecordingUploadContext(state, session, microphoneOffset, env_.services.signedInUserId());
   if (!context) {
-    failWithNothingToKeep(session, true, interruption ? interruption : missingId());
+    failWithNothingToKeep(session, true, interruption ? interruption : missingRecordingId());
     return;
   }
-
-  std::vector<std::string> reasons;
-  if (interruption) reasons.push_back(earlyStopReason(interruption));
-  reasons.insert(reasons.end(), result->notices.begin(), result->notices.end());
-  const std::optional<std::string> reason =
-      reasons.empty() ? std::nullopt : std::optional<std::string>(joined(reasons));
-  const RecordingServices::MediaFiles files{result->video, result->spokenAudio,
-                                            result->microphoneAudio};
+  const auto reason = stopNotice(interruption, completed.notices);
+  const RecordingServices::MediaFiles files{completed.video, completed.spokenAudio,
+                                            completed.microphoneAudio};
   const bool keptLocalCopy = env_.services.preserveLocalCopy(*context, files, reason);
 
   state.resetState();
   session->transition(std::nullopt, Phase::kept);
 
   if (reason) {
-    reportRecordingFailure(
-        interruption ? interruption
-                     : std::make_exception_ptr(
-                           RecordingManagerError::recordingCompletionFailed(*reason)),
-        interruption ? "recording" : "completion", context->teamId(), context->recordingId(),
-        context->startedAt());
-    if (env_.services.askToUpload(context, files.video, *reason)) {
-      if (keptLocalCopy) env_.services.setAwaitingDecisionReason(std::nullopt, context->recordingId());
-    } else {
-      discardFinishedRecording(*context, keptLocalCopy);
-      session->transition(std::nullopt, Phase::done);
-      return;
-    }
+    reportEarlyStop(*context, *reason, interruption);
+    if (!confirmUpload(session, context, files.video, *reason, keptLocalCopy)) return;
   }
   startBackground([&services = env_.services, context, files] {
     services.enqueueUpload(context, files);
   });
   Logger::success(
       "[RECORDING_MANAGER] Local recording completion and handover to upload window successful");
+}
+
+void RecordingManager::reportEarlyStop(const RecordingUploadContext& context,
+                                       const std::string& reason, std::exception_ptr interruption) {
+  reportRecordingFailure(
+      interruption
+          ? interruption
+          : std::make_exception_ptr(RecordingManagerError::recordingCompletionFailed(reason)),
+      interruption ? "recording" : "completion", context.teamId(), context.recordingId(),
+      context.startedAt());
+}
+
+bool RecordingManager::confirmUpload(const std::shared_ptr<RecordingSession>& session,
+                                     const std::shared_ptr<RecordingUploadContext>& context,
+                                     const std::filesystem::path& video, const std::string& reason,
+                                     bool keptLocalCopy) {
+  if (env_.services.askToUpload(context, video, reason)) {
+    if (keptLocalCopy)
+      env_.services.setAwaitingDecisionReason(std::nullopt, context->recordingId());
+    return true;
+  }
+  discardFinishedRecording(*context, keptLocalCopy);
+  session->transition(std::nullopt, Phase::done);
+  return false;
 }
 
 // ---------------------------------------------------------------------------

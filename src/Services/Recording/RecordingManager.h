@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -197,6 +198,35 @@ class RecordingManager {
                  std::source_location where);
   void goLive(const std::shared_ptr<RecordingSession>& session, const StartAnswer& answer);
   double clockStart();
+
+  // The completion in its phases: begin, the microphone's lead, the target's
+  // marks cleared, the events and the companion video collected, the tracks
+  // completed, the live recording taken down, the files kept and handed to
+  // the upload.
+  void beginFinishing(std::exception_ptr interruption);
+  std::optional<double> microphoneLead();
+  void clearTargetMarks();
+  void collectEventsAndCompanion();
+  // False when the events could not be had (the recording goes on without).
+  bool captureEvents();
+  void finishCompanionVideo();
+  struct CompletedTracks {
+    std::optional<RecordingTracks::CompletedFiles> files;
+    std::exception_ptr error;
+  };
+  CompletedTracks completeTracks();
+  void takeDownLiveRecording();
+  void keepRecording(const std::shared_ptr<RecordingSession>& session,
+                     const RecordingTracks::CompletedFiles& completed,
+                     std::exception_ptr interruption, std::optional<double> microphoneOffset);
+  void reportEarlyStop(const RecordingUploadContext& context, const std::string& reason,
+                       std::exception_ptr interruption);
+  // Asks whether to upload a recording that stopped early; false when the
+  // user discards it (then it is gone).
+  bool confirmUpload(const std::shared_ptr<RecordingSession>& session,
+                     const std::shared_ptr<RecordingUploadContext>& context,
+                     const std::filesystem::path& video, const std::string& reason,
+                     bool keptLocalCopy);
 
   void stopLiveUploads();
   void failWithNothingToKeep(const std::shared_ptr<RecordingSession>& session, bool wroteVideo,
