@@ -22,6 +22,7 @@
 #include "capture/screen/ScreenCaptureRecorder.h"
 #include "events/normalization/EventNormalizationService.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "platform/media/MediaError.h"
@@ -39,9 +40,9 @@ using Flag = RecordingControls::Flag;
 
 // Never destroyed: queue threads may still read these while the process
 // exits.
-const std::string& kIsRecordingKey = *new std::string(RecordingState::kIsRecordingKey);
-const std::string& kRecordingIdKey = *new std::string(RecordingState::kRecordingIdKey);
-const Logger::Tags& kComponent = *new Logger::Tags{{"component", "RecordingManager"}};
+const NeverDestroyed<std::string> kIsRecordingKey(RecordingState::kIsRecordingKey);
+const NeverDestroyed<std::string> kRecordingIdKey(RecordingState::kRecordingIdKey);
+const NeverDestroyed<Logger::Tags> kComponent(Logger::Tags{{"component", "RecordingManager"}});
 
 void onMain(const std::function<void()>& block) {
   performOn(DispatchQueue::main(), block);
@@ -164,7 +165,7 @@ void RecordingManager::installNeighbours(Neighbours neighbours) {
 }
 
 RecordingManager& RecordingManager::shared() {
-  static RecordingManager* manager = new RecordingManager(Environment::program());
+  static NeverDestroyed<RecordingManager> manager(Environment::program());
   return *manager;
 }
 
