@@ -19,6 +19,7 @@
 #include "capture/audio/SystemAudioRecorder.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "events/EventTracker.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "permissions/PermissionsManager.h"
@@ -115,7 +116,7 @@ struct Program {
 
 void installProgramRecording(RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud,
                              ProgramLauncher& launcher) {
-  static Program* program = new Program(hud);
+  static NeverDestroyed<Program> program(hud);
   neighbours.tracks = &program->assembly->tracks();
   RecordingManager::installNeighbours(neighbours);
 

@@ -20,7 +20,7 @@
 namespace quendix {
 
 AuthService& AuthService::shared() {
-  static AuthService* instance = [] {
+  static NeverDestroyed<AuthService> instance([] {
     Dependencies deps;
     deps.keychain = &KeychainService::shared();
     deps.defaults = &UserDefaults::standard();
@@ -34,14 +34,13 @@ AuthService& AuthService::shared() {
     deps.urlOpener = UrlOpener::system();
     deps.webBase = APIEnvironment::shared()->webBase();
     deps.serverLocaleCode = [] { return AppLanguage::serverLocaleCode(); };
-    return new AuthService(std::move(deps));
-  }();
+    return deps;
+  }());
   return *instance;
 }
 
 AuthAPIService& AuthAPIService::shared() {
-  static AuthAPIService* instance =
-      new AuthAPIService(AuthService::shared(), KeychainService::shared());
+  static NeverDestroyed<AuthAPIService> instance(AuthService::shared(), KeychainService::shared());
   return *instance;
 }
 
@@ -87,12 +86,14 @@ RecordingConsentStore& RecordingConsentStore::shared() {
 }
 
 SignInFlow& SignInFlow::shared() {
-  static SignInFlow* instance = [] {
-    Shell shell;
-    shell.openURL = [](const std::string& url) { UrlOpener::system()->open(url); };
-    return new SignInFlow(AuthService::shared(), std::move(shell),
-                          APIEnvironment::shared()->webBase());
-  }();
+  static NeverDestroyed<SignInFlow> instance(
+      AuthService::shared(),
+      [] {
+        Shell shell;
+        shell.openURL = [](const std::string& url) { UrlOpener::system()->open(url); };
+        return shell;
+      }(),
+      APIEnvironment::shared()->webBase());
   return *instance;
 }
 

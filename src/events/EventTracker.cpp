@@ -11,6 +11,7 @@
 #include "events/KeyboardHandler.h"
 #include "events/MouseHandlers.h"
 #include "foundation/Clock.h"
+#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 #include "platform/input/InputSystem.h"
 
@@ -120,9 +121,9 @@ void EventTracker::createHandlers() {
 
 EventTracker& EventTracker::shared() {
   // Lives for the whole process: never destroyed, so no block outlives it.
-  static auto* instance = new std::shared_ptr<EventTracker>(
-      create(maxBufferedEvents, Environment{GlobalEventMonitor::shared().shared_from_this(),
-                                            InputSystem::system()}));
+  static NeverDestroyed<std::shared_ptr<EventTracker>> instance(
+      create(maxBufferedEvents,
+             Environment{GlobalEventMonitor::shared().shared_from_this(), InputSystem::system()}));
   return **instance;
 }
 

@@ -12,6 +12,12 @@ namespace quendix {
 //
 //   static NeverDestroyed<Registry> registry(arguments...);
 //   return *registry;
+//
+// A constant at namespace scope reads as the object wherever a `const T&`
+// is taken, so its uses spell only its name:
+//
+//   const NeverDestroyed<std::string> kKey("key");
+//   defaults.boolForKey(kKey);
 template <typename T>
 class NeverDestroyed {
  public:
@@ -25,8 +31,12 @@ class NeverDestroyed {
   NeverDestroyed& operator=(const NeverDestroyed&) = delete;
 
   T* get() { return std::launder(reinterpret_cast<T*>(storage_)); }
+  const T* get() const { return std::launder(reinterpret_cast<const T*>(storage_)); }
   T& operator*() { return *get(); }
+  const T& operator*() const { return *get(); }
   T* operator->() { return get(); }
+  const T* operator->() const { return get(); }
+  operator const T&() const { return *get(); }
 
  private:
   alignas(T) unsigned char storage_[sizeof(T)];

@@ -1,4 +1,5 @@
 #include "events/GlobalEventMonitor.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/linux/PulseAudioConnection.h"
@@ -34,8 +35,7 @@ PermissionsManager::Probes PermissionsManager::systemProbes() {
 
 PermissionsManager& PermissionsManager::shared() {
   // Never released: blocks posted by the checks may outlive any owner.
-  static PermissionsManager* const instance =
-      new PermissionsManager(systemProbes(), UserDefaults::standard());
+  static NeverDestroyed<PermissionsManager> instance(systemProbes(), UserDefaults::standard());
   return *instance;
 }
 

@@ -27,6 +27,22 @@ TEST(NeverDestroyed, BuildsInPlaceFromItsArgumentsAndNeverRunsTheDestructor) {
   EXPECT_EQ(destroyed, 0);
 }
 
+const Counted& passedThrough(const Counted& object) {
+  return object;
+}
+
+TEST(NeverDestroyed, AConstantIsTakenAsItsObjectWhereAConstReferenceIs) {
+  int destroyed = 0;
+  {
+    const NeverDestroyed<Counted> constant("key", 3, destroyed);
+    const Counted& taken = passedThrough(constant);
+    EXPECT_EQ(&taken, constant.get());
+    EXPECT_EQ(&*constant, constant.get());
+    EXPECT_STREQ(constant->name, "key");
+  }
+  EXPECT_EQ(destroyed, 0);
+}
+
 int builds = 0;
 struct Shared {
   Shared() { ++builds; }

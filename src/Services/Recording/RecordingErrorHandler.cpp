@@ -12,6 +12,7 @@
 #include "Services/Recording/RecordingResourceManager.h"
 #include "api/APIError.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 
@@ -32,8 +33,8 @@ RecordingErrorHandler::Presenter installedPresenter() {
 
 // Never destroyed: queue threads may still read these while the process
 // exits.
-const std::string& kRecordingIdKey = *new std::string(RecordingState::kRecordingIdKey);
-const std::string& kIsRecordingKey = *new std::string(RecordingState::kIsRecordingKey);
+const NeverDestroyed<std::string> kRecordingIdKey(RecordingState::kRecordingIdKey);
+const NeverDestroyed<std::string> kIsRecordingKey(RecordingState::kIsRecordingKey);
 
 // The one recording error that `error` stands for, with the log lines that
 // explain where it came from.

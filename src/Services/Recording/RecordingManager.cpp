@@ -22,6 +22,7 @@
 #include "capture/screen/ScreenCaptureRecorder.h"
 #include "events/normalization/EventNormalizationService.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "platform/media/MediaError.h"
@@ -39,9 +40,9 @@ using Flag = RecordingControls::Flag;
 
 // Never destroyed: queue threads may still read these while the process
 // exits.
-const std::string& kIsRecordingKey = *new std::string(RecordingState::kIsRecordingKey);
-const std::string& kRecordingIdKey = *new std::string(RecordingState::kRecordingIdKey);
-const Logger::Tags& kComponent = *new Logger::Tags{{"component", "RecordingManager"}};
+const NeverDestroyed<std::string> kIsRecordingKey(RecordingState::kIsRecordingKey);
+const NeverDestroyed<std::string> kRecordingIdKey(RecordingState::kRecordingIdKey);
+const NeverDestroyed<Logger::Tags> kComponent(Logger::Tags{{"component", "RecordingManager"}});
 
 void onMain(const std::function<void()>& block) {
   performOn(DispatchQueue::main(), block);
@@ -81,6 +82,21 @@ std::string joined(const std::vector<std::string>& parts) {
     out += part;
   }
   return out;
+}
+
+// What the upload card says about a recording that stopped early or kept
+// less than it captured; nothing when it did neither.
+std::optional<std::string> stopNotice(std::exception_ptr interruption,
+                                      const std::vector<std::string>& notices) {
+  std::vector<std::string> reasons;
+  if (interruption) reasons.push_back(RecordingManager::earlyStopReason(interruption));
+  reasons.insert(reasons.end(), notices.begin(), notices.end());
+  return reasons.empty() ? std::nullopt : std::optional<std::string>(joined(reasons));
+}
+
+std::exception_ptr missingRecordingId() {
+  return std::make_exception_ptr(
+      RecordingManagerError::recordingCompletionFailed("Recording ID is missing"));
 }
 
 // A failure of the start sequence, with where it was raised for the error
@@ -149,7 +165,7 @@ void RecordingManager::installNeighbours(Neighbours neighbours) {
 }
 
 RecordingManager& RecordingManager::shared() {
-  static RecordingManager* manager = new RecordingManager(Environment::program());
+  static NeverDestroyed<RecordingManager> manager(Environment::program());
   return *manager;
 }
 
@@ -227,165 +243,183 @@ void RecordingManager::startRecording(const StartParameters& parameters) {
 
 void RecordingManager::runStart(const std::shared_ptr<RecordingSession>& session,
                                 const StartParameters& p) {
-  auto& state = env_.state;
-  auto& defaults = state.userDefaults;
-  std::optional<Task<StartAnswer>> request;
   std::optional<StartAnswer> answer;
   try {
-    bool allowed = true;
-    onMain([&] { allowed = env_.start.allowsRecording(); });
-    if (!allowed) {
+    if (!preflight()) {
       session->transition(std::nullopt, Phase::done);
       return;
     }
-    if (!env_.controls.ensureRecordingPermissions()) {
-      fail(RecordingManagerError::make(RecordingManagerError::Kind::permissionDenied));
-    }
-    if (const auto free = env_.start.freeDiskSpace(); free && *free < kMinimumFreeBytes) {
-      fail(RecordingManagerError::notEnoughDiskSpace(*free));
-    }
-    if (defaults.boolForKey(kIsRecordingKey)) {
-      Logger::warning("[RECORDING_MANAGER] Clearing stale isRecording flag before start");
-      defaults.set(kIsRecordingKey, false);
-    }
-    onMain([&] { env_.start.showSystemAudioSkippedNoticeIfNeeded(); });
-    onMain([&] { env_.tracks.clearLiveRecordingUIFlag(); });
-
-    state.setCompanionTimelineStartMediaTime(std::nullopt);
-    env_.tracks.prepareEvents();
-    state.configureTarget(p.displayId, p.window, p.excludingWindows, p.applications,
-                          p.excludingApplications, p.screenFrame, p.windowFrameOverride,
-                          p.captureRegion);
-    state.isCountdownCancelled = false;
-    state.isCountdownSkipped = false;
-    state.setPreparationOverlayDismissedForCapture(false);
-
-    onMain([&] { showPreparationOverlay(p); });
-    onMain([&] {
-      env_.controls.clearTargetSelection();
-      env_.controls.hideAllRecordingOverlays();
-    });
-    if (p.window) {
-      try {
-        onMain([&] { env_.start.focusWindow(*p.window); });
-      } catch (...) {
-        const auto description = localizedDescription(std::current_exception());
-        onMain([&] { env_.countdown.close(); });
-        fail(RecordingManagerError::recordingPreparationFailed(description));
-      }
-    }
-
-    request = beginStartRequest(p);
-
-    auto countdown = Task<>::detached(
-        [this](std::stop_token stop) { preparation_.countdownDelay(std::move(stop)); });
-    // The card's buttons read the task on the main thread.
-    onMain([&] { state.countdownTask = countdown; });
-    session->transition(std::nullopt, Phase::countdown);
-    countdown.value();
-
-    if (state.isCountdownCancelled) {
-      Logger::info("Recording was cancelled during countdown.");
-      request->cancel();
-      cancelStartRequest(*request);
-      onMain([&] { env_.countdown.close(); });
-      session->transition(std::nullopt, Phase::done);
-      return;
-    }
-    // Deleted during the countdown: nothing may be captured, and a recording
-    // the service opens must not be left behind.
-    if (startWasAbandoned(session)) {
-      request->cancel();
-      cancelStartRequest(*request);
-      abandonStart(std::nullopt);
-      return;
-    }
-
-    DispatchQueue::main().async([&countdown = env_.countdown] { countdown.showStarting(); });
-    if (p.window) {
-      try {
-        onMain([&] { env_.start.focusWindow(*p.window); });
-      } catch (...) {
-        const auto description = localizedDescription(std::current_exception());
-        request->cancel();
-        cancelStartRequest(*request);
-        fail(RecordingManagerError::recordingPreparationFailed("Failed to focus window: " +
-                                                               description));
-      }
-    }
-
-    try {
-      answer = request->value();
-    } catch (const CancellationError&) {
-      fail(RecordingManagerError::recordingPreparationFailed(
-          "Recording session setup was interrupted."));
-    }
-    if (startWasAbandoned(session)) {
-      abandonStart(answer);
-      return;
-    }
-
-    state.currentTeamId = answer->teamId;
-    defaults.set(kRecordingIdKey, answer->recordingId);
-    session->setRecordingId(answer->recordingId);
-    state.microphoneCaptureDidFail = false;
-    state.microphoneWasEnabledForSession = false;
-    state.microphoneLostDuringRecording = false;
-
-    env_.tracks.prepareMicrophone();
-    checkMicrophone(
-        "[RECORDING_MANAGER] Microphone prepare flagged failure — aborting start before screen "
-        "init",
-        "Microphone capture failed during preparation");
-
-    std::vector<std::uint32_t> ownWindows;
-    onMain([&] {
-      if (env_.preferences.isCameraEnabled()) {
-        if (auto number = env_.controls.warmUpCameraBubble()) ownWindows.push_back(*number);
-      }
-      if (auto number = env_.controls.warmUpRecordingBar()) ownWindows.push_back(*number);
-      if (auto number = env_.countdown.panelWindowNumber()) ownWindows.push_back(*number);
-    });
-    state.excludingWindows = env_.tracks.resolveExcludedWindows(ownWindows);
-
-    env_.tracks.prepareSystemAudio();
-
-    if (env_.preferences.isStartBeepEnabled()) {
-      std::optional<double> cue;
-      onMain([&] { cue = env_.start.playStartCue(); });
-      if (!cue) {
-        Logger::warning("[STARTUP_SOUND] Player unavailable; skipping start cue");
-      } else if (*cue > 0) {
-        Clock::current().sleepFor(std::chrono::duration_cast<Clock::Duration>(
-            std::chrono::duration<double>(*cue)));
-      }
-    }
-
-    checkMicrophone(
-        "[RECORDING_MANAGER] Microphone failed during start cue — aborting before arm/screen init",
-        "Microphone capture failed before recording started");
-    env_.tracks.armMicrophone();
-    checkMicrophone(
-        "[RECORDING_MANAGER] Microphone arm flagged failure — aborting start before screen init",
-        "Microphone capture failed while arming");
-
-    if (startWasAbandoned(session)) {
-      abandonStart(answer);
-      return;
-    }
-    onMain([&] { env_.tracks.installLiveRecordingUI(); });
-    env_.tracks.initializeScreenCapture();
-    checkMicrophone(
-        "[RECORDING_MANAGER] Microphone failed during screen init — aborting before "
-        "isRecording=true",
-        "Microphone capture failed while starting screen recording");
-
+    prepareTarget(p);
+    presentCountdown(p);
+    const auto request = beginStartRequest(p);
+    if (!countDown(session, request)) return;
+    answer = awaitServiceAnswer(p, request);
+    if (endIfAbandoned(session, answer)) return;
+    adoptAnswer(session, *answer);
+    armTracks();
+    if (endIfAbandoned(session, answer)) return;
+    startScreenCapture();
     goLive(session, *answer);
   } catch (const StartFailure& failure) {
     failStart(failure.error, answer, failure.where);
   } catch (...) {
     failStart(std::current_exception(), answer, std::source_location::current());
   }
+}
+
+bool RecordingManager::preflight() {
+  bool allowed = true;
+  onMain([&] { allowed = env_.start.allowsRecording(); });
+  if (!allowed) return false;
+  if (!env_.controls.ensureRecordingPermissions()) {
+    fail(RecordingManagerError::make(RecordingManagerError::Kind::permissionDenied));
+  }
+  if (const auto free = env_.start.freeDiskSpace(); free && *free < kMinimumFreeBytes) {
+    fail(RecordingManagerError::notEnoughDiskSpace(*free));
+  }
+  auto& defaults = env_.state.userDefaults;
+  if (defaults.boolForKey(kIsRecordingKey)) {
+    Logger::warning("[RECORDING_MANAGER] Clearing stale isRecording flag before start");
+    defaults.set(kIsRecordingKey, false);
+  }
+  return true;
+}
+
+void RecordingManager::prepareTarget(const StartParameters& p) {
+  auto& state = env_.state;
+  onMain([&] { env_.start.showSystemAudioSkippedNoticeIfNeeded(); });
+  onMain([&] { env_.tracks.clearLiveRecordingUIFlag(); });
+
+  state.setCompanionTimelineStartMediaTime(std::nullopt);
+  env_.tracks.prepareEvents();
+  state.configureTarget(p.displayId, p.window, p.excludingWindows, p.applications,
+                        p.excludingApplications, p.screenFrame, p.windowFrameOverride,
+                        p.captureRegion);
+  state.isCountdownCancelled = false;
+  state.isCountdownSkipped = false;
+  state.setPreparationOverlayDismissedForCapture(false);
+}
+
+void RecordingManager::presentCountdown(const StartParameters& p) {
+  onMain([&] { showPreparationOverlay(p); });
+  onMain([&] {
+    env_.controls.clearTargetSelection();
+    env_.controls.hideAllRecordingOverlays();
+  });
+  if (const auto failure = focusTargetWindow(p)) {
+    onMain([&] { env_.countdown.close(); });
+    fail(RecordingManagerError::recordingPreparationFailed(*failure));
+  }
+}
+
+std::optional<std::string> RecordingManager::focusTargetWindow(const StartParameters& p) {
+  if (!p.window) return std::nullopt;
+  try {
+    onMain([&] { env_.start.focusWindow(*p.window); });
+  } catch (...) {
+    return localizedDescription(std::current_exception());
+  }
+  return std::nullopt;
+}
+
+bool RecordingManager::countDown(const std::shared_ptr<RecordingSession>& session,
+                                 const Task<StartAnswer>& request) {
+  auto& state = env_.state;
+  auto countdown = Task<>::detached(
+      [this](std::stop_token stop) { preparation_.countdownDelay(std::move(stop)); });
+  // The card's buttons read the task on the main thread.
+  onMain([&] { state.countdownTask = countdown; });
+  session->transition(std::nullopt, Phase::countdown);
+  countdown.value();
+
+  if (state.isCountdownCancelled) {
+    Logger::info("Recording was cancelled during countdown.");
+    withdrawStartRequest(request);
+    onMain([&] { env_.countdown.close(); });
+    session->transition(std::nullopt, Phase::done);
+    return false;
+  }
+  // Deleted during the countdown: nothing may be captured, and a recording
+  // the service opens must not be left behind.
+  return !endIfAbandoned(session, std::nullopt, &request);
+}
+
+RecordingManager::StartAnswer RecordingManager::awaitServiceAnswer(
+    const StartParameters& p, const Task<StartAnswer>& request) {
+  DispatchQueue::main().async([&countdown = env_.countdown] { countdown.showStarting(); });
+  if (const auto failure = focusTargetWindow(p)) {
+    withdrawStartRequest(request);
+    fail(RecordingManagerError::recordingPreparationFailed("Failed to focus window: " + *failure));
+  }
+  try {
+    return request.value();
+  } catch (const CancellationError&) {
+    fail(RecordingManagerError::recordingPreparationFailed(
+        "Recording session setup was interrupted."));
+  }
+}
+
+void RecordingManager::adoptAnswer(const std::shared_ptr<RecordingSession>& session,
+                                   const StartAnswer& answer) {
+  env_.state.currentTeamId = answer.teamId;
+  env_.state.userDefaults.set(kRecordingIdKey, answer.recordingId);
+  session->setRecordingId(answer.recordingId);
+}
+
+void RecordingManager::armTracks() {
+  auto& state = env_.state;
+  state.microphoneCaptureDidFail = false;
+  state.microphoneWasEnabledForSession = false;
+  state.microphoneLostDuringRecording = false;
+
+  env_.tracks.prepareMicrophone();
+  checkMicrophone(
+      "[RECORDING_MANAGER] Microphone prepare flagged failure — aborting start before screen "
+      "init",
+      "Microphone capture failed during preparation");
+  excludeOwnWindows();
+  env_.tracks.prepareSystemAudio();
+  playStartCue();
+  checkMicrophone(
+      "[RECORDING_MANAGER] Microphone failed during start cue — aborting before arm/screen init",
+      "Microphone capture failed before recording started");
+  env_.tracks.armMicrophone();
+  checkMicrophone(
+      "[RECORDING_MANAGER] Microphone arm flagged failure — aborting start before screen init",
+      "Microphone capture failed while arming");
+}
+
+void RecordingManager::excludeOwnWindows() {
+  std::vector<std::uint32_t> ownWindows;
+  onMain([&] {
+    if (env_.preferences.isCameraEnabled()) {
+      if (auto number = env_.controls.warmUpCameraBubble()) ownWindows.push_back(*number);
+    }
+    if (auto number = env_.controls.warmUpRecordingBar()) ownWindows.push_back(*number);
+    if (auto number = env_.countdown.panelWindowNumber()) ownWindows.push_back(*number);
+  });
+  env_.state.excludingWindows = env_.tracks.resolveExcludedWindows(ownWindows);
+}
+
+void RecordingManager::playStartCue() {
+  if (!env_.preferences.isStartBeepEnabled()) return;
+  std::optional<double> cue;
+  onMain([&] { cue = env_.start.playStartCue(); });
+  if (!cue) {
+    Logger::warning("[STARTUP_SOUND] Player unavailable; skipping start cue");
+  } else if (*cue > 0) {
+    Clock::current().sleepFor(
+        std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(*cue)));
+  }
+}
+
+void RecordingManager::startScreenCapture() {
+  onMain([&] { env_.tracks.installLiveRecordingUI(); });
+  env_.tracks.initializeScreenCapture();
+  checkMicrophone(
+      "[RECORDING_MANAGER] Microphone failed during screen init — aborting before "
+      "isRecording=true",
+      "Microphone capture failed while starting screen recording");
 }
 
 Task<RecordingManager::StartAnswer> RecordingManager::beginStartRequest(const StartParameters& p) {
@@ -417,7 +451,8 @@ Task<RecordingManager::StartAnswer> RecordingManager::beginStartRequest(const St
   });
 }
 
-void RecordingManager::cancelStartRequest(const Task<StartAnswer>& request) {
+void RecordingManager::withdrawStartRequest(const Task<StartAnswer>& request) {
+  request.cancel();
   std::optional<StartAnswer> answer;
   try {
     answer = request.value();
@@ -447,6 +482,15 @@ bool RecordingManager::startWasAbandoned(const std::shared_ptr<RecordingSession>
   // flight, abandons the start as well.
   return s.phase == Phase::done || s.operation == RecordingSession::Operation::delete_ ||
          env_.state.isCountdownCancelled;
+}
+
+bool RecordingManager::endIfAbandoned(const std::shared_ptr<RecordingSession>& session,
+                                      const std::optional<StartAnswer>& answer,
+                                      const Task<StartAnswer>* unanswered) {
+  if (!startWasAbandoned(session)) return false;
+  if (unanswered) withdrawStartRequest(*unanswered);
+  abandonStart(answer);
+  return true;
 }
 
 void RecordingManager::abandonStart(const std::optional<StartAnswer>& answer) {
@@ -813,7 +857,6 @@ void RecordingManager::completeRecording() {
 }
 
 void RecordingManager::finishRecording(std::exception_ptr interruption) {
-  auto& state = env_.state;
   const auto session = env_.sessions.current();
   if (!session || !session->transition(RecordingSession::PhaseSet{Phase::recording, Phase::paused},
                                        Phase::finishing)) {
@@ -822,6 +865,22 @@ void RecordingManager::finishRecording(std::exception_ptr interruption) {
                     ") — lifecycle is " + lifecycleWord());
     return;
   }
+  beginFinishing(interruption);
+  const auto offset = microphoneLead();
+  clearTargetMarks();
+  collectEventsAndCompanion();
+  const auto completed = completeTracks();
+  takeDownLiveRecording();
+  if (!completed.files) {
+    failWithNothingToKeep(
+        session, false,
+        completed.error ? completed.error : (interruption ? interruption : missingRecordingId()));
+    return;
+  }
+  keepRecording(session, *completed.files, interruption, offset);
+}
+
+void RecordingManager::beginFinishing(std::exception_ptr interruption) {
   if (interruption) {
     Logger::error("[RECORDING_MANAGER] Recording interrupted — finishing what was captured: " +
                   localizedDescription(interruption));
@@ -829,74 +888,94 @@ void RecordingManager::finishRecording(std::exception_ptr interruption) {
   Logger::info("[RECORDING_MANAGER] Starting completeRecording process");
   setFlag(Flag::completeLoading, true);
   logInitialSystemState();
+}
 
-  const auto offset = state.microphoneOffsetSeconds();
+std::optional<double> RecordingManager::microphoneLead() {
+  const auto offset = env_.state.microphoneOffsetSeconds();
   if (offset) {
     const auto ms = static_cast<long long>(std::llround(*offset * 1000));
     Logger::info("[RECORDING_MANAGER] Microphone leads the video by " + std::to_string(ms) +
                  " ms");
     Logger::metric("recording.microphone_offset_ms", *offset * 1000, kComponent);
   }
+  return offset;
+}
+
+void RecordingManager::clearTargetMarks() {
   onMain([&] {
     env_.controls.removeScrims();
     env_.controls.clearTargetSelection();
   });
+}
 
+void RecordingManager::collectEventsAndCompanion() {
+  const bool capturedEvents = captureEvents();
+  finishCompanionVideo();
+  if (capturedEvents) {
+    Logger::info("[RECORDING_MANAGER] Stopping event tracking after successful event capture");
+  }
+  env_.tracks.stopEvents();
+}
+
+bool RecordingManager::captureEvents() {
+  auto& state = env_.state;
   Logger::info("[RECORDING_MANAGER] Capturing events data asynchronously");
-  bool capturedEvents = false;
   try {
     auto events = EventNormalizationService::maskTypedText(env_.tracks.captureEvents());
     Logger::info("[RECORDING_MANAGER] Async captured events count: " +
                  std::to_string(events.size()));
     state.capturedRawEvents = std::move(events);
-    capturedEvents = true;
+    return true;
   } catch (...) {
     Logger::error("[RECORDING_MANAGER] Failed to capture events — continuing without them: " +
                   localizedDescription(std::current_exception()));
     state.capturedRawEvents = std::vector<TrackedEventData>{};
+    return false;
   }
+}
 
-  if (recordingId()) {
-    try {
-      state.aiInferenceVideoUrl = env_.tracks.finishAIInference();
-    } catch (...) {
-      Logger::warning("Failed to finalize AI inference video: " +
-                      localizedDescription(std::current_exception()));
-      state.aiInferenceVideoUrl.reset();
-    }
+void RecordingManager::finishCompanionVideo() {
+  if (!recordingId()) return;
+  try {
+    env_.state.aiInferenceVideoUrl = env_.tracks.finishAIInference();
+  } catch (...) {
+    Logger::warning("Failed to finalize AI inference video: " +
+                    localizedDescription(std::current_exception()));
+    env_.state.aiInferenceVideoUrl.reset();
   }
-  if (capturedEvents) {
-    Logger::info("[RECORDING_MANAGER] Stopping event tracking after successful event capture");
-  }
-  env_.tracks.stopEvents();
+}
 
+RecordingManager::CompletedTracks RecordingManager::completeTracks() {
   Logger::info("[RECORDING_MANAGER] Starting screen recording completion process");
-  std::optional<RecordingTracks::CompletedFiles> result;
-  std::exception_ptr completionError;
+  CompletedTracks completed;
   if (env_.tracks.hasScreenRecorder()) {
     try {
-      result = env_.tracks.completeScreen();
+      completed.files = env_.tracks.completeScreen();
       Logger::success("[RECORDING_MANAGER] Screen recording completion finished");
     } catch (...) {
-      completionError = std::current_exception();
+      completed.error = std::current_exception();
       Logger::error("[RECORDING_MANAGER] ❌ Recording completion failed with error: " +
-                    localizedDescription(completionError));
-      logCompletionDiagnostics(completionError);
+                    localizedDescription(completed.error));
+      logCompletionDiagnostics(completed.error);
     }
   } else if (env_.tracks.hasDeviceRecording()) {
     try {
-      result = env_.tracks.completeDevice();
+      completed.files = env_.tracks.completeDevice();
     } catch (...) {
-      completionError = std::current_exception();
+      completed.error = std::current_exception();
       Logger::error("[RECORDING_MANAGER] Device recording completion failed: " +
-                    localizedDescription(completionError));
+                    localizedDescription(completed.error));
     }
   } else {
     Logger::error("[RECORDING_MANAGER] Screen recorder not initialized");
-    completionError = std::make_exception_ptr(
+    completed.error = std::make_exception_ptr(
         RecordingManagerError::make(RecordingManagerError::Kind::recorderNotInitialized));
   }
+  return completed;
+}
 
+void RecordingManager::takeDownLiveRecording() {
+  auto& state = env_.state;
   state.userDefaults.set(kIsRecordingKey, false);
   setFlag(Flag::completeLoading, false);
   onMain([&] { env_.controls.tearDownRecordingBar(); });
@@ -904,56 +983,60 @@ void RecordingManager::finishRecording(std::exception_ptr interruption) {
   env_.resources.cleanupRecordingResources(false);
   state.isCountdownCancelled = false;
   state.isCountdownSkipped = false;
+}
 
-  const auto missingId = [] {
-    return std::make_exception_ptr(
-        RecordingManagerError::recordingCompletionFailed("Recording ID is missing"));
-  };
-  if (!result) {
-    failWithNothingToKeep(session, false,
-                          completionError ? completionError
-                                          : (interruption ? interruption : missingId()));
-    return;
-  }
+void RecordingManager::keepRecording(const std::shared_ptr<RecordingSession>& session,
+                                     const RecordingTracks::CompletedFiles& completed,
+                                     std::exception_ptr interruption,
+                                     std::optional<double> microphoneOffset) {
+  auto& state = env_.state;
   const auto context =
-      makeRecordingUploadContext(state, session, offset, env_.services.signedInUserId());
+      makeRecordingUploadContext(state, session, microphoneOffset, env_.services.signedInUserId());
   if (!context) {
-    failWithNothingToKeep(session, true, interruption ? interruption : missingId());
+    failWithNothingToKeep(session, true, interruption ? interruption : missingRecordingId());
     return;
   }
-
-  std::vector<std::string> reasons;
-  if (interruption) reasons.push_back(earlyStopReason(interruption));
-  reasons.insert(reasons.end(), result->notices.begin(), result->notices.end());
-  const std::optional<std::string> reason =
-      reasons.empty() ? std::nullopt : std::optional<std::string>(joined(reasons));
-  const RecordingServices::MediaFiles files{result->video, result->spokenAudio,
-                                            result->microphoneAudio};
+  const auto reason = stopNotice(interruption, completed.notices);
+  const RecordingServices::MediaFiles files{completed.video, completed.spokenAudio,
+                                            completed.microphoneAudio};
   const bool keptLocalCopy = env_.services.preserveLocalCopy(*context, files, reason);
 
   state.resetState();
   session->transition(std::nullopt, Phase::kept);
 
   if (reason) {
-    reportRecordingFailure(
-        interruption ? interruption
-                     : std::make_exception_ptr(
-                           RecordingManagerError::recordingCompletionFailed(*reason)),
-        interruption ? "recording" : "completion", context->teamId(), context->recordingId(),
-        context->startedAt());
-    if (env_.services.askToUpload(context, files.video, *reason)) {
-      if (keptLocalCopy) env_.services.setAwaitingDecisionReason(std::nullopt, context->recordingId());
-    } else {
-      discardFinishedRecording(*context, keptLocalCopy);
-      session->transition(std::nullopt, Phase::done);
-      return;
-    }
+    reportEarlyStop(*context, *reason, interruption);
+    if (!confirmUpload(session, context, files.video, *reason, keptLocalCopy)) return;
   }
   startBackground([&services = env_.services, context, files] {
     services.enqueueUpload(context, files);
   });
   Logger::success(
       "[RECORDING_MANAGER] Local recording completion and handover to upload window successful");
+}
+
+void RecordingManager::reportEarlyStop(const RecordingUploadContext& context,
+                                       const std::string& reason, std::exception_ptr interruption) {
+  reportRecordingFailure(
+      interruption
+          ? interruption
+          : std::make_exception_ptr(RecordingManagerError::recordingCompletionFailed(reason)),
+      interruption ? "recording" : "completion", context.teamId(), context.recordingId(),
+      context.startedAt());
+}
+
+bool RecordingManager::confirmUpload(const std::shared_ptr<RecordingSession>& session,
+                                     const std::shared_ptr<RecordingUploadContext>& context,
+                                     const std::filesystem::path& video, const std::string& reason,
+                                     bool keptLocalCopy) {
+  if (env_.services.askToUpload(context, video, reason)) {
+    if (keptLocalCopy)
+      env_.services.setAwaitingDecisionReason(std::nullopt, context->recordingId());
+    return true;
+  }
+  discardFinishedRecording(*context, keptLocalCopy);
+  session->transition(std::nullopt, Phase::done);
+  return false;
 }
 
 // ---------------------------------------------------------------------------

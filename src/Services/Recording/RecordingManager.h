@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -157,17 +158,75 @@ class RecordingManager {
     std::string recordingId;
   };
 
+  // The start in its phases: preflight, the target and the countdown card,
+  // the countdown beside the service's start request, its answer, the
+  // tracks armed, the screen capture, live. A phase that fails throws.
   void runStart(const std::shared_ptr<RecordingSession>& session, const StartParameters& p);
+  // False when the program does not allow a recording now; throws for
+  // missing permissions or disk space.
+  bool preflight();
+  void prepareTarget(const StartParameters& p);
+  void presentCountdown(const StartParameters& p);
+  // The reason the recorded window could not be brought to the front, if
+  // it could not.
+  std::optional<std::string> focusTargetWindow(const StartParameters& p);
+  // False when the countdown was cancelled or the start abandoned during it
+  // (both undone).
+  bool countDown(const std::shared_ptr<RecordingSession>& session,
+                 const Task<StartAnswer>& request);
+  StartAnswer awaitServiceAnswer(const StartParameters& p, const Task<StartAnswer>& request);
+  void adoptAnswer(const std::shared_ptr<RecordingSession>& session, const StartAnswer& answer);
+  // Prepares and arms the tracks; a microphone that fails on the way fails
+  // the start.
+  void armTracks();
+  void excludeOwnWindows();
+  void playStartCue();
+  void startScreenCapture();
   Task<StartAnswer> beginStartRequest(const StartParameters& p);
-  void cancelStartRequest(const Task<StartAnswer>& request);
+  // Cancels the request and undoes the recording it opened, if it did.
+  void withdrawStartRequest(const Task<StartAnswer>& request);
   void showPreparationOverlay(const StartParameters& p);
   void checkMicrophone(const char* logText, const char* detail);
   bool startWasAbandoned(const std::shared_ptr<RecordingSession>& session) const;
+  // When the start was abandoned, undoes it (withdrawing the request still
+  // `unanswered`, if any) and returns true.
+  bool endIfAbandoned(const std::shared_ptr<RecordingSession>& session,
+                      const std::optional<StartAnswer>& answer,
+                      const Task<StartAnswer>* unanswered = nullptr);
   void abandonStart(const std::optional<StartAnswer>& answer);
   void failStart(std::exception_ptr error, const std::optional<StartAnswer>& answer,
                  std::source_location where);
   void goLive(const std::shared_ptr<RecordingSession>& session, const StartAnswer& answer);
   double clockStart();
+
+  // The completion in its phases: begin, the microphone's lead, the target's
+  // marks cleared, the events and the companion video collected, the tracks
+  // completed, the live recording taken down, the files kept and handed to
+  // the upload.
+  void beginFinishing(std::exception_ptr interruption);
+  std::optional<double> microphoneLead();
+  void clearTargetMarks();
+  void collectEventsAndCompanion();
+  // False when the events could not be had (the recording goes on without).
+  bool captureEvents();
+  void finishCompanionVideo();
+  struct CompletedTracks {
+    std::optional<RecordingTracks::CompletedFiles> files;
+    std::exception_ptr error;
+  };
+  CompletedTracks completeTracks();
+  void takeDownLiveRecording();
+  void keepRecording(const std::shared_ptr<RecordingSession>& session,
+                     const RecordingTracks::CompletedFiles& completed,
+                     std::exception_ptr interruption, std::optional<double> microphoneOffset);
+  void reportEarlyStop(const RecordingUploadContext& context, const std::string& reason,
+                       std::exception_ptr interruption);
+  // Asks whether to upload a recording that stopped early; false when the
+  // user discards it (then it is gone).
+  bool confirmUpload(const std::shared_ptr<RecordingSession>& session,
+                     const std::shared_ptr<RecordingUploadContext>& context,
+                     const std::filesystem::path& video, const std::string& reason,
+                     bool keptLocalCopy);
 
   void stopLiveUploads();
   void failWithNothingToKeep(const std::shared_ptr<RecordingSession>& session, bool wroteVideo,

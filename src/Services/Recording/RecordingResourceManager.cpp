@@ -10,6 +10,7 @@
 #include "capture/audio/MicrophoneRecorder.h"
 #include "capture/camera/CameraRecorder.h"
 #include "capture/screen/ScreenCaptureRecorder.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
@@ -32,8 +33,8 @@ std::function<void()>& removerSlot() {
 
 // Never destroyed: queue threads may still read these while the process
 // exits.
-const std::string& kRecordingIdKey = *new std::string(RecordingState::kRecordingIdKey);
-const std::string& kIsRecordingKey = *new std::string(RecordingState::kIsRecordingKey);
+const NeverDestroyed<std::string> kRecordingIdKey(RecordingState::kRecordingIdKey);
+const NeverDestroyed<std::string> kIsRecordingKey(RecordingState::kIsRecordingKey);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "Services/Recording/Model/RecordingState.h"
 #include "capture/camera/DeviceCaptureContract.h"
 #include "foundation/Error.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
@@ -17,8 +18,8 @@ constexpr Logger::Component kDeviceCaptureLog{"DEVICE_CAPTURE"};
 
 // Never destroyed: queue threads may still read these while the process
 // exits.
-const std::string& kRecordingIdKey = *new std::string(RecordingState::kRecordingIdKey);
-const std::string& kIsRecordingKey = *new std::string(RecordingState::kIsRecordingKey);
+const NeverDestroyed<std::string> kRecordingIdKey(RecordingState::kRecordingIdKey);
+const NeverDestroyed<std::string> kIsRecordingKey(RecordingState::kIsRecordingKey);
 
 bool isRecordingFlag(RecordingState& state) {
   return state.userDefaults.boolForKey(kIsRecordingKey);

@@ -4,6 +4,7 @@
 
 #include "capture/screen/NumberText.h"
 #include "foundation/Clock.h"
+#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 #include "platform/screen_capture/CaptureStream.h"
 #include "platform/screen_capture/FrameStatus.h"
@@ -16,7 +17,7 @@ constexpr Logger::Component kStreamOutputLog{"STREAM_OUTPUT"};
 
 // Never destroyed: the writer's queue may still read it while the process
 // exits.
-const Logger::Tags& kMetricTags = *new Logger::Tags{{"component", "StreamOutput"}};
+const NeverDestroyed<Logger::Tags> kMetricTags(Logger::Tags{{"component", "StreamOutput"}});
 
 bool isComplete(const SampleBuffer& sample) {
   return sample.frameStatus() == static_cast<std::int64_t>(FrameStatus::complete);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "foundation/NeverDestroyed.h"
 #include "foundation/Task.h"
 #include "logging/Logger.h"
 #include "upload/RecordingAPIService.h"
@@ -74,7 +75,7 @@ RecordingCompletion::Environment RecordingCompletion::Environment::over(
 }
 
 RecordingCompletion& RecordingCompletion::shared() {
-  static auto* const completion = new RecordingCompletion();
+  static NeverDestroyed<RecordingCompletion> completion;
   return *completion;
 }
 

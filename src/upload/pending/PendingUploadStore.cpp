@@ -12,6 +12,7 @@
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "foundation/IdGuard.h"
+#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -102,7 +103,7 @@ std::string describe(const std::exception& error) {
 
 PendingUploadStore& PendingUploadStore::shared() {
   // Never destroyed: queued work may still run while the process exits.
-  static auto* const store = new PendingUploadStore();
+  static NeverDestroyed<PendingUploadStore> store;
   return *store;
 }
 

@@ -5,6 +5,7 @@
 #include "Services/Recording/Model/RecordingState.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 
@@ -14,8 +15,8 @@ constexpr Logger::Component kSessionLog{"SESSION"};
 
 RecordingSessionCenter& RecordingSessionCenter::shared() {
   // Never destroyed: blocks on the main queue may still reach it at exit.
-  static auto* instance =
-      new std::shared_ptr<RecordingSessionCenter>(create(RecordingState::shared().userDefaults));
+  static NeverDestroyed<std::shared_ptr<RecordingSessionCenter>> instance(
+      create(RecordingState::shared().userDefaults));
   return **instance;
 }
 

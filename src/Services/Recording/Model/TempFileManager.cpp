@@ -11,6 +11,7 @@
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "foundation/IdGuard.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/NotificationCenter.h"
 #include "logging/Logger.h"
 
@@ -26,17 +27,18 @@ bool hasFolderPrefix(const fs::path& path) {
 }  // namespace
 
 TempFileManager& TempFileManager::shared() {
-  static auto* instance = [] {
-    auto* manager = new TempFileManager(defaultTemporaryDirectory(), nullptr,
-                                        ProcessExecutableLookup::system());
+  static TempFileManager& instance = []() -> TempFileManager& {
+    static NeverDestroyed<TempFileManager> made(defaultTemporaryDirectory(), nullptr,
+                                                ProcessExecutableLookup::system());
+    TempFileManager* manager = made.get();
     // The program's manager lives for the whole process, so the observer
     // may hold it directly.
     manager->willTerminate_ = NotificationCenter::defaultCenter().observe(
         std::string(kWillTerminateNotification),
         [manager](const Notification&) { manager->applicationWillTerminate(); });
-    return manager;
+    return *manager;
   }();
-  return *instance;
+  return instance;
 }
 
 fs::path TempFileManager::defaultTemporaryDirectory() {

@@ -16,6 +16,7 @@
 #include "design/widgets/Loading.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Toasts.h"
+#include "foundation/NeverDestroyed.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
 #include "shell/widgets/MenuBarToastPanel.h"
@@ -153,7 +154,7 @@ void SignInView::rebuild() {
 
 SignInWindowController& qtSignInWindowController(QtShellToasts* toasts,
                                                  design::Announcer* announcer) {
-  static SignInWindowController* controller = [toasts, announcer] {
+  static SignInWindowController& controller = [toasts, announcer]() -> SignInWindowController& {
     static SignInWindowController* self = nullptr;
     SignInWindowController::Dependencies deps;
     deps.makeWindow = [toasts, announcer] {
@@ -182,10 +183,11 @@ SignInWindowController& qtSignInWindowController(QtShellToasts* toasts,
       if (toasts) toasts->registerWindow(widget, *center);
       return window;
     };
-    self = new SignInWindowController(std::move(deps));
-    return self;
+    static NeverDestroyed<SignInWindowController> made(std::move(deps));
+    self = made.get();
+    return *self;
   }();
-  return *controller;
+  return controller;
 }
 
 }  // namespace quendix
