@@ -35,6 +35,14 @@ namespace quendix {
 
 namespace {
 
+constexpr Logger::Component kErrorAnalysisLog{"ERROR_ANALYSIS"};
+constexpr Logger::Component kErrorDiagnosticsLog{"ERROR_DIAGNOSTICS"};
+constexpr Logger::Component kFinalErrorLog{"FINAL_ERROR"};
+constexpr Logger::Component kRecorderDiagnosticsLog{"RECORDER_DIAGNOSTICS"};
+constexpr Logger::Component kRecordingManagerLog{"RECORDING_MANAGER"};
+constexpr Logger::Component kStartupSoundLog{"STARTUP_SOUND"};
+constexpr Logger::Component kSystemDiagnosticsLog{"SYSTEM_DIAGNOSTICS"};
+
 using Phase = RecordingSession::Phase;
 using Flag = RecordingControls::Flag;
 
@@ -234,8 +242,8 @@ void RecordingManager::stopLiveUploads() {
 void RecordingManager::startRecording(const StartParameters& parameters) {
   auto session = env_.sessions.begin(RecordingSession::Source::screen);
   if (!session) {
-    Logger::warning("[RECORDING_MANAGER] startRecording ignored — a recording is already " +
-                    lifecycleWord());
+    kRecordingManagerLog.warning("startRecording ignored — a recording is already " +
+                                 lifecycleWord());
     return;
   }
   runStart(session, parameters);
@@ -279,7 +287,7 @@ bool RecordingManager::preflight() {
   }
   auto& defaults = env_.state.userDefaults;
   if (defaults.boolForKey(kIsRecordingKey)) {
-    Logger::warning("[RECORDING_MANAGER] Clearing stale isRecording flag before start");
+    kRecordingManagerLog.warning("Clearing stale isRecording flag before start");
     defaults.set(kIsRecordingKey, false);
   }
   return true;
@@ -374,19 +382,17 @@ void RecordingManager::armTracks() {
 
   env_.tracks.prepareMicrophone();
   checkMicrophone(
-      "[RECORDING_MANAGER] Microphone prepare flagged failure — aborting start before screen "
+      "Microphone prepare flagged failure — aborting start before screen "
       "init",
       "Microphone capture failed during preparation");
   excludeOwnWindows();
   env_.tracks.prepareSystemAudio();
   playStartCue();
-  checkMicrophone(
-      "[RECORDING_MANAGER] Microphone failed during start cue — aborting before arm/screen init",
-      "Microphone capture failed before recording started");
+  checkMicrophone("Microphone failed during start cue — aborting before arm/screen init",
+                  "Microphone capture failed before recording started");
   env_.tracks.armMicrophone();
-  checkMicrophone(
-      "[RECORDING_MANAGER] Microphone arm flagged failure — aborting start before screen init",
-      "Microphone capture failed while arming");
+  checkMicrophone("Microphone arm flagged failure — aborting start before screen init",
+                  "Microphone capture failed while arming");
 }
 
 void RecordingManager::excludeOwnWindows() {
@@ -406,7 +412,7 @@ void RecordingManager::playStartCue() {
   std::optional<double> cue;
   onMain([&] { cue = env_.start.playStartCue(); });
   if (!cue) {
-    Logger::warning("[STARTUP_SOUND] Player unavailable; skipping start cue");
+    kStartupSoundLog.warning("Player unavailable; skipping start cue");
   } else if (*cue > 0) {
     Clock::current().sleepFor(
         std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(*cue)));
@@ -417,7 +423,7 @@ void RecordingManager::startScreenCapture() {
   onMain([&] { env_.tracks.installLiveRecordingUI(); });
   env_.tracks.initializeScreenCapture();
   checkMicrophone(
-      "[RECORDING_MANAGER] Microphone failed during screen init — aborting before "
+      "Microphone failed during screen init — aborting before "
       "isRecording=true",
       "Microphone capture failed while starting screen recording");
 }
@@ -432,8 +438,8 @@ Task<RecordingManager::StartAnswer> RecordingManager::beginStartRequest(const St
       if (!handOff->userId || handOff->userId == env_.services.signedInUserId()) {
         team = handOff->teamId;
       } else {
-        Logger::warning(
-            "[RECORDING_MANAGER] Workspace hand-off belongs to another user — using the current "
+        kRecordingManagerLog.warning(
+            "Workspace hand-off belongs to another user — using the current "
             "team");
       }
     }
@@ -494,7 +500,7 @@ bool RecordingManager::endIfAbandoned(const std::shared_ptr<RecordingSession>& s
 }
 
 void RecordingManager::abandonStart(const std::optional<StartAnswer>& answer) {
-  Logger::warning("[RECORDING_MANAGER] Recording ended while starting — not going live");
+  kRecordingManagerLog.warning("Recording ended while starting — not going live");
   auto& state = env_.state;
   if (answer) {
     state.userDefaults.set(kRecordingIdKey, answer->recordingId);
@@ -537,7 +543,7 @@ void RecordingManager::failStart(std::exception_ptr error, const std::optional<S
 
 void RecordingManager::checkMicrophone(const char* logText, const char* detail) {
   if (!env_.state.microphoneCaptureDidFail) return;
-  Logger::error(logText);
+  kRecordingManagerLog.error(logText);
   fail(RecordingManagerError::microphoneCaptureFailed(detail));
 }
 
@@ -601,14 +607,13 @@ void RecordingManager::cancelRecording() {
     discardLiveRecording(session);
     return;
   }
-  Logger::warning("[RECORDING_MANAGER] Delete ignored — the recording is " + lifecycleWord() +
-                  " or busy");
+  kRecordingManagerLog.warning("Delete ignored — the recording is " + lifecycleWord() + " or busy");
 }
 
 void RecordingManager::discardLiveRecording(const std::shared_ptr<RecordingSession>& session) {
   auto& state = env_.state;
   setFlag(Flag::cancelLoading, true);
-  Logger::info("[RECORDING_MANAGER] Cancelling recording session...");
+  kRecordingManagerLog.info("Cancelling recording session...");
   stopLiveUploads();
   onMain([&] {
     env_.countdown.close();
@@ -633,8 +638,7 @@ void RecordingManager::discardLiveRecording(const std::shared_ptr<RecordingSessi
   state.resetState();
   setFlag(Flag::cancelLoading, false);
   if (session) session->transition(std::nullopt, Phase::done);
-  Logger::success(
-      "[RECORDING_MANAGER] Recording cancelled and resources cleaned up successfully");
+  kRecordingManagerLog.success("Recording cancelled and resources cleaned up successfully");
 }
 
 // ---------------------------------------------------------------------------
@@ -721,8 +725,8 @@ void RecordingManager::resumeAfterInterruption() {
   try {
     env_.tracks.resumeScreenAfterSystemStop();
   } catch (...) {
-    Logger::error("[RECORDING_MANAGER] Couldn't resume capture: " +
-                  localizedDescription(std::current_exception()));
+    kRecordingManagerLog.error("Couldn't resume capture: " +
+                               localizedDescription(std::current_exception()));
     env_.sessions.emit(RecordingEvent::captureResumeFailed(
         "Quendix couldn\u2019t resume the screen capture. Stop and upload what you have, or "
         "delete it."));
@@ -744,8 +748,8 @@ void RecordingManager::handleLiveRecordingError(std::exception_ptr error) {
     startBackground([this, error] { finishRecording(error); });
     return;
   }
-  Logger::error("[RECORDING_MANAGER] Ignoring " + localizedDescription(error) +
-                " while the recording is " + lifecycleWord());
+  kRecordingManagerLog.error("Ignoring " + localizedDescription(error) +
+                             " while the recording is " + lifecycleWord());
 }
 
 // ---------------------------------------------------------------------------
@@ -753,15 +757,14 @@ void RecordingManager::handleLiveRecordingError(std::exception_ptr error) {
 
 void RecordingManager::restartRecording() {
   if (env_.tracks.hasDeviceRecording()) {
-    Logger::warning(
-        "[RECORDING_MANAGER] Restart isn't supported for iPhone/iPad recordings — ignored");
+    kRecordingManagerLog.warning("Restart isn't supported for iPhone/iPad recordings — ignored");
     return;
   }
   const auto session = env_.sessions.current();
   if (!session || !session->beginOperation(RecordingSession::Operation::restart,
                                            {Phase::recording, Phase::paused})) {
-    Logger::warning("[RECORDING_MANAGER] Restart ignored — the recording is " + lifecycleWord() +
-                    " or busy");
+    kRecordingManagerLog.warning("Restart ignored — the recording is " + lifecycleWord() +
+                                 " or busy");
     return;
   }
   setFlag(Flag::restartLoading, true);
@@ -808,7 +811,7 @@ void RecordingManager::restartRecording() {
     if (state.microphoneCaptureDidFail &&
         (state.microphoneWasEnabledForSession ||
          (state.audioRecorder && state.audioRecorder->isRecordingEnabled()))) {
-      Logger::error("[RECORDING_MANAGER] Microphone restart failed — aborting restart orchestrator");
+      kRecordingManagerLog.error("Microphone restart failed — aborting restart orchestrator");
       throw RecordingManagerError::microphoneCaptureFailed("Microphone could not be restarted");
     }
     setFlag(Flag::paused, false);
@@ -845,8 +848,8 @@ void RecordingManager::completeRecording() {
                                Phase::finishing)) {
         return;
       }
-      Logger::info(formatString(
-          "[RECORDING_MANAGER] Stopped after %.2f s — too short, discarding", duration));
+      kRecordingManagerLog.info(
+          formatString("Stopped after %.2f s — too short, discarding", duration));
       Logger::metric("recording.discarded_too_short", duration, kComponent);
       discardLiveRecording(session);
       onMain([&] { env_.services.showTooShortNotice(); });
@@ -860,9 +863,10 @@ void RecordingManager::finishRecording(std::exception_ptr interruption) {
   const auto session = env_.sessions.current();
   if (!session || !session->transition(RecordingSession::PhaseSet{Phase::recording, Phase::paused},
                                        Phase::finishing)) {
-    Logger::warning("[RECORDING_MANAGER] finishRecording ignored (interruption: " +
-                    (interruption ? localizedDescription(interruption) : std::string("none")) +
-                    ") — lifecycle is " + lifecycleWord());
+    kRecordingManagerLog.warning(
+        "finishRecording ignored (interruption: " +
+        (interruption ? localizedDescription(interruption) : std::string("none")) +
+        ") — lifecycle is " + lifecycleWord());
     return;
   }
   beginFinishing(interruption);
@@ -882,10 +886,10 @@ void RecordingManager::finishRecording(std::exception_ptr interruption) {
 
 void RecordingManager::beginFinishing(std::exception_ptr interruption) {
   if (interruption) {
-    Logger::error("[RECORDING_MANAGER] Recording interrupted — finishing what was captured: " +
-                  localizedDescription(interruption));
+    kRecordingManagerLog.error("Recording interrupted — finishing what was captured: " +
+                               localizedDescription(interruption));
   }
-  Logger::info("[RECORDING_MANAGER] Starting completeRecording process");
+  kRecordingManagerLog.info("Starting completeRecording process");
   setFlag(Flag::completeLoading, true);
   logInitialSystemState();
 }
@@ -894,8 +898,7 @@ std::optional<double> RecordingManager::microphoneLead() {
   const auto offset = env_.state.microphoneOffsetSeconds();
   if (offset) {
     const auto ms = static_cast<long long>(std::llround(*offset * 1000));
-    Logger::info("[RECORDING_MANAGER] Microphone leads the video by " + std::to_string(ms) +
-                 " ms");
+    kRecordingManagerLog.info("Microphone leads the video by " + std::to_string(ms) + " ms");
     Logger::metric("recording.microphone_offset_ms", *offset * 1000, kComponent);
   }
   return offset;
@@ -912,23 +915,22 @@ void RecordingManager::collectEventsAndCompanion() {
   const bool capturedEvents = captureEvents();
   finishCompanionVideo();
   if (capturedEvents) {
-    Logger::info("[RECORDING_MANAGER] Stopping event tracking after successful event capture");
+    kRecordingManagerLog.info("Stopping event tracking after successful event capture");
   }
   env_.tracks.stopEvents();
 }
 
 bool RecordingManager::captureEvents() {
   auto& state = env_.state;
-  Logger::info("[RECORDING_MANAGER] Capturing events data asynchronously");
+  kRecordingManagerLog.info("Capturing events data asynchronously");
   try {
     auto events = EventNormalizationService::maskTypedText(env_.tracks.captureEvents());
-    Logger::info("[RECORDING_MANAGER] Async captured events count: " +
-                 std::to_string(events.size()));
+    kRecordingManagerLog.info("Async captured events count: " + std::to_string(events.size()));
     state.capturedRawEvents = std::move(events);
     return true;
   } catch (...) {
-    Logger::error("[RECORDING_MANAGER] Failed to capture events — continuing without them: " +
-                  localizedDescription(std::current_exception()));
+    kRecordingManagerLog.error("Failed to capture events — continuing without them: " +
+                               localizedDescription(std::current_exception()));
     state.capturedRawEvents = std::vector<TrackedEventData>{};
     return false;
   }
@@ -946,16 +948,16 @@ void RecordingManager::finishCompanionVideo() {
 }
 
 RecordingManager::CompletedTracks RecordingManager::completeTracks() {
-  Logger::info("[RECORDING_MANAGER] Starting screen recording completion process");
+  kRecordingManagerLog.info("Starting screen recording completion process");
   CompletedTracks completed;
   if (env_.tracks.hasScreenRecorder()) {
     try {
       completed.files = env_.tracks.completeScreen();
-      Logger::success("[RECORDING_MANAGER] Screen recording completion finished");
+      kRecordingManagerLog.success("Screen recording completion finished");
     } catch (...) {
       completed.error = std::current_exception();
-      Logger::error("[RECORDING_MANAGER] ❌ Recording completion failed with error: " +
-                    localizedDescription(completed.error));
+      kRecordingManagerLog.error("❌ Recording completion failed with error: " +
+                                 localizedDescription(completed.error));
       logCompletionDiagnostics(completed.error);
     }
   } else if (env_.tracks.hasDeviceRecording()) {
@@ -963,11 +965,11 @@ RecordingManager::CompletedTracks RecordingManager::completeTracks() {
       completed.files = env_.tracks.completeDevice();
     } catch (...) {
       completed.error = std::current_exception();
-      Logger::error("[RECORDING_MANAGER] Device recording completion failed: " +
-                    localizedDescription(completed.error));
+      kRecordingManagerLog.error("Device recording completion failed: " +
+                                 localizedDescription(completed.error));
     }
   } else {
-    Logger::error("[RECORDING_MANAGER] Screen recorder not initialized");
+    kRecordingManagerLog.error("Screen recorder not initialized");
     completed.error = std::make_exception_ptr(
         RecordingManagerError::make(RecordingManagerError::Kind::recorderNotInitialized));
   }
@@ -1011,8 +1013,8 @@ void RecordingManager::keepRecording(const std::shared_ptr<RecordingSession>& se
   startBackground([&services = env_.services, context, files] {
     services.enqueueUpload(context, files);
   });
-  Logger::success(
-      "[RECORDING_MANAGER] Local recording completion and handover to upload window successful");
+  kRecordingManagerLog.success(
+      "Local recording completion and handover to upload window successful");
 }
 
 void RecordingManager::reportEarlyStop(const RecordingUploadContext& context,
@@ -1049,12 +1051,12 @@ void RecordingManager::handleCaptureStopped(std::exception_ptr error,
   const auto s = session->state();
   if (s.phase != Phase::recording && s.phase != Phase::paused) return;
   if (s.operation) {
-    Logger::info(std::string("[RECORDING_MANAGER] Capture stop during ") +
-                 std::string(rawValue(*s.operation)) + " — left to it");
+    kRecordingManagerLog.info(std::string("Capture stop during ") +
+                              std::string(rawValue(*s.operation)) + " — left to it");
     return;
   }
-  Logger::error("[RECORDING_MANAGER] Screen capture stopped by the system — pausing: " +
-                localizedDescription(error));
+  kRecordingManagerLog.error("Screen capture stopped by the system — pausing: " +
+                             localizedDescription(error));
   Logger::metric("recording.capture_interrupted", 1, kComponent);
   if (session->phase() == Phase::recording) {
     try {
@@ -1095,8 +1097,8 @@ std::string RecordingManager::earlyStopReason(std::exception_ptr error) {
 void RecordingManager::failWithNothingToKeep(const std::shared_ptr<RecordingSession>& session,
                                              bool wroteVideo, std::exception_ptr error) {
   auto& state = env_.state;
-  Logger::error("[RECORDING_MANAGER] ❌ Recording completion failed with error: " +
-                localizedDescription(error));
+  kRecordingManagerLog.error("❌ Recording completion failed with error: " +
+                             localizedDescription(error));
   logFinalErrorState(error);
   reportRecordingFailure(error, "completion", state.currentTeamId, recordingId(),
                          state.recordingStartedAt);
@@ -1128,7 +1130,7 @@ Task<> RecordingManager::reportRecordingFailure(
 
 void RecordingManager::discardFinishedRecording(RecordingUploadContext& context,
                                                 bool keptLocalCopy) {
-  Logger::info("[RECORDING_MANAGER] User discarded the interrupted recording");
+  kRecordingManagerLog.info("User discarded the interrupted recording");
   try {
     env_.apiManager.cancelRecording(context);
   } catch (...) {
@@ -1142,79 +1144,78 @@ void RecordingManager::discardFinishedRecording(RecordingUploadContext& context,
 // Diagnostics
 
 void RecordingManager::logInitialSystemState() {
-  Logger::info("[SYSTEM_DIAGNOSTICS] === Initial System State ===");
+  kSystemDiagnosticsLog.info("=== Initial System State ===");
   if (const auto mb = residentMegabytes()) {
-    Logger::info(formatString("[SYSTEM_DIAGNOSTICS] Memory usage: %.2f MB", *mb));
+    kSystemDiagnosticsLog.info(formatString("Memory usage: %.2f MB", *mb));
   }
-  Logger::info("[SYSTEM_DIAGNOSTICS] === End Initial System State ===");
+  kSystemDiagnosticsLog.info("=== End Initial System State ===");
 }
 
 void RecordingManager::logFinalErrorState(std::exception_ptr error) {
   const auto& defaults = env_.state.userDefaults;
-  Logger::error("[FINAL_ERROR] === Final Error State Summary ===");
-  Logger::error("[FINAL_ERROR] This is the error that will be shown to the user");
-  Logger::error("[FINAL_ERROR] Error: " + localizedDescription(error));
-  Logger::error("[FINAL_ERROR] Recording ID: " + recordingId().value_or("nil"));
-  Logger::error("[FINAL_ERROR] Team ID: " + env_.state.currentTeamId.value_or("nil"));
-  Logger::error(std::string("[FINAL_ERROR] Is Recording: ") +
-                (defaults.boolForKey(kIsRecordingKey) ? "true" : "false"));
-  Logger::error("[FINAL_ERROR] === End Final Error State ===");
+  kFinalErrorLog.error("=== Final Error State Summary ===");
+  kFinalErrorLog.error("This is the error that will be shown to the user");
+  kFinalErrorLog.error("Error: " + localizedDescription(error));
+  kFinalErrorLog.error("Recording ID: " + recordingId().value_or("nil"));
+  kFinalErrorLog.error("Team ID: " + env_.state.currentTeamId.value_or("nil"));
+  kFinalErrorLog.error(std::string("Is Recording: ") +
+                       (defaults.boolForKey(kIsRecordingKey) ? "true" : "false"));
+  kFinalErrorLog.error("=== End Final Error State ===");
 }
 
 void RecordingManager::logCompletionDiagnostics(std::exception_ptr error) {
-  Logger::error("[ERROR_ANALYSIS] === Recording Completion Error Details ===");
+  kErrorAnalysisLog.error("=== Recording Completion Error Details ===");
   std::optional<std::pair<std::string, long>> domainAndCode;
   try {
     std::rethrow_exception(error);
   } catch (const MediaError& e) {
-    Logger::error(std::string("[ERROR_ANALYSIS] Error type: ") + typeid(e).name());
+    kErrorAnalysisLog.error(std::string("Error type: ") + typeid(e).name());
     domainAndCode.emplace(e.domain(), e.code());
   } catch (const std::exception& e) {
-    Logger::error(std::string("[ERROR_ANALYSIS] Error type: ") + typeid(e).name());
+    kErrorAnalysisLog.error(std::string("Error type: ") + typeid(e).name());
   } catch (...) {
   }
-  Logger::error("[ERROR_ANALYSIS] Error description: " + localizedDescription(error));
+  kErrorAnalysisLog.error("Error description: " + localizedDescription(error));
   if (domainAndCode) {
-    Logger::error("[ERROR_ANALYSIS] Error domain: " + domainAndCode->first);
-    Logger::error("[ERROR_ANALYSIS] Error code: " + std::to_string(domainAndCode->second));
+    kErrorAnalysisLog.error("Error domain: " + domainAndCode->first);
+    kErrorAnalysisLog.error("Error code: " + std::to_string(domainAndCode->second));
   }
   if (const auto e = recordingError(error)) {
-    Logger::error("[ERROR_ANALYSIS] RecordingManagerError type: " +
-                  std::to_string(static_cast<int>(e->kind())));
+    kErrorAnalysisLog.error("RecordingManagerError type: " +
+                            std::to_string(static_cast<int>(e->kind())));
   }
-  Logger::error("[ERROR_ANALYSIS] === End Error Details ===");
+  kErrorAnalysisLog.error("=== End Error Details ===");
 
-  Logger::error("[ERROR_DIAGNOSTICS] === System State at Error ===");
+  kErrorDiagnosticsLog.error("=== System State at Error ===");
   if (const auto mb = residentMegabytes()) {
-    Logger::error(formatString("[ERROR_DIAGNOSTICS] Memory usage: %.2f MB", *mb));
+    kErrorDiagnosticsLog.error(formatString("Memory usage: %.2f MB", *mb));
   }
   struct statvfs fs {};
   const auto tmp = std::filesystem::temp_directory_path();
   if (::statvfs(tmp.c_str(), &fs) == 0) {
-    Logger::error(formatString("[ERROR_DIAGNOSTICS] Available disk space: %.2f GB",
-                               double(fs.f_bavail) * double(fs.f_frsize) / 1073741824.0));
+    kErrorDiagnosticsLog.error(formatString(
+        "Available disk space: %.2f GB", double(fs.f_bavail) * double(fs.f_frsize) / 1073741824.0));
   } else {
-    Logger::error(std::string("[ERROR_DIAGNOSTICS] Could not check disk space: ") +
-                  std::strerror(errno));
+    kErrorDiagnosticsLog.error(std::string("Could not check disk space: ") + std::strerror(errno));
   }
-  Logger::error("[ERROR_DIAGNOSTICS] === End System State ===");
+  kErrorDiagnosticsLog.error("=== End System State ===");
 
   const auto recorder = env_.state.screenCaptureRecorder;
   if (!recorder) return;
-  Logger::error("[RECORDER_DIAGNOSTICS] === Recorder State at Failure ===");
-  Logger::error(std::string("[RECORDER_DIAGNOSTICS] Recorder is paused: ") +
-                (recorder->isPaused() ? "true" : "false"));
-  Logger::error("[RECORDER_DIAGNOSTICS] Display scale factor: " +
-                std::to_string(recorder->displayScaleFactor()));
+  kRecorderDiagnosticsLog.error("=== Recorder State at Failure ===");
+  kRecorderDiagnosticsLog.error(std::string("Recorder is paused: ") +
+                                (recorder->isPaused() ? "true" : "false"));
+  kRecorderDiagnosticsLog.error("Display scale factor: " +
+                                std::to_string(recorder->displayScaleFactor()));
   if (const auto rect = recorder->recordableSourceRect()) {
-    Logger::error(formatString("[RECORDER_DIAGNOSTICS] Recordable source rect: (%g, %g, %g, %g)",
-                               rect->x, rect->y, rect->width, rect->height));
+    kRecorderDiagnosticsLog.error(formatString("Recordable source rect: (%g, %g, %g, %g)", rect->x,
+                                               rect->y, rect->width, rect->height));
   }
   if (const auto viewport = recorder->viewportDimensions()) {
-    Logger::error("[RECORDER_DIAGNOSTICS] Viewport dimensions: " +
-                  std::to_string(viewport->width) + "x" + std::to_string(viewport->height));
+    kRecorderDiagnosticsLog.error("Viewport dimensions: " + std::to_string(viewport->width) + "x" +
+                                  std::to_string(viewport->height));
   }
-  Logger::error("[RECORDER_DIAGNOSTICS] === End Recorder State ===");
+  kRecorderDiagnosticsLog.error("=== End Recorder State ===");
 }
 
 }  // namespace quendix
