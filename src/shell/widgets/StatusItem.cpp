@@ -167,7 +167,10 @@ void StatusItem::makeHost(bool tray) {
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
               switch (reason) {
+                // The second press of two quick ones comes only as a double
+                // click; it is a click of its own, as it is on the window.
                 case QSystemTrayIcon::Trigger:
+                case QSystemTrayIcon::DoubleClick:
                   // The modifiers of the click itself, not of the keyboard now.
                   click(QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
                   break;
@@ -175,8 +178,8 @@ void StatusItem::makeHost(bool tray) {
                 case QSystemTrayIcon::MiddleClick:
                   click(true);
                   break;
-                default:
-                  break;  // a double click already came as a click
+                case QSystemTrayIcon::Unknown:
+                  break;
               }
             });
   } else {
