@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -539,10 +540,11 @@ ProgramLauncher::~ProgramLauncher() = default;
 void ProgramLauncher::attach(StatusItem& item, StatusBarMenuController& menu) {
   parts_->services->statusItem = &item;
   parts_->services->statusMenu = &menu;
-  // A press on the fallback window is the status item's click, which
-  // toggles the launcher itself.
-  if (QWidget* window = item.fallbackWindow())
-    window->setObjectName(QStringLiteral("quendix-StatusBar-window"));
+  // A press on the item, in the tray or in its own window, is its click,
+  // which toggles the launcher itself.
+  parts_->filter->setStatusItemWindows([item = QPointer<StatusItem>(&item)](const QWidget* window) {
+    return item && item->shows(window);
+  });
 }
 
 std::vector<std::string> ProgramLauncher::Shell::missing() const {

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <cmath>
+#include <utility>
 
 namespace quendix::launcher {
 
@@ -20,6 +21,11 @@ LauncherEventFilter::~LauncherEventFilter() {
   if (qApp != nullptr) qApp->removeEventFilter(this);
 }
 
+void LauncherEventFilter::setStatusItemWindows(
+    std::function<bool(const QWidget*)> showsStatusItem) {
+  showsStatusItem_ = std::move(showsStatusItem);
+}
+
 std::optional<LauncherClickedWindow> LauncherEventFilter::clickedWindow(
     const QWidget* widget) const {
   if (widget == nullptr) return std::nullopt;
@@ -30,6 +36,7 @@ std::optional<LauncherClickedWindow> LauncherEventFilter::clickedWindow(
   if (!window->objectName().isEmpty()) {
     clicked.className += " " + window->objectName().toStdString();
   }
+  if (showsStatusItem_ && showsStatusItem_(window)) clicked.className += " StatusBar";
   return clicked;
 }
 

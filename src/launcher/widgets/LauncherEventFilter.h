@@ -29,6 +29,12 @@ class LauncherEventFilter final : public QObject {
   LauncherEventFilter(QWidget* launcherWindow, LocalClick localClick, KeyDown keyDown);
   ~LauncherEventFilter() override;
 
+  // Which of the program's windows show the status item; a press there
+  // counts as one on the status bar ("StatusBar" in the class), which
+  // toggles the launcher itself. The tray's icon is a window Qt makes, with
+  // no name of ours.
+  void setStatusItemWindows(std::function<bool(const QWidget*)> showsStatusItem);
+
   // The window a press in `widget` counts as: the launcher's own, another
   // of ours by its class and name ("QMenu" for pop-up menus), or none.
   std::optional<LauncherClickedWindow> clickedWindow(const QWidget* widget) const;
@@ -40,6 +46,7 @@ class LauncherEventFilter final : public QObject {
   QPointer<QWidget> launcherWindow_;
   LocalClick localClick_;
   KeyDown keyDown_;
+  std::function<bool(const QWidget*)> showsStatusItem_;
 };
 
 // Whether one of the program's shown windows lies under `screenPoint`

@@ -66,8 +66,6 @@ class StatusItem::Window final : public QWidget {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QString::fromLatin1(kWindowTitle));
-    // The launcher's outside-click rule leaves this window's presses alone.
-    setObjectName(QStringLiteral("quendix-StatusBar-window"));
     setAccessibleName(QStringLiteral("Quendix"));
     setFont(design::designFont(13, design::Theme::FontWeight::medium));
     setWindowClass(*this, kWindowTitle);
@@ -169,7 +167,10 @@ void StatusItem::makeHost(bool tray) {
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
               switch (reason) {
+                // The second press of two quick ones comes only as a double
+                // click; it is a click of its own, as it is on the window.
                 case QSystemTrayIcon::Trigger:
+                case QSystemTrayIcon::DoubleClick:
                   // The modifiers of the click itself, not of the keyboard now.
                   click(QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
                   break;
@@ -177,8 +178,8 @@ void StatusItem::makeHost(bool tray) {
                 case QSystemTrayIcon::MiddleClick:
                   click(true);
                   break;
-                default:
-                  break;  // a double click already came as a click
+                case QSystemTrayIcon::Unknown:
+                  break;
               }
             });
   } else {
@@ -312,5 +313,15 @@ void StatusItem::showMenu() {
 StatusMenu* StatusItem::menu() const { return menu_.get(); }
 QWidget* StatusItem::fallbackWindow() const { return window_.data(); }
 QSystemTrayIcon* StatusItem::trayIcon() const { return tray_.data(); }
+
+bool StatusItem::shows(const QWidget* window) const {
+  if (window == nullptr) return false;
+  if (window == window_.data()) return true;
+  // Qt keeps the icon's window to itself: it is the top-level one of ours
+  // that covers the icon's place in the tray.
+  if (!tray_ || !window->isWindow()) return false;
+  const QRect icon = tray_->geometry();
+  return !icon.isEmpty() && QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) == icon;
+}
 
 }  // namespace quendix

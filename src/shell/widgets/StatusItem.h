@@ -70,6 +70,9 @@ class StatusItem final : public QObject, public StatusItemAnchor {
   StatusMenu* menu() const;
   QWidget* fallbackWindow() const;
   QSystemTrayIcon* trayIcon() const;
+  // Whether `window` is where the item shows: its own window, or the icon's
+  // window that the tray host embedded.
+  bool shows(const QWidget* window) const;
   // The colour scheme of the panel the item sits on (its text colour).
   void setColorScheme(ColorScheme scheme);
   // The live dot pulses unless Reduce Motion is on; without this it pulses

@@ -13,8 +13,9 @@ namespace {
 TEST(LauncherEventFilterTest, ArrowsTakenOnceAndPressesByWindow) {
   QWidget launcher;
   auto* field = new QLineEdit(&launcher);
+  // The status item's window, as the program tells it (the tray's icon
+  // has no name of ours).
   QWidget other;
-  other.setObjectName(QStringLiteral("StatusBarFallback"));
   auto* child = new QWidget(&other);
   child->resize(50, 50);
   std::vector<LauncherKey> keys;
@@ -26,6 +27,7 @@ TEST(LauncherEventFilterTest, ArrowsTakenOnceAndPressesByWindow) {
         keys.push_back(key);
         return takeKeys;
       });
+  filter->setStatusItemWindows([&](const QWidget* window) { return window == &other; });
   test::showActive(launcher);
   field->setFocus();
   field->setText(QStringLiteral("abc"));

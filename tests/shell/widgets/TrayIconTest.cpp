@@ -126,6 +126,11 @@ TEST_F(TrayIconTest, IconInTheTrayAnchorsAndTakesItsClicks) {
   ASSERT_TRUE(pumpUntil([&] { return !calls.empty(); }));
   EXPECT_EQ(calls, std::vector<std::string>{"showLauncher"});
   EXPECT_FALSE(item.menu()->isVisible());
+  // Two quick clicks are two clicks, as on the item's own window.
+  pumpFor(std::chrono::milliseconds(QApplication::doubleClickInterval() + 100));
+  clickIcon("click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(pumpUntil([&] { return calls.size() == 3; })) << calls.size() << " clicks";
+  calls.resize(1);
 
   clickIcon("click 3");
   ASSERT_TRUE(pumpUntil([&] { return item.menu()->isVisible(); }));
