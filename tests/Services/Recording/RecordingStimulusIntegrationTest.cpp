@@ -25,7 +25,7 @@ using Phase = RecordingSession::Phase;
 using Stimulus = test::ToneFlashStimulus;
 
 constexpr int kBursts = 8;
-constexpr double kLead = 0.5;          // from the recording's start to burst 0
+constexpr double kLead = 0.5;  // from the recording's start to burst 0
 // Longer than the companion's quarter second between pictures, as are the
 // gaps around the pause, so that each flash and each gap is in one of them.
 constexpr double kFlashSeconds = 0.35;
@@ -271,7 +271,13 @@ TEST_F(RecordingStimulusIntegration, EveryTrackHoldsTheStimulusWhereItHappenedAc
                                       {"companion video", *companionFile},
                                       {"microphone", *microphoneFile},
                                       {"system audio", *systemFile}}) {
-      EXPECT_EQ(test::ffmpegDecodeComplaints(file), "") << track;
+      const auto complaints = test::ffmpegDecodeComplaints(file);
+      if (complaints.empty()) continue;
+      std::string times;
+      const auto probe = test::probeVideo(file);
+      for (const auto& p : probe.packets)
+        times += " " + std::to_string(p.pts * 1000 * probe.timeBaseNum / probe.timeBaseDen);
+      ADD_FAILURE() << track << ": " << complaints << "its frames (ms):" << times;
     }
 
     // The videos: every flash outside the pause, none from inside it, and
