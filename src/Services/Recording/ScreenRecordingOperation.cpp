@@ -339,6 +339,7 @@ void ScreenRecordingOperation::startScreenRecording(
     env_.companions.enableRecordingProtections();
     if (auto display = recorder->targetDisplay()) {
       env_.companions.startEventListening(recordableSourceRect, display->frame, startTime);
+      recorder->alignEventsToFirstFrame();
     } else {
       Logger::error("Missing target display");
     }

@@ -200,6 +200,7 @@ void AIInferenceVideoRecorder::resetWriterState() {
   totalPausedDuration_ = MediaTime::zero();
   pauseStartHostTime_ = MediaTime::invalid();
   cutEnd_ = MediaTime::invalid();
+  beforeCut_.reset();
 }
 
 std::string AIInferenceVideoRecorder::writerState() const {
@@ -250,11 +251,21 @@ void AIInferenceVideoRecorder::appendSample(const SampleBuffer& sample) {
   if (lastWrittenPTS_.isValid() && out < lastWrittenPTS_ + spacing) {
     out = lastWrittenPTS_ + spacing;
   }
+  if (beforeCut_ &&
+      out < *beforeCut_ + MediaTime::make(kTimescale / kFramesPerSecond, kTimescale)) {
+    // The frames on either side of a cut are captured on grids of their
+    // own: one closer than this video's interval to what stands before the
+    // cut shares its slot for a player at this rate. It is left out (the
+    // next comes an interval later): moving it, and every frame behind it,
+    // would put the pictures late.
+    return;
+  }
   auto copy = sample.copyWithNewTiming(out, sample.duration());
   if (!copy || !copy->isValid()) return;
   if (!input_->isReadyForMoreMediaData()) return;
   if (input_->append(*copy)) {
     lastWrittenPTS_ = out;
+    beforeCut_.reset();
   } else {
     Logger::warning("AI inference writer rejected sample. " + writerState());
   }
@@ -271,6 +282,13 @@ void AIInferenceVideoRecorder::pause(std::optional<double> pausedAtHostSeconds) 
     // A writer that fills a still screen with repeats would otherwise fill
     // the pause, and the frames after it would land behind those repeats.
     if (writer_) writer_->setPaused(true);
+    // Those it put in up to now stand up to here on the file's time line.
+    if (writerSessionStarted_ && firstSamplePTS_.isValid()) {
+      beforeCut_ = MediaTime::makeWithSeconds(
+          std::max(0.0, (MediaTime::hostNow() - firstSamplePTS_ - totalPausedDuration_).seconds()),
+          kTimescale);
+      if (lastWrittenPTS_.isValid() && *beforeCut_ < lastWrittenPTS_) beforeCut_ = lastWrittenPTS_;
+    }
   });
 }
 

@@ -145,6 +145,10 @@ class AIInferenceVideoRecorder final
   // pause (frames captured before it arrive late and are left out).
   MediaTime timeZero_;
   MediaTime cutEnd_;
+  // After a cut, until a frame is written: the frame before it, or a
+  // repeat of it that the writer put in before it was paused, stands at
+  // most here.
+  std::optional<MediaTime> beforeCut_;
 };
 
 }  // namespace quendix

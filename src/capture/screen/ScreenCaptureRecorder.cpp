@@ -131,6 +131,10 @@ std::shared_ptr<StreamOutput> ScreenCaptureRecorder::makeOutput(
     auto self = weak.lock();
     if (!self) return;
     // The companion tracks and the events align to the first written frame.
+    {
+      std::lock_guard lock(self->mutex_);
+      self->firstFrameHostSeconds_ = hostSeconds;
+    }
     self->env_.state.setVideoFirstFrameHostTime(hostSeconds);
     Logger::info("TIMESTAMP_SYNC: Updating EventTracker with actual video start time: " +
                  formatDouble(hostSeconds));
@@ -255,6 +259,7 @@ void ScreenCaptureRecorder::start(StartCompletion completion) {
     pauseStartTimestamp_.reset();
     pauseStartHostTime_ = MediaTime::invalid();
     lastPauseSeconds_.reset();
+    firstFrameHostSeconds_.reset();
   }
   auto resolution = std::make_shared<StartResolution>(std::move(completion));
   parts.output->setExactStartTime(t0);
@@ -747,6 +752,7 @@ void ScreenCaptureRecorder::restart() {
     pauseStartTimestamp_.reset();
     pauseStartHostTime_ = MediaTime::invalid();
     lastPauseSeconds_.reset();
+    firstFrameHostSeconds_.reset();
   }
   {
     std::lock_guard lock(streamStopLock_);
@@ -784,7 +790,17 @@ void ScreenCaptureRecorder::restart() {
   started.await();
   if (targetDisplay_ && recordableSourceRect_ && env_.startEventListening) {
     env_.startEventListening(*recordableSourceRect_, targetDisplay_->frame, t);
+    alignEventsToFirstFrame();
   }
+}
+
+void ScreenCaptureRecorder::alignEventsToFirstFrame() {
+  std::optional<double> first;
+  {
+    std::lock_guard lock(mutex_);
+    first = firstFrameHostSeconds_;
+  }
+  if (first && env_.updateVideoStartTimestamp) env_.updateVideoStartTimestamp(*first);
 }
 
 void ScreenCaptureRecorder::setOnRecordingError(ErrorHandler handler) {

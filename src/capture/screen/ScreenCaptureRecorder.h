@@ -142,6 +142,10 @@ class ScreenCaptureRecorder final : public PausableRecording,
   // or without a start).
   std::optional<double> pauseStartHostSeconds() const;
   std::optional<double> lastPauseSeconds() const;
+  // Puts the events' video start on this stream's first written frame when
+  // it is known: a frame written before the events began listening would
+  // leave them timed from the capture's start.
+  void alignEventsToFirstFrame();
 
   // Told by the stream's delegate; reported upward once per stream.
   void handleStreamStoppedBySystem(const MediaError& error);
@@ -243,6 +247,7 @@ class ScreenCaptureRecorder final : public PausableRecording,
   // tracks and the events all cut.
   MediaTime pauseStartHostTime_;
   std::optional<double> lastPauseSeconds_;
+  std::optional<double> firstFrameHostSeconds_;  // of the current stream
   ErrorHandler onRecordingError_;
   std::function<void(const MediaError&)> onStreamStopped_;
 

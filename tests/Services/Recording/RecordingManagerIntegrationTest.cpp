@@ -1,38 +1,6 @@
-// One recording end to end through the manager's own entry points: the
-// private X display captured by the real recorders, a sine source standing
-// in for the microphone on the test PulseAudio server, and the local
-// service with its storage.
-#include <gtest/gtest.h>
-
-#include <atomic>
-
-#include "RecordingAssembly.h"
-#include "Services/Recording/Model/AudioOutputProbe.h"
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
-#include "Services/Recording/QuietAPINeighbours.h"
-#include "Services/Recording/RecordingManager.h"
-#include "Services/Recording/RecordingResourceManager.h"
-#include "account/UserEndpoints.h"
-#include "capture/audio/AudioRecordingOperation.h"
-#include "capture/audio/MicrophoneRecorder.h"
-#include "capture/audio/PulseAudioCommands.h"
-#include "capture/camera/SharedCameraCaptureSession.h"
-#include "events/EventTracker.h"
-#include "foundation/UserDefaults.h"
-#include "platform/audio/linux/PulseAudioConnection.h"
-#include "platform/screen_capture/PrivateXDisplay.h"
-#include "platform/screen_capture/XTestWindows.h"
-#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
-#include "platform/video_writer/MediaProbe.h"
-#include "support/InertRecordingNeighbours.h"
-#include "upload/UploadIntegrationFixture.h"
-#include "upload/completion/RecordingCompletion.h"
-#include "upload/multipart/LiveMultipartUploadSession.h"
-#include "upload/pending/RecordingUploadContext.h"
+// One recording through the manager: a sine source standing in for the
+// microphone and a tone played into the default output for system audio.
+#include "Services/Recording/RecordingManagerIntegrationFixture.h"
 
 namespace quendix {
 namespace {
@@ -42,194 +10,20 @@ using Phase = RecordingSession::Phase;
 
 const std::string kSource = test::processSourceName("quendix_manager_mic");
 
-// The default output plays into headphones, so the system audio is
-// recorded beside the microphone.
-class Headphones final : public AudioOutputProbe {
- public:
-  std::optional<bool> defaultOutputIsHeadphones() const override { return true; }
-};
-
-class TeamOne : public UserEndpoints {
- public:
-  CurrentUserTeam getCurrentUserTeam() override {
-    CurrentUserTeam team;
-    team.publicId = "team-1";
-    team.name = "Team";
-    return team;
-  }
-  RecordingServerConsent updateRecordingConsent(const std::string&, std::int64_t, bool) override {
-    throw std::logic_error("not used");
-  }
-};
-
-// The hand-over goes straight to the completion against the local service.
-class CompletingServices : public test::InertRecordingServices {
- public:
-  explicit CompletingServices(RecordingCompletion& completion) : completion_(completion) {}
-  void enqueueUpload(std::shared_ptr<RecordingUploadContext> context, MediaFiles files) override {
-    try {
-      completion_.handleRecordingCompletion(*context, files.video, files.spokenAudio,
-                                            files.microphoneAudio);
-      completed = true;
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-  }
-  std::atomic<bool> completed{false};
-  std::string failure;
-
- private:
-  RecordingCompletion& completion_;
-};
-
-class RecordingManagerIntegration : public test::UploadIntegrationFixture {
+class RecordingManagerSineIntegration : public test::RecordingManagerIntegration {
  protected:
-  RecordingManagerIntegration() {
-    RecordingAPIService::Neighbours n = test::quietNeighbours();
-    n.isMicrophoneEnabled = [] { return true; };
-    n.systemAudioEnabled = [] { return true; };
-    api = std::make_shared<RecordingAPIService>(environment, std::move(n));
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(display.isRunning()) << "Xvfb and openbox are needed (scripts/install-deps.sh)";
-    ASSERT_TRUE(windows.isConnected());
-    auto connected = PulseAudioConnection::connect("Quendix tests");
-    ASSERT_TRUE(connected.ok()) << "no PulseAudio server: run under scripts/with-test-env.sh";
-    connection = connected.value;
-    module = test::loadSineSource(kSource);
-    ASSERT_FALSE(module.empty());
-    defaults->set(std::string(RecordingPreferences::kMicrophoneSourceKey), DefaultsValue(kSource));
-    defaults->set(RecordingPreparation::kCountdownSecondsKey, std::int64_t{0});
-    defaults->set(std::string(RecordingPreferences::kStartBeepKey), false);
-    // System audio: a tone played into the default output.
-    defaults->set(std::string(RecordingPreferences::kSystemAudioKey), true);
-    tone = test::runCommand("pactl load-module module-sine sink=nullsink frequency=660");
-    ASSERT_FALSE(tone.empty());
-
-    // The program's own tracks over this test's display, state and service.
-    assembly = std::make_unique<app::RecordingAssembly>(app::RecordingAssembly::Environment{
-        provider,
-        *settings,
-        state,
-        *sessions,
-        tempFiles,
-        preferences,
-        *tracker,
-        SharedCameraCaptureSession::shared(),
-        [this]() -> RecordingManager& { return *manager; },
-        [this](MultipartUploadKind kind, const std::string& team, const std::string& id,
-               const std::string& upload, const std::string& key,
-               const std::filesystem::path& file) {
-          return LiveMultipartUploadSession::make(kind, team, id, upload, key, file, api);
-        },
-        connection,
-        [this] { return protected_ = true; },
-        [] {
-          return ScreenRecordingCompanions::ScreenAccess{true, true};
-        },
-        {.dismissCountdown = [this] { countdownDismissed = true; },
-         .recordingBar = [] { return ScreenRecordingCompanions::RecordingBar{}; },
-         .showRecordingBar = [] {},
-         .bringRecordingBarToFront = [] {},
-         .showAreaScrim = [](const Rect&) {},
-         .showCameraBubble = [] {},
-         .hideCameraBubble = [] {},
-         .windowBounds = [](std::uint32_t) { return std::optional<Rect>(); }}});
-
-    auto completionEnvironment = RecordingCompletion::Environment::over(api);
-    completionEnvironment.tempFiles = &tempFiles;
-    completion = std::make_unique<RecordingCompletion>(completionEnvironment);
-    services = std::make_unique<CompletingServices>(*completion);
-
-    RecordingResourceManager::Neighbours r;
-    r.state = [this]() -> RecordingState& { return state; };
-    r.disableProtections = [] {};
-    r.forceDisableProtections = [] {};
-    r.cleanupTempFiles = [this](const std::string& id) { tempFiles.cleanupTempFiles(id); };
-    r.cancelAudioRecorder = [](AudioRecorder& recorder) {
-      if (auto* mic = dynamic_cast<MicrophoneRecorder*>(&recorder)) mic->cancel();
-    };
-    r.cancelAIInferenceRecorder = [this] { assembly->cancelAIInference(); };
-    r.cancelCameraRecorder = [](CameraRecorder&) {};
-    r.clearLiveRecordingUIFlag = [] { ScreenRecordingOperation::clearLiveRecordingUIFlag(); };
-    r.removeLiveRecordingControls = [] {};
-    resources = std::make_unique<RecordingResourceManager>(r);
-
-    RecordingErrorHandler::Neighbours errors;
-    errors.state = [this]() -> RecordingState& { return state; };
-    errors.sessions = [this]() -> RecordingSessionCenter& { return *sessions; };
-    errors.resources = [this]() -> RecordingResourceManager& { return *resources; };
-    errors.presenter.showStartError = [this](const std::string& d, const std::string&) {
-      shownError = d;
-    };
-
-    RecordingFailureReport::Neighbours reports;
-    reports.logExcerpt = [](auto, std::size_t) { return std::optional<std::string>(); };
-    reports.send = [](const std::string&, const std::string&, const std::string&,
-                      const std::string&, const std::optional<std::string>&) {};
-
-    manager = std::make_unique<RecordingManager>(RecordingManager::Environment{
-        state, *sessions, RecordingAPIManager(test::quietAPINeighbours(api, users, state)),
-        RecordingErrorHandler(std::move(errors)), *resources,
-        RecordingFailureReport(std::move(reports)), preferences, assembly->tracks(), *services,
-        countdown, controls, start});
+    RecordingManagerIntegration::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(
+        loadModule("module-sine-source source_name=" + kSource + " frequency=440 rate=48000"));
+    setMicrophone(kSource);
+    ASSERT_TRUE(loadModule("module-sine sink=nullsink frequency=660"));
   }
-
-  void TearDown() override {
-    if (manager) drive([this] { manager->waitForBackgroundWork(); });
-    if (assembly) assembly->waitForBackgroundWork();
-    if (auto mic = std::dynamic_pointer_cast<MicrophoneRecorder>(state.audioRecorder)) {
-      mic->cancel();
-    }
-    if (state.screenCaptureRecorder) state.screenCaptureRecorder->cancel();
-    if (assembly) assembly->cancelAIInference();
-    if (!tone.empty()) test::unloadModule(tone);
-    windows.stopAnimation();
-    loop.runPending();
-    if (!module.empty()) test::unloadModule(module);
-  }
-
-  bool drive(const std::function<void()>& operation) {
-    auto task = Task<>::detached([operation](std::stop_token) { operation(); });
-    loop.runUntil([&] { return task.isFinished(); }, 60s);
-    loop.runPending();
-    return task.isFinished();
-  }
-  void let(std::chrono::milliseconds span) {
-    loop.runUntil([] { return false; }, span);
-  }
-
-  test::PrivateXDisplay display;
-  test::XTestWindows windows{display.name()};
-  X11ScreenCaptureProvider provider{display.name()};
-  std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
-  std::unique_ptr<UserDefaults> settings = UserDefaults::inMemory();
-  RecordingState state{*defaults};
-  std::shared_ptr<RecordingSessionCenter> sessions = RecordingSessionCenter::create(*defaults);
-  RecordingPreferences preferences{*defaults, std::make_shared<Headphones>(), std::nullopt};
-  TempFileManager tempFiles{dir.path() / "recordings", nullptr, ProcessExecutableLookup::system()};
-  std::shared_ptr<EventTracker> tracker = EventTracker::create();
-
-  std::shared_ptr<PulseAudioConnection> connection;
-  std::string module;
-  std::string tone;
-
-  TeamOne users;
-  test::InertCountdownCard countdown;
-  test::InertRecordingControls controls;
-  test::InertStartServices start;
-  std::string shownError;
-  std::atomic<bool> protected_{false};
-  std::atomic<bool> countdownDismissed{false};
-  std::unique_ptr<app::RecordingAssembly> assembly;
-  std::unique_ptr<RecordingCompletion> completion;
-  std::unique_ptr<CompletingServices> services;
-  std::unique_ptr<RecordingResourceManager> resources;
-  std::unique_ptr<RecordingManager> manager;
 };
 
-TEST_F(RecordingManagerIntegration, StartPauseResumeStopGivesACompletedRecordingOfTheRecordedTime) {
+TEST_F(RecordingManagerSineIntegration,
+       StartPauseResumeStopGivesACompletedRecordingOfTheRecordedTime) {
   const xcb_window_t w = windows.create(160, 120, 800, 450, 0x336699);
   windows.animate(w, 800, 450);
   RecordingManager::StartParameters parameters;

@@ -4,10 +4,7 @@
 // the host times the stimulus logged for them.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "platform/audio/linux/PulseAudioConnection.h"
 #include "platform/audio/linux/PulseAudioInputUnit.h"
 #include "platform/audio/linux/PulseAudioSystemAudioCapture.h"
+#include "support/HeardBursts.h"
 #include "support/ToneFlashStimulus.h"
 
 namespace quendix {
@@ -24,77 +22,7 @@ namespace {
 constexpr double kTolerance = 0.030;
 constexpr int kBursts = 4;
 
-// Mono samples on the host clock, as delivered in stamped chunks.
-class Heard {
- public:
-  void add(double hostTime, double rate, const std::int16_t* samples, std::size_t frames,
-           std::size_t channels) {
-    std::lock_guard lock(mutex_);
-    Chunk chunk{hostTime, rate, {}};
-    chunk.samples.reserve(frames);
-    for (std::size_t i = 0; i < frames; ++i) chunk.samples.push_back(samples[i * channels]);
-    chunks_.push_back(std::move(chunk));
-  }
-
-  // The host time of the first loud sample between `from` and `to`, with the
-  // number of the burst whose pitch is strongest over the 80 ms that follow
-  // (a whole-burst measure, so that a dropout in the tone cannot change it).
-  struct Onset {
-    double hostTime;
-    int number;
-  };
-  std::optional<Onset> onsetBetween(double from, double to) const {
-    std::lock_guard lock(mutex_);
-    for (std::size_t c = 0; c < chunks_.size(); ++c) {
-      const Chunk& chunk = chunks_[c];
-      for (std::size_t i = 0; i < chunk.samples.size(); ++i) {
-        const double t = chunk.hostTime + double(i) / chunk.rate;
-        if (t < from || t > to || std::abs(chunk.samples[i]) < 2000) continue;
-        return Onset{t, strongestBurstFrom(c, i)};
-      }
-    }
-    return std::nullopt;
-  }
-
- private:
-  struct Chunk {
-    double hostTime;
-    double rate;
-    std::vector<std::int16_t> samples;
-  };
-
-  int strongestBurstFrom(std::size_t chunk, std::size_t index) const {
-    const double rate = chunks_[chunk].rate;
-    std::vector<double> tone;
-    const auto span = static_cast<std::size_t>(0.08 * rate);
-    for (std::size_t c = chunk; c < chunks_.size() && tone.size() < span; ++c, index = 0) {
-      for (std::size_t i = index; i < chunks_[c].samples.size() && tone.size() < span; ++i) {
-        tone.push_back(chunks_[c].samples[i]);
-      }
-    }
-    int best = -1;
-    double bestPower = 0;
-    for (int number = 0; number < kBursts + 1; ++number) {
-      // Goertzel: the power of one frequency.
-      const double w = 2 * M_PI * test::ToneFlashStimulus::frequencyOf(number) / rate;
-      double s1 = 0, s2 = 0;
-      for (double x : tone) {
-        const double s0 = x + 2 * std::cos(w) * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-      }
-      const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
-      if (power > bestPower) {
-        bestPower = power;
-        best = number;
-      }
-    }
-    return best;
-  }
-
-  mutable std::mutex mutex_;
-  std::vector<Chunk> chunks_;
-};
+using Heard = test::HeardBursts;
 
 class AudioSyncIntegrationTest : public ::testing::Test {
  protected:
@@ -115,9 +43,9 @@ class AudioSyncIntegrationTest : public ::testing::Test {
       const auto onset = heard.onsetBetween(burst.soundHostTime - 0.45, burst.soundHostTime + 0.45);
       ASSERT_TRUE(onset);
       std::printf("%s burst %d: heard %+.1f ms from the stimulus's time, flash %+.1f ms\n", track,
-                  burst.number, (onset->hostTime - burst.soundHostTime) * 1000,
+                  burst.number, (onset->time - burst.soundHostTime) * 1000,
                   (burst.flashHostTime - burst.soundHostTime) * 1000);
-      EXPECT_NEAR(onset->hostTime, burst.soundHostTime, kTolerance);
+      EXPECT_NEAR(onset->time, burst.soundHostTime, kTolerance);
       EXPECT_NEAR(burst.flashHostTime, burst.soundHostTime, kTolerance)
           << "the square flashed late";
       EXPECT_EQ(onset->number, burst.number) << "another burst's pitch";
@@ -134,7 +62,7 @@ TEST_F(AudioSyncIntegrationTest, MicrophoneAndSystemAudioAreStampedWhenTheBursts
       test::runCommand("pactl list short sources | awk '$2 == \"nullsink.monitor\" {print $1}'");
   ASSERT_FALSE(index.empty()) << "no null sink monitor";
 
-  Heard microphone;
+  Heard microphone(kBursts);
   PulseAudioInputUnit unit(connection);
   ASSERT_EQ(unit.setDevice(static_cast<AudioDeviceID>(std::stoul(index) + 1)), 0);
   ASSERT_EQ(unit.setClientFormat(AudioStreamFormat::packedInt16(48'000, 1)), 0);
@@ -145,7 +73,7 @@ TEST_F(AudioSyncIntegrationTest, MicrophoneAndSystemAudioAreStampedWhenTheBursts
   ASSERT_EQ(unit.initialize(), 0);
   ASSERT_EQ(unit.start(), 0);
 
-  Heard system;
+  Heard system(kBursts);
   DispatchQueue queue("AudioSyncTest.system");
   PulseAudioSystemAudioCapture capture(connection);
   ASSERT_EQ(capture.start(queue,

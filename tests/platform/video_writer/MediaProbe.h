@@ -44,6 +44,8 @@ struct ProbedVideo {
   std::vector<int> cornerLuma;
   // Each decoded frame's luma at the point asked for, with its time in seconds.
   std::vector<std::pair<double, int>> pointLuma;
+  // Each decoded frame's luma along the row asked for, with its time in seconds.
+  std::vector<std::pair<double, std::vector<std::uint8_t>>> rowLuma;
   int bFrames = 0;  // decoded pictures of type B
   int decodeErrors = 0;
   int hasBFrames = 0;  // the stream's reorder depth (has_b_frames)
@@ -145,9 +147,15 @@ struct LumaPoint {
   int x = 0, y = 0;
 };
 
+// A stretch of a picture's row whose luma `probeVideo` reads in every frame.
+struct LumaRow {
+  int x = 0, y = 0, width = 0;
+};
+
 // Reads `file` with libavformat, decodes every frame, and walks its boxes.
 inline ProbedVideo probeVideo(const std::filesystem::path& file,
-                              std::optional<LumaPoint> point = std::nullopt) {
+                              std::optional<LumaPoint> point = std::nullopt,
+                              std::optional<LumaRow> row = std::nullopt) {
   ProbedVideo out;
   AVFormatContext* fmt = nullptr;
   if (avformat_open_input(&fmt, file.c_str(), nullptr, nullptr) < 0) return out;
@@ -190,6 +198,12 @@ inline ProbedVideo probeVideo(const std::filesystem::path& file,
             double(frame->best_effort_timestamp) * st->time_base.num / st->time_base.den,
             frame->data[0][point->y * frame->linesize[0] + point->x]);
       }
+      if (row && row->y < frame->height && row->x >= 0 && row->x + row->width <= frame->width) {
+        const std::uint8_t* line = frame->data[0] + row->y * frame->linesize[0] + row->x;
+        out.rowLuma.emplace_back(
+            double(frame->best_effort_timestamp) * st->time_base.num / st->time_base.den,
+            std::vector<std::uint8_t>(line, line + row->width));
+      }
       if (frame->pict_type == AV_PICTURE_TYPE_B) ++out.bFrames;
       if (frame->decode_error_flags) ++out.decodeErrors;
       av_frame_unref(frame);
@@ -212,6 +226,76 @@ inline ProbedVideo probeVideo(const std::filesystem::path& file,
   av_frame_free(&frame);
   av_packet_free(&pkt);
   probeBoxes(file, out);
+  return out;
+}
+
+// The first channel of a file's audio, decoded, in chunks stamped with their
+// time in seconds (the decoder leaves out the encoder's priming).
+struct ProbedAudio {
+  struct Chunk {
+    double seconds = 0;
+    std::vector<std::int16_t> samples;
+  };
+  bool opened = false;
+  int sampleRate = 0;
+  std::vector<Chunk> chunks;
+};
+
+inline ProbedAudio probeAudio(const std::filesystem::path& file) {
+  ProbedAudio out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, file.c_str(), nullptr, nullptr) < 0) return out;
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> fmtOwner(
+      fmt, [](AVFormatContext* f) { avformat_close_input(&f); });
+  if (avformat_find_stream_info(fmt, nullptr) < 0) return out;
+  const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (index < 0) return out;
+  AVStream* st = fmt->streams[index];
+  const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
+  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> dec(
+      decoder ? avcodec_alloc_context3(decoder) : nullptr,
+      [](AVCodecContext* c) { avcodec_free_context(&c); });
+  if (!dec) return out;
+  avcodec_parameters_to_context(dec.get(), st->codecpar);
+  dec->pkt_timebase = st->time_base;
+  if (avcodec_open2(dec.get(), decoder, nullptr) < 0) return out;
+  out.opened = true;
+  out.sampleRate = dec->sample_rate;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_frame(dec.get(), frame) == 0) {
+      ProbedAudio::Chunk chunk;
+      chunk.seconds = double(frame->best_effort_timestamp) * st->time_base.num / st->time_base.den;
+      const auto format = static_cast<AVSampleFormat>(frame->format);
+      for (int i = 0; i < frame->nb_samples; ++i) {
+        // The first channel, planar or packed.
+        const int at = av_sample_fmt_is_planar(format) ? i : i * frame->ch_layout.nb_channels;
+        double v = 0;
+        switch (av_get_packed_sample_fmt(format)) {
+          case AV_SAMPLE_FMT_FLT:
+            v = reinterpret_cast<const float*>(frame->data[0])[at] * 32767.0;
+            break;
+          case AV_SAMPLE_FMT_S16:
+            v = reinterpret_cast<const std::int16_t*>(frame->data[0])[at];
+            break;
+          default:
+            break;
+        }
+        chunk.samples.push_back(static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0)));
+      }
+      out.chunks.push_back(std::move(chunk));
+      av_frame_unref(frame);
+    }
+  };
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == index && avcodec_send_packet(dec.get(), pkt) == 0) drain();
+    av_packet_unref(pkt);
+  }
+  avcodec_send_packet(dec.get(), nullptr);
+  drain();
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
   return out;
 }
 
