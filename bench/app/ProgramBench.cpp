@@ -18,7 +18,8 @@
 // QUENDIX_BENCH_ROUNDS (3) rounds of QUENDIX_BENCH_SECONDS (10) for each of
 // the two recorders, alternating in order; QUENDIX_BENCH_RECORDINGS (10)
 // successive recordings of QUENDIX_BENCH_SHORT_SECONDS (3) in one process.
-// Every round is also printed on standard error.
+// Every round is also printed on standard error; the program's log of each
+// is kept in the bench folder (program-round-<n>.log, program-successive.log).
 //
 // Counters (ratios are ours / ffmpeg, per round: min, median, max):
 //   cpu_ratio_*        CPU seconds per recorded second (ours: from the start
@@ -199,6 +200,7 @@ class MovingContent {
 class Program : public road::RoadTest {
  public:
   void TestBody() override {}
+  using RoadTest::log;
   using RoadTest::summary;
 
   bool launch() {
@@ -305,7 +307,7 @@ struct Round {
   bool ok = false;
 };
 
-Round recordOurs(int length) {
+Round recordOurs(int length, int round) {
   Round r;
   Program program;
   if (!program.launch()) {
@@ -330,6 +332,8 @@ Round recordOurs(int length) {
   r.dropped = program.dropped();
   r.distinct = distinctFrames(program.mainVideo());
   program.quit();
+  std::ofstream(benchFolder() / ("program-round-" + std::to_string(round) + ".log"))
+      << program.log();
   r.ok = true;
   return r;
 }
@@ -400,11 +404,11 @@ void BM_ProgramAgainstFfmpeg(benchmark::State& state) {
     for (int round = 0; round < envInt("QUENDIX_BENCH_ROUNDS", 3); ++round) {
       Round ours, ffmpeg;
       if (round % 2 == 0) {
-        ours = recordOurs(length);
+        ours = recordOurs(length, round);
         ffmpeg = recordWithFfmpeg(length);
       } else {
         ffmpeg = recordWithFfmpeg(length);
-        ours = recordOurs(length);
+        ours = recordOurs(length, round);
       }
       std::fprintf(stderr,
                    "round %d (%d s): cpu/s ours %.3f ffmpeg %.3f; peak MB ours %.0f ffmpeg %.0f; "
@@ -473,6 +477,7 @@ void BM_SuccessiveRecordings(benchmark::State& state) {
                    "recording %d: RSS at start %.1f MB, peak %.1f MB, stop to link %.2f s\n", i + 1,
                    *rss, statusMB(program.pid(), "VmHWM"), *link);
     }
+    std::ofstream(benchFolder() / "program-successive.log") << program.log();
     if (static_cast<int>(atStart.size()) < count)
       std::fprintf(stderr, "stopped after %zu recordings\n%s", atStart.size(),
                    program.summary().c_str());
