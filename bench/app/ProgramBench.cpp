@@ -9,8 +9,9 @@
 // (the open-recorder key, pressed twice) and end it (the complete-recording
 // key); the editor link reaches a stand-in browser. The screen shows moving
 // content drawn by screen_bench_content in a process of its own.
-// ffmpeg: x11grab at 60 frames a second and the two PulseAudio inputs,
-// x264 set up as our writer is, AAC, the same fragmented MP4 as ours.
+// ffmpeg: x11grab at 60 frames a second, x264 set up as our writer is, in
+// the same fragmented MP4 as ours; beside it a second ffmpeg records the two
+// PulseAudio inputs with AAC (CPU and peak memory of the two added up).
 //
 // Run under the test environment, holding the road lock (port 8787):
 //   flock /tmp/quendix-road.lock bash scripts/with-test-env.sh
@@ -18,7 +19,8 @@
 // QUENDIX_BENCH_ROUNDS (3) rounds of QUENDIX_BENCH_SECONDS (10) for each of
 // the two recorders, alternating in order; QUENDIX_BENCH_RECORDINGS (10)
 // successive recordings of QUENDIX_BENCH_SHORT_SECONDS (3) in one process.
-// Every round is also printed on standard error.
+// Every round is also printed on standard error; the program's log of each
+// is kept in the bench folder (program-round-<n>.log, program-successive.log).
 //
 // Counters (ratios are ours / ffmpeg, per round: min, median, max):
 //   cpu_ratio_*        CPU seconds per recorded second (ours: from the start
@@ -199,6 +201,7 @@ class MovingContent {
 class Program : public road::RoadTest {
  public:
   void TestBody() override {}
+  using RoadTest::log;
   using RoadTest::summary;
 
   bool launch() {
@@ -305,7 +308,7 @@ struct Round {
   bool ok = false;
 };
 
-Round recordOurs(int length) {
+Round recordOurs(int length, int round) {
   Round r;
   Program program;
   if (!program.launch()) {
@@ -330,40 +333,80 @@ Round recordOurs(int length) {
   r.dropped = program.dropped();
   r.distinct = distinctFrames(program.mainVideo());
   program.quit();
+  std::ofstream(benchFolder() / ("program-round-" + std::to_string(round) + ".log"))
+      << program.log();
   r.ok = true;
   return r;
 }
 
-Round recordWithFfmpeg(int length) {
-  Round r;
-  const auto file = benchFolder() / "ffmpeg.mp4";
-  const auto progress = benchFolder() / "ffmpeg-progress.txt";
-  std::filesystem::remove(file);
-  std::filesystem::remove(progress);
-  std::vector<std::string> args = {
-      "ffmpeg", "-nostdin", "-loglevel", "error", "-progress", progress.string(), "-f", "x11grab",
-      "-framerate", "60", "-video_size", "1920x1080", "-draw_mouse", "0", "-i",
-      std::getenv("DISPLAY"),
-      // Audio waits while a slow encoder holds the
-      // video back, rather than being dropped.
-      "-thread_queue_size", "512", "-f", "pulse", "-i", kMicrophone, "-thread_queue_size", "512",
-      "-f", "pulse", "-i", AudioInputs::systemMonitor(), "-map", "0:v", "-map", "1:a", "-map",
-      "2:a", "-t", std::to_string(length), "-c:v", "libx264", "-preset", "veryfast", "-tune",
-      "zerolatency", "-bf", "0", "-g", "60", "-b:v", "4500k", "-maxrate", "9000k", "-bufsize",
-      "9000k", "-threads", "2", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags",
-      "+empty_moov+default_base_moof", "-frag_duration", "500000", file.string()};
+// One ffmpeg process; its pid, or 0 when it could not start.
+pid_t spawnFfmpeg(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return r;
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  r.cpuPerSecond = (usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                    usage.ru_stime.tv_usec / 1e6) /
-                   length;
-  r.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
+}
+
+// Two ffmpeg processes at once, the screen into one file and the two inputs
+// into another: ffmpeg 5.1 with PulseAudio inputs beside x11grab in one
+// process grabbed 3-12 distinct pictures a second here (its grab thread
+// waits for the main loop that serves the audio), against 54 without them;
+// the pair does the same work, so their CPU and memory are added up.
+Round recordWithFfmpeg(int length) {
+  Round r;
+  const auto file = benchFolder() / "ffmpeg.mp4";
+  const auto audioFile = benchFolder() / "ffmpeg-audio.mp4";
+  const auto progress = benchFolder() / "ffmpeg-progress.txt";
+  for (const auto& f : {file, audioFile, progress}) std::filesystem::remove(f);
+  const std::string seconds = std::to_string(length);
+  const std::string fragments[] = {"-movflags", "+empty_moov+default_base_moof", "-frag_duration",
+                                   "500000"};
+  std::vector<std::string> video = {"ffmpeg",      "-nostdin",
+                                    "-loglevel",   "error",
+                                    "-progress",   progress.string(),
+                                    "-f",          "x11grab",
+                                    "-framerate",  "60",
+                                    "-video_size", "1920x1080",
+                                    "-draw_mouse", "0",
+                                    "-i",          std::getenv("DISPLAY"),
+                                    "-t",          seconds,
+                                    "-c:v",        "libx264",
+                                    "-preset",     "veryfast",
+                                    "-tune",       "zerolatency",
+                                    "-bf",         "0",
+                                    "-g",          "60",
+                                    "-b:v",        "4500k",
+                                    "-maxrate",    "9000k",
+                                    "-bufsize",    "9000k",
+                                    "-threads",    "2",
+                                    "-pix_fmt",    "yuv420p"};
+  std::vector<std::string> audio = {"ffmpeg", "-nostdin", "-loglevel", "error",
+                                    "-f",     "pulse",    "-i",        kMicrophone,
+                                    "-f",     "pulse",    "-i",        AudioInputs::systemMonitor(),
+                                    "-map",   "0:a",      "-map",      "1:a",
+                                    "-t",     seconds,    "-c:a",      "aac"};
+  for (auto* args : {&video, &audio})
+    args->insert(args->end(), std::begin(fragments), std::end(fragments));
+  video.push_back(file.string());
+  audio.push_back(audioFile.string());
+  const pid_t pids[] = {spawnFfmpeg(video), spawnFfmpeg(audio)};
+  bool ok = true;
+  double cpu = 0;
+  for (const pid_t pid : pids) {
+    if (pid == 0) {
+      ok = false;
+      continue;
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    cpu += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+    r.peakMB += static_cast<double>(usage.ru_maxrss) / 1024.0;
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  r.cpuPerSecond = cpu / length;
   std::ifstream in(progress);
   for (std::string line; std::getline(in, line);)
     if (line.rfind("drop_frames=", 0) == 0)
@@ -371,7 +414,7 @@ Round recordWithFfmpeg(int length) {
     else if (line.rfind("dup_frames=", 0) == 0)
       r.duplicated = std::stod(line.substr(11));
   r.distinct = distinctFrames(file);
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.ok = ok;
   return r;
 }
 
@@ -400,11 +443,11 @@ void BM_ProgramAgainstFfmpeg(benchmark::State& state) {
     for (int round = 0; round < envInt("QUENDIX_BENCH_ROUNDS", 3); ++round) {
       Round ours, ffmpeg;
       if (round % 2 == 0) {
-        ours = recordOurs(length);
+        ours = recordOurs(length, round);
         ffmpeg = recordWithFfmpeg(length);
       } else {
         ffmpeg = recordWithFfmpeg(length);
-        ours = recordOurs(length);
+        ours = recordOurs(length, round);
       }
       std::fprintf(stderr,
                    "round %d (%d s): cpu/s ours %.3f ffmpeg %.3f; peak MB ours %.0f ffmpeg %.0f; "
@@ -473,6 +516,7 @@ void BM_SuccessiveRecordings(benchmark::State& state) {
                    "recording %d: RSS at start %.1f MB, peak %.1f MB, stop to link %.2f s\n", i + 1,
                    *rss, statusMB(program.pid(), "VmHWM"), *link);
     }
+    std::ofstream(benchFolder() / "program-successive.log") << program.log();
     if (static_cast<int>(atStart.size()) < count)
       std::fprintf(stderr, "stopped after %zu recordings\n%s", atStart.size(),
                    program.summary().c_str());

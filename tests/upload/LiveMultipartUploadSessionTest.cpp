@@ -46,6 +46,21 @@ class LiveSession : public ::testing::Test {
     ASSERT_TRUE(loop.runUntil([&] { return clock.pendingTimers() >= 1; }));
     clock.advance(step);
   }
+  // Stops the loop on a task; whether that ended with the virtual clock
+  // standing still (it is moved on afterwards so that a stop still waiting
+  // ends).
+  bool stopsWithoutTheClockMoving() {
+    const auto asked = clock.now();
+    auto stopping = Task<>::detached([&](std::stop_token) { session->stopPollingOnly(); });
+    const bool ended = loop.runUntil([&] { return stopping.isFinished(); }, 2s);
+    const bool still = clock.now() == asked;
+    while (!stopping.isFinished()) {
+      clock.advance(1s);
+      loop.runPending();
+    }
+    stopping.value();
+    return ended && still;
+  }
   // Finalises the session on a task while the clock and the main loop move
   // on; the kind of the UploaderError it ended with.
   std::optional<UploaderError::Kind> finalizeFailure() {
@@ -193,7 +208,18 @@ TEST_F(LiveSession, ACycleWithNothingToSendKeepsTheFailureCount) {
   EXPECT_EQ(endpoints->partUrlCalls().size(), 4u);
 }
 
-TEST_F(LiveSession, AStopDuringTheSlowWaitReturnsWithinASecond) {
+// A stop ends the loop's wait at once: neither the 100 ms between cycles
+// nor a step of the slow retry is waited out.
+TEST_F(LiveSession, AStopEndsTheWaitBetweenCyclesAtOnce) {
+  test::makeFile(file, 1024 * 1024);
+  session->startPolling();
+  ASSERT_TRUE(loop.runUntil([&] { return clock.pendingTimers() >= 1; }));
+  EXPECT_TRUE(stopsWithoutTheClockMoving());
+  EXPECT_TRUE(loopEnded());
+  EXPECT_FALSE(session->hasPollTask());
+}
+
+TEST_F(LiveSession, AStopDuringTheSlowWaitEndsItAtOnce) {
   test::makeFile(file, 11 * 1024 * 1024);
   failPartUrls();
   session->startPolling();
@@ -204,15 +230,7 @@ TEST_F(LiveSession, AStopDuringTheSlowWaitReturnsWithinASecond) {
   ASSERT_TRUE(endpoints->waitForPartUrlCalls(20));
   advanceArmed(1s);
   advanceArmed(1s);  // two seconds into the thirty
-  const auto asked = clock.now();
-  auto stopping = Task<>::detached([&](std::stop_token) { session->stopPollingOnly(); });
-  while (!stopping.isFinished()) {
-    if (clock.waitForPendingTimers(2, 50ms))
-      clock.advance(100ms);  // the 1 s step and the 60 s guard
-    loop.runPending();
-  }
-  stopping.value();
-  EXPECT_LE(clock.now() - asked, 1s);
+  EXPECT_TRUE(stopsWithoutTheClockMoving());
   EXPECT_TRUE(loopEnded());
   EXPECT_FALSE(session->hasPollTask());
   EXPECT_TRUE(log.lines("did not stop within 60 s").empty());

@@ -79,8 +79,12 @@ void ProgramRecordingServices::removeLocalCopy(const std::string& recordingId) {
 
 void ProgramRecordingServices::enqueueUpload(std::shared_ptr<RecordingUploadContext> context,
                                              MediaFiles files) {
-  uploadCards()->enqueueUpload(std::move(context), std::move(files.video),
-                               std::move(files.spokenAudio), std::move(files.microphoneAudio));
+  // One turn of the main queue, where the controller lives, before the
+  // upload starts.
+  DispatchQueue::main().async([context = std::move(context), files = std::move(files)] {
+    UploadCardController::shared()->upload(context, files.video, files.spokenAudio,
+                                           files.microphoneAudio);
+  });
 }
 
 bool ProgramRecordingServices::askToUpload(const std::shared_ptr<RecordingUploadContext>& context,

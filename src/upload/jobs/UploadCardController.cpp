@@ -98,20 +98,6 @@ void UploadCardController::upload(const std::shared_ptr<RecordingUploadContext>&
   job->start();
 }
 
-void UploadCardController::enqueueUpload(
-    std::shared_ptr<RecordingUploadContext> context, std::filesystem::path videoUrl,
-    std::optional<std::filesystem::path> spokenAudioUrl,
-    std::optional<std::filesystem::path> microphoneAudioUrl) {
-  std::weak_ptr<UploadCardController> weak = weak_from_this();
-  DispatchQueue::main().async([weak, context = std::move(context), videoUrl = std::move(videoUrl),
-                               spokenAudioUrl = std::move(spokenAudioUrl),
-                               microphoneAudioUrl = std::move(microphoneAudioUrl)] {
-    if (auto controller = weak.lock()) {
-      controller->upload(context, videoUrl, spokenAudioUrl, microphoneAudioUrl);
-    }
-  });
-}
-
 bool UploadCardController::askToUploadAndWait(
     const std::shared_ptr<RecordingUploadContext>& context, const std::filesystem::path& videoUrl,
     const std::string& reason) {

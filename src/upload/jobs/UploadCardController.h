@@ -78,11 +78,6 @@ class UploadCardController : public std::enable_shared_from_this<UploadCardContr
               const std::filesystem::path& videoUrl,
               const std::optional<std::filesystem::path>& spokenAudioUrl,
               const std::optional<std::filesystem::path>& microphoneAudioUrl);
-  // From any thread: hops to the main queue and calls `upload`.
-  void enqueueUpload(std::shared_ptr<RecordingUploadContext> context,
-                     std::filesystem::path videoUrl,
-                     std::optional<std::filesystem::path> spokenAudioUrl,
-                     std::optional<std::filesystem::path> microphoneAudioUrl);
   // From a task: asks on the main queue and waits for the user's answer.
   bool askToUploadAndWait(const std::shared_ptr<RecordingUploadContext>& context,
                           const std::filesystem::path& videoUrl, const std::string& reason);

@@ -182,8 +182,11 @@ void UploadJob::retryNow() {
 }
 
 void UploadJob::run() {
+  // Read here, on the main queue, so the attempt does not wait for its turn
+  // there before it can begin.
   auto self = shared_from_this();
-  Task<>::detached([self](std::stop_token) { self->runAttempt(); });
+  Task<>::detached([self, source = source_, attempts = attempts_, previous = context_](
+                       std::stop_token) { self->runAttempt(source, attempts, previous); });
 }
 
 std::optional<PendingUploadEntry> UploadJob::storedEntry() const {
@@ -193,17 +196,11 @@ std::optional<PendingUploadEntry> UploadJob::storedEntry() const {
   return std::nullopt;
 }
 
-// Runs on the attempt's task; every change of the job hops to the main queue.
-void UploadJob::runAttempt() {
+// Runs on the attempt's task with what the job held as it started; every
+// change of the job hops to the main queue.
+void UploadJob::runAttempt(Source source, int attempts,
+                           const std::shared_ptr<RecordingUploadContext>& previous) {
   const auto& env = *environment_;
-  Source source = Stored{};
-  int attempts = 0;
-  std::shared_ptr<RecordingUploadContext> previous;
-  onMain([&] {
-    source = source_;
-    attempts = attempts_;
-    previous = context_;
-  });
 
   AttemptFiles files;
   Route route = Route::sessionFiles;
@@ -284,12 +281,15 @@ void UploadJob::runAttempt() {
 
   const bool kept =
       env.preserve(*files.context, files.videoUrl, files.spokenAudioUrl, files.microphoneAudioUrl);
-  onMain([&] {
-    card_.phase.set(UploadCardModel::Phase::uploading(0, std::nullopt));
-    onLayoutChange();
-  });
-
   std::weak_ptr<UploadJob> weak = weak_from_this();
+  // Not waited for: the upload need not wait for the main queue's turn, and
+  // what the attempt posts later comes after it.
+  DispatchQueue::main().async([weak] {
+    if (const auto job = weak.lock()) {
+      job->card_.phase.set(UploadCardModel::Phase::uploading(0, std::nullopt));
+      job->onLayoutChange();
+    }
+  });
   auto progress = [weak](double fraction, const std::string&) {
     DispatchQueue::main().async([weak, fraction] {
       if (auto job = weak.lock()) job->updateProgress(fraction);

@@ -151,7 +151,8 @@ class UploadJob : public std::enable_shared_from_this<UploadJob> {
   void bindCardActions();
   void loadTitle();
   void run();
-  void runAttempt();
+  void runAttempt(Source source, int attempts,
+                  const std::shared_ptr<RecordingUploadContext>& previous);
   void finishSucceeded();
   void finishFailed(const std::exception_ptr& error, std::optional<std::string> message);
   void scheduleRetry();

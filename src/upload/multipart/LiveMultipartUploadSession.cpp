@@ -86,12 +86,16 @@ std::string_view LiveMultipartUploadSession::logLabelFor(MultipartUploadKind kin
 void LiveMultipartUploadSession::startPolling() {
   if (pollTask_) pollTask_->cancel();
   stopPollingRequested_.set(false);
+  pollWake_ = std::stop_source();
   std::weak_ptr<LiveMultipartUploadSession> weak = weak_from_this();
-  pollTask_ = Task<>::detached([weak](std::stop_token stop) { runPollingLoop(weak, stop); });
+  pollTask_ = Task<>::detached([weak, wake = pollWake_.get_token()](std::stop_token stop) {
+    runPollingLoop(weak, stop, wake);
+  });
 }
 
 void LiveMultipartUploadSession::cancelPolling() {
   stopPollingRequested_.set(true);
+  pollWake_.request_stop();
   if (pollTask_) pollTask_->cancel();
   pollTask_.reset();
   stopPollingRequested_.set(false);
@@ -99,6 +103,7 @@ void LiveMultipartUploadSession::cancelPolling() {
 
 void LiveMultipartUploadSession::stopPollingOnly() {
   stopPollingRequested_.set(true);
+  pollWake_.request_stop();
   if (pollTask_ && !waitForTask(*pollTask_, kStopTimeout)) {
     Logger::error(logLabel_ + ": live poller did not stop within 60 s \u2014 cancelling it");
     pollTask_->cancel();
@@ -108,21 +113,29 @@ void LiveMultipartUploadSession::stopPollingOnly() {
 }
 
 void LiveMultipartUploadSession::runPollingLoop(
-    const std::weak_ptr<LiveMultipartUploadSession>& weakSession, const std::stop_token& stop) {
+    const std::weak_ptr<LiveMultipartUploadSession>& weakSession, const std::stop_token& stop,
+    const std::stop_token& wake) {
   // Held until the loop ends: a running loop keeps its session alive.
   const auto session = weakSession.lock();
   if (!session) return;
-  session->pollUntilStopped(stop);
+  session->pollUntilStopped(stop, wake);
 }
 
 bool LiveMultipartUploadSession::shouldStop(const std::stop_token& stop) const {
   return stop.stop_requested() || stopPollingRequested_.get();
 }
 
-void LiveMultipartUploadSession::pollUntilStopped(const std::stop_token& stop) {
+void LiveMultipartUploadSession::pollUntilStopped(const std::stop_token& stop,
+                                                  const std::stop_token& wake) {
   Logger::info(logLabel_ + ": live multipart polling started upload_id=" + uploadId_ +
                " file=" + fileURL_.filename().string() +
                " headReservedBytes=" + std::to_string(kMultipartPartSize));
+  // The waits between cycles end at the task's cancellation or the owner's
+  // stop; a cycle in flight keeps the task's token only and finishes.
+  std::stop_source waits;
+  const auto endWaits = [&waits] { waits.request_stop(); };
+  const std::stop_callback onCancel(stop, endWaits);
+  const std::stop_callback onWake(wake, endWaits);
   while (!shouldStop(stop)) {
     try {
       const std::size_t sent = uploadSealableLivePartsIfAny(stop);
@@ -130,7 +143,7 @@ void LiveMultipartUploadSession::pollUntilStopped(const std::stop_token& stop) {
         uploadState_.withLock([](MultipartUploadState& s) { s.consecutiveUploadFailures = 0; });
       }
       if (stopPollingRequested_.get()) break;
-      Task<>::sleep(kPollInterval, stop);
+      Task<>::sleep(kPollInterval, waits.get_token());
       continue;
     } catch (...) {
       if (shouldStop(stop)) break;  // a failure caused by the stop is neither counted nor logged
@@ -141,7 +154,7 @@ void LiveMultipartUploadSession::pollUntilStopped(const std::stop_token& stop) {
                     localizedDescription(std::current_exception()));
       if (failures < kFailuresBeforeSlowRetry) {
         if (stopPollingRequested_.get()) break;
-        Task<>::sleep(kPollInterval, stop);
+        Task<>::sleep(kPollInterval, waits.get_token());
         continue;
       }
       if (failures == kFailuresBeforeSlowRetry) {
@@ -151,7 +164,7 @@ void LiveMultipartUploadSession::pollUntilStopped(const std::stop_token& stop) {
     }
     // The slow retry, in steps short enough that a stop is seen within one.
     for (int wait = 0; wait < kSlowRetryWaits && !shouldStop(stop); ++wait) {
-      Task<>::sleep(kSlowRetryStep, stop);
+      Task<>::sleep(kSlowRetryStep, waits.get_token());
     }
   }
   Logger::info(logLabel_ + ": live polling loop ended for recordingId=" + recordingId_);

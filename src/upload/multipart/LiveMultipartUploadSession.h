@@ -151,8 +151,8 @@ class LiveMultipartUploadSession : public std::enable_shared_from_this<LiveMulti
                              std::shared_ptr<MultipartUploadEndpoints> endpoints);
 
   static void runPollingLoop(const std::weak_ptr<LiveMultipartUploadSession>& weakSession,
-                             const std::stop_token& stop);
-  void pollUntilStopped(const std::stop_token& stop);
+                             const std::stop_token& stop, const std::stop_token& wake);
+  void pollUntilStopped(const std::stop_token& stop, const std::stop_token& wake);
   bool shouldStop(const std::stop_token& stop) const;
 
   const MultipartUploadKind kind_;
@@ -166,6 +166,9 @@ class LiveMultipartUploadSession : public std::enable_shared_from_this<LiveMulti
 
   // Owner's calls only (one at a time); no lock.
   std::optional<Task<>> pollTask_;
+  // Cuts the running loop's wait short when the owner stops it, so a stop
+  // does not wait out the poll interval.
+  std::stop_source pollWake_;
   LockedValue<bool> stopPollingRequested_{false};
   LockedValue<MultipartUploadState> uploadState_;
 };

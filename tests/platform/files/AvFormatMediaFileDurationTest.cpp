@@ -17,13 +17,14 @@ namespace {
 // writes: H.264, fragmented MP4 with 0.5 s fragments, time scale 60000.
 class AvFormatMediaFileDurationTest : public ::testing::Test {
  protected:
-  std::filesystem::path makeVideo(const std::string& name, const std::string& seconds) {
+  std::filesystem::path makeVideo(const std::string& name, const std::string& seconds,
+                                  const std::string& container =
+                                      "-movflags +empty_moov+default_base_moof -frag_duration "
+                                      "500000 -video_track_timescale 60000") {
     const auto path = scratch / name;
     const std::string command =
         "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=30 -t " + seconds +
-        " -c:v libx264 -bf 0 -g 30 -movflags +empty_moov+default_base_moof -frag_duration 500000"
-        " -video_track_timescale 60000 '" +
-        path.string() + "'";
+        " -c:v libx264 -bf 0 -g 30 " + container + " '" + path.string() + "'";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed");
     return path;
   }
@@ -34,6 +35,12 @@ class AvFormatMediaFileDurationTest : public ::testing::Test {
 
 TEST_F(AvFormatMediaFileDurationTest, ReadsTheDurationOfAFragmentedRecording) {
   EXPECT_NEAR(durations.durationSeconds(makeVideo("video.mp4", "2.5")), 2.5, 0.001);
+}
+
+// A container without an index (MPEG-TS) tells no duration on opening: its
+// streams are probed for it.
+TEST_F(AvFormatMediaFileDurationTest, ReadsTheDurationOfAContainerWithoutAnIndex) {
+  EXPECT_NEAR(durations.durationSeconds(makeVideo("video.ts", "2.5", "-f mpegts")), 2.5, 0.05);
 }
 
 TEST_F(AvFormatMediaFileDurationTest, ARecordingCutShortPlaysUpToItsLastWholeFragment) {

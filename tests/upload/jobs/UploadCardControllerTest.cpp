@@ -253,7 +253,7 @@ TEST_F(JobsTest, TheRecordingManagersQuestionWaitsForTheCard) {
   EXPECT_TRUE(asked.value());
 
   // The upload that follows reuses the card, now with its audio tracks.
-  controller->enqueueUpload(sessionContext("a"), "/a.mp4", "/a-spoken.m4a", std::nullopt);
+  controller->upload(sessionContext("a"), "/a.mp4", "/a-spoken.m4a", std::nullopt);
   ASSERT_TRUE(loop.runUntil([&] { return controller->job("a")->isRunning(); }));
   settle(controller->job("a"));
   EXPECT_EQ(controller->jobs().size(), 1u);
