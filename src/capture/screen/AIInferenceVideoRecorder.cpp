@@ -297,7 +297,7 @@ void AIInferenceVideoRecorder::resume(std::optional<double> pausedSeconds) {
   writerQueue_->sync([&] {
     if (!isPaused_) return;
     isPaused_ = false;
-    if (writer_) writer_->setPaused(false);
+    std::optional<MediaTime> cut;
     if (pauseStartHostTime_.isValid()) {
       const MediaTime span =
           pausedSeconds
@@ -308,8 +308,10 @@ void AIInferenceVideoRecorder::resume(std::optional<double> pausedSeconds) {
       // line starts at the main video's time 0, which the pause follows.
       if (writerSessionStarted_ || timeZero_.isValid()) {
         totalPausedDuration_ = totalPausedDuration_ + span;
+        cut = span;
       }
     }
+    if (writer_) writer_->setPaused(false, cut);
     pauseStartHostTime_ = MediaTime::invalid();
   });
 }

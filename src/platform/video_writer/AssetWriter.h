@@ -66,8 +66,13 @@ class AssetWriter {
   // Stops at once, drops what is pending and removes the file.
   virtual void cancelWriting() = 0;
   // The recording is paused: no time passes on the file's time line, so a
-  // writer that fills still stretches by itself must not fill this one.
-  virtual void setPaused(bool paused) { (void)paused; }
+  // writer that fills still stretches by itself must not fill this one. At
+  // the resume, `cut` is the span the caller moves the later samples' times
+  // back by, when it does.
+  virtual void setPaused(bool paused, std::optional<MediaTime> cut = std::nullopt) {
+    (void)paused;
+    (void)cut;
+  }
 };
 
 // Makes a writer for a new file; throws MediaError when the file cannot be

@@ -38,6 +38,10 @@ constexpr std::pair<int, double> kResumeAt{2, 2.6};
 constexpr std::pair<int, double> kClicksAt[] = {{0, 0.75}, {1, 0.75}, {5, 0.75}, {6, 0.75}};
 constexpr double kFrame = 1.0 / 60;  // the main video's frame time
 constexpr double kAudioTolerance = 0.030;
+// An audio track's cut is read from its bursts, whose stamps move in steps
+// of up to 10 ms as the stream follows the server's timing reports, and the
+// stimulus writes its tone in 10 ms blocks: one frame plus that.
+constexpr double kAudioCutTolerance = kFrame + 0.010;
 constexpr double kClickTolerance = 0.020;
 
 const std::string kMicrophone = test::processSourceName("quendix_stimulus_mic");
@@ -358,7 +362,7 @@ TEST_F(RecordingStimulusIntegration, EveryTrackHoldsTheStimulusWhereItHappenedAc
       }
       const double cut = median(leadsAfter) - median(leadsBefore);
       std::printf("%s %s: cut %.1f ms\n", c.name, track.name, cut * 1000);
-      EXPECT_NEAR(cut, main.cut(), kFrame) << "the pause cut from the " << track.name;
+      EXPECT_NEAR(cut, main.cut(), kAudioCutTolerance) << "the pause cut from the " << track.name;
     }
 
     // The time-line: each click within 20 ms of when it was made, at its

@@ -396,7 +396,9 @@ void FfmpegAssetWriter::Impl::writeOutWhenDue() {
   const std::int64_t frames = std::max<std::int64_t>(1, (now - lastRealAt) / frameTime);
   const std::int64_t repeatPts = lastRealPts + frames * encoder->frameTicks();
   Clock::TimePoint coveredAt = now;
-  if (repeatPts > lastEncodedPts) {
+  // A frame interval on from what stands last: across a cut the grids of
+  // the frames before and after it differ.
+  if (repeatPts >= lastEncodedPts + encoder->frameTicks()) {
     keepOwnCopyOfLastFrame();
     ffmpeg::FramePtr repeat(av_frame_clone(lastFrame.get()));
     if (!repeat) return;
@@ -635,9 +637,9 @@ void FfmpegAssetWriter::finishWriting(std::function<void()> completion) {
   });
 }
 
-void FfmpegAssetWriter::setPaused(bool paused) {
+void FfmpegAssetWriter::setPaused(bool paused, std::optional<MediaTime> cut) {
   std::weak_ptr<Impl> weak = impl_;
-  impl_->encoderQueue->async([weak, paused] {
+  impl_->encoderQueue->async([weak, paused, cut] {
     auto self = weak.lock();
     if (!self || self->paused == paused) return;
     self->paused = paused;
@@ -646,9 +648,16 @@ void FfmpegAssetWriter::setPaused(bool paused) {
       self->pausedAt = now;
       return;
     }
-    const Clock::Duration cut = now - self->pausedAt;
-    self->lastRealAt += cut;
-    self->writtenOutAt += cut;
+    const Clock::Duration pausedFor = now - self->pausedAt;
+    self->writtenOutAt += pausedFor;
+    if (cut && cut->isValid() && self->encoder && self->lastRealPts != INT64_MIN) {
+      // The frames after the resume stand `cut` earlier than their capture
+      // times: the repeats go on from the last frame moved back by as much,
+      // so they share the later frames' grid instead of falling between them.
+      self->lastRealPts -= cut->convertScale(self->encoder->timeBase().den).value();
+    } else {
+      self->lastRealAt += pausedFor;
+    }
     if (self->lastFrame) self->armWriteOut();
   });
 }

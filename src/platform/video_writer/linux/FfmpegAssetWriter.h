@@ -81,7 +81,7 @@ class FfmpegAssetWriter final : public AssetWriter {
   void cancelWriting() override;
   // No repeats of a still screen while paused; they start again from the
   // resume.
-  void setPaused(bool paused) override;
+  void setPaused(bool paused, std::optional<MediaTime> cut = std::nullopt) override;
 
   struct Impl;
 
