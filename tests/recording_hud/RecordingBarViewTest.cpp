@@ -116,9 +116,13 @@ TEST(RecordingBarViewTest, TabReachesEachConfirmationButtonAndReturnStillKeepsRe
               reached.end());
 
     // Return answers for the popover whichever button has the focus.
-    while (QApplication::focusWidget() &&
-           static_cast<QAbstractButton*>(QApplication::focusWidget())->text() != confirm)
+    const auto confirmHasFocus = [&] {
+      auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+      return button && button->text() == confirm;
+    };
+    for (int i = 0; i < 6 && QApplication::focusWidget() && !confirmHasFocus(); ++i)
       press(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(confirmHasFocus());
     press(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(confirmed.empty());
     press(QApplication::focusWidget(), Qt::Key_Space);
