@@ -10,8 +10,6 @@
 #include <algorithm>
 
 #include "ProgramSettingsActivity.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingManager.h"
 #include "account/AuthAccountServices.h"
 #include "account/AuthService.h"
@@ -25,6 +23,8 @@
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
 #include "recording_hud/NotesWindowManager.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
 #include "settings/widgets/SettingsWindow.h"
 #include "settings/widgets/TourWindow.h"
 #include "shell/MainMenu.h"

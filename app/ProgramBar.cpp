@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "ProgramRecording.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingTimeLimitMonitor.h"
 #include "design/Announcer.h"
 #include "design/panels/HUDPanelSupport.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "recording_hud/ProgramBarEngine.h"
 #include "recording_hud/widgets/RecordingBarView.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingTimeLimitMonitor.h"
 #include "upload/jobs/UploadCardController.h"
 
 namespace quendix::app {

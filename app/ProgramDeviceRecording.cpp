@@ -1,15 +1,9 @@
 #include "ProgramDeviceRecording.h"
 
-#include "ProgramOnboarding.h"
-
 #include <exception>
 #include <utility>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/SystemProtectionManager.h"
-#include "Services/Recording/Model/TempFileManager.h"
+#include "ProgramOnboarding.h"
 #include "Services/Recording/ProgramRecordingServices.h"
 #include "Services/Recording/RecordingAPIManager.h"
 #include "Services/Recording/RecordingManager.h"
@@ -24,6 +18,11 @@
 #include "platform/audio/linux/FfmpegAacFileWriter.h"
 #include "platform/camera/linux/ReplayDeviceCaptureSessions.h"
 #include "platform/video_writer/linux/FfmpegAssetWriter.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingManagerError.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
+#include "recording_session/SystemProtectionManager.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 
 namespace quendix::app {

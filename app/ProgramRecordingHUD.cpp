@@ -27,7 +27,7 @@
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "recording_hud/widgets/SelectionCanvas.h"
 #include "recording_hud/widgets/WindowTargetLabelView.h"
-#include "windows/WindowResizer.h"
+#include "window_sizing/WindowResizer.h"
 
 namespace quendix::app {
 

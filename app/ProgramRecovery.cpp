@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "Services/Recording/Model/TempFileManager.h"
 #include "foundation/Task.h"
+#include "recording_files/TempFileManager.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/pending/LaunchRecovery.h"
 #include "upload/pending/PendingUploadStore.h"

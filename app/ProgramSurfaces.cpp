@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 
 #include "Program.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "account/AuthService.h"
 #include "account/RecordingConsentStore.h"
 #include "account/UserAPIService.h"
+#include "recording_session/RecordingSessionCenter.h"
 #include "shell/ShortcutBindings.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 #include "upload/pending/PendingUploadStore.h"

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "Program.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
 #include "upload/jobs/UploadCardController.h"
 
 namespace quendix::app {

@@ -3,10 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "Services/Recording/RecordingEnvironments.h"
 #include "Services/Recording/RecordingManager.h"
 #include "Services/Recording/ScreenRecordingTracks.h"
@@ -30,6 +26,10 @@
 #include "platform/audio/linux/SystemMicrophoneAuthorization.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "platform/video_writer/linux/FfmpegAssetWriter.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix::app {
 

@@ -27,14 +27,14 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "capture/audio/AudioFileManager.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "logging/ScopedLogger.h"
 #include "platform/audio/linux/FfmpegAacFileWriter.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 namespace {

@@ -6,7 +6,7 @@
 #include "design/panels/HUDPanelSupport.h"
 #include "foundation/UserDefaults.h"
 #include "recording_hud/RecordingUIComponents.h"
-#include "windows/WindowGeometry.h"
+#include "window_sizing/WindowGeometry.h"
 
 namespace quendix::hud {
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
-#include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "Services/Recording/RecordingManagerServices.h"
 #include "Services/Recording/ScreenRecordingOperation.h"
 #include "foundation/Subscription.h"
 #include "recording_hud/RecordingBarController.h"
+#include "recording_session/RecordingSessionCenter.h"
 #include "shell/ShortcutManager.h"
 
 namespace quendix::hud {

@@ -3,15 +3,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingManager.h"
 #include "capture/audio/MicrophoneRecorder.h"
 #include "capture/camera/DeviceRecordingOperation.h"
 #include "capture/screen/ScreenCaptureRecorder.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Task.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
 #include "upload/jobs/UploadCardController.h"
 
 namespace quendix::hud {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingEvent.h"
 #include "design/Announcer.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/HUDPanelSupport.h"
@@ -18,6 +17,7 @@
 #include "recording_hud/ProgramInstance.h"
 #include "recording_hud/RecordingBarModel.h"
 #include "recording_hud/RecordingBarState.h"
+#include "recording_session/RecordingEvent.h"
 
 namespace quendix {
 class UserDefaults;

@@ -7,7 +7,7 @@
 
 #include "design/panels/HUDPanelSupport.h"
 #include "foundation/DispatchQueue.h"
-#include "windows/WindowGeometry.h"
+#include "window_sizing/WindowGeometry.h"
 
 namespace quendix::hud {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingState.h"
 #include "foundation/Subscription.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingSession.h"
+#include "recording_session/RecordingSession.h"
 #include "shell/AppStateModel.h"
 
 namespace quendix {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "design/Announcer.h"
 #include "foundation/DispatchTimer.h"
 #include "foundation/Published.h"
 #include "foundation/Subscription.h"
+#include "recording_session/RecordingSessionCenter.h"
 #include "shell/RecentRecordingsStore.h"
 #include "upload/pending/PendingUploadEntry.h"
 #include "upload/pending/PendingUploadStore.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingSession.h"
-#include "Services/Recording/Model/RecordingState.h"
+#include "recording_session/RecordingSession.h"
+#include "recording_session/RecordingState.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/jobs/UploadCardModel.h"
 

@@ -1,16 +1,15 @@
-#include "permissions/PermissionsManager.h"
-#include "permissions/ScreenCaptureWarmUpDelegate.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "support/LogCapture.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
+#include "permissions/PermissionsManager.h"
+#include "permissions/ScreenCaptureWarmUpDelegate.h"
 #include "platform/media/MediaError.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
-#include "windows/VirtualTime.h"
+#include "support/LogCapture.h"
+#include "window_sizing/VirtualTime.h"
 
 namespace quendix {
 namespace {

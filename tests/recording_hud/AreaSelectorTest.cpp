@@ -10,7 +10,7 @@
 #include "design/panels/fake/FakePanelWindow.h"
 #include "foundation/UserDefaults.h"
 #include "recording_hud/AreaSelectorController.h"
-#include "windows/WindowGeometry.h"
+#include "window_sizing/WindowGeometry.h"
 
 namespace quendix::hud {
 namespace {

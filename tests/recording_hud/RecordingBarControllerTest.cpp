@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "FakeBarScreens.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
 #include "design/panels/fake/FakePanelWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
@@ -19,6 +18,7 @@
 #include "recording_hud/HUDRecordingControls.h"
 #include "recording_hud/MainThreadSync.h"
 #include "recording_hud/RecordingBarController.h"
+#include "recording_session/RecordingSessionCenter.h"
 #include "support/LogCapture.h"
 
 namespace quendix::hud {

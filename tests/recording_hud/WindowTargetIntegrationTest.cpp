@@ -17,7 +17,7 @@
 #include "recording_hud/WindowTarget.h"
 #include "recording_hud/widgets/WindowTargetLabelView.h"
 #include "support/qt/XDisplayTest.h"
-#include "windows/WindowResizer.h"
+#include "window_sizing/WindowResizer.h"
 
 // The window highlight over a real window under Xvfb and openbox
 // (scripts/with-test-env.sh), driven by xdotool. Without a compositor the

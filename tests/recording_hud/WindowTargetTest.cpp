@@ -12,7 +12,7 @@
 #include "foundation/UserDefaults.h"
 #include "launcher/FakeWindowListSource.h"
 #include "recording_hud/WindowTarget.h"
-#include "windows/WindowGeometry.h"
+#include "window_sizing/WindowGeometry.h"
 
 namespace quendix::hud {
 namespace {

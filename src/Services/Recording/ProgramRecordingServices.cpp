@@ -1,9 +1,9 @@
 #include "Services/Recording/ProgramRecordingServices.h"
 
-#include "Services/Recording/Model/RecordingTimeLimitMonitor.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "account/AuthService.h"
 #include "foundation/DispatchQueue.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingTimeLimitMonitor.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/pending/PendingUploadStore.h"

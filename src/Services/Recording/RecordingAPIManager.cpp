@@ -4,8 +4,6 @@
 #include <mutex>
 #include <utility>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "account/UserAPIService.h"
 #include "account/WorkspaceTargetStore.h"
 #include "api/APIError.h"
@@ -13,6 +11,8 @@
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "recording_session/RecordingManagerError.h"
+#include "recording_session/RecordingState.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/pending/RecordingUploadContext.h"
 

@@ -1,8 +1,8 @@
 #include "Services/Recording/RecordingEnvironments.h"
 
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "events/EventTracker.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 

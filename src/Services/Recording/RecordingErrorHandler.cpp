@@ -5,16 +5,16 @@
 #include <system_error>
 #include <utility>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
-#include "Services/Recording/Model/RecordingSession.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingResourceManager.h"
 #include "api/APIError.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "recording_session/RecordingManagerError.h"
+#include "recording_session/RecordingSession.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 

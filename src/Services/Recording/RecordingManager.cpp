@@ -11,11 +11,6 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "Services/Recording/Model/AudioRecorder.h"
-#include "Services/Recording/Model/RecordingManagerError.h"
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingResourceManager.h"
 #include "Services/Recording/RecordingUploadContextFactory.h"
 #include "capture/screen/NumberText.h"
@@ -27,6 +22,11 @@
 #include "logging/Logger.h"
 #include "platform/media/MediaError.h"
 #include "platform/screen_capture/CaptureWindow.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/AudioRecorder.h"
+#include "recording_session/RecordingManagerError.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/pending/RecordingUploadContext.h"
 #include "upload/records/MultipartUploadHandle.h"

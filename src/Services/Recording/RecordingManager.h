@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingSession.h"
 #include "Services/Recording/RecordingAPIManager.h"
 #include "Services/Recording/RecordingErrorHandler.h"
 #include "Services/Recording/RecordingFailureReport.h"
@@ -17,6 +16,7 @@
 #include "Services/Recording/RecordingPreparation.h"
 #include "foundation/Geometry.h"
 #include "foundation/Task.h"
+#include "recording_session/RecordingSession.h"
 
 namespace quendix {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingSessionMarker.h"
 #include "Services/Recording/ScreenRecordingOperation.h"
 #include "account/WorkspaceTargetStore.h"
 #include "events/TrackedEventData.h"
 #include "foundation/Geometry.h"
+#include "recording_files/RecordingSessionMarker.h"
 #include "upload/records/MultipartUploadKind.h"
 
 namespace quendix {

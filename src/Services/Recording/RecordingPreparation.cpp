@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdint>
 
-#include "Services/Recording/Model/RecordingState.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 

@@ -3,9 +3,6 @@
 #include <mutex>
 #include <utility>
 
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/SystemProtectionManager.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "Services/Recording/ScreenRecordingOperation.h"
 #include "capture/audio/MicrophoneRecorder.h"
 #include "capture/camera/CameraRecorder.h"
@@ -13,6 +10,9 @@
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingState.h"
+#include "recording_session/SystemProtectionManager.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 
 namespace quendix {

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "Services/Recording/Model/AudioRecorder.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "foundation/Clock.h"
 #include "foundation/UserDefaults.h"
+#include "recording_session/AudioRecorder.h"
+#include "recording_session/RecordingState.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 
 namespace quendix {

@@ -10,14 +10,14 @@
 #include <system_error>
 #include <typeinfo>
 
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "capture/screen/NumberText.h"
 #include "capture/screen/ScreenRecordingError.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingState.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/records/MultipartUploadHandle.h"
 

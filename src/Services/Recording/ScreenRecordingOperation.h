@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
 #include "capture/screen/AIInferenceVideoRecorder.h"
 #include "capture/screen/ScreenCaptureRecorder.h"
 #include "platform/media/MediaError.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
+#include "recording_session/RecordingManagerError.h"
 #include "upload/records/MultipartUploadKind.h"
 
 namespace quendix {

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingManager.h"
 #include "capture/audio/AudioRecordingOperation.h"
 #include "capture/audio/MicrophoneRecorder.h"
@@ -16,6 +15,7 @@
 #include "events/RecordingEventManager.h"
 #include "foundation/Task.h"
 #include "logging/Logger.h"
+#include "recording_session/RecordingState.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 
 namespace quendix {

@@ -2,12 +2,12 @@
 
 #include <system_error>
 
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "capture/audio/AudioNumberText.h"
 #include "capture/audio/AudioRecordingError.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 

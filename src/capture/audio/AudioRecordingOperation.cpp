@@ -3,15 +3,15 @@
 #include <optional>
 #include <utility>
 
-#include "Services/Recording/Model/RecordingEvent.h"
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "capture/audio/AudioRecordingError.h"
 #include "capture/audio/MicrophoneRecorder.h"
 #include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/RecordingEvent.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
 #include "capture/audio/AudioRecorderDelegate.h"
 #include "foundation/Task.h"
+#include "recording_session/RecordingManagerError.h"
 
 namespace quendix {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "Services/Recording/Model/AudioOutputProbe.h"
 #include "platform/audio/AudioHardware.h"
+#include "recording_preferences/AudioOutputProbe.h"
 
 namespace quendix {
 

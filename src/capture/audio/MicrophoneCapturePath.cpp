@@ -7,12 +7,12 @@
 #include <cstring>
 #include <new>
 
-#include "Services/Recording/Model/RecordingState.h"
 #include "capture/audio/AudioNumberText.h"
 #include "capture/audio/AudioRecordingError.h"
 #include "capture/audio/MicrophoneRecorder.h"
 #include "foundation/Clock.h"
 #include "logging/Logger.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 

@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "capture/audio/AudioNumberText.h"
 #include "capture/audio/AudioPermissionManager.h"
 #include "capture/audio/AudioRecordingError.h"
@@ -23,6 +21,8 @@
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "platform/audio/MicrophoneAuthorization.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 

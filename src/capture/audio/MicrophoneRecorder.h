@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "Services/Recording/Model/AudioRecorder.h"
 #include "capture/audio/AudioCaptureServices.h"
 #include "capture/audio/AudioDeviceManager.h"
 #include "capture/audio/AudioFileManager.h"
@@ -24,6 +23,7 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/DispatchSemaphore.h"
 #include "platform/audio/AudioInputSlice.h"
+#include "recording_session/AudioRecorder.h"
 
 namespace quendix {
 

@@ -7,12 +7,12 @@
 #include <system_error>
 #include <utility>
 
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 namespace {

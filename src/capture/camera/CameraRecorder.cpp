@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <system_error>
 
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "capture/camera/CameraRecordingError.h"
 #include "logging/Logger.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 namespace {

@@ -1,11 +1,11 @@
 #include "capture/camera/CameraRecordingOperation.h"
 
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
-#include "foundation/DispatchQueue.h"
 #include "logging/Logger.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 

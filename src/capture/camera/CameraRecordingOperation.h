@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "Services/Recording/Model/RecordingEvent.h"
-#include "Services/Recording/Model/RecordingSession.h"
 #include "capture/camera/CameraRecorder.h"
+#include "recording_session/RecordingEvent.h"
+#include "recording_session/RecordingSession.h"
 
 namespace quendix {
 

@@ -2,14 +2,14 @@
 
 #include <unistd.h>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "capture/camera/DeviceCaptureContract.h"
 #include "foundation/Error.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "recording_session/RecordingManagerError.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingSessionMarker.h"
 #include "capture/camera/DeviceCaptureDiscovery.h"
 #include "capture/camera/DeviceCaptureRecorder.h"
 #include "foundation/Json.h"
 #include "foundation/Subscription.h"
+#include "recording_files/RecordingSessionMarker.h"
+#include "recording_session/RecordingSessionCenter.h"
 
 namespace quendix {
 

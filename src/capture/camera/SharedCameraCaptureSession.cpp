@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "Services/Recording/Model/RecordingPreferences.h"
 #include "capture/camera/CameraRecordingError.h"
 #include "foundation/DispatchSemaphore.h"
 #include "logging/Logger.h"
 #include "platform/camera/linux/V4l2CameraSystem.h"
+#include "recording_preferences/RecordingPreferences.h"
 
 namespace quendix {
 

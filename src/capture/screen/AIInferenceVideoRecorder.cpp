@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Services/Recording/Model/TempFileManager.h"
 #include "capture/screen/DisplayConfiguration.h"
 #include "capture/screen/NumberText.h"
 #include "capture/screen/ScreenRecordingError.h"
@@ -12,6 +11,7 @@
 #include "platform/screen_capture/CaptureStreamDelegate.h"
 #include "platform/screen_capture/CaptureStreamOutput.h"
 #include "platform/screen_capture/FrameStatus.h"
+#include "recording_files/TempFileManager.h"
 
 namespace quendix {
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <system_error>
 
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "capture/screen/DisplayConfiguration.h"
 #include "capture/screen/NumberText.h"
 #include "capture/screen/ScreenRecordingError.h"
@@ -14,6 +12,8 @@
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix {
 

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "Services/Recording/Model/ViewportDimensions.h"
 #include "capture/screen/PausableRecording.h"
 #include "capture/screen/StreamOutput.h"
 #include "foundation/Clock.h"
@@ -20,6 +19,7 @@
 #include "platform/screen_capture/CaptureStreamDelegate.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "platform/video_writer/AssetWriter.h"
+#include "recording_session/ViewportDimensions.h"
 
 namespace quendix {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Services/Recording/Model/ViewportDimensions.h"
 #include "foundation/Geometry.h"
 #include "platform/screen_capture/StreamConfiguration.h"
+#include "recording_session/ViewportDimensions.h"
 
 namespace quendix {
 

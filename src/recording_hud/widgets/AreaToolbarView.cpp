@@ -10,7 +10,7 @@
 #include "design/HUDContrast.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/widgets/Painting.h"
-#include "windows/WindowGeometry.h"
+#include "window_sizing/WindowGeometry.h"
 
 namespace quendix::hud {
 

@@ -1,6 +1,5 @@
 #include "recording_hud/widgets/ProgramHUDExtras.h"
 
-#include "Services/Recording/Model/RecordingPreferences.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
@@ -8,6 +7,7 @@
 #include "platform/appearance/AppearanceSource.h"
 #include "recording_hud/ProgramBarEngine.h"
 #include "recording_hud/widgets/CameraBubbleView.h"
+#include "recording_preferences/RecordingPreferences.h"
 #include "shell/NotesStore.h"
 
 namespace quendix::hud {

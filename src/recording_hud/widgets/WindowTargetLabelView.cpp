@@ -22,7 +22,7 @@
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "platform/windows/WindowServer.h"
 #include "recording_hud/widgets/WindowHighlightView.h"
-#include "windows/WindowResizer.h"
+#include "window_sizing/WindowResizer.h"
 
 namespace quendix::hud {
 

@@ -8,13 +8,13 @@
 #include <stop_token>
 #include <string>
 
-#include "Services/Recording/Model/TempFileManager.h"
 #include "events/normalization/EventCompanionFiles.h"
 #include "events/normalization/EventJsonFileWriter.h"
 #include "events/normalization/EventNormalizationService.h"
 #include "events/normalization/SegmentRawEventsService.h"
 #include "foundation/Clock.h"
 #include "platform/files/MediaFileDuration.h"
+#include "recording_files/TempFileManager.h"
 #include "upload/completion/CompletionProgressPresenter.h"
 #include "upload/completion/RecordingCompletionContext.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
 #include "logging/Logger.h"
+#include "recording_session/RecordingManagerError.h"
 #include "upload/completion/RecordingCompletion.h"
 #include "upload/completion/RecordingCompletionSupport.h"
 #include "upload/records/MicrophoneOffset.h"

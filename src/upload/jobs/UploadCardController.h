@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "account/WorkspaceTargetStore.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Published.h"
 #include "foundation/Subscription.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "account/WorkspaceTargetStore.h"
+#include "recording_session/RecordingSessionCenter.h"
 #include "upload/jobs/UploadJob.h"
 #include "upload/jobs/UploadJobEnvironment.h"
 

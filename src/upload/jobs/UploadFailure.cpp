@@ -8,8 +8,8 @@
 #include <memory>
 #include <regex>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
 #include "api/HttpClientFailure.h"
+#include "recording_session/RecordingManagerError.h"
 
 namespace quendix {
 

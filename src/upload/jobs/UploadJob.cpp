@@ -5,17 +5,17 @@
 #include <cstdio>
 #include <sstream>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/Error.h"
 #include "foundation/IdGuard.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Task.h"
 #include "logging/Logger.h"
 #include "platform/http/HttpUrl.h"
+#include "recording_session/RecordingManagerError.h"
 #include "upload/PresignedUrlCheck.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/jobs/UploadFailure.h"
-#include "foundation/Error.h"
 
 #ifndef QUENDIX_DEVELOPER_BUILD
 #define QUENDIX_DEVELOPER_BUILD 0

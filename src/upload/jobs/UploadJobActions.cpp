@@ -2,15 +2,15 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
 #include "api/APIError.h"
 #include "api/DomainError.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/Error.h"
 #include "foundation/Task.h"
 #include "logging/Logger.h"
+#include "recording_session/RecordingManagerError.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/jobs/UploadJob.h"
-#include "foundation/Error.h"
 
 namespace quendix {
 

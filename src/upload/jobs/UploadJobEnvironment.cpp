@@ -2,9 +2,6 @@
 
 #include <ctime>
 
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/SystemProtectionManager.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "account/AuthService.h"
 #include "account/NetworkStatus.h"
 #include "account/WorkspaceTargetStore.h"
@@ -16,6 +13,9 @@
 #include "logging/PortCheck.h"
 #include "platform/files/MediaFileDuration.h"
 #include "platform/system_info/UrlOpener.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/SystemProtectionManager.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/pending/PendingUploadCoordinator.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/PendingUploadRecovery.h"
+#include "recording_files/PendingUploadRecovery.h"
 
 namespace quendix {
 

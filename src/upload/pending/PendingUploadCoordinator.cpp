@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
 #include "events/EventJson.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "logging/Logger.h"
+#include "recording_session/RecordingManagerError.h"
 #include "upload/RecordingAPIService.h"
 
 namespace quendix {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "Services/Recording/Model/RecordingSession.h"
 #include "foundation/Json.h"
-#include "upload/records/RefreshUploadTargetsData.h"
+#include "recording_session/RecordingSession.h"
 #include "upload/pending/PendingUploadEntry.h"
 #include "upload/pending/RecordingUploadContext.h"
+#include "upload/records/RefreshUploadTargetsData.h"
 
 namespace quendix {
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "Services/Recording/Model/OwnFolderItems.h"
 #include "foundation/Json.h"
+#include "recording_files/OwnFolderItems.h"
 
 namespace quendix {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Services/Recording/Model/ViewportDimensions.h"
+#include "recording_session/ViewportDimensions.h"
 
 namespace quendix {
 

@@ -6,7 +6,6 @@
 #include <system_error>
 #include <utility>
 
-#include "Services/Recording/Model/OwnFolderItems.h"
 #include "events/EventJson.h"
 #include "foundation/Clock.h"
 #include "foundation/Error.h"
@@ -14,6 +13,7 @@
 #include "foundation/IdGuard.h"
 #include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
+#include "recording_files/OwnFolderItems.h"
 
 namespace quendix {
 

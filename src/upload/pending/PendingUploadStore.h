@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "Services/Recording/Model/PendingUploadRecovery.h"
-#include "Services/Recording/Model/ViewportDimensions.h"
 #include "events/TrackedEventData.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Json.h"
 #include "platform/files/InstanceRegistry.h"
 #include "platform/files/LocalFileSystem.h"
+#include "recording_files/PendingUploadRecovery.h"
+#include "recording_session/ViewportDimensions.h"
 #include "upload/pending/PendingUploadEntry.h"
 #include "upload/pending/PendingUploadLayout.h"
 #include "upload/pending/PendingUploadManifest.h"

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingSession.h"
-#include "Services/Recording/Model/ViewportDimensions.h"
 #include "events/TrackedEventData.h"
 #include "foundation/Json.h"
+#include "recording_session/RecordingSession.h"
+#include "recording_session/ViewportDimensions.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/records/CompanionUploadUrls.h"
 #include "upload/records/MultipartUploadHandle.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "Services/Recording/Model/ViewportDimensions.h"
 #include "foundation/Json.h"
+#include "recording_session/ViewportDimensions.h"
 
 namespace quendix {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingAPIManager.h"
 #include "account/UserEndpoints.h"
+#include "recording_session/RecordingState.h"
 
 namespace quendix::test {
 

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingAPIManager.h"
 #include "account/UserEndpoints.h"
 #include "api/APIError.h"
 #include "foundation/UserDefaults.h"
+#include "recording_session/RecordingManagerError.h"
+#include "recording_session/RecordingState.h"
 #include "upload/RecordingServiceFixture.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/pending/RecordingUploadContext.h"

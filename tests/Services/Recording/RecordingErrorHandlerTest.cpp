@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
-#include "Services/Recording/Model/RecordingSession.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingErrorHandler.h"
 #include "Services/Recording/RecordingResourceManager.h"
 #include "api/APIError.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
+#include "recording_session/RecordingManagerError.h"
+#include "recording_session/RecordingSession.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
 #include "support/LogCapture.h"
 
 namespace quendix {

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/AudioRecorder.h"
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/QuietAPINeighbours.h"
 #include "Services/Recording/RecordingManager.h"
 #include "Services/Recording/RecordingResourceManager.h"
 #include "account/UserEndpoints.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/AudioRecorder.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
 #include "upload/UploadIntegrationFixture.h"
 #include "upload/pending/RecordingUploadContext.h"
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingPreparation.h"
 #include "foundation/Clock.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
+#include "recording_session/RecordingState.h"
 #include "support/LogCapture.h"
 
 namespace quendix {

@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "Services/Recording/Model/AudioRecorder.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingResourceManager.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
+#include "recording_session/AudioRecorder.h"
+#include "recording_session/RecordingState.h"
 #include "support/LogCapture.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/records/MultipartUploadHandle.h"

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "Services/Recording/Model/AudioRecorder.h"
-#include "Services/Recording/Model/RecordingSession.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingUploadContextFactory.h"
 #include "foundation/Clock.h"
 #include "foundation/UserDefaults.h"
+#include "recording_session/AudioRecorder.h"
+#include "recording_session/RecordingSession.h"
+#include "recording_session/RecordingState.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 
 namespace quendix {

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "Services/Recording/ScreenRecordingOperation.h"
 #include "foundation/UserDefaults.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
@@ -10,6 +7,9 @@
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/video_writer/MediaProbe.h"
 #include "platform/video_writer/linux/FfmpegAssetWriter.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingState.h"
 #include "support/InertRecordingNeighbours.h"
 #include "upload/UploadIntegrationFixture.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"

@@ -5,9 +5,6 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "Services/Recording/ScreenRecordingOperation.h"
 #include "capture/screen/ScreenRecordingError.h"
 #include "foundation/MainLoop.h"
@@ -16,6 +13,9 @@
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
 #include "platform/video_writer/TestFrames.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingState.h"
 #include "support/InertRecordingNeighbours.h"
 #include "support/LogCapture.h"
 #include "upload/MultipartUploadEndpoints.h"

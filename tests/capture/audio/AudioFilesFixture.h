@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "foundation/UserDefaults.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingState.h"
 #include "support/ScratchFolder.h"
 
 namespace quendix::test {

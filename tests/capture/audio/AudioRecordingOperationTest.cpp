@@ -1,5 +1,3 @@
-#include "capture/audio/AudioRecordingOperation.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,10 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingSessionCenter.h"
+#include "capture/audio/AudioRecordingOperation.h"
 #include "capture/audio/MicrophoneFixture.h"
-#include "support/LogCapture.h"
 #include "foundation/Clock.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {

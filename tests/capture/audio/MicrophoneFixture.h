@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingPreferences.h"
 #include "capture/audio/AudioFilesFixture.h"
 #include "capture/audio/AudioRecordingError.h"
 #include "capture/audio/MicrophoneRecorder.h"
@@ -19,6 +18,7 @@
 #include "platform/audio/fake/FakeAudioHardware.h"
 #include "platform/audio/fake/FakeAudioInputUnit.h"
 #include "platform/audio/fake/FakeMicrophoneAuthorization.h"
+#include "recording_preferences/RecordingPreferences.h"
 
 namespace quendix::test {
 

@@ -1,6 +1,7 @@
 // The microphone operation on a running PulseAudio server, a sine source
 // standing in for the microphone.
 #include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -8,18 +9,18 @@
 #include <thread>
 #include <vector>
 
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingSessionCenter.h"
-#include "capture/audio/PulseAudioCommands.h"
 #include "capture/audio/AudioFilesFixture.h"
 #include "capture/audio/AudioRecordingOperation.h"
 #include "capture/audio/MicrophoneRecorder.h"
-#include "support/LogCapture.h"
+#include "capture/audio/PulseAudioCommands.h"
 #include "foundation/MainLoop.h"
 #include "platform/audio/linux/FfmpegAacFileWriter.h"
 #include "platform/audio/linux/PulseAudioHardware.h"
 #include "platform/audio/linux/PulseAudioInputUnit.h"
 #include "platform/audio/linux/SystemMicrophoneAuthorization.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {

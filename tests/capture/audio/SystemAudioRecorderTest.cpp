@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "Services/Recording/Model/AudioOutputProbe.h"
-#include "Services/Recording/Model/RecordingPreferences.h"
 #include "capture/audio/AudioFilesFixture.h"
 #include "capture/audio/SystemAudioRecorder.h"
 #include "platform/audio/fake/FakeSystemAudioWriter.h"
+#include "recording_preferences/AudioOutputProbe.h"
+#include "recording_preferences/RecordingPreferences.h"
 #include "support/LogCapture.h"
 
 namespace quendix {

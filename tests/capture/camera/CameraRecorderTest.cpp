@@ -1,14 +1,13 @@
-#include "capture/camera/CameraRecorder.h"
-
 #include <gtest/gtest.h>
 
-#include "Services/Recording/Model/RecordingState.h"
+#include "capture/camera/CameraRecorder.h"
 #include "capture/camera/CameraRecordingError.h"
-#include "support/LogCapture.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/camera/fake/FakeCameraSystem.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "recording_session/RecordingState.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {

@@ -1,15 +1,14 @@
-#include "capture/camera/CameraRecordingOperation.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "Services/Recording/Model/RecordingState.h"
-#include "support/LogCapture.h"
+#include "capture/camera/CameraRecordingOperation.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/camera/fake/FakeCameraSystem.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "recording_session/RecordingState.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "Services/Recording/Model/RecordingState.h"
 #include "capture/camera/DeviceRecordingOperation.h"
 #include "foundation/UserDefaults.h"
 #include "platform/audio/fake/FakeAudioFileWriter.h"
@@ -10,6 +9,7 @@
 #include "platform/camera/fake/FakeExternalCaptureDevices.h"
 #include "platform/camera/fake/FakeUsbBus.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "recording_session/RecordingState.h"
 #include "upload/UploadIntegrationFixture.h"
 #include "upload/multipart/MainVideoStreamingUploader.h"
 

@@ -1,12 +1,9 @@
-#include "capture/camera/DeviceRecordingOperation.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <thread>
 
-#include "Services/Recording/Model/RecordingState.h"
-#include "support/LogCapture.h"
+#include "capture/camera/DeviceRecordingOperation.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/audio/fake/FakeAudioFileWriter.h"
@@ -14,6 +11,8 @@
 #include "platform/camera/fake/FakeExternalCaptureDevices.h"
 #include "platform/camera/fake/FakeUsbBus.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "recording_session/RecordingState.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Services/Recording/Model/RecordingState.h"
 #include "capture/camera/CameraRecorder.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "platform/camera/linux/V4l2CameraSystem.h"
 #include "platform/media/PixelBuffer.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "recording_session/RecordingState.h"
 #include "support/LogCapture.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "capture/screen/AIInferenceVideoRecorder.h"
-#include "support/LogCapture.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
 #include "platform/video_writer/TestFrames.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {

@@ -4,10 +4,6 @@
 #include <cmath>
 #include <thread>
 
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/RecordingState.h"
-#include "Services/Recording/Model/TempFileManager.h"
-#include "support/LogCapture.h"
 #include "capture/screen/ScreenCaptureRecorder.h"
 #include "capture/screen/ScreenRecordingError.h"
 #include "foundation/MainLoop.h"
@@ -15,6 +11,10 @@
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
 #include "platform/video_writer/TestFrames.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingState.h"
+#include "support/LogCapture.h"
 
 namespace quendix {
 namespace {

@@ -7,14 +7,14 @@
 #include <iostream>
 #include <random>
 
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "capture/screen/AIInferenceVideoRecorder.h"
 #include "capture/screen/RecordingPipeline.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/screen_capture/XTestWindows.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/video_writer/MediaProbe.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 #include "support/ToneFlashStimulus.h"

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Services/Recording/Model/RecordingPreferences.h"
-#include "Services/Recording/Model/RecordingState.h"
 #include "Services/Recording/RecordingEnvironments.h"
 #include "capture/screen/StreamOutput.h"
 #include "foundation/Clock.h"
@@ -11,6 +9,8 @@
 #include "platform/screen_capture/fake/FakeCaptureStream.h"
 #include "platform/video_writer/TestFrames.h"
 #include "platform/video_writer/fake/FakeAssetWriter.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/RecordingState.h"
 #include "support/LogCapture.h"
 
 namespace quendix {

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/RecordingManagerError.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "foundation/Clock.h"
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "platform/files/fake/FakeMediaFileDuration.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingManagerError.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 #include "upload/MultipartUploadEndpoints.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
+#include "recording_session/RecordingManagerError.h"
 #include "upload/completion/CompletionFixture.h"
 
 namespace quendix {

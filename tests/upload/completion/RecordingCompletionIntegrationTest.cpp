@@ -4,8 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "api/APIEnvironment.h"
 #include "api/AccountServices.h"
 #include "events/EventJson.h"
@@ -16,11 +14,13 @@
 #include "local_service/recording/RecordingEndpoints.h"
 #include "local_service/recording/StorageServer.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "upload/RecordingAPIService.h"
 #include "upload/UploadIntegrationFixture.h"
 #include "upload/UploadTestSupport.h"
-#include "upload/RecordingAPIService.h"
 #include "upload/completion/RecordingCompletion.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 #include "upload/pending/PendingUploadStore.h"

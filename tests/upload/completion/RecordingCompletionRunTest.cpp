@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
+#include "recording_session/RecordingManagerError.h"
 #include "upload/completion/CompletionFixture.h"
 
 namespace quendix {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
 #include "api/DomainError.h"
 #include "api/HttpClientFailure.h"
+#include "recording_session/RecordingManagerError.h"
 #include "upload/jobs/UploadFailure.h"
 
 namespace quendix {

@@ -2,21 +2,21 @@
 
 #include <cstdlib>
 
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/TempFileManager.h"
 #include "api/APIEnvironment.h"
 #include "api/AccountServices.h"
 #include "foundation/Files.h"
 #include "foundation/MainLoop.h"
-#include "support/LogCapture.h"
-#include "support/ScratchFolder.h"
 #include "local_service/LocalService.h"
 #include "local_service/recording/RecordingEndpoints.h"
 #include "local_service/recording/StorageServer.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+#include "upload/RecordingAPIService.h"
 #include "upload/UploadIntegrationFixture.h"
 #include "upload/UploadTestSupport.h"
-#include "upload/RecordingAPIService.h"
 #include "upload/jobs/JobsFixture.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 

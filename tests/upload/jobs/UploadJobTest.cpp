@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
 #include "api/HttpClientFailure.h"
-#include "upload/jobs/UploadFailure.h"
+#include "recording_session/RecordingManagerError.h"
 #include "upload/jobs/JobsFixture.h"
+#include "upload/jobs/UploadFailure.h"
 
 namespace quendix::test {
 namespace {

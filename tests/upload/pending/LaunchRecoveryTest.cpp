@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "Services/Recording/Model/TempFileManager.h"
-#include "Services/Recording/Model/TempFolderFakes.h"
 #include "api/APIError.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_files/TempFolderFakes.h"
 #include "upload/pending/LaunchRecovery.h"
 #include "upload/pending/PendingStoreFixture.h"
 

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "Services/Recording/Model/RecordingManagerError.h"
 #include "api/APIError.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Task.h"
+#include "recording_session/RecordingManagerError.h"
 #include "upload/pending/PendingStoreFixture.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 

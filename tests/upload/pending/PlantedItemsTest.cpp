@@ -4,8 +4,8 @@
 #include <functional>
 #include <map>
 
-#include "Services/Recording/Model/ProcessExecutableLookup.h"
-#include "Services/Recording/Model/TempFileManager.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
 #include "upload/pending/PendingStoreFixture.h"
 
 namespace quendix {
