@@ -302,7 +302,9 @@ TEST_F(CurlHttpSession, TheResourceTimeOutEndsATransferThatKeepsTrickling) {
   EXPECT_LT(SteadyClock::now() - started, 3500ms);
 
   // Data that keeps flowing keeps the request time-out from running out.
-  auto patient = HttpSession::makeSystemSession(configuration(1s, 20s));
+  // Only the request time-out is under test here: the idle one is long
+  // enough that a server thread stalled under a sanitizer never reaches it.
+  auto patient = HttpSession::makeSystemSession(configuration(5s, 20s));
   const auto whole = sendAndWait(*patient, get(url("/__test/echo")));
   ASSERT_FALSE(whole.failure) << whole.failure->description;
   EXPECT_EQ(whole.body->size(), 40u);
