@@ -1,5 +1,8 @@
 #include "platform/media/PixelBufferPool.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -14,7 +17,15 @@ struct PixelBufferPool::State {
   std::vector<std::unique_ptr<PixelBuffer>> free;  // guarded by mutex
   std::size_t created = 0;                         // guarded by mutex
   std::size_t inUse = 0;                           // guarded by mutex
+  // The window of acquires that decides what is kept: how many have run,
+  // and the fewest buffers any of them left idle.
+  std::size_t acquires = 0;           // guarded by mutex
+  std::size_t fewestIdle = SIZE_MAX;  // guarded by mutex
 };
+
+std::size_t PixelBufferPool::idleWindow(std::size_t capacity) {
+  return std::max<std::size_t>(4 * capacity, 64);
+}
 
 PixelBufferPool::PixelBufferPool(PixelFormat format, int width, int height, std::size_t capacity)
     : state_(std::make_shared<State>()) {
@@ -28,8 +39,21 @@ PixelBufferPool::~PixelBufferPool() = default;
 
 std::shared_ptr<PixelBuffer> PixelBufferPool::acquire() {
   std::unique_ptr<PixelBuffer> buffer;
+  std::vector<std::unique_ptr<PixelBuffer>> unneeded;  // freed outside the lock
   {
     std::lock_guard lock(state_->mutex);
+    const std::size_t idle = state_->free.empty() ? 0 : state_->free.size() - 1;
+    state_->fewestIdle = std::min(state_->fewestIdle, idle);
+    if (++state_->acquires >= idleWindow(state_->capacity)) {
+      // The oldest idle buffers go: the newest are the ones in reuse.
+      const auto spare = static_cast<std::ptrdiff_t>(state_->fewestIdle);
+      unneeded.assign(std::make_move_iterator(state_->free.begin()),
+                      std::make_move_iterator(state_->free.begin() + spare));
+      state_->free.erase(state_->free.begin(), state_->free.begin() + spare);
+      state_->created -= unneeded.size();
+      state_->acquires = 0;
+      state_->fewestIdle = SIZE_MAX;
+    }
     if (!state_->free.empty()) {
       buffer = std::move(state_->free.back());
       state_->free.pop_back();
@@ -64,6 +88,11 @@ std::shared_ptr<PixelBuffer> PixelBufferPool::acquire() {
 std::size_t PixelBufferPool::inUse() const {
   std::lock_guard lock(state_->mutex);
   return state_->inUse;
+}
+
+std::size_t PixelBufferPool::held() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->created;
 }
 
 PixelFormat PixelBufferPool::format() const {

@@ -16,6 +16,12 @@ namespace quendix {
 // and the caller skips the frame. That bound is what keeps a slow consumer
 // from piling up frames. Buffers go back to the pool when their last
 // holder drops them, on that holder's thread; a buffer may outlive the pool.
+//
+// The pool keeps only what is needed: buffers that stayed idle through
+// every acquire of the last `idleWindow(capacity)` acquires are freed by
+// the acquire that ends the window. A slow consumer's backlog (up to
+// `capacity` frames of several megabytes) would otherwise stay for the rest
+// of the recording, long after the consumer caught up.
 // Thread-safe.
 class PixelBufferPool {
  public:
@@ -28,6 +34,12 @@ class PixelBufferPool {
   std::shared_ptr<PixelBuffer> acquire();
   // Buffers handed out and not yet returned.
   std::size_t inUse() const;
+  // Buffers that exist: in use, and idle in the pool.
+  std::size_t held() const;
+
+  // Acquires long enough to show what a steady consumer needs: a few
+  // rounds through a full pool.
+  static std::size_t idleWindow(std::size_t capacity);
 
   PixelFormat format() const;
   int width() const;

@@ -25,6 +25,32 @@ TEST(PixelBufferPoolTest, HandsOutAtMostCapacityAndReusesReturnedMemory) {
   EXPECT_EQ(again->planeHeight(1), 16);
 }
 
+// After a backlog of six, a consumer that holds `steady` buffers at a time:
+// within two windows of acquires the pool holds no more than that, and it
+// never frees a buffer the consumer still goes on to use.
+TEST(PixelBufferPoolTest, FreesWhatABacklogLeftOnceAWindowOfAcquiresDidWithoutIt) {
+  for (const std::size_t steady : {1u, 3u}) {
+    SCOPED_TRACE(steady);
+    PixelBufferPool pool(PixelFormat::nv12VideoRange, 64, 32, 8);
+    {
+      std::vector<std::shared_ptr<PixelBuffer>> backlog;
+      for (int i = 0; i < 6; ++i) backlog.push_back(pool.acquire());
+    }
+    EXPECT_EQ(pool.held(), 6u) << "a backlog just drained is not freed at once";
+    std::size_t acquires = 0;
+    while (acquires < 2 * PixelBufferPool::idleWindow(8)) {
+      std::vector<std::shared_ptr<PixelBuffer>> round;
+      for (std::size_t i = 0; i < steady; ++i, ++acquires) round.push_back(pool.acquire());
+      for (const auto& b : round) ASSERT_NE(b, nullptr);
+    }
+    EXPECT_EQ(pool.held(), steady);
+    std::vector<std::shared_ptr<PixelBuffer>> burst;
+    for (int i = 0; i < 8; ++i) burst.push_back(pool.acquire());
+    for (const auto& b : burst)
+      EXPECT_NE(b, nullptr) << "a new backlog still has the whole capacity";
+  }
+}
+
 TEST(PixelBufferPoolTest, ABufferMayOutliveItsPool) {
   std::shared_ptr<PixelBuffer> survivor;
   {
