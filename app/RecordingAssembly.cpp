@@ -41,6 +41,15 @@ AssetWriterFactory videoWriters() {
   };
 }
 
+// The companion video: four frames a second fit one encoder thread many
+// times over, and each further slice thread of x264 keeps its own scratch
+// buffers and stack for the whole recording.
+AssetWriterFactory companionVideoWriters() {
+  FfmpegAssetWriter::Options options;
+  options.encoderThreads = 1;
+  return FfmpegAssetWriter::factory(options);
+}
+
 void require(bool present, const char* name) {
   if (!present)
     throw std::invalid_argument(std::string("RecordingAssembly: ") + name + " is required");
@@ -179,8 +188,8 @@ RecordingAssembly::RecordingAssembly(Environment environment) {
   Parts& p = *parts_;
   Environment& env = p.env;
 
-  p.aiRecorder =
-      AIInferenceVideoRecorder::make({env.provider, videoWriters(), env.tempFiles, env.settings});
+  p.aiRecorder = AIInferenceVideoRecorder::make(
+      {env.provider, companionVideoWriters(), env.tempFiles, env.settings});
   if (env.sound) {
     p.sound = std::make_unique<Sound>(env.sound);
     Sound* sound = p.sound.get();
