@@ -43,10 +43,12 @@ AssetWriterFactory videoWriters() {
 
 // The companion video: four frames a second fit one encoder thread many
 // times over, and each further slice thread of x264 keeps its own scratch
-// buffers and stack for the whole recording.
+// buffers and stack for the whole recording. Its picture only has to be
+// readable: whole-pixel motion spares the encoder its half-pixel planes.
 AssetWriterFactory companionVideoWriters() {
   FfmpegAssetWriter::Options options;
   options.encoderThreads = 1;
+  options.subpixelMotion = false;
   return FfmpegAssetWriter::factory(options);
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "foundation/Task.h"
@@ -34,9 +35,11 @@ VideoOutputSettings smallSettings(int width = 320, int height = 240) {
 class FfmpegWriterTest : public ::testing::Test {
  public:
   std::shared_ptr<FfmpegAssetWriter> makeWriter(const std::string& name,
-                                                VideoOutputSettings settings = smallSettings()) {
+                                                VideoOutputSettings settings = smallSettings(),
+                                                bool subpixelMotion = true) {
     FfmpegAssetWriter::Options options;
     options.queueCapacity = 100'000;
+    options.subpixelMotion = subpixelMotion;
     path_ = folder_ / name;
     auto writer = FfmpegAssetWriter::make(path_, AssetWriter::FileType::mpeg4, options);
     input_ = std::make_shared<AssetWriterInput>(AssetWriterInput::MediaType::video, settings);
@@ -107,6 +110,25 @@ TEST_F(FfmpegWriterTest, WritesFragmentedH264WithoutBFramesOnA60000TimeScale) {
   EXPECT_GE(v.moofCount, 5);
   EXPECT_LE(v.moofCount, 7 + slowCuts);
   EXPECT_EQ(v.boxes.back(), "mfra");
+}
+
+// x264 names the settings it encoded with in the stream itself.
+TEST_F(FfmpegWriterTest, WholePixelMotionReachesTheEncoder) {
+  for (const bool subpixel : {true, false}) {
+    SCOPED_TRACE(subpixel);
+    auto writer =
+        makeWriter(subpixel ? "subpixel.mp4" : "whole-pixel.mp4", smallSettings(), subpixel);
+    ASSERT_TRUE(writer->startWriting()) << writer->error()->errorDescription();
+    writer->startSession(MediaTime::zero());
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(input_->append(frameAt(i / 60.0, i)));
+    input_->markAsFinished();
+    finish(*writer);
+    ASSERT_EQ(writer->status(), AssetWriterStatus::completed);
+    std::ifstream in(path_, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(" subme=0 ") != std::string::npos, !subpixel);
+    EXPECT_EQ(probeVideo(path_).decodeErrors, 0);
+  }
 }
 
 TEST_F(FfmpegWriterTest, KeepsVariableFrameTimesAndForcesKeyFramesByTime) {

@@ -236,7 +236,8 @@ bool FfmpegAssetWriter::Impl::openFile() {
 bool FfmpegAssetWriter::Impl::openEncoder(const AssetWriterInput& in, std::int32_t timescale) {
   const VideoOutputSettings& s = *in.outputSettings();
   encoder = std::make_unique<FfmpegEncoder>();
-  int rc = encoder->open(s, timescale, options.x264Preset, options.encoderThreads);
+  int rc = encoder->open(s, timescale, options.x264Preset, options.encoderThreads,
+                         options.subpixelMotion);
   if (rc == AVERROR_ENCODER_NOT_FOUND) {
     fail(writerError(kEncoderUnavailable, "The H.264 encoder (libx264) is not available.",
                      "Install FFmpeg with libx264 (Debian: libavcodec59 with libx264)."));

@@ -47,6 +47,11 @@ class FfmpegAssetWriter final : public AssetWriter {
     // Encoder threads (x264 slices under the zero-latency tuning). Two keeps
     // the recorder within two cores beside everything else the desktop does.
     int encoderThreads = 2;
+    // Motion search to the quarter pixel. Without it x264 keeps no
+    // half-pixel planes: three more luma planes for each picture it
+    // predicts from, 14 MB at 1080p, for a picture that is a little
+    // softer in motion at the same bit rate.
+    bool subpixelMotion = true;
     // Frames that may wait for the encoder: half a second at 60 frames a
     // second, so that a momentary stall of the encoder (a key frame, a burst
     // of motion, a busy machine) is ridden out rather than dropped. The

@@ -17,9 +17,10 @@ namespace quendix {
 // failure). Used on one thread at a time.
 class FfmpegEncoder {
  public:
-  // AVERROR_ENCODER_NOT_FOUND when FFmpeg has no libx264.
+  // AVERROR_ENCODER_NOT_FOUND when FFmpeg has no libx264. Without
+  // `subpixelMotion`, motion vectors stay on whole pixels (x264's subme 0).
   int open(const VideoOutputSettings& settings, std::int32_t timescale, const std::string& preset,
-           int threads);
+           int threads, bool subpixelMotion);
 
   const AVCodecContext& context() const { return *context_; }
   AVRational timeBase() const { return context_->time_base; }
