@@ -408,11 +408,11 @@ void X11Grabber::paintFromWindow(xcb_window_t frame, const PixelRect& frameRect,
                                  const PixelRect& area) {
   xcb_connection_t* c = x_->get();
   xcb_pixmap_t pixmap = xcb_generate_id(c);
-  xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(c, frame, pixmap);
-  if (xcb_generic_error_t* err = xcb_request_check(c, named)) {
-    std::free(err);  // the window went away or is not redirected: nothing to paint
-    return;
-  }
+  // Not checked on its own: where the window went away or is not
+  // redirected, the image request fails too and nothing is painted (the
+  // naming's and freeing's errors come as events, which poll() skips). One
+  // round trip a window instead of two, at every frame.
+  xcb_composite_name_window_pixmap(c, frame, pixmap);
   Reply<xcb_generic_error_t> error;
   xcb_generic_error_t* rawError = nullptr;
   Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
