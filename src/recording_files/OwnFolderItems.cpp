@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -74,11 +75,18 @@ SmallFile readSmallFile(const std::filesystem::path& folder, std::string_view na
       static_cast<std::size_t>(info.st_size) > maxBytes) {
     return {ReadStatus::refused, {}};
   }
-  // Read one byte past the cap, so a file that grew since fstat is refused
-  // instead of cut.
-  std::string bytes(maxBytes + 1, '\0');
+  // Room for what fstat saw and a byte more, growing up to one byte past
+  // the cap: a file that grew since fstat is read whole, or refused
+  // instead of cut when it grew past the cap. (Sized for the cap from the
+  // start, every read would clear the cap's worth of memory.)
+  const std::size_t cap = maxBytes + 1;
+  std::string bytes(std::min(static_cast<std::size_t>(info.st_size), maxBytes) + 1, '\0');
   std::size_t filled = 0;
-  while (filled < bytes.size()) {
+  for (;;) {
+    if (filled == bytes.size()) {
+      if (bytes.size() == cap) break;
+      bytes.resize(std::min(bytes.size() * 2, cap));
+    }
     const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -87,6 +87,9 @@ class StatusItem::Window final : public QWidget {
     update();
   }
 
+  // The pulse changes the dot alone.
+  void updateIcon() { update(iconRect()); }
+
   // Keeps the top-right corner where it belongs as the width changes.
   void place() {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -96,19 +99,22 @@ class StatusItem::Window final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     painter.fillRect(rect(), scheme_ == ColorScheme::dark ? QColor(0x26, 0x26, 0x26)
                                                           : QColor(0xf4, 0xf4, 0xf5));
     const QColor label = labelColor(scheme_);
-    paintStatusIcon(painter, QRectF(kPadding, kPadding, kIconSide, kIconSide), presentation_, label,
-                    scheme_, item_.pulseOpacity());
-    if (!presentation_.title.empty()) {
+    paintStatusIcon(painter, QRectF(iconRect()), presentation_, label, scheme_,
+                    item_.pulseOpacity());
+    // Laying out the title costs more than the dot: not when only the dot
+    // is redrawn.
+    const QRect titleRect(kPadding + kIconSide + kPadding, 0, width(), height());
+    if (!presentation_.title.empty() && event->rect().intersects(titleRect)) {
       painter.setPen(presentation_.titleColor == P::TitleColor::warning
                          ? statusWarningColor(scheme_)
                          : label);
-      painter.drawText(QRect(kPadding + kIconSide + kPadding, 0, width(), height()),
-                       Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(presentation_.title));
+      painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+                       QString::fromStdString(presentation_.title));
     }
   }
   // The item acts when the button comes up, as a menu-bar button does.
@@ -120,6 +126,8 @@ class StatusItem::Window final : public QWidget {
   }
 
  private:
+  static QRect iconRect() { return QRect(kPadding, kPadding, kIconSide, kIconSide); }
+
   StatusItem& item_;
   P presentation_;
   ColorScheme scheme_ = ColorScheme::dark;
@@ -195,7 +203,7 @@ void StatusItem::followTrayHost() {
   delete tray_.data();
   delete window_.data();
   makeHost(available);
-  trayPulseStep_ = -1;
+  pulseStep_ = -1;
   controller_.resetSpokenValue();
   controller_.refresh();
   apply();
@@ -230,7 +238,7 @@ void StatusItem::apply() {
 // Opacity 1 to 0.35 and back, a second each way, for as long as it runs.
 void StatusItem::setPulsing(bool on) {
   delete pulse_.data();
-  trayPulseStep_ = -1;
+  pulseStep_ = -1;
   if (!on) return;
   pulse_ = new QVariantAnimation(this);
   pulse_->setDuration(2000);
@@ -243,13 +251,15 @@ void StatusItem::setPulsing(bool on) {
   pulse_->start();
 }
 
+// The animation ticks at the display's rate; the dot is drawn again only
+// when its opacity has moved by a twentieth, which looks the same and spares
+// the window a repaint at every tick of a recording.
 void StatusItem::pulsed() {
-  if (window_) window_->update();
-  if (!tray_) return;
   const int step = static_cast<int>(std::lround(pulseOpacity() * 20));
-  if (step == trayPulseStep_) return;
-  trayPulseStep_ = step;
-  setTrayIcon(controller_.presentation.value());
+  if (step == pulseStep_) return;
+  pulseStep_ = step;
+  if (window_) window_->updateIcon();
+  if (tray_) setTrayIcon(controller_.presentation.value());
 }
 
 bool StatusItem::isPulsing() const {

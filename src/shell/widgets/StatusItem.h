@@ -76,9 +76,10 @@ class StatusItem final : public QObject, public StatusItemAnchor {
   // The colour scheme of the panel the item sits on (its text colour).
   void setColorScheme(ColorScheme scheme);
   // The live dot pulses unless Reduce Motion is on; without this it pulses
-  // always. `reduceMotion` must outlive the item. The tray host draws the
-  // icon it is given, so the tray's dot pulses by a new icon at each
-  // twentieth of the opacity's range, not at every frame.
+  // always. `reduceMotion` must outlive the item. The dot is drawn again at
+  // each twentieth of the opacity's range, not at every frame: in the
+  // window, and as a new icon for the tray host (which draws the icon it is
+  // given).
   void setReduceMotion(design::ReduceMotion& reduceMotion);
   bool isPulsing() const;
 
@@ -103,7 +104,7 @@ class StatusItem final : public QObject, public StatusItemAnchor {
   QPointer<Window> window_;
   QPointer<QVariantAnimation> pulse_;
   QPointer<QTimer> trayHostCheck_;
-  int trayPulseStep_ = -1;
+  int pulseStep_ = -1;
   std::vector<Subscription> subscriptions_;
 };
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -93,6 +96,55 @@ TEST_F(XInputSystemIntegrationTest, TheTapDeliversInjectedButtonsAndKeysAtThePoi
 
   EXPECT_EQ(events[7].scrollingDeltaY, 1);
   EXPECT_FALSE(events[7].hasPreciseScrollingDeltas);
+}
+
+// Makes the display's root `height` pixels tall, as a screen change does:
+// the screen's output is switched off first, since the server keeps the
+// root as large as what an output shows. Whether it took.
+bool resizeRoot(const std::string& display, int width, int height) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return false;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+  bool ok = false;
+  if (auto* resources = xcb_randr_get_screen_resources_current_reply(
+          c, xcb_randr_get_screen_resources_current(c, root), nullptr)) {
+    const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources);
+    for (int i = 0; i < resources->num_crtcs; ++i)
+      std::free(xcb_randr_set_crtc_config_reply(
+          c,
+          xcb_randr_set_crtc_config(c, crtcs[i], XCB_CURRENT_TIME, resources->config_timestamp, 0,
+                                    0, XCB_NONE, XCB_RANDR_ROTATION_ROTATE_0, 0, nullptr),
+          nullptr));
+    std::free(resources);
+    xcb_generic_error_t* error = xcb_request_check(
+        c, xcb_randr_set_screen_size_checked(c, root, static_cast<std::uint16_t>(width),
+                                             static_cast<std::uint16_t>(height), 500, 300));
+    ok = error == nullptr;
+    std::free(error);
+  }
+  xcb_disconnect(c);
+  return ok;
+}
+
+TEST_F(XInputSystemIntegrationTest, PlacesFollowAScreenChange) {
+  Collected collected;
+  auto tap = input.createEventTap([&](const InputEvent& e) { collected.add(e); });
+  ASSERT_TRUE(tap);
+  ASSERT_TRUE(display.xdotool("mousemove 300 200 click 1"));
+  auto events = collected.waitFor(2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].location, (InputLocation{300, 880}));
+
+  ASSERT_TRUE(resizeRoot(display.name(), 1920, 720));
+  ASSERT_TRUE(display.xdotool("mousemove 300 200 click 1"));
+  events = collected.waitFor(4);
+  ASSERT_EQ(events.size(), 4u);
+  // Bottom-left origin on the new screen: 720 - 200.
+  EXPECT_EQ(events[2].location, (InputLocation{300, 520}));
 }
 
 double hostNow() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -344,6 +345,53 @@ TEST_F(X11CaptureTest, LeftOutWindowsArePaintedOverWithWhatLiesBeneath) {
         << text(screenPixel(dx + 50, dy + 50));
     stop(*stream);
   }
+}
+
+// A plain colour as the desktop's wallpaper, published on the root as
+// desktops do; the pixmap lives as long as the test's connection.
+void publishWallpaper(test::XTestWindows& windows, std::uint32_t rgb) {
+  xcb_connection_t* c = windows.connection();
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, screen->width_in_pixels,
+                    screen->height_in_pixels);
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &rgb);
+  const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+  xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+  xcb_free_gc(c, gc);
+  const char name[] = "_XROOTPMAP_ID";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+  ASSERT_NE(atom, nullptr);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1,
+                      &pixmap);
+  std::free(atom);
+  windows.sync();
+}
+
+TEST_F(X11CaptureTest, ALeftOutWindowOverTheDesktopShowsTheWallpaperOfTheMoment) {
+  ASSERT_NO_FATAL_FAILURE(publishWallpaper(windows, 0xff0000));
+  test::XWindowOptions bar;
+  bar.title = "Recording bar";
+  xcb_window_t own = windows.create(400, 800, 200, 100, 0x0000ff, bar);
+  auto ownWindow = windowWithId(own);
+  ASSERT_TRUE(ownWindow);
+  auto [ox, oy] = windows.rootPosition(own);
+  StreamConfiguration config;
+  config.showsCursor = false;
+  start(ContentFilter::displayExcludingWindows(mainDisplay(), {ownWindow}), config);
+  ASSERT_TRUE(test::waitUntil([&] { return output->complete() >= 1; }));
+  EXPECT_TRUE(near(screenPixel(ox + 100, oy + 50), kRed)) << text(screenPixel(ox + 100, oy + 50));
+
+  // A new wallpaper, then a change over most of the screen (away from the
+  // window) so that the whole screen is grabbed again.
+  ASSERT_NO_FATAL_FAILURE(publishWallpaper(windows, 0x00ff00));
+  output->reset();
+  windows.create(0, 0, 1920, 620, 0x0000ff);
+  EXPECT_TRUE(test::waitUntil([&] {
+    return output->complete() >= 1 && near(screenPixel(ox + 100, oy + 50), kGreen);
+  })) << text(screenPixel(ox + 100, oy + 50));
 }
 
 TEST_F(X11CaptureTest, ClosingTheRecordedWindowStopsTheStreamAndTellsTheDelegate) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -257,6 +258,46 @@ TEST_F(StatusItemTest, LiveDotPulsesUnlessReduceMotionIsOn) {
   model.activity.set(Activity::of(Kind::paused));
   pump();
   EXPECT_FALSE(item.isPulsing());
+}
+
+// The window as its backing store holds it: the pulse redraws the dot
+// alone, and the title drawn before must stay beside it.
+TEST_F(StatusItemTest, WindowDotPulsesBesideItsTitle) {
+  item.install();
+  model.activity.set(Activity::of(Kind::recording));
+  model.elapsedSeconds.set(65);
+  pump();
+  QWidget& w = window();
+  const auto shown = [&] {
+    return QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage();
+  };
+  const QPoint dotCentre(4 + 11, 4 + 11);
+  const QRect title(4 + 22 + 4, 0, w.width() - 30, w.height());
+  const QColor background = shown().pixelColor(w.width() - 1, 0);
+  const auto titleShows = [&](const QImage& image) {
+    for (int y = title.top(); y <= title.bottom(); ++y)
+      for (int x = title.left(); x <= title.right(); ++x)
+        if (image.pixelColor(x, y) != background) return true;
+    return false;
+  };
+  ASSERT_TRUE(titleShows(shown()));
+
+  // Real time: the animation runs on Qt's clock. In a second the opacity
+  // goes from 1 to its lowest.
+  int brightest = 0;
+  int dimmest = 255;
+  QImage last;
+  for (QElapsedTimer t; !t.isValid() || t.elapsed() < 1000;) {
+    if (!t.isValid()) t.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(20);
+    last = shown();
+    const int red = last.pixelColor(dotCentre).red();
+    brightest = std::max(brightest, red);
+    dimmest = std::min(dimmest, red);
+  }
+  EXPECT_GT(brightest - dimmest, 60) << "the dot does not pulse";
+  EXPECT_TRUE(titleShows(last));
 }
 
 TEST_F(StatusItemTest, IconCarriesTheDotAndTheRing) {

@@ -185,7 +185,8 @@ void X11Grabber::setUpDisplayMode() {
         xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
     xcb_composite_redirect_subwindows(c, x_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     redirectedRoot_ = true;
-    std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // Property changes too: the desktop's wallpaper is kept between grabs.
+    std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, x_->root(), XCB_CW_EVENT_MASK, &mask);
     managed_ = X11Desktop::isManaged(*x_);
     scratchShm_ = std::make_unique<ShmSegment>(
@@ -320,6 +321,9 @@ bool X11Grabber::poll() {
       displaysDirty_ = true;
     } else if (type == fixesEvent_ + XCB_XFIXES_CURSOR_NOTIFY) {
       cursorDirty_ = true;
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+      auto* e = reinterpret_cast<xcb_property_notify_event_t*>(ev.get());
+      if (e->window == x_->root() && e->atom == x_->atom("_XROOTPMAP_ID")) wallpaper_.reset();
     } else if (type == XCB_DESTROY_NOTIFY) {
       auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(ev.get());
       if (watchedWindows_.count(e->window)) {
@@ -404,11 +408,11 @@ void X11Grabber::paintFromWindow(xcb_window_t frame, const PixelRect& frameRect,
                                  const PixelRect& area) {
   xcb_connection_t* c = x_->get();
   xcb_pixmap_t pixmap = xcb_generate_id(c);
-  xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(c, frame, pixmap);
-  if (xcb_generic_error_t* err = xcb_request_check(c, named)) {
-    std::free(err);  // the window went away or is not redirected: nothing to paint
-    return;
-  }
+  // Not checked on its own: where the window went away or is not
+  // redirected, the image request fails too and nothing is painted (the
+  // naming's and freeing's errors come as events, which poll() skips). One
+  // round trip a window instead of two, at every frame.
+  xcb_composite_name_window_pixmap(c, frame, pixmap);
   Reply<xcb_generic_error_t> error;
   xcb_generic_error_t* rawError = nullptr;
   Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
@@ -427,12 +431,16 @@ void X11Grabber::paintFromWindow(xcb_window_t frame, const PixelRect& frameRect,
 void X11Grabber::paintBackground(const PixelRect& r) {
   xcb_connection_t* c = x_->get();
   // The desktop's wallpaper, when the desktop publishes it; else black.
-  auto wallpaper = x_->cardinals(x_->root(), x_->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP);
-  if (!wallpaper.empty()) {
+  // Read again only after the root's property changed.
+  if (!wallpaper_) {
+    const auto published = x_->cardinals(x_->root(), x_->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP);
+    wallpaper_ = published.empty() ? XCB_NONE : published[0];
+  }
+  if (*wallpaper_ != XCB_NONE) {
     xcb_generic_error_t* rawError = nullptr;
     Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
         c,
-        xcb_shm_get_image(c, wallpaper[0], static_cast<std::int16_t>(r.x),
+        xcb_shm_get_image(c, *wallpaper_, static_cast<std::int16_t>(r.x),
                           static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.width),
                           static_cast<std::uint16_t>(r.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
                           scratchShm_->segment(), 0),

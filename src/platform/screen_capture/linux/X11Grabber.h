@@ -111,6 +111,9 @@ class X11Grabber {
   std::map<xcb_window_t, xcb_damage_damage_t> levelDamages_;
   std::set<std::uint32_t> excludedIds_;
   std::set<std::uint32_t> exceptedIds_;
+  // The wallpaper's pixmap as the root last published it (XCB_NONE for
+  // none); unknown until read, and again after the property changes.
+  std::optional<xcb_pixmap_t> wallpaper_;
 
   // Display and area captures of same-size NV12 grab and convert only what
   // changed, into a copy of the previous picture.
