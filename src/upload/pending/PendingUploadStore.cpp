@@ -194,7 +194,10 @@ std::vector<PendingUploadStore::Entry> PendingUploadStore::allEntries() const {
 void PendingUploadStore::cloneOrCopyItem(const std::filesystem::path& source,
                                          const std::filesystem::path& destination) {
   removeAllIgnoringErrors(destination);
-  files_->cloneOrCopyFile(source, destination);
+  // Every file kept is a finished recording's: its writers have closed it
+  // and nobody opens it for writing again, so a hard link, where there are
+  // no clones, is as safe as a copy and takes no time whatever its length.
+  files_->cloneOrCopyFile(source, destination, LocalFileSystem::SourceState::finished);
 }
 
 std::optional<std::string> PendingUploadStore::keepFile(
