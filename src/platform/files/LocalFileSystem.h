@@ -32,11 +32,11 @@ class LocalFileSystem {
     plainCopy,      // read and written through the process
   };
 
-  // What becomes of the source after the copy. A finished source is never
-  // written again in place, by anyone: it is only read, deleted, or replaced
-  // by another file renamed over it. Only then may the copy be the source's
-  // own file under a second name, since a write through either name would
-  // show through the other.
+  // What becomes of the source after the copy. A finished source, and its
+  // copy, are never written again in place, by anyone: they are only read,
+  // deleted, or replaced by another file renamed over them. Only then may
+  // the copy be the source's own file under a second name, since a write
+  // through either name would show through the other.
   enum class SourceState { mayChange, finished };
 
   virtual ~LocalFileSystem() = default;
@@ -46,9 +46,9 @@ class LocalFileSystem {
   // for a finished source that is already private and on the same file
   // system, as a hard link; otherwise as a full copy. The copy is private to
   // the user (0600). The source is never moved, and its bytes, owner and
-  // permissions are never changed (a hard link gains it a second name,
-  // nothing else). On failure nothing is left at `destination` and a
-  // quendix::Error says what went wrong and what to do.
+  // permissions are never changed; a hard link only gives it a second name
+  // (seen in its link count and change time). On failure nothing is left at
+  // `destination` and a quendix::Error says what went wrong and what to do.
   virtual CopyMethod cloneOrCopyFile(const std::filesystem::path& source,
                                      const std::filesystem::path& destination,
                                      SourceState state) = 0;

@@ -208,7 +208,8 @@ std::optional<std::string> PendingUploadStore::keepFile(
   std::string name = PendingUploadLayout::keptFileName(baseName, *source);
   cloneOrCopyItem(*source, folder / name);
   // On disk before the manifest that names it: after a power cut a manifest
-  // must never point at a half-written copy.
+  // must never point at a half-written copy. A linked copy is the
+  // recording's own file: this flushes what its writer left in memory.
   if (!own_folder::syncFile(folder / name)) {
     throw Error("Could not flush the copy " + name + " to disk.");
   }
