@@ -6,6 +6,8 @@ std::string_view copyMethodName(LocalFileSystem::CopyMethod method) {
   switch (method) {
     case LocalFileSystem::CopyMethod::clone:
       return "clone";
+    case LocalFileSystem::CopyMethod::hardLink:
+      return "hard link";
     case LocalFileSystem::CopyMethod::copyFileRange:
       return "copy_file_range";
     case LocalFileSystem::CopyMethod::plainCopy:

@@ -194,7 +194,10 @@ std::vector<PendingUploadStore::Entry> PendingUploadStore::allEntries() const {
 void PendingUploadStore::cloneOrCopyItem(const std::filesystem::path& source,
                                          const std::filesystem::path& destination) {
   removeAllIgnoringErrors(destination);
-  files_->cloneOrCopyFile(source, destination);
+  // Every file kept is a finished recording's: its writers have closed it
+  // and nobody opens it for writing again, so a hard link, where there are
+  // no clones, is as safe as a copy and takes no time whatever its length.
+  files_->cloneOrCopyFile(source, destination, LocalFileSystem::SourceState::finished);
 }
 
 std::optional<std::string> PendingUploadStore::keepFile(
@@ -205,7 +208,8 @@ std::optional<std::string> PendingUploadStore::keepFile(
   std::string name = PendingUploadLayout::keptFileName(baseName, *source);
   cloneOrCopyItem(*source, folder / name);
   // On disk before the manifest that names it: after a power cut a manifest
-  // must never point at a half-written copy.
+  // must never point at a half-written copy. A linked copy is the
+  // recording's own file: this flushes what its writer left in memory.
   if (!own_folder::syncFile(folder / name)) {
     throw Error("Could not flush the copy " + name + " to disk.");
   }

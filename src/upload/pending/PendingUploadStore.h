@@ -29,7 +29,9 @@ class RecordingUploadContext;
 // Keeps a local copy of every recording whose upload has not finished, in
 // the folders of PendingUploadLayout, until the upload has finished, the
 // user has deleted it, or it has expired. Copies of media are clones where
-// the file system can; the recording's temporary files are never moved or
+// the file system can, else hard links to the recording's finished files
+// (which therefore must never be written again in place: writers replace,
+// never rewrite); the recording's temporary files are never moved or
 // changed.
 //
 //   auto& store = PendingUploadStore::shared();

@@ -1,4 +1,5 @@
 #include "platform/audio/linux/FfmpegAacFileWriter.h"
+#include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,18 @@ TEST(FfmpegAacFileWriterTest, RefusesWritesOutsideItsOpenLife) {
   EXPECT_EQ(file.close(), 0);
   EXPECT_EQ(file.writeAsync(480, samples.data(), 1920), audio_status::kInvalidFile);
   EXPECT_GT(std::filesystem::file_size(folder / "x.m4a"), 0u);
+}
+
+// The recording's audio is as private as its video, whatever the umask.
+TEST(FfmpegAacFileWriterTest, TheFileIsPrivateToTheUser) {
+  test::ScratchFolder folder;
+  const test::ScopedUmask permissive(0);
+  FfmpegAacFileWriterFactory factory;
+  auto created = factory.createAacFile(folder / "x.m4a", 48000, 2);
+  ASSERT_TRUE(created.ok());
+  ASSERT_EQ(created.value->setClientFormat(AudioStreamFormat::packedInt16(48000, 2)), 0);
+  EXPECT_EQ(created.value->close(), 0);
+  EXPECT_EQ(test::modeOf(folder / "x.m4a"), 0600u);
 }
 
 }  // namespace

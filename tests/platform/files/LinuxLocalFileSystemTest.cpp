@@ -29,70 +29,153 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+using State = LocalFileSystem::SourceState;
+using Method = LocalFileSystem::CopyMethod;
+
+constexpr State kStates[] = {State::mayChange, State::finished};
+
+std::string nameOf(State state) {
+  return state == State::finished ? "finished" : "may change";
+}
+
 class LinuxLocalFileSystemTest : public ::testing::Test {
  protected:
   ScratchFolder scratch;
   LinuxLocalFileSystem files;
 };
 
-// Sizes around the copy's chunk boundaries, and an empty file.
+// A folder on a file system other than the scratch folder's, removed
+// afterwards; empty when this machine has none to offer.
+class OtherFileSystemFolder {
+ public:
+  explicit OtherFileSystemFolder(const std::filesystem::path& near) {
+    struct stat here {};
+    struct stat shm {};
+    if (::stat(near.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0) return;
+    if (here.st_dev == shm.st_dev) return;
+    std::string pattern = "/dev/shm/quendix-files-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~OtherFileSystemFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sizes around the copy's chunk boundaries, and an empty file. A source
+// that others may read is copied whatever becomes of it: a link would have
+// to share (or change) its permissions.
 TEST_F(LinuxLocalFileSystemTest, CopiesAreByteIdenticalPrivateAndLeaveTheSourceAlone) {
   const ScopedUmask permissive(0);
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1024 * 1024 + 7},
-                                 std::size_t{8 * 1024 * 1024 + 1}}) {
-    SCOPED_TRACE(size);
-    const auto source = scratch / ("source-" + std::to_string(size));
-    const auto copy = scratch / ("copy-" + std::to_string(size));
-    const std::string bytes = randomBytes(size);
-    writeFile(source, bytes);
-    ::chmod(source.c_str(), 0644);
+  for (const State state : kStates) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1024 * 1024 + 7},
+                                   std::size_t{8 * 1024 * 1024 + 1}}) {
+      SCOPED_TRACE(nameOf(state) + ", " + std::to_string(size) + " bytes");
+      const auto source = scratch / ("source-" + std::to_string(size));
+      const auto copy = scratch / ("copy-" + std::to_string(size));
+      std::filesystem::remove(copy);
+      const std::string bytes = randomBytes(size);
+      writeFile(source, bytes);
+      ::chmod(source.c_str(), 0644);
 
-    files.cloneOrCopyFile(source, copy);
+      EXPECT_NE(files.cloneOrCopyFile(source, copy, state), Method::hardLink);
 
-    EXPECT_EQ(files::readFile(copy), bytes);
-    EXPECT_EQ(files::readFile(source), bytes);
-    EXPECT_EQ(test::modeOf(copy), 0600u);
-    EXPECT_EQ(test::modeOf(source), 0644u);
+      EXPECT_EQ(files::readFile(copy), bytes);
+      EXPECT_EQ(files::readFile(source), bytes);
+      EXPECT_EQ(test::modeOf(copy), 0600u);
+      EXPECT_EQ(test::modeOf(source), 0644u);
+    }
   }
+}
+
+// A finished recording's file (private, as the writers make them) is kept
+// at once on a file system without clones: the copy outlives the recording's
+// temporary file with every byte.
+TEST_F(LinuxLocalFileSystemTest, AFinishedPrivateSourceIsKeptWithoutCopyingAndOutlivesIt) {
+  const ScopedUmask permissive(0);
+  const auto source = scratch / "video.mp4";
+  const auto copy = scratch / "kept" / "video.mp4";
+  std::filesystem::create_directory(scratch / "kept");
+  const std::string bytes = randomBytes(3 * 1024 * 1024 + 5);
+  writeFile(source, bytes);
+  ::chmod(source.c_str(), 0600);
+
+  const auto method = files.cloneOrCopyFile(source, copy, State::finished);
+  EXPECT_TRUE(method == Method::clone || method == Method::hardLink) << copyMethodName(method);
+  EXPECT_EQ(test::modeOf(source), 0600u);
+
+  std::filesystem::remove(source);
+  EXPECT_EQ(files::readFile(copy), bytes);
+  EXPECT_EQ(test::modeOf(copy), 0600u);
+}
+
+// A source that may be written again gets a copy of its own even when it
+// could be linked: a later write must not reach the copy.
+TEST_F(LinuxLocalFileSystemTest, ASourceThatMayChangeIsNeverShared) {
+  const auto source = scratch / "source";
+  writeFile(source, "before");
+  ::chmod(source.c_str(), 0600);
+
+  EXPECT_NE(files.cloneOrCopyFile(source, scratch / "copy", State::mayChange), Method::hardLink);
+  std::ofstream(source, std::ios::binary | std::ios::in | std::ios::out) << "AFTER!";
+
+  EXPECT_EQ(files::readFile(scratch / "copy"), "before");
 }
 
 TEST_F(LinuxLocalFileSystemTest, AFailedCopyLeavesNothingAndSaysWhy) {
   const auto copy = scratch / "copy.mp4";
-  try {
-    files.cloneOrCopyFile(scratch / "missing.mp4", copy);
-    FAIL() << "copying a missing file succeeded";
-  } catch (const Error& error) {
-    EXPECT_NE(error.errorDescription().find("missing.mp4"), std::string::npos);
-    EXPECT_TRUE(error.recoverySuggestion().has_value());
-  }
-  EXPECT_FALSE(std::filesystem::exists(copy));
+  for (const State state : kStates) {
+    SCOPED_TRACE(nameOf(state));
+    try {
+      files.cloneOrCopyFile(scratch / "missing.mp4", copy, state);
+      FAIL() << "copying a missing file succeeded";
+    } catch (const Error& error) {
+      EXPECT_NE(error.errorDescription().find("missing.mp4"), std::string::npos);
+      EXPECT_TRUE(error.recoverySuggestion().has_value());
+    }
+    EXPECT_FALSE(std::filesystem::exists(copy));
 
-  // A folder is no file to copy.
-  std::filesystem::create_directory(scratch / "folder");
-  EXPECT_THROW(files.cloneOrCopyFile(scratch / "folder", copy), Error);
-  EXPECT_FALSE(std::filesystem::exists(copy));
+    // A folder is no file to copy, nor to link.
+    std::filesystem::create_directories(scratch / "folder");
+    ::chmod((scratch / "folder").c_str(), 0700);
+    EXPECT_THROW(files.cloneOrCopyFile(scratch / "folder", copy, state), Error);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+  }
 }
 
 TEST_F(LinuxLocalFileSystemTest, AnExistingDestinationIsNeverOverwrittenOrRemoved) {
   writeFile(scratch / "source", "new");
+  ::chmod((scratch / "source").c_str(), 0600);
   writeFile(scratch / "copy", "old");
-  EXPECT_THROW(files.cloneOrCopyFile(scratch / "source", scratch / "copy"), Error);
-  EXPECT_EQ(files::readFile(scratch / "copy"), "old");
+  for (const State state : kStates) {
+    SCOPED_TRACE(nameOf(state));
+    EXPECT_THROW(files.cloneOrCopyFile(scratch / "source", scratch / "copy", state), Error);
+    EXPECT_EQ(files::readFile(scratch / "copy"), "old");
+  }
 }
 
-// Across file systems neither a clone nor (on recent kernels) an in-kernel
-// copy is possible; the plain copy still gives the same bytes.
+// Across file systems there is neither a clone nor a link, and (on recent
+// kernels) no in-kernel copy; a copy still gives the same bytes, private.
 TEST_F(LinuxLocalFileSystemTest, CopiesAcrossFileSystems) {
-  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-  std::string pattern = "/dev/shm/quendix-files-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path other = pattern;
+  const OtherFileSystemFolder other(scratch.path());
+  if (other.path().empty()) GTEST_SKIP() << "no /dev/shm on another file system";
   const std::string bytes = randomBytes(3 * 1024 * 1024 + 11);
   writeFile(scratch / "source", bytes);
-  const auto method = files.cloneOrCopyFile(scratch / "source", other / "copy");
-  EXPECT_NE(method, LocalFileSystem::CopyMethod::clone);
-  EXPECT_EQ(files::readFile(other / "copy"), bytes);
-  std::filesystem::remove_all(other);
+  ::chmod((scratch / "source").c_str(), 0600);
+  for (const State state : kStates) {
+    SCOPED_TRACE(nameOf(state));
+    const auto copy = other.path() / ("copy-" + nameOf(state));
+    const auto method = files.cloneOrCopyFile(scratch / "source", copy, state);
+    EXPECT_TRUE(method == Method::copyFileRange || method == Method::plainCopy)
+        << copyMethodName(method);
+    EXPECT_EQ(files::readFile(copy), bytes);
+    EXPECT_EQ(test::modeOf(copy), 0600u);
+    EXPECT_EQ(files::readFile(scratch / "source"), bytes);
+  }
 }
 
 TEST_F(LinuxLocalFileSystemTest, CreationDateIsTheBirthTimeWhereTheFileSystemKeepsOne) {
@@ -132,7 +215,8 @@ TEST(LinuxLocalFileSystemCloneTest, ClonesWhereTheFileSystemCan) {
   const std::string bytes = randomBytes(5 * 1024 * 1024);
   writeFile(folder / "source", bytes);
   LinuxLocalFileSystem files;
-  EXPECT_EQ(files.cloneOrCopyFile(folder / "source", folder / "clone"),
+  EXPECT_EQ(files.cloneOrCopyFile(folder / "source", folder / "clone",
+                                  LocalFileSystem::SourceState::mayChange),
             LocalFileSystem::CopyMethod::clone);
   EXPECT_EQ(files::readFile(folder / "clone"), bytes);
   std::filesystem::remove_all(folder);

@@ -1,6 +1,11 @@
 #include "platform/audio/linux/FfmpegAacFileWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -30,6 +35,14 @@ AudioStatus FfmpegAacFileWriter::open() {
   int result = avformat_alloc_output_context2(&format, nullptr, "ipod", path.c_str());
   format_.reset(format);
   if (result < 0 || !format_) return result < 0 ? result : audio_status::kUnavailable;
+  // Private, as the video writer makes its file: avio_open() would create it
+  // as 0666 less the umask, and a recording's finished files are kept by
+  // linking them, which shares their permissions.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return AVERROR(errno);
+  const int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
+  ::close(fd);
+  if (error != 0) return AVERROR(error);
   result = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
   return result < 0 ? result : audio_status::kNoError;
 }

@@ -7,7 +7,8 @@
 namespace quendix {
 
 LocalFileSystem::CopyMethod FakeLocalFileSystem::cloneOrCopyFile(
-    const std::filesystem::path& source, const std::filesystem::path& destination) {
+    const std::filesystem::path& source, const std::filesystem::path& destination,
+    SourceState /*state*/) {
   {
     std::lock_guard lock(mutex_);
     if (failingNames_.contains(destination.filename().string())) {

@@ -16,8 +16,9 @@ namespace quendix {
 // Thread-safe.
 class FakeLocalFileSystem final : public LocalFileSystem {
  public:
+  // Always a plain copy, whatever `state` says.
   CopyMethod cloneOrCopyFile(const std::filesystem::path& source,
-                             const std::filesystem::path& destination) override;
+                             const std::filesystem::path& destination, SourceState state) override;
   // The date set for `item`; otherwise nothing (a file system without
   // creation dates).
   std::optional<WallTime> creationDate(const std::filesystem::path& item) const override;

@@ -112,10 +112,49 @@ void plainCopy(int in, int out, const std::filesystem::path& source,
   }
 }
 
+// A new, empty file at `destination` for the copy, private (0600) whatever
+// the umask; an existing file there is an error and is left alone.
+UniqueFd createPrivateFile(const std::filesystem::path& source,
+                           const std::filesystem::path& destination) {
+  UniqueFd out(
+      ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!out) throw copyError(source, destination, errno, "creating the copy");
+  if (::fchmod(out.get(), 0600) != 0) {
+    const int error = errno;
+    ::unlink(destination.c_str());
+    throw copyError(source, destination, error, "permissions");
+  }
+  return out;
+}
+
+// Gives the source `opened` (its fstat) a second name at `destination`.
+// Only a file of ours that is already private qualifies: the link shares
+// its permissions, which must not be changed to make the copy private.
+// False, with nothing left at `destination`, when no link can be made (other
+// file system, no links there, a source that is no longer the file opened).
+bool linkPrivateFile(const struct stat& opened, const std::filesystem::path& source,
+                     const std::filesystem::path& destination) {
+  if ((opened.st_mode & 07777) != 0600 || opened.st_uid != ::geteuid()) return false;
+  // link() does not follow a link at `source`: a source that is a symbolic
+  // link, or was replaced since it was opened, shows as another file below.
+  if (::link(source.c_str(), destination.c_str()) != 0) {
+    if (errno == EEXIST) throw copyError(source, destination, errno, "creating the copy");
+    return false;
+  }
+  struct stat linked {};
+  if (::lstat(destination.c_str(), &linked) == 0 && linked.st_dev == opened.st_dev &&
+      linked.st_ino == opened.st_ino && (linked.st_mode & 07777) == 0600) {
+    return true;
+  }
+  ::unlink(destination.c_str());
+  return false;
+}
+
 }  // namespace
 
 LocalFileSystem::CopyMethod LinuxLocalFileSystem::cloneOrCopyFile(
-    const std::filesystem::path& source, const std::filesystem::path& destination) {
+    const std::filesystem::path& source, const std::filesystem::path& destination,
+    SourceState state) {
   UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) throw copyError(source, destination, errno, "opening the source");
   struct stat info {};
@@ -125,9 +164,7 @@ LocalFileSystem::CopyMethod LinuxLocalFileSystem::cloneOrCopyFile(
                 "Choose a file, not a folder or a device.");
   }
 
-  UniqueFd out(
-      ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!out) throw copyError(source, destination, errno, "creating the copy");
+  UniqueFd out = createPrivateFile(source, destination);
   // Until the copy is whole, every exit removes what was started.
   struct Cleanup {
     const std::filesystem::path& path;
@@ -136,11 +173,21 @@ LocalFileSystem::CopyMethod LinuxLocalFileSystem::cloneOrCopyFile(
       if (armed) ::unlink(path.c_str());
     }
   } cleanup{destination};
-  // open() applies the umask; the copy is private whatever it is.
-  if (::fchmod(out.get(), 0600) != 0) throw copyError(source, destination, errno, "permissions");
 
+  // A clone is as quick as a link and stays apart from the source whatever
+  // becomes of it, so a link is only tried where no clone can be made.
   CopyMethod method = CopyMethod::clone;
   if (::ioctl(out.get(), FICLONE, in.get()) != 0) {
+    if (state == SourceState::finished) {
+      // The empty file made for the clone gives way to the link; while
+      // nothing of ours stands there, nothing is to be cleaned up.
+      out.reset();
+      ::unlink(destination.c_str());
+      cleanup.armed = false;
+      if (linkPrivateFile(info, source, destination)) return CopyMethod::hardLink;
+      out = createPrivateFile(source, destination);
+      cleanup.armed = true;
+    }
     method = CopyMethod::copyFileRange;
     if (copyWithFileRange(in.get(), out.get(), source, destination, info.st_size) ==
         RangeResult::unsupported) {
