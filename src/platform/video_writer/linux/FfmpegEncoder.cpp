@@ -1,9 +1,42 @@
 #include "platform/video_writer/linux/FfmpegEncoder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace quendix {
 namespace {
+
+// Enough pictures for x264 to have allocated and written every picture it
+// keeps without B-frames: the input copy, the one being reconstructed and
+// the reference.
+constexpr int kWarmUpFrames = 3;
+
+// The SEI units (type 6) of an Annex B packet, start codes included: x264
+// writes its version and options there in the first packet only.
+std::vector<std::uint8_t> seiUnits(const AVPacket& packet) {
+  std::vector<std::uint8_t> out;
+  const std::uint8_t* p = packet.data;
+  const std::uint8_t* end = packet.data + packet.size;
+  auto nextStart = [end](const std::uint8_t* from) {
+    for (; from + 3 <= end; ++from) {
+      if (from[0] == 0 && from[1] == 0 && from[2] == 1) return from;
+    }
+    return end;
+  };
+  for (const std::uint8_t* start = nextStart(p); start < end;) {
+    const std::uint8_t* payload = start + 3;
+    const std::uint8_t* next = nextStart(payload);
+    // A four-byte start code belongs to the next unit.
+    const std::uint8_t* unitEnd = next < end && next[-1] == 0 ? next - 1 : next;
+    if (payload < end && (payload[0] & 0x1f) == 6) {
+      out.insert(out.end(), {0, 0, 0, 1});
+      out.insert(out.end(), payload, unitEnd);
+    }
+    start = next;
+  }
+  return out;
+}
 
 AVPixelFormat avFormat(PixelFormat f) {
   switch (f) {
@@ -62,6 +95,7 @@ int FfmpegEncoder::open(const VideoOutputSettings& s, std::int32_t timescale,
   int rc = avcodec_open2(c, codec, &opts);
   av_dict_free(&opts);
   if (rc < 0) return rc;
+  if (rc = warmUp(); rc < 0) return rc;
   frameTicks_ = std::max<std::int64_t>(1, timescale / fps);
   if (s.compression.maxKeyFrameIntervalDuration > 0) {
     // Force a key frame once the next regular frame would land past the
@@ -71,6 +105,29 @@ int FfmpegEncoder::open(const VideoOutputSettings& s, std::int32_t timescale,
         frameTicks_;
     if (maxKeyGapTicks_ < 1) maxKeyGapTicks_ = 1;
   }
+  return 0;
+}
+
+int FfmpegEncoder::warmUp() {
+  ffmpeg::FramePtr frame(av_frame_alloc());
+  if (!frame) return AVERROR(ENOMEM);
+  frame->format = AV_PIX_FMT_NV12;
+  frame->width = context_->width;
+  frame->height = context_->height;
+  if (int rc = av_frame_get_buffer(frame.get(), 0); rc < 0) return rc;
+  std::memset(frame->data[0], 16, static_cast<std::size_t>(frame->linesize[0]) * frame->height);
+  std::memset(frame->data[1], 128,
+              static_cast<std::size_t>(frame->linesize[1]) * ((frame->height + 1) / 2));
+  for (int i = 0; i < kWarmUpFrames; ++i) {
+    // Before any time of the track, whose frames start at zero.
+    frame->pts = i - kWarmUpFrames;
+    if (int rc = avcodec_send_frame(context_.get(), frame.get()); rc < 0) return rc;
+    ++warmUpPacketsPending_;
+    ffmpeg::PacketPtr packet;
+    while (receive(packet) == 0) {
+    }
+  }
+  forceKeyFrame_ = true;
   return 0;
 }
 
@@ -126,23 +183,47 @@ ffmpeg::FramePtr FfmpegEncoder::frameFor(const SampleBuffer& sample, bool& wraps
 int FfmpegEncoder::send(AVFrame* frame) {
   if (frame) {
     frame->pict_type = AV_PICTURE_TYPE_NONE;
-    if (maxKeyGapTicks_ > 0 && lastKeyPts_ != INT64_MIN &&
-        frame->pts - lastKeyPts_ >= maxKeyGapTicks_) {
+    if (forceKeyFrame_ || (maxKeyGapTicks_ > 0 && lastKeyPts_ != INT64_MIN &&
+                           frame->pts - lastKeyPts_ >= maxKeyGapTicks_)) {
       frame->pict_type = AV_PICTURE_TYPE_I;
     }
   }
-  return avcodec_send_frame(context_.get(), frame);
+  int rc = avcodec_send_frame(context_.get(), frame);
+  if (frame && rc >= 0) forceKeyFrame_ = false;
+  return rc;
 }
 
 int FfmpegEncoder::receive(ffmpeg::PacketPtr& packet) {
-  packet.reset(av_packet_alloc());
-  int rc = avcodec_receive_packet(context_.get(), packet.get());
-  if (rc < 0) {
-    packet.reset();
-    return rc;
+  for (;;) {
+    packet.reset(av_packet_alloc());
+    int rc = avcodec_receive_packet(context_.get(), packet.get());
+    if (rc < 0) {
+      packet.reset();
+      return rc;
+    }
+    if (warmUpPacketsPending_ > 0) {
+      --warmUpPacketsPending_;
+      std::vector<std::uint8_t> sei = seiUnits(*packet);
+      carriedSei_.insert(carriedSei_.end(), sei.begin(), sei.end());
+      continue;
+    }
+    if (!carriedSei_.empty()) {
+      // The encoder's own description stays in the file, ahead of the
+      // first picture as x264 puts it.
+      ffmpeg::PacketPtr joined(av_packet_alloc());
+      const int size = static_cast<int>(carriedSei_.size()) + packet->size;
+      if (!joined || av_new_packet(joined.get(), size) < 0 ||
+          av_packet_copy_props(joined.get(), packet.get()) < 0) {
+        return AVERROR(ENOMEM);
+      }
+      std::memcpy(joined->data, carriedSei_.data(), carriedSei_.size());
+      std::memcpy(joined->data + carriedSei_.size(), packet->data, packet->size);
+      carriedSei_.clear();
+      packet = std::move(joined);
+    }
+    if (packet->flags & AV_PKT_FLAG_KEY) lastKeyPts_ = packet->pts;
+    return 0;
   }
-  if (packet->flags & AV_PKT_FLAG_KEY) lastKeyPts_ = packet->pts;
-  return 0;
 }
 
 }  // namespace quendix

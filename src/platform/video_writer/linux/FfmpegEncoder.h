@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ffmpeg/FfmpegHandles.h"
 #include "platform/media/SampleBuffer.h"
@@ -15,6 +16,13 @@ namespace quendix {
 // by time so that they are never more than `maxKeyFrameIntervalDuration`
 // apart while frames keep coming. Calls return FFmpeg's status (negative on
 // failure). Used on one thread at a time.
+//
+// `open` also encodes a few black pictures and drops their packets: x264
+// allocates its pictures at the first frames that need them, and their
+// pages are mapped at the first write, which made the first three encodes
+// of a 1080p recording 5-10 times slower than the rest while the capture
+// went on queueing screen pictures behind them. The first frame sent after
+// that is a key frame that starts the stream on its own.
 class FfmpegEncoder {
  public:
   // AVERROR_ENCODER_NOT_FOUND when FFmpeg has no libx264. Without
@@ -42,6 +50,11 @@ class FfmpegEncoder {
   std::int64_t frameTicks_ = 1000;
   std::int64_t maxKeyGapTicks_ = 0;  // 0 = no limit by time
   std::int64_t lastKeyPts_ = INT64_MIN;
+  int warmUpPacketsPending_ = 0;  // packets of the black pictures still to drop
+  bool forceKeyFrame_ = false;
+  std::vector<std::uint8_t> carriedSei_;  // from the black pictures, for the first real packet
+
+  int warmUp();
 };
 
 }  // namespace quendix
