@@ -1,11 +1,19 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
-#include "window_sizing/AspectRatioSizes.h"
 #include "window_sizing/WindowSize.h"
 
 namespace quendix {
+
+// The catalogue sizes of one aspect ratio ("16:9", "4:3", ...).
+struct AspectRatioSizes {
+  std::uint64_t id = 0;
+  std::string ratio;
+  std::vector<WindowSize> sizes;
+};
 
 // The whole catalogue for one screen: the popular sizes and the groups by
 // aspect ratio (the groups' order carries no meaning).
