@@ -58,5 +58,6 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   quendix::keepLargeBlocksOutOfThreadHeaps();
+  quendix::keepPagesSmall();
   return quendix::app::run(argc, argv);
 }

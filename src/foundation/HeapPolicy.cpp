@@ -1,6 +1,7 @@
 #include "foundation/HeapPolicy.h"
 
 #include <malloc.h>
+#include <sys/prctl.h>
 
 namespace quendix {
 
@@ -8,6 +9,11 @@ void keepLargeBlocksOutOfThreadHeaps() {
   // A fixed threshold also keeps the trim threshold fixed, so a heap's free
   // top goes back beyond 128 KiB instead of beyond twice the largest block.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
+
+void keepPagesSmall() {
+  // Inherited by every thread; a kernel without it answers EINVAL.
+  prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
 }
 
 }  // namespace quendix

@@ -12,4 +12,12 @@ namespace quendix {
 // starts.
 void keepLargeBlocksOutOfThreadHeaps();
 
+// Backs the process's memory with small pages only. The video encoder
+// asks for huge pages for each of its large blocks, so the kernel rounds
+// every such block up to whole 2 MB pages and makes all of it resident:
+// with the main and the companion encoders about 13 MB that no picture
+// touches. Encoding is a few per cent slower on small pages, well inside
+// the time a frame has. Without kernel support nothing changes.
+void keepPagesSmall();
+
 }  // namespace quendix
