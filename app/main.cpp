@@ -58,6 +58,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   quendix::keepLargeBlocksOutOfThreadHeaps();
+  quendix::shareThreadHeaps();
   quendix::keepPagesSmall();
   return quendix::app::run(argc, argv);
 }

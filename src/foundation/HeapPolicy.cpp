@@ -11,6 +11,10 @@ void keepLargeBlocksOutOfThreadHeaps() {
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
+void shareThreadHeaps() {
+  mallopt(M_ARENA_MAX, 2);
+}
+
 void keepPagesSmall() {
   // Inherited by every thread; a kernel without it answers EINVAL.
   prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);

@@ -12,6 +12,16 @@ namespace quendix {
 // starts.
 void keepLargeBlocksOutOfThreadHeaps();
 
+// At most two heaps for all threads. By default each thread that
+// allocates while others hold the heaps gets one of up to eight per core,
+// and every recording starts dozens of short-lived threads: the blocks
+// that outlive a recording pin freed memory in whichever heaps they land
+// in, and the program started each recording a few megabytes larger (5 to
+// 15 MB from the second recording to the tenth; 2 to 5 MB with two).
+// The threads of a recording allocate little per frame, so they seldom
+// wait for a heap. Called once, before any thread starts.
+void shareThreadHeaps();
+
 // Backs the process's memory with small pages only. The video encoder
 // asks for huge pages for each of its large blocks, so the kernel rounds
 // every such block up to whole 2 MB pages and makes all of it resident:
