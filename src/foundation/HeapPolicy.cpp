@@ -16,7 +16,8 @@ void shareThreadHeaps() {
 }
 
 void keepPagesSmall() {
-  // Inherited by every thread; a kernel without it answers EINVAL.
+  // For the whole process and the programs it starts; a kernel without
+  // it answers EINVAL.
   prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
 }
 
