@@ -263,16 +263,18 @@ class CurlHttpSession : public ::testing::Test {
 };
 
 TEST_F(CurlHttpSession, TheRequestTimeOutEndsAStalledAnswerButNotASlowStartingOne) {
-  auto session = HttpSession::makeSystemSession(configuration(500ms, 10s));
+  // A time-out fifteen times the slow start, so that a server thread
+  // slowed down under a sanitizer still answers within it.
+  auto session = HttpSession::makeSystemSession(configuration(1500ms, 10s));
   Fault stall;
   stall.path = "/__test/echo";
-  stall.delay = 2500ms;
+  stall.delay = 4s;
   service.state().faults.add(stall);
   const auto started = SteadyClock::now();
   const auto stalled = sendAndWait(*session, get(url("/__test/echo")));
   ASSERT_TRUE(stalled.failure);
   EXPECT_EQ(stalled.failure->kind, HttpFailure::Kind::timedOut);
-  EXPECT_LT(SteadyClock::now() - started, 2500ms) << "gave up only when the server answered";
+  EXPECT_LT(SteadyClock::now() - started, 4s) << "gave up only when the server answered";
 
   Fault slow;
   slow.path = "/__test/echo";
