@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/Task.h"
 #include "platform/video_writer/MediaProbe.h"
@@ -230,29 +231,18 @@ TEST_F(FfmpegWriterTest, AStillScreenIsWrittenOutWithinHalfASecond) {
 // Cuts a copy of a fragmented file after its last whole fragment; answers
 // whether anything was cut.
 bool keepWholeFragments(const std::filesystem::path& file) {
-  const std::uint64_t size = std::filesystem::file_size(file);
   std::ifstream in(file, std::ios::binary);
-  std::uint64_t at = 0;
-  std::uint64_t whole = 0;
-  while (at + 8 <= size) {
-    unsigned char head[16];
-    in.seekg(static_cast<std::streamoff>(at));
-    if (!in.read(reinterpret_cast<char*>(head), 8)) break;
-    std::uint64_t length = 0;
-    for (int i = 0; i < 4; ++i) length = (length << 8) | head[i];
-    const std::string type(reinterpret_cast<const char*>(head + 4), 4);
-    if (length == 1) {  // a 64-bit length follows the type
-      if (!in.read(reinterpret_cast<char*>(head + 8), 8)) break;
-      length = 0;
-      for (int i = 8; i < 16; ++i) length = (length << 8) | head[i];
-    }
-    if (length < 8 || at + length > size) break;
-    at += length;
-    // A fragment's header is whole only with the samples after it.
-    if (type != "moof") whole = at;
-  }
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
   in.close();
-  if (whole == size) return false;
+  std::size_t whole = 0;
+  test::detail::walkBoxes(
+      bytes.data(), bytes.data() + bytes.size(),
+      [&](const std::string& type, const std::uint8_t*, const std::uint8_t* end) {
+        // A fragment's header is whole only with the samples after it.
+        if (type != "moof") whole = static_cast<std::size_t>(end - bytes.data());
+      });
+  if (whole == bytes.size()) return false;
   std::filesystem::resize_file(file, whole);
   return true;
 }
