@@ -20,8 +20,6 @@ std::atomic<float> microphonePeakLevel{0};
 
 namespace {
 
-constexpr double kMaxLeadSilenceSeconds = 5;
-constexpr std::int64_t kMinLeadSilenceFrames = 4096;
 constexpr double kFallbackRate = 48'000;
 constexpr double kGain = 1.2;
 
@@ -88,17 +86,17 @@ AudioStatus MicrophoneRecorder::renderInputCallback(const AudioInputSlice& slice
   }
 
   // The capture time of the slice's first frame, not the time it reached
-  // us: the companion time line must start where this sound was heard.
-  const double time = slice.hostTime;
-  if (!hasWrittenLeadSilence_) {
+  // us: the companion time line must start where this sound was heard, and
+  // the track keeps following the server's reports of it from there.
+  const double rate = format->sampleRate > 0 ? format->sampleRate : kFallbackRate;
+  const double time = timeline_.stamp(slice.hostTime, frames, rate);
+  if (!hasBegunTrack_) {
     services_.recordingState.setCompanionTimelineStartMediaTimeIfUnset(time);
-    hasWrittenLeadSilence_ = true;
-    if (AudioStatus silence = writeLeadSilence(time, *format)) {
-      recordCaptureFailure(silence, "ExtAudioFileWriteAsync(silence)");
-    }
+    hasBegunTrack_ = true;
+    timeline_.begin(services_.recordingState.companionTimelineStartMediaTime().value_or(time));
   }
-  const double rate = format->sampleRate > 0 ? format->sampleRate : 48'000;
-  const MicrophonePauseCut::Plan plan = pauseCut_.place(time, frames, rate);
+  const MicrophoneTimeline::Plan plan = timeline_.place(time, frames, rate);
+  if (plan.silenceFrames > 0 || plan.skipFrames > 0) logPlacement(plan, rate);
   if (plan.silenceFrames > 0) {
     if (AudioStatus silence = writeSilence(plan.silenceFrames, *format)) {
       recordCaptureFailure(silence, "ExtAudioFileWriteAsync(silence)");
@@ -119,24 +117,13 @@ AudioStatus MicrophoneRecorder::renderInputCallback(const AudioInputSlice& slice
   return audio_status::kNoError;
 }
 
-std::int64_t MicrophoneRecorder::leadSilenceFrames(double gapSeconds,
-                                                   const AudioStreamFormat& format) {
-  const double gap = std::clamp(gapSeconds, 0.0, kMaxLeadSilenceSeconds);
-  const double rate = format.sampleRate > 0 ? format.sampleRate : kFallbackRate;
-  const auto frames = static_cast<std::int64_t>(std::llround(rate * gap));
-  return frames < kMinLeadSilenceFrames ? 0 : frames;
-}
-
-AudioStatus MicrophoneRecorder::writeLeadSilence(double firstSampleTime,
-                                                 const AudioStreamFormat& format) {
-  const auto start = services_.recordingState.companionTimelineStartMediaTime();
-  if (!start) return audio_status::kNoError;
-  const double gap = std::clamp(firstSampleTime - *start, 0.0, kMaxLeadSilenceSeconds);
-  const std::int64_t frames = leadSilenceFrames(gap, format);
-  if (frames == 0) return audio_status::kNoError;
-  Logger::info("Pre-rolling " + audioFixed(gap, 3) + "s of mic silence (" + std::to_string(frames) +
-               " frames) to align with companion epoch");
-  return writeSilence(frames, format);
+void MicrophoneRecorder::logPlacement(const MicrophoneTimeline::Plan& plan, double rate) {
+  const double silence = double(plan.silenceFrames) / rate;
+  const double dropped = double(plan.skipFrames) / rate;
+  captureLogQueue().async([silence, dropped] {
+    Logger::info("Microphone track follows its capture time: " + audioFixed(silence, 3) +
+                 "s of silence, " + audioFixed(dropped, 3) + "s of overlapping sound dropped");
+  });
 }
 
 AudioStatus MicrophoneRecorder::writeSilence(std::int64_t frames, const AudioStreamFormat& format) {

@@ -486,9 +486,9 @@ void MicrophoneRecorder::pause(std::optional<double> pausedAtHostSeconds) {
     return;
   }
   if (pausedAtHostSeconds) {
-    pauseCut_.pause(*pausedAtHostSeconds);
+    timeline_.pause(*pausedAtHostSeconds);
   } else {
-    pauseCut_.forget();
+    timeline_.forget();
   }
   if (state() == Case::paused) {
     Logger::info("Audio recording already paused — pause is idempotent no-op (state=paused)");
@@ -544,9 +544,9 @@ void MicrophoneRecorder::resume(std::optional<double> pausedSeconds) {
     return;
   }
   if (pausedSeconds) {
-    pauseCut_.resume(*pausedSeconds);
+    timeline_.resume(*pausedSeconds);
   } else {
-    pauseCut_.forget();
+    timeline_.forget();
   }
   Clock& clock = Clock::current();
   auto current = state();
@@ -615,7 +615,7 @@ void MicrophoneRecorder::resume(std::optional<double> pausedSeconds) {
 }
 
 void MicrophoneRecorder::restart() {
-  pauseCut_.forget();
+  timeline_.forget();
   if (!isRecordingEnabled_) {
     Logger::info("Audio recording is disabled - restart skipped");
     return;
@@ -653,7 +653,8 @@ void MicrophoneRecorder::performRestart(Step* step, bool forgetEarlierFiles) {
   }
   hasWrittenFirstSample_ = false;
   firstSampleSemaphore_.store(std::make_shared<DispatchSemaphore>(0));
-  hasWrittenLeadSilence_ = false;
+  hasBegunTrack_ = false;
+  timeline_.forget();  // a new stream: its first estimate anchors
   if (!write([&] { stateManager_.markIdle(); })) return;
   try {
     const auto format = deviceManager_->getDeviceStreamFormat();

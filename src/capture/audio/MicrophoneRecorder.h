@@ -19,7 +19,7 @@
 #include "capture/audio/AudioRecordingStateManager.h"
 #include "capture/audio/AudioRecordingURLs.h"
 #include "capture/audio/AudioUnitConfigurator.h"
-#include "capture/audio/MicrophonePauseCut.h"
+#include "capture/audio/MicrophoneTimeline.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/DispatchSemaphore.h"
 #include "platform/audio/AudioInputSlice.h"
@@ -39,8 +39,10 @@ extern std::atomic<float> microphonePeakLevel;
 // unit and opens the files, but slices are rendered and dropped; `armAndWait`
 // then switches the capture callback to writing, and `waitForFirstSample`
 // proves that it does. The first armed slice of a file set anchors the
-// recording's companion time line (or pre-rolls silence up to it, at most
-// 5 s).
+// recording's companion time line when no other track has; the track's zero
+// is that start, and every slice lies where its capture time puts it
+// against it (MicrophoneTimeline), so `microphone_offset_ms` holds for the
+// whole track.
 //
 //   auto recorder = MicrophoneRecorder::create(recordingId, services);
 //   recorder->setDelegate(operation);
@@ -101,7 +103,7 @@ class MicrophoneRecorder final : public AudioRecorder,
   bool armAndWait(double timeoutSeconds);
   bool waitForFirstSample(double timeoutSeconds);
   // `pausedAtHostSeconds`: the recording's pause start, and `pausedSeconds`
-  // the span it cuts; with both the track cuts that span (MicrophonePauseCut),
+  // the span it cuts; with both the track cuts that span (MicrophoneTimeline),
   // else what the input unit missed while stopped.
   void pause(std::optional<double> pausedAtHostSeconds = std::nullopt);
   void resume(std::optional<double> pausedSeconds = std::nullopt);
@@ -126,11 +128,6 @@ class MicrophoneRecorder final : public AudioRecorder,
   // The time allowed to drain the encoders after the unit ran for
   // `elapsedSeconds`: 10 s plus 1 s per 3 minutes, at most 30 s.
   static double completionTimeout(double elapsedSeconds);
-  // Frames of silence that align a first slice `gapSeconds` after the time
-  // line's start: the gap clamped to 0...5 s at the format's rate (48 kHz
-  // without one); 0 below 4096 frames.
-  static std::int64_t leadSilenceFrames(double gapSeconds, const AudioStreamFormat& format);
-
   // The capture callback's body for one slice (capture thread only).
   AudioStatus renderInputCallback(const AudioInputSlice& slice);
 
@@ -161,7 +158,7 @@ class MicrophoneRecorder final : public AudioRecorder,
   void tryToReconnectDevice();
   // The capture path's own steps (capture thread).
   void recordCaptureFailure(AudioStatus status, const char* context);
-  AudioStatus writeLeadSilence(double firstSampleTime, const AudioStreamFormat& format);
+  void logPlacement(const MicrophoneTimeline::Plan& plan, double rate);
   AudioStatus writeSilence(std::int64_t frames, const AudioStreamFormat& format);
   AudioRecordingURLs salvageCompanionURLs(const AudioRecordingURLs& urls);
   // The files as tracks, once closed; what completion may hand over.
@@ -189,7 +186,7 @@ class MicrophoneRecorder final : public AudioRecorder,
   std::atomic<std::shared_ptr<DispatchSemaphore>> firstSampleSemaphore_;
   std::atomic<bool> isArmed_{false};
   std::atomic<double> warmUpStartTime_{0};
-  std::atomic<bool> hasWrittenLeadSilence_{false};
+  std::atomic<bool> hasBegunTrack_{false};
   std::atomic<std::int64_t> consecutiveCaptureFailures_{0};
   std::atomic<double> lastCaptureErrorLogTime_{0};
   std::atomic<bool> hasReportedCaptureFailure_{false};
@@ -200,7 +197,7 @@ class MicrophoneRecorder final : public AudioRecorder,
   AudioRecordingStateManager stateManager_;
   mutable std::mutex delegateMutex_;
   std::weak_ptr<AudioRecorderDelegate> delegate_;
-  MicrophonePauseCut pauseCut_;
+  MicrophoneTimeline timeline_;
   mutable std::mutex closedFilesMutex_;
   std::optional<AudioRecordingURLs> closedFiles_;
 };

@@ -71,7 +71,10 @@ auto SystemAudioRecorder::onQueue(F&& work) -> decltype(work()) {
 
 void SystemAudioRecorder::beginReceivingSamples() {
   if (!isEnabled_) return;
-  onQueue([&] { isReceivingSamples_ = true; });
+  onQueue([&] {
+    isReceivingSamples_ = true;
+    timeline_.reset();
+  });
   Logger::info("SystemAudioRecorder: ready to receive audio from main screen stream");
 }
 
@@ -104,8 +107,17 @@ bool SystemAudioRecorder::anchorToPicture() {
   return true;
 }
 
-void SystemAudioRecorder::processSampleBuffer(const SystemAudioBuffer& buffer) {
-  if (!isEnabled_ || !isReceivingSamples_ || isPaused_ || !buffer.dataReady) return;
+void SystemAudioRecorder::processSampleBuffer(const SystemAudioBuffer& delivered) {
+  if (!isEnabled_ || !delivered.dataReady) return;
+  SystemAudioBuffer buffer = delivered;
+  if (buffer.hasFormat()) {
+    // Every buffer is counted, those of a pause too, so that the count
+    // stays whole for the stamps after it.
+    const double estimate = std::chrono::duration<double>(delivered.presentationTime).count();
+    const double stamp = timeline_.stamp(estimate, buffer.frames(), buffer.sampleRate);
+    buffer.presentationTime = Time(static_cast<std::int64_t>(std::llround(stamp * 1e9)));
+  }
+  if (!isReceivingSamples_ || isPaused_) return;
   // Sound captured during the cut pause that arrives after the resume.
   if (cutEnd_ && buffer.presentationTime < *cutEnd_) return;
   if (pictureStart_ && !pictureStartPTS_) {
@@ -244,6 +256,7 @@ void SystemAudioRecorder::resetForRestart() {
   onQueue([&] {
     tearDownWriter();
     hasFinalizedWriter_ = false;
+    timeline_.reset();
     startPTS_.reset();
     pictureStartPTS_.reset();
     awaitingPicture_.clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture/audio/AudioCaptureTimeline.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Error.h"
 #include "platform/audio/SystemAudioBuffer.h"
@@ -40,7 +41,10 @@ class SystemAudioRecordingError : public Error {
 // of its own: the capture stream's audio output hands every buffer to
 // `processSampleBuffer` on `sampleHandlerQueue`. The file's time line starts
 // at zero with the first buffer and has the pauses cut out: the first buffer
-// after a resume follows the end of the last one before the pause.
+// after a resume follows the end of the last one before the pause. Buffers
+// come stamped with the server's estimate of when they are heard; an
+// AudioCaptureTimeline keeps those stamps steady and following the reports,
+// as the microphone's are, and each buffer is written where its stamp puts it.
 //
 // The file's time zero is the main video's first frame, which the recorder
 // reads through `alignToPicture`: buffers wait (up to 5 s of audio) until
@@ -127,6 +131,7 @@ class SystemAudioRecorder final : public std::enable_shared_from_this<SystemAudi
   const bool isEnabled_;
   bool isPaused_ = false;
   bool isReceivingSamples_ = false;
+  AudioCaptureTimeline timeline_;  // reset when the stream is attached again
   std::optional<Time> startPTS_;
   PictureStart pictureStart_;
   std::optional<Time> pictureStartPTS_;

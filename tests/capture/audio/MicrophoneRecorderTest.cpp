@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -84,14 +85,14 @@ TEST_F(MicrophoneRecorderTest, ALeadSilenceAlignsTheFirstSliceWithTheCompanionTi
   struct Case {
     const char* name;
     std::optional<double> startBefore;  // seconds before the first armed slice
-    std::uint64_t silence;
+    std::uint64_t afterFirst;           // frames in each track after the first slice
   };
   const Case cases[] = {
-      {"no start yet: this slice sets it", std::nullopt, 0},
-      {"0.05 s: below 4096 frames", 0.05, 0},
-      {"0.1 s", 0.1, 4800},
-      {"12 s: at most 5 s", 12, 240'000},
-      {"start after the slice", -1, 0},
+      {"no start yet: this slice sets it", std::nullopt, 100},
+      {"0.05 s", 0.05, 2400 + 100},
+      {"0.1 s", 0.1, 4800 + 100},
+      {"12 s: at most 5 s", 12, 240'000 + 100},
+      {"start after the slice: its sound is cut off", -1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,18 +104,17 @@ TEST_F(MicrophoneRecorderTest, ALeadSilenceAlignsTheFirstSliceWithTheCompanionTi
     if (c.startBefore) state.setCompanionTimelineStartMediaTime(sliceTime - *c.startBefore);
     auto recorder = armedRecorder();
     ASSERT_TRUE(deliver(std::vector<std::int16_t>(100, 5)));
-    EXPECT_EQ(writers.record(spokenPath())->framesWritten, c.silence + 100);
-    EXPECT_EQ(writers.record(microphonePath())->framesWritten, c.silence + 100);
+    EXPECT_EQ(writers.record(spokenPath())->framesWritten, c.afterFirst);
+    EXPECT_EQ(writers.record(microphonePath())->framesWritten, c.afterFirst);
     EXPECT_EQ(*state.companionTimelineStartMediaTime(), sliceTime - c.startBefore.value_or(0));
     ASSERT_TRUE(deliver(std::vector<std::int16_t>(100, 5)));
-    EXPECT_EQ(writers.record(spokenPath())->framesWritten, c.silence + 200) << "once per file set";
+    EXPECT_EQ(writers.record(spokenPath())->framesWritten, c.afterFirst ? c.afterFirst + 100 : 0)
+        << "once per file set";
     const int stopped = delegate->stopped;
     recorder->cancel();
     ASSERT_TRUE(loop.runUntil([&] { return delegate->stopped > stopped; }));
     recorder.reset();
   }
-  AudioStreamFormat noRate = AudioStreamFormat::packedInt16(0, 2);
-  EXPECT_EQ(MicrophoneRecorder::leadSilenceFrames(0.1, noRate), 4800) << "48 kHz without a rate";
 }
 
 TEST_F(MicrophoneRecorderTest, TheTimeLineStartsWhereTheFirstSliceWasCapturedNotWhereItArrived) {
@@ -131,8 +131,71 @@ TEST_F(MicrophoneRecorderTest, TheTimeLineStartsWhereTheFirstSliceWasCapturedNot
     auto recorder = armedRecorder();
     ASSERT_TRUE(deliver(std::vector<std::int16_t>(100, 5), captured));
     EXPECT_EQ(*state.companionTimelineStartMediaTime(), startSetBefore ? arrived - 0.1 : captured);
-    EXPECT_EQ(writers.record(microphonePath())->framesWritten, 100u)
-        << "sound captured before the start needs no silence in front of it";
+    EXPECT_EQ(writers.record(microphonePath())->framesWritten, startSetBefore ? 0u : 100u)
+        << "sound captured before the start is not in the track";
+    const int stopped = delegate->stopped;
+    recorder->cancel();
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->stopped > stopped; }));
+    recorder.reset();
+  }
+}
+
+// Slices of 10 ms whose capture times the server's reports give with an
+// error: the first estimate's own, then a jitter of up to 8 ms. Two clicks
+// must land in the track where they were captured against the time line's
+// start, and where the offset sent for the microphone puts them against the
+// video.
+TEST_F(MicrophoneRecorderTest, TheTrackFollowsTheReportsPastAWrongFirstEstimateAndIgnoresTheirJitter) {
+  struct Case {
+    const char* name;
+    double firstError;           // seconds
+    double toleranceMs;          // of the clicks' places
+    bool everyFrameWrittenOnce;  // no silence, nothing dropped
+  };
+  const Case cases[] = {
+      {"first estimate right: jitter changes nothing", 0, 0.03, true},
+      {"first estimate 86 ms late", 0.086, 8, false},
+      {"first estimate 40 ms early", -0.040, 8, false},
+  };
+  constexpr double kJitter[] = {0.004, -0.003, 0.008, -0.008, 0, 0.006, -0.005};
+  constexpr int kSlices = 300;
+  constexpr int kClicks[] = {20, 250};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LogCapture log;
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    state.setCompanionTimelineStartMediaTime(std::nullopt);
+    state.microphoneWasEnabledForSession = true;
+    auto recorder = armedRecorder();
+    const double first = clock.hostTimeSeconds() - 0.05;
+    state.setVideoFirstFrameHostTime(first + 0.03);
+    for (int i = 0; i < kSlices; ++i) {
+      const bool click = std::find(std::begin(kClicks), std::end(kClicks), i) != std::end(kClicks);
+      const double error = i == 0 ? c.firstError : kJitter[i % 7];
+      ASSERT_TRUE(deliver(std::vector<std::int16_t>(480, click ? 1000 : 0), first + i * 0.01 + error));
+    }
+    const auto record = writers.record(microphonePath());
+    if (c.everyFrameWrittenOnce) {
+      EXPECT_EQ(record->framesWritten, kSlices * 480u);
+    }
+    // The clicks' places in the track, in seconds.
+    std::vector<double> heard;
+    const auto* samples = reinterpret_cast<const std::int16_t*>(record->bytes.data());
+    const std::size_t count = record->bytes.size() / 2;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (samples[i] != 0 && (i == 0 || samples[i - 1] == 0)) heard.push_back(double(i) / 48'000);
+    }
+    ASSERT_EQ(heard.size(), std::size(kClicks));
+    const double start = *state.companionTimelineStartMediaTime();
+    const double offset = *state.microphoneOffsetSeconds();
+    for (std::size_t k = 0; k < heard.size(); ++k) {
+      const double captured = first + kClicks[k] * 0.01;
+      EXPECT_NEAR(heard[k] * 1000, (captured - start) * 1000, c.toleranceMs) << "click " << k;
+      EXPECT_NEAR((heard[k] - offset) * 1000, (captured - *state.videoFirstFrameHostTime()) * 1000,
+                  c.toleranceMs)
+          << "click " << k << " against the video";
+    }
     const int stopped = delegate->stopped;
     recorder->cancel();
     ASSERT_TRUE(loop.runUntil([&] { return delegate->stopped > stopped; }));

@@ -84,6 +84,12 @@ TEST_F(SystemAudioRecorderTest, TheFileStartsAtTheVideosFirstFrame) {
     std::vector<std::uint64_t> expectedFrames;
   };
   const Time t = 1000s;
+  // Five seconds of buffers, one after another.
+  std::vector<Time> fiveSeconds, fromZero;
+  for (Time at = 0ms; at <= 5s; at += 10ms) {
+    fiveSeconds.push_back(t + at);
+    fromZero.push_back(at);
+  }
   const Case cases[] = {
       {"audio from before the frame is cut, the straddling buffer in part",
        {t, t + 10ms, t + 20ms},
@@ -104,11 +110,11 @@ TEST_F(SystemAudioRecorderTest, TheFileStartsAtTheVideosFirstFrame) {
        {0ms, 10ms},
        {480, 480}},
       {"no frame in 5 s of audio: the file starts at its first buffer",
-       {t, t + 5s},
+       fiveSeconds,
        std::nullopt,
        0,
-       {0ms, 5s},
-       {480, 480}},
+       fromZero,
+       std::vector<std::uint64_t>(fromZero.size(), 480)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,6 +128,47 @@ TEST_F(SystemAudioRecorderTest, TheFileStartsAtTheVideosFirstFrame) {
     ASSERT_TRUE(writers.latest());
     EXPECT_EQ(outputTimes(), c.expectedTimes);
     EXPECT_EQ(writers.latest()->frames, c.expectedFrames);
+    r->cancel();
+    r->sampleHandlerQueue().sync([] {});
+  }
+}
+
+// Buffers of 10 ms whose times the server's reports give with an error: the
+// first estimate's own, then a jitter of up to 8 ms. Past the first few
+// buffers each goes where it was heard.
+TEST_F(SystemAudioRecorderTest, TheStampsFollowTheReportsPastAWrongFirstEstimateAndIgnoreTheirJitter) {
+  struct Case {
+    const char* name;
+    Time firstError;
+    Time tolerance;  // of each buffer's place from the sixth on
+  };
+  const Case cases[] = {
+      {"first estimate right: jitter changes nothing", 0ms, 0ms},
+      {"first estimate 86 ms late", 86ms, 8ms},
+      {"first estimate 40 ms early", -40ms, 8ms},
+  };
+  constexpr Time kJitter[] = {4ms, -3ms, 8ms, -8ms, 0ms, 6ms, -5ms};
+  const Time t = 1000s;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<double> frame = std::chrono::duration<double>(t).count();
+    auto r = receivingRecorder();
+    r->alignToPicture([&frame] { return frame; });
+    for (int i = 0; i < 100; ++i) {
+      const Time error = i == 0 ? c.firstError : kJitter[i % 7];
+      feed(*r, t + i * 10ms + error);
+    }
+    const auto times = outputTimes();
+    const auto frames = writers.latest()->frames;
+    ASSERT_EQ(times.size(), frames.size());
+    ASSERT_GE(times.size(), 90u);
+    // The end of each buffer as written, against where it was heard.
+    for (std::size_t k = times.size() - 90; k < times.size(); ++k) {
+      const Time end = times[k] + Time(static_cast<std::int64_t>(frames[k]) * 1'000'000'000 / 48'000);
+      const auto buffer = static_cast<int>(k + 100 - times.size());
+      const Time heardEnd = (buffer + 1) * 10ms;
+      EXPECT_LE(std::chrono::abs(end - heardEnd), c.tolerance) << "buffer " << k;
+    }
     r->cancel();
     r->sampleHandlerQueue().sync([] {});
   }

@@ -12,10 +12,6 @@ namespace quendix {
 
 namespace {
 constexpr std::uint32_t kFragmentMicroseconds = 10'000;
-// Stamps follow the frame count while the timing reports agree with it to
-// within this; a report further off (the sink's latency changed, or data was
-// lost) moves them.
-constexpr double kResyncSeconds = 0.010;
 }
 
 PulseAudioSystemAudioCapture::PulseAudioSystemAudioCapture(
@@ -33,8 +29,6 @@ AudioStatus PulseAudioSystemAudioCapture::start(DispatchQueue& queue, Handler ha
   if (!connection_->isReady()) return audio_status::kUnavailable;
   queue_ = &queue;
   handler_ = std::move(handler);
-  anchorHostTime_ = -1;
-  framesSinceAnchor_ = 0;
   const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
   stream_ = pa_stream_new(connection_->context(), "Quendix system audio", &spec, nullptr);
   if (!stream_) return connection_->lastError();
@@ -65,13 +59,7 @@ void PulseAudioSystemAudioCapture::streamRead(pa_stream* stream, std::size_t, vo
   auto* capture = static_cast<PulseAudioSystemAudioCapture*>(self);
   constexpr std::size_t kFrameBytes = 2 * kChannels;
   while (pa_stream_readable_size(stream) > 0) {
-    const double captured = nextSampleCaptureTime(stream, Clock::current().hostTimeSeconds());
-    const double expected =
-        capture->anchorHostTime_ + double(capture->framesSinceAnchor_) / kRate;
-    if (capture->anchorHostTime_ < 0 || std::abs(captured - expected) > kResyncSeconds) {
-      capture->anchorHostTime_ = captured;
-      capture->framesSinceAnchor_ = 0;
-    }
+    const double heard = nextSampleCaptureTime(stream, Clock::current().hostTimeSeconds());
     const void* data = nullptr;
     std::size_t size = 0;
     if (pa_stream_peek(stream, &data, &size) < 0 || size == 0) return;
@@ -83,12 +71,10 @@ void PulseAudioSystemAudioCapture::streamRead(pa_stream* stream, std::size_t, vo
       buffer.samples = std::move(samples);
       buffer.sampleRate = kRate;
       buffer.channels = kChannels;
-      const double seconds =
-          capture->anchorHostTime_ + double(capture->framesSinceAnchor_) / kRate;
-      buffer.presentationTime = SystemAudioBuffer::Time(static_cast<std::int64_t>(seconds * 1e9));
+      buffer.presentationTime =
+          SystemAudioBuffer::Time(static_cast<std::int64_t>(std::llround(heard * 1e9)));
       capture->queue_->async([handler = capture->handler_, buffer] { handler(buffer); });
     }
-    capture->framesSinceAnchor_ += frames;
     pa_stream_drop(stream);
   }
 }

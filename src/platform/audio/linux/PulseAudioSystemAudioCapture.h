@@ -11,8 +11,8 @@ namespace quendix {
 // The default sink's monitor as system audio: a PulseAudio record stream on
 // "@DEFAULT_MONITOR@" at 48 kHz stereo, signed 16-bit, in 10 ms fragments.
 // Buffers are stamped on the host clock with the time their first sample is
-// heard: the frames counted on from a time the server's timing reports
-// give, which moves when a report no longer agrees with the count.
+// heard, as the server's latest timing report puts it; the recorder keeps
+// those estimates steady.
 class PulseAudioSystemAudioCapture final : public SystemAudioCapture {
  public:
   static constexpr std::uint32_t kRate = 48'000;
@@ -33,8 +33,6 @@ class PulseAudioSystemAudioCapture final : public SystemAudioCapture {
   pa_stream* stream_ = nullptr;
   DispatchQueue* queue_ = nullptr;
   Handler handler_;
-  double anchorHostTime_ = -1;
-  std::uint64_t framesSinceAnchor_ = 0;
 };
 
 }  // namespace quendix

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
-#include "capture/audio/MicrophonePauseCut.h"
+#include "capture/audio/MicrophoneTimeline.h"
 
 namespace quendix {
 namespace {
@@ -14,20 +16,52 @@ constexpr std::uint32_t kSlice = 480;  // 10 ms
 // Slices of 10 ms from 100 s on; what the cut makes of them, in frames of
 // the track, and where the first audio after the pause lands.
 struct Track {
-  MicrophonePauseCut cut;
+  MicrophoneTimeline cut;
   std::int64_t frames = 0;
   // Track position of the first frame written after the resume.
   std::optional<std::int64_t> firstAfterResume;
   bool resumed = false;
+  // Track position of each slice's first frame, when any of it is written.
+  std::vector<std::optional<std::int64_t>> positions;
   void slice(double start) {
     const auto plan = cut.place(start, kSlice, kRate);
     frames += plan.silenceFrames;
     if (resumed && plan.keepFrames > 0 && !firstAfterResume) firstAfterResume = frames;
+    positions.push_back(plan.keepFrames > 0 ? std::optional(frames - plan.skipFrames) : std::nullopt);
     frames += plan.keepFrames;
   }
 };
 
-TEST(MicrophonePauseCutTest, TheTrackCutsThePauseItIsHandedWhenTheUnitStoppedAndStarted) {
+TEST(MicrophoneTimelineTest, EverySliceLiesWhereItsCaptureTimePutsItAgainstTheZero) {
+  struct Row {
+    const char* name;
+    std::vector<double> starts;  // of the slices, seconds after the zero
+    std::int64_t trackFrames;
+  };
+  const Row rows[] = {
+      {"the first slice 100 ms after the zero follows 100 ms of silence", {0.1, 0.11}, 4800 + 960},
+      {"30 ms after it, 30 ms of silence", {0.03}, 1440 + 480},
+      {"sound from before the zero is cut off", {-0.005, 0.005}, 240 + 480},
+      {"the capture time moving 40 ms later mid-track puts in silence", {0, 0.01, 0.06, 0.07},
+       4 * 480 + 1920},
+      {"the capture time moving 15 ms earlier drops what overlaps", {0, 0.01, 0.005, 0.015, 0.025},
+       480 + 480 + 240 + 480},
+      {"more than 5 s late puts in 5 s of silence", {7.0}, 240'000 + 480},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Track t;
+    t.cut.begin(100.0);
+    for (const double start : r.starts) t.slice(100.0 + start);
+    EXPECT_EQ(t.frames, r.trackFrames);
+    for (std::size_t i = 0; i < r.starts.size(); ++i) {
+      if (!t.positions[i] || r.starts[i] > MicrophoneTimeline::kMaxSilenceSeconds) continue;
+      EXPECT_EQ(*t.positions[i], std::llround(r.starts[i] * kRate)) << "slice " << i;
+    }
+  }
+}
+
+TEST(MicrophoneTimelineTest, TheTrackCutsThePauseItIsHandedWhenTheUnitStoppedAndStarted) {
   struct Row {
     const char* name;
     double lastSliceBefore;  // start of the last slice the unit delivered before it stopped
@@ -58,12 +92,13 @@ TEST(MicrophonePauseCutTest, TheTrackCutsThePauseItIsHandedWhenTheUnitStoppedAnd
   }
 }
 
-TEST(MicrophonePauseCutTest, WithoutTheRecordingsMeasureNothingIsCut) {
+TEST(MicrophoneTimelineTest, WithoutTheRecordingsMeasureNothingIsCut) {
   Track t;
   t.slice(100.0);
   t.cut.pause(100.005);
   t.cut.forget();
   t.slice(100.01);
+  t.cut.forget();  // the resume: the unit starts again
   t.slice(105.0);
   EXPECT_EQ(t.frames, 3 * kSlice);
 }
