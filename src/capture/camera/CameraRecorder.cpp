@@ -353,6 +353,17 @@ void CameraRecorder::cancelRecording() {
   });
 }
 
+std::optional<SampleBuffer> CameraRecorder::fittedToFile(const SampleBuffer& frame) {
+  const auto& picture = frame.imageBuffer();
+  if (!picture || (picture->width() == kWidth && picture->height() == kHeight)) return frame;
+  // The encoder would stretch it to the file's shape.
+  std::shared_ptr<PixelBuffer> canvas = canvases_.acquire();
+  if (!canvas) canvas = PixelBuffer::make(PixelFormat::nv12VideoRange, kWidth, kHeight);
+  auto onCanvas = letterbox_.draw(*picture, std::move(canvas));
+  if (!onCanvas) return std::nullopt;
+  return SampleBuffer::video(std::move(onCanvas), frame.presentationTimeStamp(), frame.duration());
+}
+
 void CameraRecorder::captureOutput(const SampleBuffer& frame) {
   QUENDIX_DCHECK_ON_QUEUE(*queue_);
   if (assetWriter_) handleWriterFailureIfNeeded(*assetWriter_);
@@ -390,7 +401,9 @@ void CameraRecorder::captureOutput(const SampleBuffer& frame) {
 
   MediaTime duration = durationOverride.isValid() ? durationOverride : frame.duration();
   if (!duration.isValid() || !(duration > MediaTime::zero())) duration = kOneFrame;
-  const auto copy = frame.copyWithNewTiming(pts, duration);
+  const auto fitted = fittedToFile(frame);
+  if (!fitted) return;
+  const auto copy = fitted->copyWithNewTiming(pts, duration);
   if (!copy) return;
 
   if (videoInput_->append(*copy)) {

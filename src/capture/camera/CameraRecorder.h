@@ -14,7 +14,9 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/DispatchSemaphore.h"
 #include "foundation/Subscription.h"
+#include "platform/camera/Letterbox.h"
 #include "platform/media/MediaTime.h"
+#include "platform/media/PixelBufferPool.h"
 #include "platform/video_writer/AssetWriter.h"
 
 namespace quendix {
@@ -35,7 +37,9 @@ class CameraRecorderDelegate {
 
 // Writes the camera picture of a recording into "camera-video.mp4" of the
 // recording's temporary folder: H.264 at 1280x720 in a fragmented MPEG-4
-// file that the live upload reads while it grows.
+// file that the live upload reads while it grows. A picture of another size
+// is letterboxed onto the file's, its aspect ratio kept (a 4:3 camera
+// between black bars).
 //
 // Every frame is placed on the companion timeline that the microphone
 // track shares: the first frame sits at 0 (and lasts until it arrived, when
@@ -118,6 +122,8 @@ class CameraRecorder final : public CameraFrameReceiver,
   void setupWriter();
   void handleDisconnection();
   void handleWriterFailureIfNeeded(AssetWriter& writer);
+  // The frame with its picture on a canvas of the file's size (on queue_).
+  std::optional<SampleBuffer> fittedToFile(const SampleBuffer& frame);
   void report(std::function<void(CameraRecorderDelegate&, CameraRecorder&)> call);
   std::shared_ptr<DispatchSemaphore> firstFrameSemaphore() const;
 
@@ -149,6 +155,8 @@ class CameraRecorder final : public CameraFrameReceiver,
   bool holdsSharedCapture_ = false;
   bool loggedWriterFailure_ = false;
   bool reportedDisconnection_ = false;
+  Letterbox letterbox_;
+  PixelBufferPool canvases_{PixelFormat::nv12VideoRange, kWidth, kHeight, 8};
 };
 
 }  // namespace quendix

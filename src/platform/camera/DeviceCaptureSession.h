@@ -107,9 +107,10 @@ class DeviceCaptureSessions {
   virtual std::unique_ptr<DeviceCaptureSession> open(const std::string& deviceId) = 0;
 };
 
-// Scales a 4:2:0 picture onto a canvas of another size, aspect ratio kept,
-// the uncovered area black in video range (luma 16, chroma 128). Nothing
-// when the picture cannot be converted.
+// Scales a 4:2:0 or BGRA picture onto an NV12 canvas of another size,
+// aspect ratio kept, the uncovered area black in video range (luma 16,
+// chroma 128); Letterbox keeps its scaler for the next picture. Nothing when
+// the picture cannot be converted.
 std::shared_ptr<const PixelBuffer> letterboxNv12(const PixelBuffer& picture,
                                                  std::shared_ptr<PixelBuffer> canvas);
 

@@ -1,3 +1,5 @@
+#include "platform/camera/Letterbox.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,9 +12,10 @@ extern "C" {
 
 namespace quendix {
 
-std::shared_ptr<const PixelBuffer> letterboxNv12(const PixelBuffer& picture,
-                                                 std::shared_ptr<PixelBuffer> canvas) {
-  if (!canvas || picture.format() != PixelFormat::nv12VideoRange ||
+std::shared_ptr<const PixelBuffer> Letterbox::draw(const PixelBuffer& picture,
+                                                   std::shared_ptr<PixelBuffer> canvas) {
+  const bool rgb = picture.format() == PixelFormat::bgra;
+  if (!canvas || (!rgb && picture.format() != PixelFormat::nv12VideoRange) ||
       canvas->format() != PixelFormat::nv12VideoRange || picture.width() < 2 ||
       picture.height() < 2) {
     return nullptr;
@@ -31,19 +34,31 @@ std::shared_ptr<const PixelBuffer> letterboxNv12(const PixelBuffer& picture,
   const int x = ((canvas->width() - w) / 2) & ~1;
   const int y = ((canvas->height() - h) / 2) & ~1;
 
-  SwsContext* sws = sws_getContext(picture.width(), picture.height(), AV_PIX_FMT_NV12, w, h,
-                                   AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!sws) return nullptr;
-  const std::uint8_t* src[4] = {picture.plane(0), picture.plane(1), nullptr, nullptr};
-  const int srcStride[4] = {picture.stride(0), picture.stride(1), 0, 0};
+  const AVPixelFormat source = rgb ? AV_PIX_FMT_BGRA : AV_PIX_FMT_NV12;
+  const Key key{picture.width(), picture.height(), source, w, h};
+  if (!scaler_ || key != key_) {
+    scaler_.reset(sws_getContext(picture.width(), picture.height(), source, w, h, AV_PIX_FMT_NV12,
+                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler_) return nullptr;
+    key_ = key;
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler_.get(), bt709, rgb ? 1 : 0, bt709, 0, 0, 1 << 16, 1 << 16);
+  }
+  const std::uint8_t* src[4] = {picture.plane(0), rgb ? nullptr : picture.plane(1), nullptr,
+                                nullptr};
+  const int srcStride[4] = {picture.stride(0), rgb ? 0 : picture.stride(1), 0, 0};
   std::uint8_t* dst[4] = {canvas->plane(0) + static_cast<std::ptrdiff_t>(y) * canvas->stride(0) + x,
                           canvas->plane(1) + static_cast<std::ptrdiff_t>(y / 2) * canvas->stride(1) + x,
                           nullptr, nullptr};
   const int dstStride[4] = {canvas->stride(0), canvas->stride(1), 0, 0};
-  const int rows = sws_scale(sws, src, srcStride, 0, picture.height(), dst, dstStride);
-  sws_freeContext(sws);
+  const int rows = sws_scale(scaler_.get(), src, srcStride, 0, picture.height(), dst, dstStride);
   if (rows <= 0) return nullptr;
   return canvas;
+}
+
+std::shared_ptr<const PixelBuffer> letterboxNv12(const PixelBuffer& picture,
+                                                 std::shared_ptr<PixelBuffer> canvas) {
+  return Letterbox().draw(picture, std::move(canvas));
 }
 
 }  // namespace quendix

@@ -332,6 +332,38 @@ TEST_F(FfmpegWriterTest, ScalesAndConvertsPicturesOfAnotherFormat) {
   EXPECT_EQ(v.decodedFrames, 10);
 }
 
+TEST_F(FfmpegWriterTest, RgbPicturesAreConvertedWithTheMatrixTheFileIsTaggedWith) {
+  struct Colour {
+    const char* name;
+    int r, g, b;
+  };
+  // The stream says BT.709 in video range: these are the lumas a player
+  // reads back (BT.601 would give green 117, red 68, blue 29).
+  const Colour colours[] = {{"saturated green", 0, 200, 0}, {"red", 200, 0, 0},
+                            {"blue", 0, 0, 200},            {"grey", 110, 110, 110}};
+  for (const Colour& c : colours) {
+    SCOPED_TRACE(c.name);
+    auto writer = makeWriter(std::string(c.name) + ".mp4", smallSettings(160, 120));
+    ASSERT_TRUE(writer->startWriting());
+    writer->startSession(MediaTime::zero());
+    for (int i = 0; i < 3; ++i) {
+      std::shared_ptr<PixelBuffer> b = PixelBuffer::make(PixelFormat::bgra, 64, 48);
+      for (std::size_t p = 0; p + 3 < b->byteCount(); p += 4) {
+        b->plane(0)[p] = static_cast<std::uint8_t>(c.b);
+        b->plane(0)[p + 1] = static_cast<std::uint8_t>(c.g);
+        b->plane(0)[p + 2] = static_cast<std::uint8_t>(c.r);
+        b->plane(0)[p + 3] = 255;
+      }
+      ASSERT_TRUE(input_->append(SampleBuffer::video(b, MediaTime::make(i, 60))));
+    }
+    finish(*writer);
+    const auto v = probeVideo(path_);
+    ASSERT_FALSE(v.cornerLuma.empty());
+    const double luma = 16 + 219 * (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255;
+    EXPECT_NEAR(v.cornerLuma.back(), luma, 3);
+  }
+}
+
 TEST_F(FfmpegWriterTest, RefusesWhatItCannotWriteWithAReason) {
   struct Case {
     const char* name;

@@ -165,10 +165,20 @@ ffmpeg::FramePtr FfmpegEncoder::frameFor(const SampleBuffer& sample, bool& wraps
     frame->height = context_->height;
     if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
     AVPixelFormat src = avFormat(image->format());
-    scaler_.reset(sws_getCachedContext(scaler_.release(), image->width(), image->height(), src,
-                                       context_->width, context_->height, AV_PIX_FMT_NV12,
-                                       SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!scaler_) return nullptr;
+    const std::tuple<int, int, int> source{image->width(), image->height(), src};
+    if (!scaler_ || source != scalerSource_) {
+      scaler_.reset(sws_getContext(image->width(), image->height(), src, context_->width,
+                                   context_->height, AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr,
+                                   nullptr, nullptr));
+      if (!scaler_) return nullptr;
+      scalerSource_ = source;
+      // The scaler's own choice is BT.601; the stream says BT.709, and a
+      // player reading one as the other shifts every colour (a saturated
+      // green loses a seventh of its level).
+      const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+      const bool rgb = image->format() != PixelFormat::nv12VideoRange;
+      sws_setColorspaceDetails(scaler_.get(), bt709, rgb ? 1 : 0, bt709, 0, 0, 1 << 16, 1 << 16);
+    }
     const std::uint8_t* srcPlanes[4] = {image->plane(0),
                                         image->planeCount() > 1 ? image->plane(1) : nullptr};
     int srcStrides[4] = {image->stride(0), image->planeCount() > 1 ? image->stride(1) : 0};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/ffmpeg/FfmpegHandles.h"
@@ -37,7 +38,8 @@ class FfmpegEncoder {
 
   // A frame holding the sample's picture: the picture itself when it is NV12
   // of the encoder's size (`wrapsPicture` then true; the frame keeps it
-  // alive), else a converted copy. Null when memory ran out.
+  // alive), else a converted copy, RGB through the BT.709 matrix in video
+  // range that the stream is tagged with. Null when memory ran out.
   ffmpeg::FramePtr frameFor(const SampleBuffer& sample, bool& wrapsPicture);
   // Sends a frame timed in `pts`; null ends the stream.
   int send(AVFrame* frame);
@@ -47,6 +49,7 @@ class FfmpegEncoder {
  private:
   ffmpeg::CodecContextPtr context_;
   ffmpeg::SwsContextPtr scaler_;
+  std::tuple<int, int, int> scalerSource_{0, 0, -1};  // width, height, format
   std::int64_t frameTicks_ = 1000;
   std::int64_t maxKeyGapTicks_ = 0;  // 0 = no limit by time
   std::int64_t lastKeyPts_ = INT64_MIN;
