@@ -8,11 +8,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "RoadSupport.h"
+#include "support/v4l2_shim/ShimPattern.h"
 
 namespace quendix {
 namespace {
@@ -231,10 +233,12 @@ TEST_F(RecordingRoad, CancelWhileTheRecordingStartsLeavesNothingRecorded) {
 
 TEST_F(RecordingRoad, ARecordingWithTheCameraOnStoresTheCamerasPicture) {
   // A V4L2 camera without a kernel driver: the shim answers for /dev/video0
-  // in the program, streaming YUYV with padded rows.
+  // in the program, streaming 4:3 YUYV with padded rows, a dark disc in the
+  // middle of its colour bars.
   env.push_back(std::string("LD_PRELOAD=") + QUENDIX_V4L2_SHIM);
   env.push_back("QUENDIX_V4L2_SHIM_FORMATS=YUYV:640x480");
   env.push_back("QUENDIX_V4L2_SHIM_PADDING=64");
+  env.push_back("QUENDIX_V4L2_SHIM_CIRCLE=1");
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"SelectedCameraSource", "platform:v4l2-shim"},
                                                 {"SelectedMicrophoneSource", "off"},
                                                 {"recordingStartBeepEnabled", false}}));
@@ -249,28 +253,63 @@ TEST_F(RecordingRoad, ARecordingWithTheCameraOnStoresTheCamerasPicture) {
 
   const auto camera = road::storedObject("camera-video.mp4");
   ASSERT_TRUE(camera) << "no camera video stored\n" << summary();
-  // The shim's picture: eight bars, the first light grey and the third
-  // cyan at full brightness in the top band.
   const auto size =
       run("ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
           "-of csv=p=0:s=x '" +
           camera->string() + "'");
   int width = 0, height = 0;
   ASSERT_EQ(std::sscanf(size.c_str(), "%dx%d", &width, &height), 2) << size;
-  const auto pixel = [&](int x, int y) {
-    return run("ffmpeg -v error -ss 1 -i '" + camera->string() +
-               "' -frames:v 1 -vf format=rgb24,crop=1:1:" + std::to_string(x) + ":" +
-               std::to_string(y) + " -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | xargs");
+  ASSERT_EQ(width, 1280);
+  ASSERT_EQ(height, 720);
+  // One stored picture in RGB, as a player shows it (the stream's colour
+  // tags honoured).
+  const auto rgbFile = scratch.path() / "camera-picture.rgb";
+  run("ffmpeg -v error -y -ss 1 -i '" + camera->string() +
+      "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + rgbFile.string() + "'");
+  std::ifstream in(rgbFile, std::ios::binary);
+  const std::vector<unsigned char> rgb((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+  ASSERT_EQ(rgb.size(), std::size_t(width) * height * 3) << "no picture decoded";
+  struct Rgb {
+    int r, g, b;
   };
-  const auto near = [](const std::string& rgb, int r, int g, int b) {
-    int R = -100, G = -100, B = -100;
-    std::sscanf(rgb.c_str(), "%d %d %d", &R, &G, &B);
-    return std::abs(R - r) <= 24 && std::abs(G - g) <= 24 && std::abs(B - b) <= 24;
+  const auto at = [&](int x, int y) {
+    const std::size_t i = (std::size_t(y) * width + x) * 3;
+    return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
   };
-  const auto grey = pixel(width / 16, height / 8);
-  const auto cyan = pixel(width * 5 / 16, height / 8);
-  EXPECT_TRUE(near(grey, 200, 200, 200)) << "first bar: " << grey << " (" << size << ")";
-  EXPECT_TRUE(near(cyan, 40, 200, 200)) << "third bar: " << cyan << " (" << size << ")";
+  const auto off = [](Rgb a, test::v4l2shim::Rgb b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+  };
+  const auto text = [](Rgb c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  };
+
+  // The 640x480 picture fills 960x720 of the file, between black bars.
+  constexpr int kLeft = 160, kShown = 960;
+  for (const int x : {40, 120, 1160, 1240}) {
+    EXPECT_LE(off(at(x, 360), {0, 0, 0}), 8) << "bar at x " << x << ": " << text(at(x, 360));
+  }
+  // Every colour bar in the top and bottom bands within 8 levels of what the
+  // camera sent.
+  for (const int sourceY : {60, 420}) {
+    for (int bar = 0; bar < 8; ++bar) {
+      const int sourceX = bar * 80 + 40;
+      const auto want = test::v4l2shim::patternAt(sourceX, sourceY, 640, 480, true);
+      const Rgb got = at(kLeft + sourceX * kShown / 640, sourceY * 720 / 480);
+      std::printf("camera bar %d at row %d: %s, sent %d,%d,%d\n", bar, sourceY, text(got).c_str(),
+                  want.r, want.g, want.b);
+      EXPECT_LE(off(got, want), 8) << "bar " << bar << " at row " << sourceY << ": " << text(got)
+                                   << ", sent " << want.r << "," << want.g << "," << want.b;
+    }
+  }
+  // The disc stays round: as wide as it is tall, half the picture's height.
+  const auto inDisc = [&](int x, int y) { return off(at(x, y), test::v4l2shim::kCircle) <= 12; };
+  int across = 0, down = 0;
+  for (int x = 0; x < width; ++x) across += inDisc(x, 360) ? 1 : 0;
+  for (int y = 0; y < height; ++y) down += inDisc(640, y) ? 1 : 0;
+  std::printf("camera disc: %d wide, %d high\n", across, down);
+  EXPECT_NEAR(down, 360, 8) << "the disc's height";
+  EXPECT_NEAR(across, down, 8) << "the disc's width against its height";
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 // Eight vertical bars of colour in four bands of brightness. A picture read
 // at the wrong row pitch moves the bars sideways from row to row; a wrong
 // colour range moves every level. The levels stay clear of black and white,
-// where a range mistake would clip out of sight.
+// where a range mistake would clip out of sight. With `circle`, a dark disc
+// whose diameter is half the picture's height sits in its middle.
 namespace quendix::test::v4l2shim {
 
 struct Rgb {
@@ -20,7 +21,15 @@ struct Rgb {
   int b = 0;
 };
 
-inline Rgb patternAt(int x, int y, int width, int height) {
+inline constexpr Rgb kCircle{24, 24, 24};
+
+inline Rgb patternAt(int x, int y, int width, int height, bool circle = false) {
+  if (circle) {
+    const double dx = x + 0.5 - width / 2.0;
+    const double dy = y + 0.5 - height / 2.0;
+    const double r = height / 4.0;
+    if (dx * dx + dy * dy <= r * r) return kCircle;
+  }
   static constexpr Rgb kBars[8] = {{200, 200, 200}, {200, 200, 40}, {40, 200, 200},
                                    {40, 200, 40},   {200, 40, 200}, {200, 40, 40},
                                    {40, 40, 200},   {110, 110, 110}};

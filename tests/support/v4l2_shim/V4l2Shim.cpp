@@ -33,6 +33,9 @@
 //                                 VIDIOC_DQBUF fails, with ENODEV)
 //   QUENDIX_V4L2_SHIM_NAME        the card name (default "Shim Camera"); the
 //                                 bus is "platform:v4l2-shim"
+//   QUENDIX_V4L2_SHIM_CIRCLE      "1": a dark disc in the middle of the
+//                                 picture (ShimPattern.h), whose shape tells
+//                                 a stretched picture from a kept one
 //   QUENDIX_V4L2_SHIM_LOG         a file that gets one line per
 //                                 VIDIOC_STREAMON: "stream <fourcc> <w>x<h>
 //                                 bytesperline=<n> interval=<num>/<den>"
@@ -110,6 +113,7 @@ struct Settings {
   std::vector<int> rates;  // fastest first
   long goneAfter = -1;
   bool unplug = true;
+  bool circle = false;
   std::string name = "Shim Camera";
   std::string log;
   std::string key;  // every setting, to tell one camera from the next
@@ -176,22 +180,23 @@ Settings readSettings() {
   s.unplug = env("QUENDIX_V4L2_SHIM_GONE_AS", "unplug") != "enodev";
   s.name = env("QUENDIX_V4L2_SHIM_NAME", "Shim Camera");
   s.log = env("QUENDIX_V4L2_SHIM_LOG", "");
+  s.circle = env("QUENDIX_V4L2_SHIM_CIRCLE", "") == "1";
   s.key = s.device + "|" + formats + "|" + std::to_string(s.padding) + "|" +
           env("QUENDIX_V4L2_SHIM_RATES", "") + "|" + gone + "|" + (s.unplug ? "u" : "e") + "|" +
-          s.name;
+          s.name + "|" + (s.circle ? "o" : "-");
   return s;
 }
 
 // ---- Pictures -----------------------------------------------------------
 
-std::vector<std::uint8_t> yuyvPicture(int width, int height, int padding) {
+std::vector<std::uint8_t> yuyvPicture(int width, int height, int padding, bool circle) {
   const int pitch = width * 2 + padding;
   std::vector<std::uint8_t> out(static_cast<std::size_t>(pitch) * height, 0xEE);
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = out.data() + static_cast<std::size_t>(pitch) * y;
     for (int x = 0; x < width; x += 2) {
-      const Ycc a = videoRangeYcc(patternAt(x, y, width, height));
-      const Ycc b = videoRangeYcc(patternAt(x + 1, y, width, height));
+      const Ycc a = videoRangeYcc(patternAt(x, y, width, height, circle));
+      const Ycc b = videoRangeYcc(patternAt(x + 1, y, width, height, circle));
       row[x * 2 + 0] = static_cast<std::uint8_t>(a.y);
       row[x * 2 + 1] = static_cast<std::uint8_t>((a.cb + b.cb + 1) / 2);
       row[x * 2 + 2] = static_cast<std::uint8_t>(b.y);
@@ -201,7 +206,7 @@ std::vector<std::uint8_t> yuyvPicture(int width, int height, int padding) {
   return out;
 }
 
-std::vector<std::uint8_t> jpegPicture(int width, int height) {
+std::vector<std::uint8_t> jpegPicture(int width, int height, bool circle) {
   std::vector<std::uint8_t> out;
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
   AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
@@ -220,10 +225,10 @@ std::vector<std::uint8_t> jpegPicture(int width, int height) {
     if (avcodec_open2(context, codec, nullptr) == 0 && av_frame_get_buffer(frame, 0) == 0) {
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-          const Ycc c = fullRangeYcc(patternAt(x, y, width, height));
+          const Ycc c = fullRangeYcc(patternAt(x, y, width, height, circle));
           frame->data[0][y * frame->linesize[0] + x] = static_cast<std::uint8_t>(c.y);
           if (x % 2 == 0) {
-            const Ycc d = fullRangeYcc(patternAt(x + 1, y, width, height));
+            const Ycc d = fullRangeYcc(patternAt(x + 1, y, width, height, circle));
             frame->data[1][y * frame->linesize[1] + x / 2] =
                 static_cast<std::uint8_t>((c.cb + d.cb + 1) / 2);
             frame->data[2][y * frame->linesize[2] + x / 2] =
@@ -353,13 +358,15 @@ void nearest(const Settings& s, const v4l2_format& f, Device& out) {
 
 const std::vector<std::uint8_t>* pictureFor(State& st, const Device& d) {
   const std::string key = fourccText(d.fourcc) + std::to_string(d.width) + "x" +
-                          std::to_string(d.height) + "+" + std::to_string(d.settings.padding);
+                          std::to_string(d.height) + "+" + std::to_string(d.settings.padding) +
+                          (d.settings.circle ? "o" : "");
   auto it = st.pictures.find(key);
   if (it == st.pictures.end()) {
     it = st.pictures
              .emplace(key, d.fourcc == V4L2_PIX_FMT_MJPEG
-                               ? jpegPicture(d.width, d.height)
-                               : yuyvPicture(d.width, d.height, d.settings.padding))
+                               ? jpegPicture(d.width, d.height, d.settings.circle)
+                               : yuyvPicture(d.width, d.height, d.settings.padding,
+                                             d.settings.circle))
              .first;
   }
   return &it->second;
