@@ -70,6 +70,8 @@ class MicrophoneFixture : public AudioFilesFixture {
   }
 
   std::shared_ptr<MicrophoneRecorder> makeRecorder() {
+    streamStart.reset();
+    streamFrames = 0;
     auto recorder = MicrophoneRecorder::create("rec-1", services());
     recorder->setDelegate(delegate);
     return recorder;
@@ -85,10 +87,14 @@ class MicrophoneFixture : public AudioFilesFixture {
   }
 
   // One mono slice of `samples` through the unit, its first frame captured
-  // at `captured` (host seconds; now when not given).
+  // at `captured` (host seconds). Slices without a time follow one another
+  // from the arrival of the recorder's first, as a steady stream's do, however
+  // slowly the test runs.
   bool deliver(const std::vector<std::int16_t>& samples, std::optional<double> captured = {}) {
     AudioInputSlice slice;
-    slice.hostTime = captured.value_or(Clock::current().hostTimeSeconds());
+    if (!streamStart) streamStart = Clock::current().hostTimeSeconds();
+    slice.hostTime = captured.value_or(*streamStart + double(streamFrames) / 48'000);
+    streamFrames += samples.size();
     slice.data = reinterpret_cast<const std::byte*>(samples.data());
     slice.frames = static_cast<std::uint32_t>(samples.size());
     slice.bytes = static_cast<std::uint32_t>(samples.size() * 2);
@@ -112,6 +118,8 @@ class MicrophoneFixture : public AudioFilesFixture {
   RecordingState state{*defaults};
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   std::uint64_t sampleTime = 0;
+  std::optional<double> streamStart;  // host seconds
+  std::uint64_t streamFrames = 0;
 };
 
 }  // namespace quendix::test
