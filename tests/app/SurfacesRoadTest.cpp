@@ -344,10 +344,14 @@ TEST_P(RefusedStart, LeavesOnlyTheStatusItemAndTheErrorThenOnlyTheStatusItem) {
   EXPECT_TRUE(others.empty()) << "left on screen: " << joined(others);
   EXPECT_FALSE(logHas("→ recording")) << summary();
 
-  // Dismissed, the error leaves the status item alone.
+  // Dismissed, the error leaves the status item alone. Escape on the card
+  // goes back to the launcher, which Escape closes.
   if (errorSurface) {
     if (auto window = visibleWindow(*errorSurface))
       run("xdotool windowactivate --sync " + *window + " key Escape");
+    std::this_thread::sleep_for(1s);
+    if (auto launcher = visibleWindow("Quendix launcher"))
+      run("xdotool windowactivate --sync " + *launcher + " key Escape");
   }
   std::vector<std::string> left;
   const bool alone = test::waitUntil(
@@ -403,9 +407,17 @@ TEST_P(NotesOverTheDimming, TheNotesPanelLooksTheSameAsWithoutARecording) {
   ASSERT_EQ(now.y, frame.y);
   const auto during = screenPixels(frame.x, frame.y, frame.width, frame.height);
   ASSERT_EQ(during.size(), before.size());
+  // The rounded corners show what lies behind the panel.
+  constexpr int corner = 14;
+  const auto inCorner = [&](int x, int y) {
+    return (x < corner || x >= frame.width - corner) && (y < corner || y >= frame.height - corner);
+  };
   std::size_t differing = 0;
-  for (std::size_t at = 0; at + 3 <= before.size(); at += 3)
-    if (before.compare(at, 3, during, at, 3) != 0) ++differing;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      const std::size_t at = (std::size_t(y) * frame.width + x) * 3;
+      if (!inCorner(x, y) && before.compare(at, 3, during, at, 3) != 0) ++differing;
+    }
   if (differing > 0) screenshot(std::string("notes-") + (GetParam() ? "composited" : "plain"));
   EXPECT_EQ(differing, 0u) << "of " << before.size() / 3 << " pixels of the notes panel";
 }
