@@ -463,8 +463,8 @@ TEST_F(LauncherRoad, ASecondLaunchBringsTheOpenSettingsForwardFromUnderAnotherWi
   ASSERT_TRUE(cover.id());
   run("xdotool windowsize --sync " + *cover.id() + " " + std::to_string(frame.width + 40) + " " +
       std::to_string(frame.height + 40) + " windowmove --sync " + *cover.id() + " " +
-      std::to_string(frame.x - 20) + " " + std::to_string(frame.y - 40) + " windowactivate --sync " +
-      *cover.id());
+      std::to_string(frame.x - 20) + " " + std::to_string(frame.y - 40) +
+      " windowactivate --sync " + *cover.id());
   ASSERT_TRUE(test::waitUntil([&] { return run("xdotool getactivewindow") == *cover.id(); }, 5s));
   // Which of the two lies higher, as the window manager stacks them.
   const auto settingsOnTop = [&] {

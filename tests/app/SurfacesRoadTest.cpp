@@ -39,9 +39,10 @@ class Logger {
  public:
   Logger(const std::filesystem::path& output, const std::string& title, int x, int y)
       : output_(output),
-        child_({"/usr/bin/xev", "-geometry", "900x600+" + std::to_string(x) + "+" + std::to_string(y),
-                "-name", title, "-event", "keyboard", "-event", "button"},
-               {}, output) {
+        child_(
+            {"/usr/bin/xev", "-geometry", "900x600+" + std::to_string(x) + "+" + std::to_string(y),
+             "-name", title, "-event", "keyboard", "-event", "button"},
+            {}, output) {
     test::waitUntil([&] { return (id_ = visibleWindow(title)).has_value(); }, 10s);
   }
   const std::optional<std::string>& id() const { return id_; }
@@ -217,8 +218,7 @@ TEST_P(InputAfterGoLive, KeysAndAClickHalfASecondInReachTheApplicationAndTheTime
   std::this_thread::sleep_for(3s);
 
   EXPECT_TRUE(logger.gotKey("q") && logger.gotKey("z") && logger.gotKey("x"))
-      << "the keys typed after go-live did not reach the application (active: " << active
-      << ")\n"
+      << "the keys typed after go-live did not reach the application (active: " << active << ")\n"
       << logger.received();
   EXPECT_TRUE(logger.gotClickAt(clickX, clickY))
       << "the click after go-live did not reach the application\n"
@@ -253,8 +253,8 @@ TEST_P(InputAfterGoLive, KeysAndAClickHalfASecondInReachTheApplicationAndTheTime
     placeY -= absolute("Y") - top;
   }
   const auto click = eventNear(events, "left_click", placeX, placeY);
-  ASSERT_TRUE(click) << "the first click after go-live is not on the time-line at " << placeX
-                     << "," << placeY << "\n"
+  ASSERT_TRUE(click) << "the first click after go-live is not on the time-line at " << placeX << ","
+                     << placeY << "\n"
                      << events.dump();
   std::vector<double> keys;
   for (const auto& record : events)
@@ -273,22 +273,23 @@ INSTANTIATE_TEST_SUITE_P(Targets, InputAfterGoLive,
 // ---- The open-launcher key in the open launcher ------------------------
 
 TEST_F(SurfacesRoad, TheOpenLauncherKeyInTheOpenLauncherStartsAndTakesTheLauncherAway) {
-  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0},
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 3},
                                                 {"SelectedMicrophoneSource", "off"},
                                                 {"recordingStartBeepEnabled", false}}));
-  Logger logger(scratch / "xev.log", "road-logger", 300, 200);
-  ASSERT_TRUE(logger.id());
-  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
-  ASSERT_NO_FATAL_FAILURE(openLauncherFrom(*logger.id()));
+  // The launcher the program opens with, the key pressed as a hand presses
+  // it, for a moment.
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 15s)) << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("Successfully retrieved user team"); }, 10s))
+      << summary();
+  std::this_thread::sleep_for(1s);
   const auto launcher = visibleWindow("Quendix launcher");
   ASSERT_TRUE(launcher);
-  // The launcher has the keyboard, as after a click on it.
-  run("xdotool windowactivate --sync " + *launcher);
-  std::this_thread::sleep_for(300ms);
-  key("alt+shift+r");
+  run("xdotool keydown alt+shift+r sleep 0.8 keyup r keyup shift keyup alt");
   ASSERT_TRUE(test::waitUntil([&] { return logHas("→ recording"); }, 30s)) << summary();
   std::this_thread::sleep_for(2s);
   const auto state = run("xwininfo -id " + *launcher + " | sed -n 's/.*Map State: *//p'");
+  if (state != "IsUnMapped") screenshot("launcher-key");
   EXPECT_EQ(state, "IsUnMapped") << "the launcher stays on screen over the recording\n"
                                  << joined(mappedWindowsOfOurs());
 }
@@ -310,8 +311,11 @@ TEST_P(RefusedStart, LeavesOnlyTheStatusItemAndTheErrorThenOnlyTheStatusItem) {
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 1},
                                                 {"SelectedMicrophoneSource", "off"},
                                                 {"recordingStartBeepEnabled", false}}));
-  nlohmann::json fault = {{"action", "status"}, {"status", 500}, {"times", 10},
-                          {"method", "POST"},   {"path", ".*/recording/v2/start"}};
+  nlohmann::json fault = {{"action", "status"},
+                          {"status", 500},
+                          {"times", 10},
+                          {"method", "POST"},
+                          {"path", ".*/recording/v2/start"}};
   run("curl -s -X POST -H 'Content-Type: application/json' -d '" + fault.dump() + "' " +
       kServiceBase + "/__control/faults");
   Logger logger(scratch / "xev.log", "road-logger", 300, 200);

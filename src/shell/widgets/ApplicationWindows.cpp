@@ -68,8 +68,7 @@ bool bringOrdinaryWindowsForward() {
   front->activateWindow();
   // Asked as a pager asks: the window manager would otherwise refuse the
   // keyboard to a program the user did not click on last.
-  if (design::x11::available())
-    design::x11::giveFocus(static_cast<std::uint32_t>(front->winId()));
+  if (design::x11::available()) design::x11::giveFocus(static_cast<std::uint32_t>(front->winId()));
   return true;
 }
 

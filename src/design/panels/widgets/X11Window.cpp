@@ -1,5 +1,6 @@
 #include "design/panels/widgets/X11Window.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -16,8 +17,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <unistd.h>
 
 #include "foundation/NeverDestroyed.h"
 #include "platform/x11/XcbProperties.h"
