@@ -16,6 +16,7 @@
 #include "api/APIEnvironment.h"
 #include "api/AppShellServices.h"
 #include "design/panels/widgets/QtStandardWindow.h"
+#include "design/panels/widgets/X11Window.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
@@ -153,6 +154,8 @@ void Program::buildFoundation() {
 }
 
 void Program::buildRecordingSurfaces() {
+  // Before the first surface takes the keyboard: it goes back at go-live.
+  design::x11::followForeignFocus();
   hud_.emplace(*theme_, *announcer_, platform_.capture, [this] { return bindings(); });
   launcher_.emplace(platform_.capture, *hud_);
 }
@@ -297,9 +300,7 @@ void Program::connectProcess(SingleInstance& instance) {
   // A later launch hands over its links; one with none is a reopen.
   instance.onURLs = [this](std::vector<std::string> forwarded) {
     if (forwarded.empty())
-      shell_->reopen(std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget* w) {
-        return isOrdinaryWindow(programWindow(*w));
-      }));
+      shell_->reopen(bringOrdinaryWindowsForward());
     else
       links_->processURLs(forwarded);
   };

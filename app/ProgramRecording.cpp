@@ -13,6 +13,7 @@
 #include "capture/audio/HeadphoneOutputProbe.h"
 #include "capture/audio/SystemAudioRecorder.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
+#include "design/panels/widgets/X11Window.h"
 #include "events/EventTracker.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
@@ -35,6 +36,17 @@
 namespace quendix::app {
 
 namespace {
+
+// At go-live the keyboard goes where the user works: to the recorded window,
+// or back to the window our surfaces (launcher, area selector, countdown
+// card) took it from.
+void giveFocusToTheRecordedSide() {
+  if (const auto window = RecordingState::shared().window) {
+    design::x11::giveFocus(window->windowID);
+  } else {
+    design::x11::returnFocus(true);
+  }
+}
 
 // The output's route, read from the sound server the recordings use.
 std::shared_ptr<const HeadphoneOutputProbe>& installedHeadphoneProbe() {
@@ -77,7 +89,11 @@ struct Program {
               PermissionsManager::shared().verifyScreenRecordingAccess();
           return ScreenRecordingCompanions::ScreenAccess{granted, visible};
         },
-        {.dismissCountdown = [&hud] { hud.countdownCard().close(); },
+        {.dismissCountdown =
+             [&hud] {
+               hud.countdownCard().close();
+               giveFocusToTheRecordedSide();
+             },
          .recordingBar =
              [] {
                auto bar = hud::RecordingBarController::shared();
@@ -127,6 +143,13 @@ void installProgramRecording(RecordingManager::Neighbours neighbours, ProgramRec
     if (auto bar = hud::RecordingBarController::shared()) bar->tearDown();
   });
   RecordingAPIManager::setTargetSelectionClearer([&hud] { hud.clearTargetSelection(); });
+  // A start that never went live, however it ended, leaves none of what it
+  // showed around its target (the error, on the card or the launcher, stays).
+  static NeverDestroyed<Subscription> unrecordedEnds(
+      hud::observeUnrecordedEnds(RecordingSessionCenter::shared(), [&hud] {
+        hud.removeScrims();
+        hud.clearTargetSelection();
+      }));
   RecordingErrorHandler::setPresenter(
       {.clearTargetSelection = [&hud] { hud.clearTargetSelection(); },
        .closeCountdown = [&hud] { hud.countdownCard().close(); },

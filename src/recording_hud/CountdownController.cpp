@@ -241,6 +241,8 @@ void CountdownController::showFailure(const std::string& reason, std::function<v
   model_.onCopyDetails = [copy = std::move(onCopyDetails)] {
     if (copy) copy();
   };
+  // Nothing is being recorded: the outline around the target goes.
+  removeOutline();
   model_.phase.set(CountdownModel::Phase::failed(reason));
   if (!panel_ || !panel_->window().isVisible()) presentCard();
   refitKeepingCentre();

@@ -158,4 +158,24 @@ Subscription observeSessionEnds(RecordingSessionCenter& sessions,
   });
 }
 
+Subscription observeUnrecordedEnds(RecordingSessionCenter& sessions,
+                                   std::function<void()> tearDown) {
+  struct Watch {
+    bool watching = false;
+    bool wentLive = false;
+  };
+  auto watch = std::make_shared<Watch>();
+  return sessions.live.subscribe(
+      [watch, tearDown = std::move(tearDown)](const RecordingSessionCenter::Snapshot& s) {
+        if (s.phase) {
+          if (!watch->watching) *watch = {true, false};
+          watch->wentLive = watch->wentLive || *s.phase == RecordingSession::Phase::recording ||
+                            *s.phase == RecordingSession::Phase::paused;
+          return;
+        }
+        const Watch ended = std::exchange(*watch, Watch{});
+        if (ended.watching && !ended.wentLive && tearDown) tearDown();
+      });
+}
+
 }  // namespace quendix::hud

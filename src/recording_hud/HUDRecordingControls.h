@@ -95,4 +95,10 @@ void bindShortcutBarActions(ShortcutManager::Actions& actions,
 [[nodiscard]] Subscription observeSessionEnds(RecordingSessionCenter& sessions,
                                               std::weak_ptr<RecordingBarController> bar);
 
+// Runs `tearDown` when a session ends that never went live (refused,
+// cancelled or failed at any step of its start): what its start showed
+// around the target is no longer wanted.
+[[nodiscard]] Subscription observeUnrecordedEnds(RecordingSessionCenter& sessions,
+                                                 std::function<void()> tearDown);
+
 }  // namespace quendix::hud

@@ -444,6 +444,53 @@ TEST_F(LauncherRoad, ASecondLaunchWithNoLinkShowsTheLauncher) {
   EXPECT_TRUE(program->running());
 }
 
+TEST_F(LauncherRoad, ASecondLaunchBringsTheOpenSettingsForwardFromUnderAnotherWindow) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn());
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 10s)) << summary();
+  // The status menu's Settings…
+  run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+  std::this_thread::sleep_for(1s);
+  key("Up Up Up Return");
+  std::optional<std::string> settings;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (settings = visibleWindow("Settings")).has_value(); }, 5s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  // … covered by another program's window that has the keyboard.
+  const auto frame = windowGeometry(*settings);
+  OtherWindow cover("Covering window");
+  ASSERT_TRUE(cover.id());
+  run("xdotool windowsize --sync " + *cover.id() + " " + std::to_string(frame.width + 40) + " " +
+      std::to_string(frame.height + 40) + " windowmove --sync " + *cover.id() + " " +
+      std::to_string(frame.x - 20) + " " + std::to_string(frame.y - 40) +
+      " windowactivate --sync " + *cover.id());
+  ASSERT_TRUE(test::waitUntil([&] { return run("xdotool getactivewindow") == *cover.id(); }, 5s));
+  // Which of the two lies higher, as the window manager stacks them.
+  const auto settingsOnTop = [&] {
+    const auto stacking = run("xprop -root _NET_CLIENT_LIST_STACKING");
+    const auto hex = [](const std::string& id) {
+      char text[32];
+      std::snprintf(text, sizeof text, "0x%lx", std::stoul(id));
+      return std::string(text);
+    };
+    const auto at = [&](const std::string& id) { return stacking.find(hex(id)); };
+    return at(*settings) != std::string::npos && at(*cover.id()) != std::string::npos &&
+           at(*settings) > at(*cover.id());
+  };
+  ASSERT_FALSE(settingsOnTop());
+
+  {
+    Child second({QUENDIX_RECORDER}, env, scratch / "second.log");
+    ASSERT_TRUE(second.waitForExit(10s));
+    EXPECT_EQ(second.exitCode(), 0);
+  }
+  EXPECT_TRUE(test::waitUntil([&] { return settingsOnTop(); }, 5s))
+      << "the second launch left Settings under the other window";
+  EXPECT_TRUE(test::waitUntil([&] { return run("xdotool getactivewindow") == *settings; }, 5s))
+      << "active: " << run("xdotool getactivewindow getwindowname");
+}
+
 TEST_F(LauncherRoad, WithoutTheRecordingAgreementTheLauncherShowsTheSetupStepsAndStartsNothing) {
   ASSERT_NO_FATAL_FAILURE(startService());
   ASSERT_NO_FATAL_FAILURE(storeSession());

@@ -19,7 +19,10 @@ namespace quendix::design {
 // HUDPanelSupport. Main thread only.
 class DSHUDPanel : public std::enable_shared_from_this<DSHUDPanel> {
  public:
-  // Window levels; higher levels stack above lower ones.
+  // Window levels; higher levels stack above lower ones. The veil around a
+  // recorded window and the dimming around a recorded area lie under every
+  // panel of ours.
+  static constexpr int veilLevel = 2;
   static constexpr int floatingLevel = 3;
   static constexpr int statusBarLevel = 25;
   static constexpr int aboveStatusBarLevel = 27;

@@ -341,7 +341,7 @@ void AreaScrims::show(const BottomLeftOriginRect& area, const std::vector<BarScr
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     // Not managed: a window manager's frame around it would take the clicks
     // that its own input shape lets through.
-    prepareTopLevel(*window, screen.frame, design::DSHUDPanel::floatingLevel,
+    prepareTopLevel(*window, screen.frame, design::DSHUDPanel::veilLevel,
                     Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                         Qt::X11BypassWindowManagerHint);
     SelectionCanvasWidget* scrim = window.get();

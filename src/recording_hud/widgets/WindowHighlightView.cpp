@@ -141,7 +141,7 @@ class QtHighlightScrim final : public HighlightScrim {
     design::x11::makeSticky(*view_);
     windowId_ = static_cast<std::uint32_t>(view_->winId());
     design::CaptureExclusion::shared().add(windowId_);
-    design::QtPanelWindow::joinStacking(*view_, design::DSHUDPanel::floatingLevel);
+    design::QtPanelWindow::joinStacking(*view_, design::DSHUDPanel::veilLevel);
     view_->setShaped(design::x11::available() && !design::x11::hasCompositor());
     QPointer<WindowHighlightView> view = view_;
     design::x11::followCompositor(*view_, [view](bool running) {

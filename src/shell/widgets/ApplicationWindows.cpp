@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "design/panels/widgets/X11Window.h"
+
 namespace quendix {
 
 namespace {
@@ -51,6 +53,23 @@ ProgramWindow programWindow(const QWidget& window) {
   w.hasTitleBar = (type == Qt::Window || type == Qt::Dialog) &&
                   !window.windowFlags().testFlag(Qt::FramelessWindowHint);
   return w;
+}
+
+bool bringOrdinaryWindowsForward() {
+  QWidget* front = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!isOrdinaryWindow(programWindow(*window))) continue;
+    if (window->isMinimized()) window->showNormal();
+    window->raise();
+    if (!front || window == QApplication::activeWindow()) front = window;
+  }
+  if (!front) return false;
+  front->raise();
+  front->activateWindow();
+  // Asked as a pager asks: the window manager would otherwise refuse the
+  // keyboard to a program the user did not click on last.
+  if (design::x11::available()) design::x11::giveFocus(static_cast<std::uint32_t>(front->winId()));
+  return true;
 }
 
 MainMenuKeys::MainMenuKeys(Actions actions, QObject* parent)

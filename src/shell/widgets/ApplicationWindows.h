@@ -13,6 +13,11 @@ namespace quendix {
 // A top-level widget as the main menu's keys see it.
 ProgramWindow programWindow(const QWidget& window);
 
+// A reopen (a second launch with nothing to hand over) brings the program's
+// ordinary windows forward, the one last used on top, with the keyboard;
+// whether there was one.
+bool bringOrdinaryWindowsForward();
+
 // The main menu's program keys in the program's ordinary windows (this
 // desktop has no menu bar to carry them): Ctrl+Q quits, Ctrl+, opens
 // Settings, Ctrl+? opens Help. Installed once on the application.

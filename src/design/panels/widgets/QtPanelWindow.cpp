@@ -345,7 +345,15 @@ void QtPanelWindow::orderFront(bool makeKey) {
 
 void QtPanelWindow::orderOut() {
   stopAnimation();
-  if (widget_) widget_->hide();
+  if (!widget_) return;
+  const bool hadKeyboard = widget_->isVisible() && widget_->isActiveWindow();
+  widget_->hide();
+  // A hidden panel keeps no keyboard: it goes back to where the user was,
+  // unless another window of ours took it meanwhile.
+  if (hadKeyboard) {
+    x11::flush();
+    QTimer::singleShot(0, [] { x11::returnFocus(false); });
+  }
 }
 
 QWidget* QtPanelWindow::widget() const {

@@ -1,5 +1,6 @@
 #include "design/panels/widgets/X11Window.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -11,8 +12,10 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/NeverDestroyed.h"
@@ -115,7 +118,126 @@ xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window) {
   return window;
 }
 
+// Which window has the keyboard, and the last one of another program that
+// had it, followed through the root's _NET_ACTIVE_WINDOW.
+class ForeignFocus final : public QAbstractNativeEventFilter {
+ public:
+  static ForeignFocus& shared() {
+    static NeverDestroyed<ForeignFocus> state;
+    return *state;
+  }
+
+  // The window that has the keyboard now; none when no window has it.
+  std::optional<xcb_window_t> current() const {
+    xcb_connection_t* c = connection();
+    if (!c) return std::nullopt;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (hasWindowManager()) {
+      const auto active = quendix::x11::cardinals(c, rootOf(c), active_, 1, XCB_ATOM_WINDOW);
+      if (!active.empty()) window = active.front();
+    } else {
+      Reply<xcb_get_input_focus_reply_t> focus(
+          xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+      if (focus) window = focus->focus;
+    }
+    if (window == XCB_WINDOW_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == rootOf(c))
+      return std::nullopt;
+    return window;
+  }
+
+  // A window of this program: one of its Qt windows, or one that names its
+  // process.
+  bool ours(xcb_window_t window) const {
+    for (QWindow* w : QGuiApplication::allWindows())
+      if (w->handle() && static_cast<xcb_window_t>(w->winId()) == window) return true;
+    xcb_connection_t* c = connection();
+    if (!c) return false;
+    const auto pid = quendix::x11::cardinals(c, window, pid_, 1, XCB_ATOM_CARDINAL);
+    return !pid.empty() && pid.front() == static_cast<std::uint32_t>(::getpid());
+  }
+
+  bool viewable(xcb_window_t window) const {
+    xcb_connection_t* c = connection();
+    if (!c) return false;
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr),
+        &std::free);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  }
+
+  std::optional<xcb_window_t> lastForeign() const { return lastForeign_; }
+
+  void note() {
+    if (const auto window = current(); window && !ours(*window)) lastForeign_ = *window;
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->atom == active_ && notify->window == root_) note();
+    return false;
+  }
+
+ private:
+  friend class quendix::NeverDestroyed<ForeignFocus>;
+  ForeignFocus() {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    root_ = rootOf(c);
+    active_ = quendix::x11::internAtom(c, "_NET_ACTIVE_WINDOW");
+    pid_ = quendix::x11::internAtom(c, "_NET_WM_PID");
+    // Added to what the root already reports to this connection (Qt's own
+    // choice), never in its place.
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr),
+        &std::free);
+    const std::uint32_t mask =
+        (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    note();
+  }
+
+  xcb_window_t root_ = XCB_WINDOW_NONE;
+  xcb_atom_t active_ = XCB_ATOM_NONE;
+  xcb_atom_t pid_ = XCB_ATOM_NONE;
+  std::optional<xcb_window_t> lastForeign_;
+};
+
 }  // namespace
+
+void followForeignFocus() {
+  if (connection()) ForeignFocus::shared();
+}
+
+void giveFocus(std::uint32_t window) {
+  xcb_connection_t* c = connection();
+  if (!c || window == XCB_WINDOW_NONE) return;
+  if (hasWindowManager()) {
+    // As a pager asks: the manager honours it whatever the time stamp.
+    constexpr std::uint32_t fromPager = 2;
+    quendix::x11::sendToRoot(c, rootOf(c), window,
+                             quendix::x11::internAtom(c, "_NET_ACTIVE_WINDOW"),
+                             {fromPager, XCB_CURRENT_TIME, 0});
+  } else {
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+  }
+  xcb_flush(c);
+}
+
+void returnFocus(bool fromShownWindows) {
+  if (!connection()) return;
+  auto& focus = ForeignFocus::shared();
+  if (const auto now = focus.current()) {
+    if (!focus.ours(*now)) return;
+    if (!fromShownWindows && focus.viewable(*now)) return;
+  }
+  const auto last = focus.lastForeign();
+  if (last && focus.viewable(*last)) giveFocus(*last);
+}
 
 bool available() {
   return connection() != nullptr;

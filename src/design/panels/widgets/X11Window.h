@@ -40,6 +40,20 @@ bool hasCompositor();
 // starts or stops, until `context` is destroyed.
 void followCompositor(QObject& context, std::function<void(bool running)> changed);
 
+// Follows which window has the keyboard (_NET_ACTIVE_WINDOW, or the input
+// focus without a window manager) and keeps the last one that belongs to
+// another program: the window our surfaces took the keyboard from. Once,
+// before the first surface of ours takes it.
+void followForeignFocus();
+
+// Gives the keyboard to `window` of another program (its client window).
+void giveFocus(std::uint32_t window);
+
+// Gives the keyboard back to the last window of another program that had it,
+// while a window of ours has it, or none does. With `fromShownWindows` false
+// a shown window of ours keeps it (one of ours hid, another may take it).
+void returnFocus(bool fromShownWindows);
+
 // Puts the window of `window` (a window the window manager does not manage)
 // just under the window manager's frame of `sibling`, or on top of all when
 // `sibling` is null: the manager keeps its own frames under windows it does
