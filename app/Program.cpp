@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QSessionManager>
 #include <algorithm>
@@ -238,7 +239,9 @@ void Program::buildSettings() {
       [this] { settingsWindow_->show(settings::SettingsSection::account); },
       [this](std::function<void()> onClose) { playTour(std::move(onClose)); },
       [this] { launcher_->show(); }, [this] { resumeStoredUploadsAndShowCards(); },
-      [this](const std::filesystem::path& file) { showFile(file); }});
+      [this](const std::filesystem::path& file, std::function<void(bool)> done) {
+        showFile(file, [done](const std::filesystem::path&) { done(false); });
+      }});
   note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
 
   settingsServices_.emplace(settingsServices());
@@ -329,8 +332,23 @@ void Program::resumeStoredUploadsAndShowCards() {
   controller->showAllCards();
 }
 
-void Program::showFile(const std::filesystem::path& file) {
-  reveal_.reveal({file});
+void Program::showFile(const std::filesystem::path& file,
+                       settings::FileReveal::NotOpened notOpened) {
+  reveal_.reveal({file}, std::move(notOpened));
+}
+
+void Program::sayBrowserNotOpened(const std::string& link) {
+  toasts_->show("Your browser didn\u2019t open",
+                "Copy the link and paste it into the browser you use.", design::ToastKind::error,
+                "Copy link",
+                [link] { QGuiApplication::clipboard()->setText(QString::fromStdString(link)); });
+}
+
+void Program::sayFolderNotOpened(const std::filesystem::path& folder) {
+  toasts_->show("No file manager opened the folder", "It\u2019s at " + folder.string(),
+                design::ToastKind::error, "Copy path", [folder] {
+                  QGuiApplication::clipboard()->setText(QString::fromStdString(folder.string()));
+                });
 }
 
 void Program::playTour(std::function<void()> onClose) {

@@ -123,7 +123,12 @@ class Program {
   // What several ports share.
   std::vector<ShortcutBinding> bindings() const;
   void resumeStoredUploadsAndShowCards();
-  void showFile(const std::filesystem::path& file);
+  // `notOpened` names the folder when the desktop showed nothing.
+  void showFile(const std::filesystem::path& file, settings::FileReveal::NotOpened notOpened);
+  // Toasts where the user is, for a page or a folder the desktop did not
+  // open, with the way on: copying the link, the folder's path.
+  void sayBrowserNotOpened(const std::string& link);
+  void sayFolderNotOpened(const std::filesystem::path& folder);
   void playTour(std::function<void()> onClose = {});
   void note(std::string record, std::vector<std::string> missing);
 

@@ -596,6 +596,11 @@ bool ProgramLauncher::isShown() const {
   return parts_->controller->isShown();
 }
 
+std::optional<BottomLeftOriginRect> ProgramLauncher::shownFrame() const {
+  if (!parts_->panel.isVisible()) return std::nullopt;
+  return parts_->panel.frame();
+}
+
 void ProgramLauncher::start() {
   parts_->controller->start();
 }

@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/Geometry.h"
 #include "foundation/Published.h"
 #include "shell/ShortcutBinding.h"
 
@@ -74,6 +76,8 @@ class ProgramLauncher {
   void show();
   void hide();
   bool isShown() const;
+  // The panel's frame while it is on screen, for what must not cover it.
+  std::optional<BottomLeftOriginRect> shownFrame() const;
   // The open-launcher key in an open launcher: its Start.
   void start();
   // A failed start: on the countdown card (Try again, Copy details) or as

@@ -22,6 +22,7 @@
 #include "setup/widgets/SetupProgram.h"
 #include "setup/widgets/SetupRows.h"
 #include "setup/widgets/SetupWindow.h"
+#include "shell/MenuBarFormatting.h"
 #include "shell/RecentRecordingsStore.h"
 #include "shell/ShellWiring.h"
 #include "shell/widgets/MenuBarToastPanel.h"
@@ -143,6 +144,10 @@ ProgramOnboarding::ProgramOnboarding(Program program)
   cardShell.showFile = program_.showFile;
   fillUploadCardShellState(cardShell, program_.model, RecentRecordingsStore::shared());
   cardShell.deviceKind = cardDeviceKind;
+  // The process's locale, as the status menu's dates.
+  cardShell.shortDate = [](std::chrono::system_clock::time_point date) {
+    return recordingDateText(date, {});
+  };
   cardPortsMissing_ = cardShell.missing();
   reportMissingPorts("UploadJobEnvironment::ProgramShell", cardPortsMissing_);
   UploadJobEnvironment::installProgramShell(std::move(cardShell));
@@ -151,7 +156,9 @@ ProgramOnboarding::ProgramOnboarding(Program program)
 ProgramOnboarding::~ProgramOnboarding() {
   // The flow and the cards outlive this object: nothing of it stays in them.
   SignInFlow::Shell bare;
-  bare.openURL = [](const std::string& url) { UrlOpener::system()->open(url); };
+  bare.openURL = [](const std::string& url, UrlOpener::Done done) {
+    UrlOpener::system()->open(url, std::move(done));
+  };
   SignInFlow::shared().setShell(std::move(bare));
   UploadJobEnvironment::installProgramShell({});
   attachedCards.reset();
@@ -174,7 +181,9 @@ void ProgramOnboarding::fillSurfaces(AppShell::Surfaces& surfaces) {
 void ProgramOnboarding::attachShell(AppShell& shell) {
   shell_ = &shell;
   SignInFlow::Shell hooks;
-  hooks.openURL = [](const std::string& url) { UrlOpener::system()->open(url); };
+  hooks.openURL = [](const std::string& url, UrlOpener::Done done) {
+    UrlOpener::system()->open(url, std::move(done));
+  };
   hooks.announce = [this](const std::string& text) {
     program_.announcer.announce(text, design::Announcer::Priority::medium);
   };
@@ -193,9 +202,11 @@ void ProgramOnboarding::attachShell(AppShell& shell) {
   SignInFlow::shared().setShell(std::move(hooks));
 }
 
-void ProgramOnboarding::attachCards(const StatusItem& item) {
-  cards_ = attachQtUploadCardPanels(*UploadCardController::shared(),
-                                    [&item] { return item.anchorFrame(); });
+void ProgramOnboarding::attachCards(const StatusItem& item,
+                                    std::function<std::vector<BottomLeftOriginRect>()> keepClear) {
+  cards_ = attachQtUploadCardPanels(
+      *UploadCardController::shared(), [&item] { return item.anchorFrame(); },
+      std::move(keepClear));
   attachedCards = cards_;
 }
 

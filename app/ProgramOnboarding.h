@@ -57,8 +57,9 @@ class ProgramOnboarding {
     std::function<void(std::function<void()> onClose)> playTour;
     std::function<void()> showLauncher;
     std::function<void()> resumeStoredUploads;
-    // Shows a recording's file in the desktop's file manager.
-    std::function<void(const std::filesystem::path&)> showFile;
+    // Shows a recording's file in the desktop's file manager; `done` says
+    // false when the desktop showed nothing.
+    std::function<void(const std::filesystem::path&, std::function<void(bool)> done)> showFile;
   };
 
   explicit ProgramOnboarding(Program program);
@@ -72,7 +73,10 @@ class ProgramOnboarding {
   // follow-up of a finished sign-in.
   void attachShell(AppShell& shell);
   // Once the tray has its icon: the card panels in its corner.
-  void attachCards(const StatusItem& item);
+  // `keepClear`: the windows besides the status item the cards leave
+  // uncovered.
+  void attachCards(const StatusItem& item,
+                   std::function<std::vector<BottomLeftOriginRect>()> keepClear);
 
   setup::SetupWindowController& setup() { return *setup_; }
   SignInWindowController& signIn() { return signIn_; }

@@ -62,6 +62,9 @@ settings::AdvancedPaneModel::Actions Program::advancedActions() {
     return folders;
   };
   advancedActions.runSetupAgain = [this] { onboarding_->setup().show(std::nullopt); };
+  advancedActions.folderNotOpened = [this](const std::filesystem::path& folder) {
+    sayFolderNotOpened(folder);
+  };
   return advancedActions;
 }
 

@@ -96,8 +96,17 @@ AppDelegate::Steps Program::launchSteps() {
     statusItem_->install();
     statusItemInstalled_ = true;
     toasts_->setAnchor(&*statusItem_);
+    toasts_->host().setKeepClear([this] {
+      std::vector<BottomLeftOriginRect> frames;
+      if (const auto launcher = launcher_->shownFrame()) frames.push_back(*launcher);
+      return frames;
+    });
     launcher_->attach(*statusItem_, *statusMenu_);
-    onboarding_->attachCards(*statusItem_);
+    onboarding_->attachCards(*statusItem_, [this] {
+      std::vector<BottomLeftOriginRect> frames;
+      if (hud_->notes().isVisible()) frames.push_back(hud_->notes().panel()->window().frame());
+      return frames;
+    });
   };
   steps.loadRecordingDevices = [this] { launcher_->loadDevices(); };
   steps.startUpdater = [this] { updater_->start(); };

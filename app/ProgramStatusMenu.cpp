@@ -41,7 +41,9 @@ StatusBarMenuController::Actions Program::statusMenuActions() {
   menu.focusRecordingBar = keys_.focusRecordingBar;
   menu.closeCountdown = [this] { hud_->countdown().close(); };
   menu.installUpdateNow = [this] { updater_->installNow(); };
-  menu.revealInFileManager = [this](const std::filesystem::path& path) { showFile(path); };
+  menu.revealInFileManager = [this](const std::filesystem::path& path) {
+    showFile(path, [this](const std::filesystem::path& folder) { sayFolderNotOpened(folder); });
+  };
   menu.showNeutralToast = [this](const std::string& title, const std::string& message) {
     toasts_->show(title, message, design::ToastKind::neutral);
   };
@@ -59,7 +61,11 @@ StatusBarMenuController::Actions Program::statusMenuActions() {
   menu.confirmDeletePending = [this](const AppStateModel::PendingRecording& recording) {
     shell_->confirmDeletePending(recording);
   };
-  menu.openURL = [this](const std::string& url) { confirm_->openURL(url); };
+  menu.openURL = [this](const std::string& url) {
+    confirm_->openURL(url, [this, url](bool opened) {
+      if (!opened) sayBrowserNotOpened(url);
+    });
+  };
   menu.copyToClipboard = [](const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   };

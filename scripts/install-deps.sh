@@ -18,7 +18,7 @@ packages=(
   # the desktop entry that opens quendix:// links
   xdg-utils
   # integration tests: display, window manager, audio, keyring, media checks
-  xvfb openbox xcompmgr trayer xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-x11
+  xvfb openbox xcompmgr trayer xdotool x11-utils xclip pulseaudio pulseaudio-utils dbus dbus-x11
   gnome-keyring libsecret-tools ffmpeg curl
 )
 

@@ -39,10 +39,16 @@ export DISPLAY="$display"
 openbox >"$QUENDIX_TEST_RUNTIME/openbox.log" 2>&1 &
 pids+=($!)
 
-# Session bus with an unlocked Secret Service.
+# Session bus with an unlocked Secret Service whose default collection is a
+# "login" keyring, as a desktop session's is. Given a password on stdin,
+# --unlock creates that keyring when it is missing (an empty password
+# creates none); it lives in a data folder of this run's own, so runs side
+# by side never share it.
 eval "$(dbus-launch --sh-syntax)"
 pids+=("$DBUS_SESSION_BUS_PID")
-printf '' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1 || true
+mkdir -p "$QUENDIX_TEST_RUNTIME/keyring-data"
+printf 'quendix-test' | XDG_DATA_HOME="$QUENDIX_TEST_RUNTIME/keyring-data" \
+  gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1 || true
 
 # Audio: a null sink whose monitor stands in for system audio.
 pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \

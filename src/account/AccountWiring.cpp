@@ -90,7 +90,9 @@ SignInFlow& SignInFlow::shared() {
       AuthService::shared(),
       [] {
         Shell shell;
-        shell.openURL = [](const std::string& url) { UrlOpener::system()->open(url); };
+        shell.openURL = [](const std::string& url, UrlOpener::Done done) {
+          UrlOpener::system()->open(url, std::move(done));
+        };
         return shell;
       }(),
       APIEnvironment::shared()->webBase());

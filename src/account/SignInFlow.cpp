@@ -48,11 +48,36 @@ void SignInFlow::open(const std::optional<std::string>& url, Origin newOrigin, b
   notice.set(std::nullopt);
   isTakingLong.set(false);
   phase.set(Phase::waiting);
-  if (shell_.openURL) shell_.openURL(*url);
+  handToBrowser();
   // The base only: the page's query carries the one-time state.
   Logger::info("Opening sign-in page at " + webBase_);
   if (shell_.announce) shell_.announce("Finish signing in in your browser");
   scheduleTimers();
+}
+
+void SignInFlow::openAgain() {
+  QUENDIX_DCHECK_ON_QUEUE(DispatchQueue::main());
+  if (!url_ || phase.value() != Phase::waiting) return;
+  handToBrowser();
+}
+
+void SignInFlow::handToBrowser() {
+  const std::uint64_t round = ++handOffRound_;
+  handOff.set(HandOff::opening);
+  if (!shell_.openURL) {
+    handOff.set(HandOff::failed);
+    return;
+  }
+  std::weak_ptr<SignInFlow*> weak = self_;
+  shell_.openURL(*url_, [weak, round](bool accepted) {
+    auto self = weak.lock();
+    if (!self || (*self)->handOffRound_ != round) return;
+    SignInFlow& flow = **self;
+    flow.handOff.set(accepted ? HandOff::opened : HandOff::failed);
+    if (accepted) return;
+    Logger::warning("No browser took the sign-in page");
+    if (flow.shell_.announce) flow.shell_.announce(kNoBrowserText);
+  });
 }
 
 void SignInFlow::scheduleTimers() {

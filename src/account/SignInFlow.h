@@ -7,6 +7,7 @@
 
 #include "account/AuthService.h"
 #include "foundation/Published.h"
+#include "platform/system_info/UrlOpener.h"
 
 namespace quendix {
 
@@ -25,11 +26,15 @@ class SignInFlow {
   enum class Phase { idle, waiting };
   enum class Origin { standalone, setup, settings };
   enum class Notice { expired, rejected, couldNotSave };
+  // Whether the desktop took the page: the window says it opened the
+  // browser only once it has, and offers the link when it could not.
+  enum class HandOff { opening, opened, failed };
 
   // What the flow asks of the shell and its windows; every hook is called
   // on the main thread and may be left empty.
   struct Shell {
-    std::function<void(const std::string& url)> openURL;
+    // Hands the page to the browser; `done` says whether the desktop took it.
+    std::function<void(const std::string& url, UrlOpener::Done done)> openURL;
     // A spoken announcement at medium priority.
     std::function<void(const std::string& text)> announce;
     std::function<void(const std::string& text)> copyToPasteboard;
@@ -59,10 +64,17 @@ class SignInFlow {
 
   // The banner text of a notice.
   static std::string message(Notice notice);
+  // What the window says under its waiting heading while the desktop has
+  // not answered yet, and when it found no browser.
+  static constexpr const char* kOpeningBrowserText = "Opening your browser\u2026";
+  static constexpr const char* kNoBrowserText =
+      "Your browser didn\u2019t open. Copy the sign-in link and paste it into the browser you use.";
 
   // Starts waiting for the browser on `url` (just obtained from
   // `AuthService::beginSignIn`); nothing happens without a URL.
   void open(const std::optional<std::string>& url, Origin origin, bool switchAccount);
+  // Hands the page last opened to the browser again while waiting.
+  void openAgain();
   // Handles a "quendix://auth" (or "auth-callback") link; true only when a
   // session was stored. A value that is not UTF-8 counts as absent; a user
   // id that fails the id guard refuses the link.
@@ -81,12 +93,14 @@ class SignInFlow {
   Published<std::optional<Notice>> notice;
   Published<bool> isTakingLong{false};
   Published<Origin> origin{Origin::standalone};
+  Published<HandOff> handOff{HandOff::opening};
 
  private:
   // The value of the first query item named `name`, when present, not
   // empty and valid UTF-8.
   static std::optional<std::string> queryValue(const std::string& url, const std::string& name);
   void scheduleTimers();
+  void handToBrowser();
 
   AuthService& auth_;
   Shell shell_;
@@ -95,6 +109,8 @@ class SignInFlow {
   std::optional<std::string> url_;
   // Bumped by every open and reset: a timer of an earlier round is void.
   std::uint64_t timerRound_ = 0;
+  // Bumped by every hand-off: only the last one's answer is shown.
+  std::uint64_t handOffRound_ = 0;
   // Timers hold a weak reference to this; it dies with the flow.
   std::shared_ptr<SignInFlow*> self_;
 };

@@ -74,12 +74,13 @@ bool AdvancedPaneModel::revealRecordingsEnabled() const {
 
 void AdvancedPaneModel::revealLogFile() {
   if (!actions_.logFileLocation) return;
-  if (auto location = actions_.logFileLocation()) reveal_.reveal({*location});
+  if (auto location = actions_.logFileLocation())
+    reveal_.reveal({*location}, actions_.folderNotOpened);
 }
 
 void AdvancedPaneModel::revealPendingRecordings() {
   const auto folders = pending();
-  if (!folders.empty()) reveal_.reveal(folders);
+  if (!folders.empty()) reveal_.reveal(folders, actions_.folderNotOpened);
 }
 
 void AdvancedPaneModel::runSetupAgain() {

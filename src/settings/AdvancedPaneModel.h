@@ -14,8 +14,11 @@ namespace quendix::settings {
 // file manager answers. Main thread only.
 class FileReveal {
  public:
+  // A folder the desktop did not open either; called on the main thread,
+  // once per such folder, after `reveal` has returned.
+  using NotOpened = std::function<void(const std::filesystem::path& folder)>;
   virtual ~FileReveal() = default;
-  virtual void reveal(const std::vector<std::filesystem::path>& items) = 0;
+  virtual void reveal(const std::vector<std::filesystem::path>& items, NotOpened notOpened) = 0;
 };
 
 // The disk space a folder takes: the allocated size of every file under it,
@@ -61,6 +64,8 @@ class AdvancedPaneModel {
     std::function<void()> runSetupAgain;
     // Opens the tour and plays it.
     std::function<void()> watchTour;
+    // Says where the user is that a folder did not open, naming it.
+    FileReveal::NotOpened folderNotOpened;
   };
 
   AdvancedPaneModel(FileReveal& reveal, Actions actions);

@@ -26,7 +26,7 @@ std::vector<TourCaptions::Cue> makeCues() {
        "Monitoring."},
       {26.88, 29.19, "Your microphone and camera are optional."},
       {29.31, 34.18, "Read what Quendix records, agree, and open the recorder."},
-      {34.98, 38.86, "From now on, Quendix lives in your menu bar."},
+      {34.98, 38.86, "From now on, Quendix lives in your system tray."},
       {38.91, 43.93, "Click the icon, or press Alt+Shift+R from anywhere."},
       {44.13, 46.15, "This is the launcher."},
       {46.15, 49.62, "Choose the workspace and collection your recording goes to."},
@@ -66,12 +66,12 @@ std::vector<TourCaptions::Cue> makeCues() {
       {154.99, 160.35,
        "If your connection drops, nothing is lost: it waits safely and tries again."},
       {160.90, 167.27,
-       "Your latest recordings are always in the menu bar, under Recent, ready to open or "
+       "Your latest recordings are always in the Quendix menu, under Recent, ready to open or "
        "share."},
       {167.47, 170.84, "Finally, make Quendix yours in Settings."},
       {170.84, 180.77,
-       "Change the countdown, hide your desktop icons or the menu bar from recordings, set your "
-       "own shortcuts, and choose a default workspace."},
+       "Change the countdown, hide your desktop icons or the desktop\u2019s panels from "
+       "recordings, set your own shortcuts, and choose a default workspace."},
       {181.37, 186.68, "You can watch this tour again any time, in Settings, under Advanced."},
       {186.72, 188.21, "Happy recording."},
   };

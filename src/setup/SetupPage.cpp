@@ -27,10 +27,22 @@ SetupAccountSection presentAccountSection(const SetupState& state, const std::st
     section.form = Form::waiting;
     section.content.well = design::StatusWellState::waiting();
     section.content.title = "Finish signing in in your browser";
-    section.content.subtitle =
-        state.signInTakingLong
-            ? "Still waiting. If you’ve signed in, check the browser tab for an Open Quendix button."
-            : signInWaitingHint(webBase);
+    switch (state.signInHandOff) {
+      case SignInFlow::HandOff::opening:
+        section.content.subtitle = SignInFlow::kOpeningBrowserText;
+        break;
+      case SignInFlow::HandOff::failed:
+        section.content.well = design::StatusWellState::attention(design::HUDIcon::warning);
+        section.content.subtitle = SignInFlow::kNoBrowserText;
+        section.offersCopyFirst = true;
+        break;
+      case SignInFlow::HandOff::opened:
+        section.content.subtitle =
+            state.signInTakingLong ? "Still waiting. If you’ve signed in, check the browser tab "
+                                     "for an Open Quendix button."
+                                   : signInWaitingHint(webBase);
+        break;
+    }
   } else {
     section.form = Form::signIn;
     section.content.well = design::StatusWellState::icon(design::HUDIcon::user);

@@ -32,6 +32,8 @@ struct SetupAccountSection {
   std::optional<design::HUDButtonStyle> signInButton;
   bool signInIsDefault = false;
   std::optional<Banner> banner;
+  // Waiting, and no browser took the page: copying the link leads on.
+  bool offersCopyFirst = false;
 };
 
 // `webBase` is the service's web address; its host names the page the

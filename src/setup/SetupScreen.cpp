@@ -59,6 +59,7 @@ SetupScreen::SetupScreen(Sources sources, std::optional<SetupStep> anchor,
     follow(&flow->phase);
     follow(&flow->notice);
     follow(&flow->isTakingLong);
+    follow(&flow->handOff);
   }
   follow(sources_.statuses);
   follow(sources_.suggestsScreenRestart);
@@ -91,6 +92,7 @@ SetupState SetupScreen::state() const {
     s.signInPhase = flow->phase.value();
     s.signInNotice = flow->notice.value();
     s.signInTakingLong = flow->isTakingLong.value();
+    s.signInHandOff = flow->handOff.value();
   }
   s.isOnline = !sources_.isOnline || sources_.isOnline->value();
   s.permissions = statuses;
@@ -134,7 +136,7 @@ void SetupScreen::buildActions(std::function<void()> onOpenRecorder,
     s.flow->open(url, SignInFlow::Origin::setup, false);
   };
   actions_.openBrowserAgain = [&s] {
-    if (s.flow && s.flow->url() && s.openURL) s.openURL(*s.flow->url());
+    if (s.flow) s.flow->openAgain();
   };
   actions_.cancelSignIn = [&s] {
     if (s.cancelPendingSignIn) s.cancelPendingSignIn();

@@ -57,6 +57,7 @@ struct SetupState {
   SignInFlow::Phase signInPhase = SignInFlow::Phase::idle;
   std::optional<SignInFlow::Notice> signInNotice;
   bool signInTakingLong = false;
+  SignInFlow::HandOff signInHandOff = SignInFlow::HandOff::opened;
   bool isOnline = true;
   // A permission without an entry is not done and shows as checking.
   Permissions permissions;

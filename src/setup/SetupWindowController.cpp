@@ -60,7 +60,7 @@ void SetupWindowController::showMenuBarTip() {
   if (!env_.defaults || env_.defaults->boolForKey(kMenuBarTipShownKey)) return;
   env_.defaults->set(kMenuBarTipShownKey, true);
   const auto message = menuBarTipMessage(env_.bindings ? env_.bindings() : std::vector<ShortcutBinding>{});
-  if (env_.showMenuBarToast) env_.showMenuBarToast("Quendix lives in your menu bar", message);
+  if (env_.showMenuBarToast) env_.showMenuBarToast("Quendix lives in your system tray", message);
 }
 
 void SetupWindowController::restartForPermission(SetupPermission permission) {

@@ -70,6 +70,11 @@ std::string shortMinutesText(std::int64_t minutes, const std::string& locale) {
   return formatMeasures({{icu::MeasureUnit::getMinute(), minutes}}, UMEASFMT_WIDTH_SHORT, locale);
 }
 
+std::string recordingDateText(std::chrono::system_clock::time_point date, const std::string& locale,
+                              const std::string& timeZone) {
+  return formatDate(date, "dMMMHHmm", locale, timeZone);
+}
+
 std::string formatDate(std::chrono::system_clock::time_point date, const std::string& skeleton,
                        const std::string& locale, const std::string& timeZone) {
   UErrorCode status = U_ZERO_ERROR;

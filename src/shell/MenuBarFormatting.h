@@ -27,4 +27,10 @@ std::string shortMinutesText(std::int64_t minutes, const std::string& locale);
 std::string formatDate(std::chrono::system_clock::time_point date, const std::string& skeleton,
                        const std::string& locale, const std::string& timeZone = {});
 
+// A recording's date and time as the menus and the upload cards name it
+// ("16 Dec, 10:07" in en_GB, "Dec 16, 10:07" in en_US): one format, the
+// locale's.
+std::string recordingDateText(std::chrono::system_clock::time_point date, const std::string& locale,
+                              const std::string& timeZone = {});
+
 }  // namespace quendix

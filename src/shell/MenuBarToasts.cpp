@@ -16,7 +16,8 @@ constexpr double kEdgeInset = 4;
 
 std::optional<Point> menuBarToastOrigin(const design::Screens& screens,
                                         const std::optional<BottomLeftOriginRect>& anchor,
-                                        Size panelSize) {
+                                        Size panelSize,
+                                        const std::vector<BottomLeftOriginRect>& keepClear) {
   std::optional<design::ScreenInfo> screen;
   if (anchor) {
     for (const auto& candidate : screens.screens()) {
@@ -35,7 +36,18 @@ std::optional<Point> menuBarToastOrigin(const design::Screens& screens,
     x = std::max(visible.minX(), anchor->midX() - panelSize.width / 2);
     x = std::min(x, visible.maxX() - panelSize.width);
   }
-  return Point{std::round(x), std::round(visible.maxY() - panelSize.height)};
+  double top = visible.maxY();
+  if (anchor && anchor->intersection(visible)) top = std::min(top, anchor->minY() - kEdgeInset);
+  for (const auto& clear : keepClear) {
+    if (!BottomLeftOriginRect{x, top - panelSize.height, panelSize.width, panelSize.height}
+             .intersection(clear))
+      continue;
+    const double left = clear.minX() - kEdgeInset - panelSize.width;
+    x = left >= visible.minX()
+            ? left
+            : std::min(clear.maxX() + kEdgeInset, visible.maxX() - panelSize.width);
+  }
+  return Point{std::round(x), std::round(top - panelSize.height)};
 }
 
 MenuBarToastHost::MenuBarToastHost(const design::Screens& screens, design::Announcer& announcer,
@@ -66,7 +78,8 @@ void MenuBarToastHost::placeUnderStatusItem() {
   const std::optional<BottomLeftOriginRect> anchor =
       anchor_ ? anchor_->anchorFrame() : std::nullopt;
   const Size size = kPanelSize;
-  const auto origin = menuBarToastOrigin(screens_, anchor, size);
+  const auto origin = menuBarToastOrigin(
+      screens_, anchor, size, keepClear_ ? keepClear_() : std::vector<BottomLeftOriginRect>{});
   if (!origin) return;
   panel_->setFrame({origin->x, origin->y, size.width, size.height});
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "design/Announcer.h"
 #include "design/ToastCenter.h"
@@ -33,10 +34,14 @@ class StatusItemAnchor {
 // on the item and kept inside the visible frame of the first screen that
 // meets it (the main screen when none does), or, with no item, 4 px inside
 // the right edge of the main screen's visible frame; its top at the visible
-// frame's top. Whole points, halves away from zero. None without screens.
+// frame's top, or 4 px under an item that is a window inside that frame
+// (no tray hosts it). A panel that would cover one of `keepClear` (the
+// launcher under the item) goes beside it, to its left where there is
+// room. Whole points, halves away from zero. None without screens.
 std::optional<Point> menuBarToastOrigin(const design::Screens& screens,
                                         const std::optional<BottomLeftOriginRect>& anchor,
-                                        Size panelSize);
+                                        Size panelSize,
+                                        const std::vector<BottomLeftOriginRect>& keepClear = {});
 
 // The shell's notices in the toast panel under the status item: one centre
 // of at most three toasts, a panel made on the first toast, placed again and
@@ -61,6 +66,10 @@ class MenuBarToastHost {
 
   // The status item, once the tray has it; null for none.
   void setAnchor(const StatusItemAnchor* anchor) { anchor_ = anchor; }
+  // The windows under the item that toasts leave uncovered (the launcher).
+  void setKeepClear(std::function<std::vector<BottomLeftOriginRect>()> keepClear) {
+    keepClear_ = std::move(keepClear);
+  }
 
   void present(std::string title, std::optional<std::string> message, design::ToastKind style,
                std::optional<std::string> actionTitle = {}, std::function<void()> action = {});
@@ -75,6 +84,7 @@ class MenuBarToastHost {
 
   const design::Screens& screens_;
   const StatusItemAnchor* anchor_ = nullptr;
+  std::function<std::vector<BottomLeftOriginRect>()> keepClear_;
   PanelFactory makePanel_;
   design::ToastCenter center_;
   std::shared_ptr<design::PanelWindow> panel_;

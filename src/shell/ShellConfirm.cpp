@@ -117,7 +117,15 @@ void ShellConfirm::announce(const std::string& text, design::Announcer::Priority
 }
 
 bool ShellConfirm::openURL(const std::string& url) {
-  return urlOpener_ != nullptr && urlOpener_->open(url);
+  return openURL(url, {});
+}
+
+bool ShellConfirm::openURL(const std::string& url, std::function<void(bool opened)> done) {
+  if (urlOpener_ == nullptr) {
+    if (done) DispatchQueue::main().async([done = std::move(done)] { done(false); });
+    return false;
+  }
+  return urlOpener_->open(url, std::move(done));
 }
 
 std::string ShellConfirm::formatDuration(std::int64_t seconds) {

@@ -19,7 +19,6 @@ using Action = StatusMenuAction;
 
 constexpr const char* kRecordingMark = "●";
 constexpr const char* kPausedMark = "❚❚";
-constexpr const char* kItemDateSkeleton = "dMMMHHmm";  // "d MMM, HH:mm"
 constexpr const char* kHeaderDateSkeleton = "dMMM";
 
 std::size_t codePoints(const std::string& text) {
@@ -128,9 +127,9 @@ class Builder {
       addHeader("Waiting to upload");
     }
     for (const auto& recording : pending) {
-      Item& item = add("Recording from " + formatDate(recording.createdAt, kItemDateSkeleton,
-                                                      in_.appLocale, in_.timeZone),
-                       Action::none);
+      Item& item = add(
+          "Recording from " + recordingDateText(recording.createdAt, in_.appLocale, in_.timeZone),
+          Action::none);
       item.indentation = 1;
       item.submenu = {objectItem("Upload now", Action::uploadPending, recording.id),
                       objectItem("Show files", Action::showPendingFiles, recording.id),

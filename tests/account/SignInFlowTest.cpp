@@ -15,7 +15,10 @@ class SignInFlowTest : public AuthFixture {
  protected:
   SignInFlowTest() {
     SignInFlow::Shell shell;
-    shell.openURL = [this](const std::string& url) { opened_.push_back(url); };
+    shell.openURL = [this](const std::string& url, UrlOpener::Done done) {
+      opened_.push_back(url);
+      answers_.push_back(std::move(done));
+    };
     shell.announce = [this](const std::string& text) { announced_.push_back(text); };
     shell.copyToPasteboard = [this](const std::string& text) { pasteboard_ = text; };
     shell.showToast = [this](const std::string& title, const std::string&) {
@@ -41,6 +44,8 @@ class SignInFlowTest : public AuthFixture {
   AuthService auth_{dependencies()};
   std::unique_ptr<SignInFlow> flow_;
   std::vector<std::string> opened_;
+  // The desktop's answers to each hand-off, in order, for the test to give.
+  std::vector<UrlOpener::Done> answers_;
   std::vector<std::string> announced_;
   std::vector<std::string> toasts_;
   std::optional<std::string> pasteboard_;
@@ -68,6 +73,36 @@ TEST_F(SignInFlowTest, OpenWaitsForTheBrowserAndLogsOnlyTheBase) {
   EXPECT_EQ(announced_, std::vector<std::string>{"Finish signing in in your browser"});
   EXPECT_EQ(logs_.count("Opening sign-in page at https://app.quendix.test"), 1u);
   EXPECT_EQ(logs_.count(kSignInState), 0u);
+}
+
+TEST_F(SignInFlowTest, SaysTheBrowserOpenedOnlyOnceTheDesktopTookThePage) {
+  using HandOff = SignInFlow::HandOff;
+  start(Origin::setup);
+  EXPECT_EQ(flow_->handOff.value(), HandOff::opening) << "nothing claimed before the answer";
+  answers_.at(0)(true);
+  EXPECT_EQ(flow_->handOff.value(), HandOff::opened);
+
+  // Open again: an answer of the earlier hand-off no longer counts.
+  flow_->openAgain();
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(opened_[1], opened_[0]) << "the same page, no new sign-in";
+  EXPECT_EQ(flow_->handOff.value(), HandOff::opening);
+  answers_.at(0)(false);
+  EXPECT_EQ(flow_->handOff.value(), HandOff::opening);
+  answers_.at(1)(false);
+  EXPECT_EQ(flow_->handOff.value(), HandOff::failed);
+  EXPECT_EQ(flow_->phase.value(), Phase::waiting) << "the link still signs in once pasted";
+  EXPECT_EQ(announced_.back(), SignInFlow::kNoBrowserText);
+  flow_->copyLink();
+  EXPECT_EQ(pasteboard_, opened_[0]);
+
+  // Idle: nothing to open again; an answer after the flow is gone is dropped.
+  flow_->reset();
+  flow_->openAgain();
+  EXPECT_EQ(opened_.size(), 2u);
+  auto late = answers_.at(1);
+  flow_.reset();
+  late(true);
 }
 
 // The table of hand-backs: what each answer of the pending-sign-in check

@@ -2,6 +2,7 @@
 // and the first run from an empty profile through setup and a sign-in the
 // test finishes as the browser. The program's browser is a script that
 // writes down each address it is given.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,48 @@ class OnboardingRoad : public RoadTest {
     ASSERT_TRUE(
         test::waitUntil([&] { return log().find("→ recording") != std::string::npos; }, 20s))
         << summary();
+  }
+
+  // No session in the keyring, these settings, and the program started
+  // from there: setup opens first.
+  void startFromEmptyProfile(nlohmann::json defaults, std::optional<std::string>& setup) {
+    ASSERT_NO_FATAL_FAILURE(startService());
+    KeychainService(
+        std::make_shared<SecretServiceCredentialStore>(SecretServiceCredentialStore::Settings{}))
+        .clearAllSecrets();
+    writeDefaults(std::move(defaults));
+    program = std::make_unique<Child>(std::vector<std::string>{QUENDIX_RECORDER}, env,
+                                      scratch / "program.log");
+    ASSERT_TRUE(program->started());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (setup = visibleWindow("Set up Quendix")).has_value(); }, 20s))
+        << "shown: " << visibleWindowNames() << "\n"
+        << summary();
+  }
+
+  // The test as the browser: the sign-in page hands back a quendix:// link,
+  // which the desktop gives to a second process of the program.
+  void finishSignInInTheBrowser(const std::string& page) {
+    const std::string callback = run("curl -s -D - -o /dev/null '" + page +
+                                     "' | sed -n 's/^X-Quendix-Callback: //Ip' | tr -d '\\r'");
+    ASSERT_TRUE(callback.starts_with("quendix://auth?")) << callback;
+    Child second({QUENDIX_RECORDER, callback}, env, scratch / "second.log");
+    ASSERT_TRUE(second.waitForExit(10s));
+    EXPECT_EQ(second.exitCode(), 0);
+  }
+
+  // The widest run of the primary buttons' blue in a window.
+  static std::optional<BlueRun> blueButtonIn(const std::string& window) {
+    const auto frame = windowGeometry(window);
+    return widestBlueRun(frame.x, frame.y, frame.width, frame.height);
+  }
+  static bool overlap(const WindowGeometry& a, const WindowGeometry& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+  }
+  static std::string describe(const WindowGeometry& g) {
+    return std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) +
+           "+" + std::to_string(g.y);
   }
 
   // The visible windows of the program's panels.
@@ -168,6 +211,166 @@ TEST_F(OnboardingRoad, AFinishedUploadIsInTheStatusMenusRecentListAndOpensItsEdi
       << editor;
 }
 
+TEST_F(OnboardingRoad, WithNoBrowserTheDoneCardStaysBesideTheNotesWithTheEditorsButton) {
+  standInOpener(3);
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"openRecordingWhenUploaded", true}}));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
+      << summary();
+  // The speaker notes stay up through the recording and after it.
+  key("alt+shift+n");
+  std::optional<std::string> notes;
+  ASSERT_TRUE(test::waitUntil([&] { return (notes = visibleWindow("Notes")).has_value(); }, 5s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  key("alt+shift+r");
+  ASSERT_TRUE(test::waitUntil([&] { return log().find("→ recording") != std::string::npos; }, 20s))
+      << summary();
+  std::this_thread::sleep_for(4s);
+  const auto panelsBefore = visiblePanels();
+  click(*statusItem);
+  std::this_thread::sleep_for(1s);
+  key("Down Down Return");
+  const auto card = newPanel(panelsBefore, 20s);
+  ASSERT_TRUE(card) << "shown: " << visibleWindowNames() << "\n" << summary();
+  ASSERT_TRUE(test::waitUntil(
+      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+      << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 20s)) << summary();
+
+  // No browser took the editor: the done card stays, clear of the status
+  // item and of the Notes panel's header, with the editor's button.
+  std::this_thread::sleep_for(6s);
+  ASSERT_TRUE(visiblePanels().contains(*card)) << "the card went as if the editor had opened";
+  screenshot("done-card-no-browser");
+  const auto cardFrame = windowGeometry(*card);
+  if (const auto shownNotes = visibleWindow("Notes")) {
+    const auto notesFrame = windowGeometry(*shownNotes);
+    EXPECT_FALSE(overlap(cardFrame, notesFrame))
+        << "card " << describe(cardFrame) << " over the notes " << describe(notesFrame);
+  }
+  const auto itemFrame = windowGeometry(*statusItem);
+  EXPECT_FALSE(overlap(cardFrame, itemFrame))
+      << "card " << describe(cardFrame) << " over the status item " << describe(itemFrame);
+  EXPECT_TRUE(blueButtonIn(*card)) << "no Open in Quendix on the card";
+}
+
+TEST_F(OnboardingRoad, WithNoBrowserTheRecentListsOpenSaysSoUnderTheStatusItem) {
+  standInOpener(3);
+  ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn({{"openRecordingWhenUploaded", false}}));
+  std::this_thread::sleep_for(4s);
+  click(*statusItem);
+  std::this_thread::sleep_for(1s);
+  key("Down Down Return");
+  ASSERT_TRUE(test::waitUntil(
+      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+      << summary();
+  std::this_thread::sleep_for(8s);
+  ASSERT_FALSE(visibleWindow("Quendix notices")) << "a notice before anything was opened";
+
+  run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+  std::this_thread::sleep_for(1s);
+  key("Down Down Right");
+  std::this_thread::sleep_for(500ms);
+  key("Return");
+  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 10s)) << summary();
+  std::optional<std::string> notice;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (notice = visibleWindow("Quendix notices")).has_value(); }, 5s))
+      << "the failure was not shown\nshown: " << visibleWindowNames() << "\n"
+      << summary();
+  std::this_thread::sleep_for(500ms);
+  screenshot("recent-no-browser");
+  const auto noticeFrame = windowGeometry(*notice);
+  const auto itemFrame = windowGeometry(*statusItem);
+  EXPECT_FALSE(overlap(noticeFrame, itemFrame))
+      << "notice " << describe(noticeFrame) << " over the status item " << describe(itemFrame);
+}
+
+TEST_F(OnboardingRoad, TheToursSubtitlesShowEachLineWithinASecondOfItsStart) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"tour.showsSubtitles", true}}));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 10s))
+      << summary();
+  // The status menu's Help plays the tour (the menu at rest ends with Help
+  // and Quit).
+  click(*statusItem);
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Quendix launcher"); }, 5s));
+  run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+  std::this_thread::sleep_for(1s);
+  key("Up Up Return");
+  std::optional<std::string> tour;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (tour = visibleWindow("Quendix tour")).has_value(); }, 10s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+
+  // The video: where the test pattern's saturated colours are.
+  const auto window = windowGeometry(*tour);
+  int left = window.width, right = -1, top = window.height, bottom = -1;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        const auto pixels = screenPixels(window.x, window.y, window.width, window.height);
+        for (int y = 0; y < window.height; ++y)
+          for (int x = 0; x < window.width; ++x) {
+            const std::size_t at = (std::size_t(y) * window.width + x) * 3;
+            if (at + 3 > pixels.size()) continue;
+            const auto r = static_cast<unsigned char>(pixels[at]);
+            const auto g = static_cast<unsigned char>(pixels[at + 1]);
+            const auto b = static_cast<unsigned char>(pixels[at + 2]);
+            if (std::max({r, g, b}) - std::min({r, g, b}) < 180) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+          }
+        return right - left > 100 && bottom - top > 60;
+      },
+      10s))
+      << summary();
+  // The subtitle area: the middle of the video's bottom quarter, below the
+  // pattern's white counter, where only the caption's text is white.
+  const int bandX = window.x + left + (right - left) * 3 / 10;
+  const int bandWidth = (right - left) * 4 / 10;
+  const int bandY = window.y + top + (bottom - top) * 3 / 4;
+  const int bandHeight = bottom - top - (bottom - top) * 3 / 4;
+  const auto captionShown = [&] {
+    const auto pixels = screenPixels(bandX, bandY, bandWidth, bandHeight);
+    // The caption: white text on its darkened plate; the pattern's bars
+    // there are bright and saturated.
+    int white = 0, dark = 0, all = 0;
+    for (std::size_t at = 0; at + 3 <= pixels.size(); at += 3, ++all) {
+      const auto r = static_cast<unsigned char>(pixels[at]);
+      const auto g = static_cast<unsigned char>(pixels[at + 1]);
+      const auto b = static_cast<unsigned char>(pixels[at + 2]);
+      if (r > 225 && g > 225 && b > 225) ++white;
+      if (std::max({r, g, b}) < 90) ++dark;
+    }
+    return white >= 20 && dark * 20 >= all;
+  };
+
+  // The first line starts at 1.60 s; the second ends at 11.31 s and the
+  // third starts at 12.51 s: from the first line on, the caption goes for
+  // that gap and comes back with the third line, each within a second.
+  using Clock = std::chrono::steady_clock;
+  ASSERT_TRUE(test::waitUntil(captionShown, 15s)) << "no caption\n" << summary();
+  const auto first = Clock::now();
+  screenshot("tour-subtitle");
+  std::optional<double> gone, back;
+  const auto since = [&] { return std::chrono::duration<double>(Clock::now() - first).count(); };
+  std::string seen;  // the samples, for a failure message
+  while (since() < 16 && !back) {
+    const bool shown = captionShown();
+    const double at = since();
+    seen += std::to_string(at).substr(0, 4) + (shown ? "+ " : "- ");
+    if (!shown && !gone && at > 5) gone = at;
+    if (shown && gone) back = at;
+  }
+  if (!back) screenshot("tour-subtitle-end");
+  ASSERT_TRUE(gone) << "the caption never went between the second and third lines: " << seen;
+  ASSERT_TRUE(back) << "the third line never showed: " << seen;
+  EXPECT_NEAR(*gone, 11.31 - 1.60, 1.0);
+  EXPECT_NEAR(*back, 12.51 - 1.60, 1.0);
+}
+
 TEST_F(OnboardingRoad, ARecordingStoppedAtOnceLeavesTheTooShortNoticeAndNoCard) {
   ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn());
   const auto panelsBefore = visiblePanels();
@@ -188,21 +391,8 @@ TEST_F(OnboardingRoad, ARecordingStoppedAtOnceLeavesTheTooShortNoticeAndNoCard) 
 }
 
 TEST_F(OnboardingRoad, FromAnEmptyProfileSetupOpensAndASignInFromTheBrowserSignsIn) {
-  ASSERT_NO_FATAL_FAILURE(startService());
-  // Nothing of an earlier test's session in the test keyring.
-  KeychainService(std::make_shared<SecretServiceCredentialStore>(
-                      SecretServiceCredentialStore::Settings{"session"}))
-      .clearAllSecrets();
-  writeDefaults(nlohmann::json::object());
-
-  program = std::make_unique<Child>(std::vector<std::string>{QUENDIX_RECORDER}, env,
-                                    scratch / "program.log");
-  ASSERT_TRUE(program->started());
   std::optional<std::string> setup;
-  ASSERT_TRUE(
-      test::waitUntil([&] { return (setup = visibleWindow("Set up Quendix")).has_value(); }, 20s))
-      << "shown: " << visibleWindowNames() << "\n"
-      << summary();
+  ASSERT_NO_FATAL_FAILURE(startFromEmptyProfile(nlohmann::json::object(), setup));
   EXPECT_FALSE(visibleWindow("Quendix launcher")) << "the launcher came before setup";
 
   // Return presses the setup page's default, the account's sign-in, which
@@ -213,20 +403,11 @@ TEST_F(OnboardingRoad, FromAnEmptyProfileSetupOpensAndASignInFromTheBrowserSigns
       << summary();
   const std::string page = openedURLs().back();
   ASSERT_TRUE(page.starts_with(std::string(kServiceBase) + "/auth/desktop-login?")) << page;
+  ASSERT_NO_FATAL_FAILURE(finishSignInInTheBrowser(page));
 
-  // The test as the browser: the page hands back a quendix:// link, which
-  // the desktop gives to a second process of the program.
-  const std::string callback = run("curl -s -D - -o /dev/null '" + page +
-                                   "' | sed -n 's/^X-Quendix-Callback: //Ip' | tr -d '\\r'");
-  ASSERT_TRUE(callback.starts_with("quendix://auth?")) << callback;
-  {
-    Child second({QUENDIX_RECORDER, callback}, env, scratch / "second.log");
-    ASSERT_TRUE(second.waitForExit(10s));
-    EXPECT_EQ(second.exitCode(), 0);
-  }
-
-  // Signed in: the shell's welcome, and the account row asks the service
-  // for the user's team; setup stays for the steps still open.
+  // Signed in, the session kept in the keyring's login collection: the
+  // shell's welcome, and the account row asks the service for the user's
+  // team; setup stays for the steps still open.
   ASSERT_TRUE(
       test::waitUntil([&] { return log().find("Signed in as user-1@") != std::string::npos; }, 10s))
       << summary();
@@ -235,6 +416,80 @@ TEST_F(OnboardingRoad, FromAnEmptyProfileSetupOpensAndASignInFromTheBrowserSigns
       << summary();
   EXPECT_TRUE(visibleWindow("Set up Quendix").has_value());
   EXPECT_TRUE(program->running());
+}
+
+TEST_F(OnboardingRoad, WithNoBrowserTheSignInStepSaysSoAndItsLinkSignsInOnceCopied) {
+  standInOpener(3);
+  std::optional<std::string> setup;
+  ASSERT_NO_FATAL_FAILURE(startFromEmptyProfile(nlohmann::json::object(), setup));
+  const auto signIn = blueButtonIn(*setup);
+  ASSERT_TRUE(signIn) << "no Sign in button";
+  run("xdotool windowactivate --sync " + *setup + " key Return");
+  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 10s)) << summary();
+  const std::string page = openedURLs().back();
+
+  // The step now leads with the link: its blue button, in the sign-in row's
+  // place, copies the page the browser never got.
+  std::optional<BlueRun> copy;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        copy = blueButtonIn(*setup);
+        return copy && (copy->left != signIn->left || copy->right != signIn->right);
+      },
+      10s))
+      << "no way on offered\n"
+      << summary();
+  screenshot("setup-no-browser");
+  run("xdotool mousemove " + std::to_string(copy->centreX()) + " " + std::to_string(copy->y) +
+      " click 1");
+  ASSERT_TRUE(test::waitUntil([&] { return clipboard() == page; }, 5s))
+      << "clipboard: " << clipboard() << "\n"
+      << summary();
+  EXPECT_EQ(openedURLs().size(), 1u) << "the copy opened nothing";
+
+  // Pasted into a browser, the link still signs in.
+  ASSERT_NO_FATAL_FAILURE(finishSignInInTheBrowser(page));
+  EXPECT_TRUE(
+      test::waitUntil([&] { return log().find("Signed in as user-1@") != std::string::npos; }, 10s))
+      << summary();
+}
+
+TEST_F(OnboardingRoad, AfterFirstRunTheToastLeavesTheLauncherUncovered) {
+  std::optional<std::string> setup;
+  // Agreed and past the tour already: signing in completes setup.
+  ASSERT_NO_FATAL_FAILURE(startFromEmptyProfile(
+      {{"recordingConsent.agreements", {{"user-1", 1}}}, {"tour.seenVersion", 1}}, setup));
+  run("xdotool windowactivate --sync " + *setup + " key Return");
+  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 10s)) << summary();
+  ASSERT_NO_FATAL_FAILURE(finishSignInInTheBrowser(openedURLs().back()));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return log().find("Signed in as user-1@") != std::string::npos; }, 10s))
+      << summary();
+
+  // Setup complete: Return opens the recorder, with the first-run toast.
+  std::this_thread::sleep_for(1s);
+  run("xdotool windowactivate --sync " + *setup + " key Return");
+  std::optional<std::string> launcher, toast;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        launcher = visibleWindow("Quendix launcher");
+        toast = visibleWindow("Quendix notices");
+        return launcher && toast;
+      },
+      10s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  std::this_thread::sleep_for(700ms);
+  screenshot("first-run-launcher");
+  const auto launcherFrame = windowGeometry(*launcher);
+  const auto toastFrame = windowGeometry(*toast);
+  const auto item = visibleWindow("quendix-status-item");
+  ASSERT_TRUE(item);
+  const auto itemFrame = windowGeometry(*item);
+  EXPECT_FALSE(overlap(toastFrame, launcherFrame))
+      << "toast " << describe(toastFrame) << " over the launcher " << describe(launcherFrame);
+  EXPECT_FALSE(overlap(toastFrame, itemFrame))
+      << "toast " << describe(toastFrame) << " over the status item " << describe(itemFrame);
 }
 
 }  // namespace

@@ -471,5 +471,50 @@ TEST_F(RecoveryRoad, AKeptRecordingsCardShowsItsFolderThroughTheDesktopsOpener) 
   EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
 }
 
+TEST_F(RecoveryRoad, WithNoFileManagerTheCardAndTheMenuSayWhereTheFolderIs) {
+  standInOpener(3);
+  fs::path kept;
+  ASSERT_NO_FATAL_FAILURE(keepARecording(kept));
+  std::optional<std::string> card;
+  std::optional<road::BlueRun> upload;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        for (const auto& panel : visiblePanels()) {
+          const auto frame = road::windowGeometry(panel);
+          if (const auto blue = road::widestBlueRun(frame.x, frame.y, frame.width, frame.height)) {
+            upload = blue;
+            card = panel;
+          }
+        }
+        return upload.has_value();
+      },
+      20s))
+      << "no kept recording's card; shown: " << visibleWindowNames() << "\n"
+      << summary();
+  std::this_thread::sleep_for(500ms);
+  const int heightBefore = road::windowGeometry(*card).height;
+
+  // Show in Folder: the opener finds no file manager; the card grows by the
+  // line that names the folder.
+  run("xdotool mousemove " + std::to_string(upload->right + 30) + " " + std::to_string(upload->y) +
+      " click 1");
+  ASSERT_TRUE(test::waitUntil([&] { return !openedArguments().empty(); }, 10s)) << summary();
+  EXPECT_TRUE(
+      test::waitUntil([&] { return road::windowGeometry(*card).height > heightBefore; }, 5s))
+      << "the card said nothing of the folder\n"
+      << summary();
+  screenshot("card-no-file-manager");
+
+  // The status menu's Show files says it under the status item.
+  ASSERT_FALSE(visibleWindow("Quendix notices"));
+  chooseForKeptRecording(1);
+  ASSERT_TRUE(test::waitUntil([&] { return openedArguments().size() >= 2; }, 10s)) << summary();
+  EXPECT_TRUE(test::waitUntil([&] { return visibleWindow("Quendix notices").has_value(); }, 5s))
+      << "the menu's Show files said nothing\nshown: " << visibleWindowNames() << "\n"
+      << summary();
+  screenshot("menu-no-file-manager");
+  EXPECT_TRUE(fs::exists(kept / "manifest.json"));
+}
+
 }  // namespace
 }  // namespace quendix

@@ -329,10 +329,10 @@ class RoadTest : public ::testing::Test {
         << "port " << kServicePort << " is taken by another local service";
   }
 
-  // The program's settings, with the test keyring's collection: it lives in
-  // memory, and the program is told to use it through its settings.
+  // The program's settings. Its sign-in goes to the keyring's default
+  // collection, the unlocked "login" one of the test environment, as on a
+  // desktop.
   void writeDefaults(nlohmann::json defaults) {
-    defaults[CredentialStore::kCollectionSettingKey] = "session";
     std::filesystem::create_directories(scratch / "config" / "com.quendix.recorder");
     std::ofstream(scratch / "config" / "com.quendix.recorder" / "defaults.json") << defaults.dump();
   }
@@ -346,8 +346,8 @@ class RoadTest : public ::testing::Test {
         nullptr, false);
     ASSERT_FALSE(session.is_discarded());
     const auto& tokens = session.contains("data") ? session["data"] : session;
-    KeychainService keychain(std::make_shared<SecretServiceCredentialStore>(
-        SecretServiceCredentialStore::Settings{"session"}));
+    KeychainService keychain(
+        std::make_shared<SecretServiceCredentialStore>(SecretServiceCredentialStore::Settings{}));
     keychain.saveString(tokens.value("access_token", ""), KeychainService::kAccessTokenKey);
     keychain.saveString(tokens.value("refresh_token", ""), KeychainService::kRefreshTokenKey);
     keychain.saveString("user-1", KeychainService::kUserIdKey);
@@ -375,12 +375,14 @@ class RoadTest : public ::testing::Test {
   }
 
   // The desktop's opener (xdg-open), first on the program's PATH: a script
-  // that writes down each argument it is given.
-  void standInOpener() {
+  // that writes down each argument it is given, then exits with
+  // `exitStatus` (xdg-open's 3: no browser or file manager to open it with).
+  void standInOpener(int exitStatus = 0) {
     const auto bin = scratch / "bin";
     std::filesystem::create_directories(bin);
     const auto opener = bin / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened().string() << "'\n";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened().string()
+                          << "'\nexit " << exitStatus << "\n";
     ::chmod(opener.c_str(), 0755);
     const char* path = std::getenv("PATH");
     env.push_back("PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
@@ -405,6 +407,8 @@ class RoadTest : public ::testing::Test {
     road::screenshot(scratch.path().parent_path(), name);
   }
   void key(const std::string& combination) const { run("xdotool key " + combination); }
+  // The text on the desktop's clipboard.
+  static std::string clipboard() { return run("xclip -o -selection clipboard"); }
   void click(const std::string& window) const {
     run("xdotool mousemove --window " + window + " 10 10 click 1");
   }

@@ -56,7 +56,11 @@ TEST(AdvancedPane, SummaryWalksEveryFileAndCountsAMissingFolderWithZeroBytes) {
 
 struct RecordingReveal final : FileReveal {
   std::vector<std::vector<fs::path>> reveals;
-  void reveal(const std::vector<fs::path>& items) override { reveals.push_back(items); }
+  std::vector<NotOpened> notOpened;
+  void reveal(const std::vector<fs::path>& items, NotOpened said) override {
+    reveals.push_back(items);
+    notOpened.push_back(std::move(said));
+  }
 };
 
 TEST(AdvancedPane, RevealsTheLogFileAndEveryWaitingFolderAtOnce) {
@@ -64,8 +68,10 @@ TEST(AdvancedPane, RevealsTheLogFileAndEveryWaitingFolderAtOnce) {
   std::optional<fs::path> log;
   std::vector<fs::path> pending;
   int setups = 0, tours = 0;
+  std::vector<fs::path> notOpenedFolders;
   AdvancedPaneModel pane(
-      reveal, {[&] { return log; }, [&] { return pending; }, [&] { ++setups; }, [&] { ++tours; }});
+      reveal, {[&] { return log; }, [&] { return pending; }, [&] { ++setups; }, [&] { ++tours; },
+               [&](const fs::path& folder) { notOpenedFolders.push_back(folder); }});
 
   pane.revealLogFile();
   pane.revealPendingRecordings();
@@ -79,6 +85,9 @@ TEST(AdvancedPane, RevealsTheLogFileAndEveryWaitingFolderAtOnce) {
   ASSERT_EQ(reveal.reveals.size(), 2u);
   EXPECT_EQ(reveal.reveals[0], std::vector<fs::path>{"/data/dev/app.log"});
   EXPECT_EQ(reveal.reveals[1], pending);
+  // A folder the desktop did not open is said where the user asked.
+  reveal.notOpened.at(1)("/p");
+  EXPECT_EQ(notOpenedFolders, std::vector<fs::path>{"/p"});
   EXPECT_TRUE(pane.revealRecordingsEnabled());
 
   pane.runSetupAgain();

@@ -84,6 +84,17 @@ TEST(SetupAccountSection, RowTexts) {
   waiting = presentAccountSection(state, kWeb);
   EXPECT_EQ(waiting.content.subtitle,
             "Still waiting. If you’ve signed in, check the browser tab for an Open Quendix button.");
+  EXPECT_FALSE(waiting.offersCopyFirst);
+  // Before the desktop answered nothing is said to be open; when no browser
+  // took the page, the row says so and offers the link first, still waiting.
+  state.signInHandOff = SignInFlow::HandOff::opening;
+  EXPECT_EQ(presentAccountSection(state, kWeb).content.subtitle, SignInFlow::kOpeningBrowserText);
+  state.signInHandOff = SignInFlow::HandOff::failed;
+  waiting = presentAccountSection(state, kWeb);
+  EXPECT_EQ(waiting.form, Form::waiting);
+  EXPECT_EQ(waiting.content.subtitle, SignInFlow::kNoBrowserText);
+  EXPECT_TRUE(waiting.offersCopyFirst);
+  state.signInHandOff = SignInFlow::HandOff::opened;
   EXPECT_EQ(signInWaitingHint("not an address"),
             "We opened Quendix. If your browser asks to open Quendix, choose Open.");
 

@@ -19,7 +19,10 @@ class SetupScreenTest : public AuthFixture, protected SetupSourceValues {
  protected:
   SetupScreenTest() {
     SignInFlow::Shell shell;
-    shell.openURL = [this](const std::string& url) { browser_.push_back(url); };
+    shell.openURL = [this](const std::string& url, UrlOpener::Done done) {
+      browser_.push_back(url);
+      done(true);
+    };
     shell.copyToPasteboard = [this](const std::string& text) { pasteboard_ = text; };
     shell.isSignInWindowVisible = [] { return false; };
     shell.isSetupWindowVisible = [] { return true; };

@@ -134,7 +134,7 @@ TEST_F(SetupWindowControllerTest, FinishWithAnUnseenTourPlaysItAndTipsWhenItClos
   EXPECT_EQ(events_, (std::vector<std::string>{"launcher", "tip", "resume"}));
   EXPECT_EQ(toasts_,
             std::vector<std::string>{
-                "Quendix lives in your menu bar | Press Alt+Shift+R to record from anywhere."});
+                "Quendix lives in your system tray | Press Alt+Shift+R to record from anywhere."});
 }
 
 TEST_F(SetupWindowControllerTest, FinishWithASeenTourTipsAtOnceAndOnlyOnce) {

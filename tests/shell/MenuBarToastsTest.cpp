@@ -66,6 +66,29 @@ TEST(MenuBarToastOriginTest, UnderTheItemInsideTheVisibleFrameOr4PxInsideWithout
   EXPECT_EQ(menuBarToastOrigin(design::FixedScreens{}, std::nullopt, panel), std::nullopt);
 }
 
+TEST(MenuBarToastOriginTest, UnderTheItemsOwnWindowAndBesideTheLauncher) {
+  design::FixedScreens screens;
+  screens.all = {leftScreen()};
+  const Size panel = MenuBarToastHost::kPanelSize;
+  // No tray: the item is a window in the visible frame's top right corner.
+  const BottomLeftOriginRect item{1400, 850, 36, 26};
+  auto origin = menuBarToastOrigin(screens, item, panel);
+  ASSERT_TRUE(origin.has_value());
+  EXPECT_DOUBLE_EQ(origin->y + panel.height, 846) << "4 px under the item's window";
+  EXPECT_DOUBLE_EQ(origin->x, 1048);
+
+  // The launcher hangs under the item too: the toasts go to its left.
+  const BottomLeftOriginRect launcher{1000, 300, 420, 540};
+  origin = menuBarToastOrigin(screens, item, panel, {launcher});
+  ASSERT_TRUE(origin.has_value());
+  EXPECT_DOUBLE_EQ(origin->x + panel.width, 996);
+  // No room on its left: on its right.
+  origin = menuBarToastOrigin(screens, BottomLeftOriginRect{300, 850, 36, 26}, panel,
+                              {BottomLeftOriginRect{100, 300, 420, 540}});
+  ASSERT_TRUE(origin.has_value());
+  EXPECT_DOUBLE_EQ(origin->x, 524);
+}
+
 class MenuBarToastHostTest : public ::testing::Test {
  protected:
   MenuBarToastHostTest() {

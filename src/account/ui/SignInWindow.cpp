@@ -8,7 +8,8 @@ namespace quendix {
 
 SignInViewState signInViewState(SignInFlow::Phase phase,
                                 const std::optional<SignInFlow::Notice>& notice, bool isOnline,
-                                bool isTakingLong) {
+                                bool isTakingLong, SignInFlow::HandOff handOff,
+                                const std::string& webBase) {
   SignInViewState state;
   if (notice) {
     const auto kind = *notice == SignInFlow::Notice::expired ? SignInBanner::Kind::warning
@@ -19,7 +20,23 @@ SignInViewState signInViewState(SignInFlow::Phase phase,
   }
   state.waiting = phase == SignInFlow::Phase::waiting;
   state.showsLongWaitCaption = state.waiting && isTakingLong;
-  state.defaultButton = state.waiting ? "Open browser again" : "Sign in with browser";
+  state.offersCopyFirst = state.waiting && handOff == SignInFlow::HandOff::failed;
+  if (state.waiting) {
+    switch (handOff) {
+      case SignInFlow::HandOff::opening:
+        state.waitingHint = SignInFlow::kOpeningBrowserText;
+        break;
+      case SignInFlow::HandOff::opened:
+        state.waitingHint = signInWaitingHint(webBase);
+        break;
+      case SignInFlow::HandOff::failed:
+        state.waitingHint = SignInFlow::kNoBrowserText;
+        break;
+    }
+  }
+  state.defaultButton = state.offersCopyFirst ? "Copy sign-in link"
+                        : state.waiting       ? "Open browser again"
+                                              : "Sign in with browser";
   return state;
 }
 
@@ -30,12 +47,16 @@ std::string signInWaitingHint(const std::string& webBase) {
 }
 
 SignInWindowModel::SignInWindowModel(SignInFlow& flow, AuthService& auth, Published<bool>& isOnline,
-                                     Ports ports)
-    : flow_(flow), auth_(auth), isOnline_(isOnline), ports_(std::move(ports)) {}
+                                     Ports ports, std::string webBase)
+    : flow_(flow),
+      auth_(auth),
+      isOnline_(isOnline),
+      ports_(std::move(ports)),
+      webBase_(std::move(webBase)) {}
 
 SignInViewState SignInWindowModel::state() const {
   return signInViewState(flow_.phase.value(), flow_.notice.value(), isOnline_.value(),
-                         flow_.isTakingLong.value());
+                         flow_.isTakingLong.value(), flow_.handOff.value(), webBase_);
 }
 
 std::vector<Subscription> SignInWindowModel::observe(std::function<void()> changed) {
@@ -46,6 +67,8 @@ std::vector<Subscription> SignInWindowModel::observe(std::function<void()> chang
       [changed](const std::optional<SignInFlow::Notice>&) { changed(); }));
   subscriptions.push_back(
       flow_.isTakingLong.subscribeToChanges([changed](const bool&) { changed(); }));
+  subscriptions.push_back(
+      flow_.handOff.subscribeToChanges([changed](const SignInFlow::HandOff&) { changed(); }));
   subscriptions.push_back(isOnline_.subscribeToChanges([changed](const bool&) { changed(); }));
   return subscriptions;
 }
@@ -55,7 +78,7 @@ void SignInWindowModel::signIn(bool registerAccount) {
 }
 
 void SignInWindowModel::openBrowserAgain() {
-  if (flow_.url() && ports_.openURL) ports_.openURL(*flow_.url());
+  flow_.openAgain();
 }
 
 void SignInWindowModel::cancel() {

@@ -32,6 +32,10 @@ struct SignInViewState {
   std::optional<SignInBanner> banner;
   bool waiting = false;
   bool showsLongWaitCaption = false;
+  // Under the waiting heading: what became of handing the page to the
+  // browser. When none took it, copying the link is the way on.
+  std::string waitingHint;
+  bool offersCopyFirst = false;
   // The button Return presses.
   std::string defaultButton;
   bool operator==(const SignInViewState&) const = default;
@@ -45,7 +49,8 @@ inline constexpr const char* kLongWaitCaption =
 // A notice beats the offline banner; both give way to nothing else.
 SignInViewState signInViewState(SignInFlow::Phase phase,
                                 const std::optional<SignInFlow::Notice>& notice, bool isOnline,
-                                bool isTakingLong);
+                                bool isTakingLong, SignInFlow::HandOff handOff,
+                                const std::string& webBase);
 
 // "We opened <host>. If your browser asks to open Quendix, choose Open.";
 // "Quendix" stands in for a web base without a host.
@@ -57,11 +62,10 @@ class SignInWindowModel {
   struct Ports {
     // Closes the window as its close button would.
     std::function<void()> closeWindow;
-    // Opens a page in the default browser.
-    std::function<void(const std::string& url)> openURL;
   };
 
-  SignInWindowModel(SignInFlow& flow, AuthService& auth, Published<bool>& isOnline, Ports ports);
+  SignInWindowModel(SignInFlow& flow, AuthService& auth, Published<bool>& isOnline, Ports ports,
+                    std::string webBase);
 
   SignInViewState state() const;
   // Calls `changed` after every change of what the window shows.
@@ -84,6 +88,7 @@ class SignInWindowModel {
   AuthService& auth_;
   Published<bool>& isOnline_;
   Ports ports_;
+  const std::string webBase_;
 };
 
 // The window's owner: made once, the window on the first show and only

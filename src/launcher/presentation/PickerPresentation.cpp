@@ -43,7 +43,9 @@ PickerAppRowPresentation pickerAppRow(const PickerVisibleApp& entry,
   const PickerWindow* single = singleWindow(app);
   const bool shownOpen = pickerShownOpen(entry);
   PickerAppRowPresentation p;
-  p.detail = app.frontWindowTitle();
+  const bool namedByTitle = single && !single->title.empty();
+  p.name = namedByTitle ? single->title : app.name;
+  p.detail = namedByTitle ? app.name : app.frontWindowTitle();
   if (single && single->tag) p.detail += std::string(kDot) + *single->tag;
   p.trailing = single ? single->sizeText : windowCountText(app.windows.size());
   p.spokenLabel = single ? app.name + ", " + single->title + ", " + single->sizeText

@@ -43,7 +43,12 @@ bool pickerShownOpen(const PickerVisibleApp& entry);
 
 // An application's row.
 struct PickerAppRowPresentation {
-  std::string detail;    // the front window's title, and a single window's tag
+  // The bold line: a single window's title when it has one (an X
+  // application's name is often its raw class), else the application's name.
+  std::string name;
+  // Under it: the application's name, or the front window's title, and a
+  // single window's tag.
+  std::string detail;
   std::string trailing;  // a single window's size, else the window count
   std::string spokenLabel;
   std::string spokenHint;

@@ -14,6 +14,7 @@
 #include "design/widgets/Painting.h"
 #include "design/widgets/Switch.h"
 #include "design/widgets/Wells.h"
+#include "launcher/LauncherTexts.h"
 #include "launcher/presentation/LauncherPresentation.h"
 #include "launcher/widgets/LauncherMenus.h"
 #include "launcher/widgets/LauncherRows.h"
@@ -174,8 +175,9 @@ void LauncherMicrophoneRow::rebuild() {
   QWidget* row = nullptr;
   if (model_.microphoneAccess.value() != DeviceAccess::granted) {
     row = new LauncherAccessRow(
-        HUDIcon::micOff, QStringLiteral("Microphone"), QStringLiteral("Microphone access is off"),
-        [model] { model->actions.allowMicrophone(); }, this);
+        HUDIcon::micOff, QStringLiteral("Microphone"), QStringLiteral("Can’t reach PulseAudio"),
+        QString::fromUtf8(LauncherTexts::checkAgain), [model] { model->actions.allowMicrophone(); },
+        this);
   } else {
     const bool on = model_.microphoneIsOn();
     QWidget* bars = on ? new HUDLevelBars(model_.micLevel.level, {5, 9, 13, 8, 5}, true) : nullptr;
@@ -208,8 +210,9 @@ void LauncherCameraRow::rebuild() {
   QWidget* row = nullptr;
   if (model_.cameraAccess.value() != DeviceAccess::granted) {
     row = new LauncherAccessRow(
-        HUDIcon::camera, QStringLiteral("Camera"), QStringLiteral("Camera access is off"),
-        [model] { model->actions.allowCamera(); }, this);
+        HUDIcon::camera, QStringLiteral("Camera"), QStringLiteral("No camera opens"),
+        QString::fromUtf8(LauncherTexts::checkAgain), [model] { model->actions.allowCamera(); },
+        this);
   } else {
     const bool on = model_.cameraIsOn();
     auto* menuRow = new LauncherMenuRow(

@@ -36,8 +36,8 @@ QVBoxLayout* textColumn(QHBoxLayout* row) {
 }  // namespace
 
 LauncherAccessRow::LauncherAccessRow(HUDIcon icon, const QString& label,
-                                     const QString& accessOffText, std::function<void()> action,
-                                     QWidget* parent)
+                                     const QString& accessOffText, const QString& actionTitle,
+                                     std::function<void()> action, QWidget* parent)
     : QWidget(parent) {
   QHBoxLayout* row = rowFrame(this, icon);
   QVBoxLayout* column = textColumn(row);
@@ -48,7 +48,7 @@ LauncherAccessRow::LauncherAccessRow(HUDIcon icon, const QString& label,
   column->addWidget(label_);
   column->addWidget(text_);
   column->addStretch();
-  allow_ = new LauncherTextLink(QStringLiteral("Allow"), 13, std::move(action), this);
+  allow_ = new LauncherTextLink(actionTitle, 13, std::move(action), this);
   row->addWidget(allow_, 0, Qt::AlignVCenter);
 }
 

@@ -25,7 +25,8 @@ inline constexpr int kLauncherRowSpacing = 10;
 class LauncherAccessRow final : public QWidget {
  public:
   LauncherAccessRow(design::HUDIcon icon, const QString& label, const QString& accessOffText,
-                    std::function<void()> action, QWidget* parent = nullptr);
+                    const QString& actionTitle, std::function<void()> action,
+                    QWidget* parent = nullptr);
   LauncherTextLink* allowLink() const { return allow_; }
   LauncherText* labelText() const { return label_; }
   LauncherText* accessOffText() const { return text_; }

@@ -479,7 +479,7 @@ QWidget* LauncherWindowPicker::makeAppSection(const PickerVisibleApp& entry,
   row->addWidget(new HUDAppIcon(appIconImage(app.icon), q(app.name), 24, 6, button));
   auto* texts = new QVBoxLayout();
   texts->setSpacing(0);
-  texts->addWidget(new LauncherText(q(app.name), designFont(13, Theme::FontWeight::medium),
+  texts->addWidget(new LauncherText(q(p.name), designFont(13, Theme::FontWeight::medium),
                                     &HUDPalette::fg, button));
   texts->addWidget(new LauncherText(q(p.detail), designFont(12, Theme::FontWeight::regular),
                                     &HUDPalette::muted, button));

@@ -1,21 +1,38 @@
 #pragma once
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace quendix {
 
-// Opens a web address in the user's default browser.
+// Hands a web address or a local folder to the desktop: the address to the
+// user's default browser, the folder to the file manager.
 //
 // Only addresses that `AddressPolicy` allows are opened (https, and plain
 // http to a loopback host for the local service of a developer build), and
 // never one holding a space or a control character; anything else is
-// refused. Returns whether the browser was asked; never waits for it.
-// Thread-safe.
+// refused. A folder must be an absolute path. Thread-safe; never waits for
+// the desktop.
 class UrlOpener {
  public:
+  // Whether the desktop took the address or folder: called once, on the
+  // main queue, with false when it was refused, could not be handed on, or
+  // the desktop's opener said it found nothing to open it with.
+  using Done = std::function<void(bool accepted)>;
+
+  // An opener still running this long after the hand-off counts as having
+  // taken it (some wait until the browser they started quits).
+  static constexpr std::chrono::seconds kAcceptedWhileRunning{4};
+
   virtual ~UrlOpener() = default;
-  virtual bool open(const std::string& url) = 0;
+  // Returns whether the hand-off started; `done` follows later either way.
+  virtual bool open(const std::string& url, Done done) = 0;
+  virtual bool openFolder(const std::filesystem::path& folder, Done done) = 0;
+  // When nothing on screen follows the outcome.
+  bool open(const std::string& url) { return open(url, {}); }
 
   // Whether `url` may be opened under the rule above, with or without
   // loopback http.

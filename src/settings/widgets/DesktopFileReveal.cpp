@@ -4,34 +4,39 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QUrl>
 #include <set>
 
 #include "logging/Logger.h"
+#include "platform/system_info/UrlOpener.h"
 
 namespace quendix::settings {
 
-DesktopFileReveal::DesktopFileReveal(std::function<void(const std::filesystem::path&)> openFolder)
-    : openFolder_(std::move(openFolder)) {
+DesktopFileReveal::DesktopFileReveal(OpenFolder openFolder) : openFolder_(std::move(openFolder)) {
   if (!openFolder_) {
-    openFolder_ = [](const std::filesystem::path& folder) {
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    openFolder_ = [](const std::filesystem::path& folder, std::function<void(bool)> done) {
+      UrlOpener::system()->openFolder(folder, std::move(done));
     };
   }
 }
 
-void DesktopFileReveal::reveal(const std::vector<std::filesystem::path>& items) {
+void DesktopFileReveal::reveal(const std::vector<std::filesystem::path>& items,
+                               NotOpened notOpened) {
   if (items.empty()) return;
   QStringList uris;
   for (const auto& item : items) {
     uris << QUrl::fromLocalFile(QString::fromStdString(item.string())).toString(QUrl::FullyEncoded);
   }
-  const auto fallback = [open = openFolder_, items] {
+  const auto fallback = [open = openFolder_, items, notOpened] {
     std::set<std::filesystem::path> folders;
     for (const auto& item : items) {
       const auto folder = item.parent_path();
-      if (folders.insert(folder).second) open(folder);
+      if (!folders.insert(folder).second) continue;
+      open(folder, [folder, notOpened](bool opened) {
+        if (opened) return;
+        Logger::warning("The desktop opened no file manager for " + folder.string());
+        if (notOpened) notOpened(folder);
+      });
     }
   };
   QDBusConnection bus = QDBusConnection::sessionBus();

@@ -11,16 +11,19 @@ namespace quendix::settings {
 // Reveals files through the desktop's file manager
 // (org.freedesktop.FileManager1.ShowItems on the session bus). When no file
 // manager answers, the folders holding the items are opened instead, each
-// once. The call does not wait for the answer. Main thread only.
+// once, and those the desktop does not open either are reported. The call
+// does not wait for the answer. Main thread only.
 class DesktopFileReveal final : public QObject, public FileReveal {
  public:
-  // `openFolder` opens one folder; none: the desktop's handler for local
-  // folders.
-  explicit DesktopFileReveal(std::function<void(const std::filesystem::path&)> openFolder = {});
-  void reveal(const std::vector<std::filesystem::path>& items) override;
+  // Opens one folder and says whether the desktop took it.
+  using OpenFolder =
+      std::function<void(const std::filesystem::path& folder, std::function<void(bool)> done)>;
+  // None: the desktop's opener (UrlOpener::system()).
+  explicit DesktopFileReveal(OpenFolder openFolder = {});
+  void reveal(const std::vector<std::filesystem::path>& items, NotOpened notOpened) override;
 
  private:
-  std::function<void(const std::filesystem::path&)> openFolder_;
+  OpenFolder openFolder_;
 };
 
 }  // namespace quendix::settings

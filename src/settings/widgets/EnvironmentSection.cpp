@@ -1,7 +1,10 @@
 #include "settings/widgets/EnvironmentSection.h"
 
+#include <QFontMetricsF>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "design/HUDIcon.h"
 #include "design/widgets/Select.h"
@@ -37,7 +40,6 @@ EnvironmentSection::EnvironmentSection(std::unique_ptr<EnvironmentSwitch> model,
     model_->select(options_[static_cast<std::size_t>(index)]);
     refresh();
   });
-  select_->setFixedWidth(220);
   auto* row = new design::HUDSettingsRow({QStringLiteral("Environment")},
                                          new design::HUDWell(design::HUDIcon::server), select_);
   section_->addRow(row);
@@ -55,7 +57,16 @@ void EnvironmentSection::refresh() {
     if (options_[i] == model_->environment()) current = static_cast<int>(i);
   }
   select_->setOptions(titles);
-  select_->setCurrent(QString::fromStdString(model_->title(model_->environment())), current);
+  const QString shown = QString::fromStdString(model_->title(model_->environment()));
+  select_->setCurrent(shown, current);
+  // Wide enough for the longest title, which names the local service's
+  // address and port in full.
+  const QFontMetricsF metrics(select_->font());
+  const double chrome = select_->sizeHint().width() - metrics.horizontalAdvance(shown);
+  double widest = 0;
+  for (const auto& title : titles) widest = std::max(widest, metrics.horizontalAdvance(title));
+  select_->setFixedWidth(
+      std::max(kMinimumSelectWidth, static_cast<int>(std::ceil(chrome + widest))));
 }
 
 }  // namespace quendix::settings

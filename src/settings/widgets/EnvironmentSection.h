@@ -32,6 +32,8 @@ class EnvironmentSection final : public QWidget {
   void refresh();
 
  private:
+  // The settings' selects' usual width; longer titles widen it.
+  static constexpr int kMinimumSelectWidth = 220;
   std::unique_ptr<EnvironmentSwitch> model_;
   design::HUDSettingsSection* section_;
   design::HUDSelect* select_;

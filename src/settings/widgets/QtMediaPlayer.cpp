@@ -59,14 +59,18 @@ QtMediaPlayer::~QtMediaPlayer() {
   uninhibit();
 }
 
+// Playing while priming leaves the back end's state as it was, so no state
+// change would start the time observers: follow the state here as well.
 void QtMediaPlayer::play() {
   endPriming();
   player_->play();
+  playingChanged();
 }
 
 void QtMediaPlayer::pause() {
   endPriming();
   player_->pause();
+  playingChanged();
 }
 
 void QtMediaPlayer::seek(double seconds) {

@@ -53,9 +53,9 @@ RecordingPaneView::RecordingPaneView(std::unique_ptr<RecordingPaneModel> model,
   hideIcons_ = hideIcons->toggle();
   settings->addRow(hideIcons);
   auto* hideMenuBar = new design::HUDSwitchRow(
-      QStringLiteral("Hide the menu bar in recordings"), std::nullopt,
-      QStringLiteral("Leaves the bar at the top of your screen, with its clock and icons, out of "
-                     "the video. You still see it while you record."),
+      QStringLiteral("Hide the desktop’s panels in recordings"), std::nullopt,
+      QStringLiteral("Leaves the desktop’s panels and docks, such as the bar with the clock and "
+                     "icons, out of the video. You still see them while you record."),
       design::HUDIcon::panelTop, model_->hideMenuBar(),
       [this](bool on) { model_->setHideMenuBar(on); });
   hideMenuBar_ = hideMenuBar->toggle();

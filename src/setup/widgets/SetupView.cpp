@@ -379,6 +379,14 @@ void SetupView::renderAccount(const SetupState& state) {
       c->setContentsMargins(0, 4, 0, 0);
       c->setSpacing(8);
       auto style = setupStepButtonStyle(false);
+      if (section.offersCopyFirst) {
+        auto* copy = new design::HUDButton(QStringLiteral("Copy sign-in link"),
+                                           setupStepButtonStyle(true), [&actions] {
+                                             if (actions.copySignInLink) actions.copySignInLink();
+                                           });
+        copy->setProperty("setupDefault", true);
+        c->addWidget(copy);
+      }
       c->addWidget(new design::HUDButton(QStringLiteral("Open browser again"), style, [&actions] {
         if (actions.openBrowserAgain) actions.openBrowserAgain();
       }));
@@ -388,11 +396,15 @@ void SetupView::renderAccount(const SetupState& state) {
       }));
       c->addSpacing(8);
       c->addStretch(1);
-      auto* copy = new design::HUDLinkButton(QStringLiteral("Copy sign-in link"), std::nullopt, [&actions] {
-        if (actions.copySignInLink) actions.copySignInLink();
-      });
-      copy->setTitleFont(design::designFont(12, design::Theme::FontWeight::medium));
-      c->addWidget(copy);
+      if (!section.offersCopyFirst) {
+        auto* copy = new design::HUDLinkButton(QStringLiteral("Copy sign-in link"), std::nullopt,
+                                               [&actions] {
+                                                 if (actions.copySignInLink)
+                                                   actions.copySignInLink();
+                                               });
+        copy->setTitleFont(design::designFont(12, design::Theme::FontWeight::medium));
+        c->addWidget(copy);
+      }
       row = new SetupRowWidget(section.content, nullptr, controls);
       break;
     }

@@ -106,6 +106,16 @@ class UploadCardModel {
   // Set: the primary button is disabled and this caption shows.
   Published<std::optional<std::string>> primaryDisabledReason;
   Published<bool> openedInBrowser{false};
+  // What the desktop did not open when the card asked: the editor's page
+  // (the card then offers its link) or the recording's folder (the card
+  // names it). Cleared when a later try of the same opens.
+  struct NotOpened {
+    enum class Kind { editor, folder };
+    Kind kind;
+    std::string folder;
+    friend bool operator==(const NotOpened&, const NotOpened&) = default;
+  };
+  Published<std::optional<NotOpened>> notOpened;
   Published<bool> isCompact{false};
 
   std::function<void()> onPrimary = [] {};

@@ -405,15 +405,29 @@ void UploadJob::finishSucceeded() {
   const auto link = editorURL() ? editorURL() : editURL_;
   if (link) environment_->addRecentRecording(id_, baseTitle_, durationSeconds_, *link);
   environment_->announce("Uploaded", false);
-  const bool opened = environment_->openRecordingWhenUploaded() && !environment_->isRecordingLive();
-  if (opened) openEditor();
-  card_.openedInBrowser.set(opened);
+  const auto removeLater = [](UploadJob& job, Clock::Duration delay) {
+    job.after(delay, [](UploadJob& later) {
+      // A card that says what the desktop did not open stays until closed.
+      if (later.card_.phase.value().kind() != Kind::done || later.card_.notOpened.value()) return;
+      if (const auto owner = later.controller()) owner->remove(later);
+    });
+  };
+  card_.openedInBrowser.set(false);
+  const bool opening =
+      environment_->openRecordingWhenUploaded() && !environment_->isRecordingLive();
+  std::weak_ptr<UploadJob> weak = weak_from_this();
+  const bool handedOff = opening && openEditor([weak, removeLater](bool opened) {
+                           const auto job = weak.lock();
+                           if (!job || job->card_.phase.value().kind() != Kind::done) return;
+                           // The card says it opened the browser only once the desktop took the
+                           // page.
+                           job->card_.openedInBrowser.set(opened);
+                           job->onLayoutChange();
+                           if (opened) removeLater(*job, kRemoveAfterOpened);
+                         });
   onLayoutChange();
   if (const auto owner = controller()) owner->startNextWaitingJob();
-  after(opened ? kRemoveAfterOpened : kRemoveAfterDone, [](UploadJob& job) {
-    if (job.card_.phase.value().kind() != Kind::done) return;
-    if (const auto owner = job.controller()) owner->remove(job);
-  });
+  if (!handedOff) removeLater(*this, kRemoveAfterDone);
 }
 
 void UploadJob::finishFailed(const std::exception_ptr& error, std::optional<std::string> message) {

@@ -104,6 +104,9 @@ class UploadJob : public std::enable_shared_from_this<UploadJob> {
   // Card actions.
   void primaryAction();
   void openEditor();
+  // `opened` follows with whether the desktop took the page; false and no
+  // call without a trusted link.
+  bool openEditor(std::function<void(bool opened)> opened);
   void copyLink();
   void showFiles();
   void copyDetails();

@@ -137,11 +137,29 @@ void UploadJob::primaryAction() {
 // answer or a web base pointing elsewhere never reaches the browser or
 // the clipboard.
 void UploadJob::openEditor() {
+  openEditor([](bool) {});
+}
+
+bool UploadJob::openEditor(std::function<void(bool opened)> opened) {
   const auto link = editURL_ ? editURL_ : editorURL();
-  if (!link) return;
-  if (const auto trusted = trustedEditorURL(link, environment_->webBase())) {
-    environment_->openURL(*trusted);
-  }
+  if (!link) return false;
+  const auto trusted = trustedEditorURL(link, environment_->webBase());
+  if (!trusted) return false;
+  std::weak_ptr<UploadJob> weak = weak_from_this();
+  environment_->openURL(*trusted, [weak, opened = std::move(opened)](bool accepted) {
+    const auto job = weak.lock();
+    if (!job) return;
+    using NotOpened = UploadCardModel::NotOpened;
+    const auto shown = job->card_.notOpened.value();
+    if (!accepted) {
+      Logger::warning("No browser took the editor of " + job->id_);
+      job->card_.notOpened.set(NotOpened{NotOpened::Kind::editor, {}});
+    } else if (shown && shown->kind == NotOpened::Kind::editor) {
+      job->card_.notOpened.set(std::nullopt);
+    }
+    opened(accepted);
+  });
+  return true;
 }
 
 void UploadJob::copyLink() {
@@ -157,15 +175,29 @@ void UploadJob::copyLink() {
 }
 
 void UploadJob::showFiles() {
+  std::optional<Path> file;
   for (const auto& entry : environment_->allEntries()) {
     if (entry.manifest.recordingId == id_) {
-      environment_->showFile(entry.directory / entry.manifest.videoFile);
-      return;
+      file = entry.directory / entry.manifest.videoFile;
+      break;
     }
   }
-  if (const auto* session = std::get_if<Session>(&source_)) {
-    environment_->showFile(session->videoUrl);
+  if (const auto* session = std::get_if<Session>(&source_); !file && session) {
+    file = session->videoUrl;
   }
+  if (!file) return;
+  std::weak_ptr<UploadJob> weak = weak_from_this();
+  environment_->showFile(*file, [weak, folder = file->parent_path()](bool shown) {
+    const auto job = weak.lock();
+    if (!job) return;
+    using NotOpened = UploadCardModel::NotOpened;
+    const auto notOpened = job->card_.notOpened.value();
+    if (!shown) {
+      job->card_.notOpened.set(NotOpened{NotOpened::Kind::folder, folder.string()});
+    } else if (notOpened && notOpened->kind == NotOpened::Kind::folder) {
+      job->card_.notOpened.set(std::nullopt);
+    }
+  });
 }
 
 void UploadJob::copyDetails() {

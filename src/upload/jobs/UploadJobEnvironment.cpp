@@ -126,12 +126,14 @@ UploadJobEnvironment UploadJobEnvironment::program() {
   env.announce = [](const std::string& text, bool highPriority) {
     if (programShell().announce) programShell().announce(text, highPriority);
   };
-  env.openURL = [](const std::string& url) { UrlOpener::system()->open(url); };
+  env.openURL = [](const std::string& url, std::function<void(bool)> done) {
+    UrlOpener::system()->open(url, std::move(done));
+  };
   env.copyToPasteboard = [](const std::string& text) {
     if (programShell().copyToPasteboard) programShell().copyToPasteboard(text);
   };
-  env.showFile = [](const Path& file) {
-    if (programShell().showFile) programShell().showFile(file);
+  env.showFile = [](const Path& file, std::function<void(bool)> done) {
+    if (programShell().showFile) programShell().showFile(file, std::move(done));
   };
   env.setAppUploadProgress = [](std::optional<double> progress) {
     if (programShell().setAppUploadProgress) programShell().setAppUploadProgress(progress);
@@ -171,7 +173,9 @@ UploadJobEnvironment UploadJobEnvironment::program() {
   };
   env.appVersion = [] { return AppBuildInfo::version(); };
   env.buildNumber = [] { return AppBuildInfo::buildNumber().value_or("1"); };
-  env.shortDate = shortLocalDate;
+  env.shortDate = [](std::chrono::system_clock::time_point date) {
+    return programShell().shortDate ? programShell().shortDate(date) : shortLocalDate(date);
+  };
   return env;
 }
 
@@ -186,6 +190,7 @@ std::vector<std::string> UploadJobEnvironment::ProgramShell::missing() const {
       .require(setAppUploadProgress, "setAppUploadProgress")
       .require(addRecentRecording, "addRecentRecording")
       .require(deviceKind, "deviceKind")
+      .require(shortDate, "shortDate")
       .missing();
 }
 

@@ -81,9 +81,11 @@ struct UploadJobEnvironment {
   std::function<void()> beginUploadActivity;
   std::function<void()> endUploadActivity;
   std::function<void(const std::string& text, bool highPriority)> announce;
-  std::function<void(const std::string& url)> openURL;
+  // Both say on the main queue whether the desktop took the page or showed
+  // the file's folder.
+  std::function<void(const std::string& url, std::function<void(bool opened)> done)> openURL;
   std::function<void(const std::string& text)> copyToPasteboard;
-  std::function<void(const Path& file)> showFile;
+  std::function<void(const Path& file, std::function<void(bool shown)> done)> showFile;
   // The app-wide upload progress (nothing when no upload runs).
   std::function<void(std::optional<double>)> setAppUploadProgress;
   std::function<void(const std::string& id, const std::string& title,
@@ -117,12 +119,14 @@ struct UploadJobEnvironment {
     std::function<bool()> isSetupWindowVisible;
     std::function<void()> showSetupWindow;
     std::function<void()> showSignInWindow;
-    std::function<void(const Path& file)> showFile;
+    std::function<void(const Path& file, std::function<void(bool shown)> done)> showFile;
     std::function<void(std::optional<double>)> setAppUploadProgress;
     std::function<void(const std::string& id, const std::string& title,
                        std::optional<int> durationSeconds, const std::string& url)>
         addRecentRecording;
     std::function<std::optional<DeviceKind>(const std::string& recordingId)> deviceKind;
+    // In the format the status menu names recordings with.
+    std::function<std::string(std::chrono::system_clock::time_point)> shortDate;
 
     std::vector<std::string> missing() const;
   };

@@ -76,6 +76,18 @@ void compactRow(UploadCardContent& content, const UploadCardState& state) {
   content.closeLabel = "Close";
 }
 
+// Said under the body where the user asked, with the way on: the link to
+// copy, or the folder's path.
+void notOpenedContent(UploadCardContent& content, const UploadCardModel::NotOpened& notOpened) {
+  using NotOpened = UploadCardModel::NotOpened;
+  if (notOpened.kind == NotOpened::Kind::folder) {
+    content.captions.push_back(UploadCardTexts::noFileManager + notOpened.folder);
+    return;
+  }
+  content.captions.push_back(UploadCardTexts::noBrowser);
+  content.buttons.push_back(makeButton("Copy link", ButtonKind::outline, CardAction::copyLink));
+}
+
 void phaseContent(UploadCardContent& content, const UploadCardState& state) {
   const auto& phase = state.phase;
   const CardStatusMark warn{HUDStatusTone::warn, HUDIcon::exclamationMark};
@@ -175,6 +187,7 @@ UploadCardState UploadCardState::of(const UploadCardModel& model) {
   state.primaryDisabledReason = model.primaryDisabledReason.value();
   state.openedInBrowser = model.openedInBrowser.value();
   state.isCompact = model.isCompact.value();
+  state.notOpened = model.notOpened.value();
   return state;
 }
 
@@ -192,6 +205,7 @@ UploadCardContent uploadCardContent(const UploadCardState& state) {
     compactRow(content, state);
   } else {
     phaseContent(content, state);
+    if (state.notOpened) notOpenedContent(content, *state.notOpened);
   }
   return content;
 }

@@ -37,6 +37,10 @@ struct UploadCardTexts {
   static constexpr const char* hideKeeps = "Hide (the recording stays on this computer)";
   static constexpr const char* safe = "Your recording is safe on this computer.";
   static constexpr const char* removed = "It’s removed from this computer and can’t be recovered.";
+  static constexpr const char* noBrowser =
+      "Your browser didn’t open. Copy the link and paste it into the browser you use.";
+  // Followed by the folder's path.
+  static constexpr const char* noFileManager = "No file manager opened the folder. It’s at ";
 };
 
 enum class CardKey { returnKey, escape, copy };
@@ -117,6 +121,7 @@ struct UploadCardState {
   std::optional<std::string> primaryDisabledReason;
   bool openedInBrowser = false;
   bool isCompact = false;
+  std::optional<UploadCardModel::NotOpened> notOpened;
 
   static UploadCardState of(const UploadCardModel& model);
 };

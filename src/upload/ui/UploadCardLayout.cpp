@@ -43,22 +43,37 @@ std::optional<design::ScreenInfo> noticeScreen(
   return screens.mainScreen();
 }
 
-std::vector<BottomLeftOriginRect> cardColumnFrames(const BottomLeftOriginRect& visibleFrame,
-                                                   const std::vector<Size>& sizes,
-                                                   bool rightToLeft) {
+std::vector<BottomLeftOriginRect> cardColumnFrames(
+    const BottomLeftOriginRect& visibleFrame, const std::vector<Size>& sizes, bool rightToLeft,
+    const std::vector<BottomLeftOriginRect>& keepClear) {
   std::vector<BottomLeftOriginRect> frames;
   double top = visibleFrame.maxY() - kCardScreenMargin;
   for (const auto& size : sizes) {
     if (static_cast<int>(frames.size()) >= kMaximumCardsInColumn) break;
-    frames.push_back({roundedPoint(cornerX(visibleFrame, size.width, rightToLeft)),
-                      roundedPoint(top - size.height), size.width, size.height});
+    const double x = cornerX(visibleFrame, size.width, rightToLeft);
+    // Each move goes strictly down, so this ends.
+    for (bool moved = true; moved;) {
+      moved = false;
+      const BottomLeftOriginRect card{x, top - size.height, size.width, size.height};
+      for (const auto& clear : keepClear) {
+        if (card.intersection(clear)) {
+          top = clear.minY() - kCardGap;
+          moved = true;
+        }
+      }
+    }
+    if (top - size.height < visibleFrame.minY()) break;
+    frames.push_back({roundedPoint(x), roundedPoint(top - size.height), size.width, size.height});
     top -= size.height + kCardGap;
   }
   return frames;
 }
 
 BottomLeftOriginRect noticeFrame(const BottomLeftOriginRect& visibleFrame, Size size,
-                                 bool rightToLeft) {
+                                 bool rightToLeft,
+                                 const std::vector<BottomLeftOriginRect>& keepClear) {
+  const auto placed = cardColumnFrames(visibleFrame, {size}, rightToLeft, keepClear);
+  if (!placed.empty()) return placed.front();
   return {roundedPoint(cornerX(visibleFrame, size.width, rightToLeft)),
           roundedPoint(visibleFrame.maxY() - kCardScreenMargin - size.height), size.width,
           size.height};

@@ -27,13 +27,17 @@ std::optional<design::ScreenInfo> noticeScreen(const design::Screens& screens,
 
 // The frames of a column of cards of these sizes, top to bottom, in the top
 // corner on the tray's side (top left in right-to-left layouts); at most
-// three, the rest get none. Origins are rounded to whole points.
-std::vector<BottomLeftOriginRect> cardColumnFrames(const BottomLeftOriginRect& visibleFrame,
-                                                   const std::vector<Size>& sizes,
-                                                   bool rightToLeft);
+// three, the rest get none. A card that would cover one of `keepClear`
+// (the status item's own window, the Notes panel) goes below it; cards
+// that would then leave the visible frame get none. Origins are rounded to
+// whole points.
+std::vector<BottomLeftOriginRect> cardColumnFrames(
+    const BottomLeftOriginRect& visibleFrame, const std::vector<Size>& sizes, bool rightToLeft,
+    const std::vector<BottomLeftOriginRect>& keepClear = {});
 // Where the notice goes: like the first card (it may cover it).
 BottomLeftOriginRect noticeFrame(const BottomLeftOriginRect& visibleFrame, Size size,
-                                 bool rightToLeft);
+                                 bool rightToLeft,
+                                 const std::vector<BottomLeftOriginRect>& keepClear = {});
 
 // The notice row: mark, 8 apart, then the wrapping text; padded 12 top and
 // bottom, 16 leading and 12 trailing, 360 wide.

@@ -76,11 +76,20 @@ void UploadCardPanels::layout(const std::vector<std::string>& visibleIds) {
     sizes.push_back(panel->window().frame().size());
     column.emplace_back(panel, isNew || !panel->window().isVisible());
   }
-  const auto frames = cardColumnFrames(screen->visibleFrame, sizes, deps_.rightToLeft());
-  for (std::size_t i = 0; i < column.size(); ++i) {
+  const auto frames =
+      cardColumnFrames(screen->visibleFrame, sizes, deps_.rightToLeft(), keepClear());
+  for (std::size_t i = 0; i < column.size() && i < frames.size(); ++i) {
     design::HUDPanelSupport::applyFrame(*column[i].first, frames[i]);
     if (column[i].second) support().present(column[i].first, false, kSlideOffset);
   }
+}
+
+std::vector<BottomLeftOriginRect> UploadCardPanels::keepClear() const {
+  std::vector<BottomLeftOriginRect> frames =
+      deps_.keepClear ? deps_.keepClear() : std::vector<BottomLeftOriginRect>{};
+  if (const auto tray = deps_.trayIconFrame ? deps_.trayIconFrame() : std::nullopt)
+    frames.push_back(*tray);
+  return frames;
 }
 
 bool UploadCardPanels::isOnScreen(const std::string& id) const {
@@ -101,8 +110,8 @@ void UploadCardPanels::showNotice(const std::string& text) {
       noticeScreen(*deps_.screens, deps_.trayIconFrame ? deps_.trayIconFrame() : std::nullopt);
   if (screen) {
     design::HUDPanelSupport::applyFrame(
-        *notice_,
-        noticeFrame(screen->visibleFrame, notice_->window().frame().size(), deps_.rightToLeft()));
+        *notice_, noticeFrame(screen->visibleFrame, notice_->window().frame().size(),
+                              deps_.rightToLeft(), keepClear()));
   }
   support().present(notice_, false, kSlideOffset);
   const auto round = ++noticeRound_;

@@ -29,6 +29,9 @@ class UploadCardPanels : public std::enable_shared_from_this<UploadCardPanels> {
     const design::Screens* screens = nullptr;
     // The tray icon's frame, when it has one on screen.
     std::function<std::optional<BottomLeftOriginRect>()> trayIconFrame;
+    // Windows the cards and the notice leave uncovered besides the tray
+    // icon (the Notes panel).
+    std::function<std::vector<BottomLeftOriginRect>()> keepClear;
     std::function<bool()> rightToLeft = [] { return false; };
     // A card panel (level 3, takes keys, hidden from capture, radius 12,
     // self-sizing) hosting the card of the job with this id.
@@ -62,6 +65,9 @@ class UploadCardPanels : public std::enable_shared_from_this<UploadCardPanels> {
  private:
   explicit UploadCardPanels(Dependencies dependencies) : deps_(std::move(dependencies)) {}
   const design::HUDPanelSupport& support() const;
+  // The status item's frame (its own window when no tray hosts it) and the
+  // dependencies' frames.
+  std::vector<BottomLeftOriginRect> keepClear() const;
 
   Dependencies deps_;
   std::map<std::string, std::shared_ptr<design::DSHUDPanel>> panels_;

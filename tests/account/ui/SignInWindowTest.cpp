@@ -12,6 +12,7 @@ using Phase = SignInFlow::Phase;
 using Kind = SignInBanner::Kind;
 
 TEST(SignInViewState, BannerAndStateTable) {
+  using HandOff = SignInFlow::HandOff;
   struct Case {
     Phase phase;
     std::optional<Notice> notice;
@@ -20,32 +21,99 @@ TEST(SignInViewState, BannerAndStateTable) {
     std::optional<SignInBanner> banner;
     bool caption;
     const char* defaultButton;
+    HandOff handOff = HandOff::opened;
+    std::string hint;
   };
   const SignInBanner offline{Kind::warning, kOfflineBanner, false};
   const auto noticeBanner = [](Notice notice, Kind kind) {
     return SignInBanner{kind, SignInFlow::message(notice), true};
   };
+  const std::string web = "https://app.quendix.test";
+  const std::string opened = signInWaitingHint(web);
   const Case cases[] = {
-      {Phase::idle, std::nullopt, true, false, std::nullopt, false, "Sign in with browser"},
-      {Phase::idle, std::nullopt, false, false, offline, false, "Sign in with browser"},
+      {Phase::idle,
+       std::nullopt,
+       true,
+       false,
+       std::nullopt,
+       false,
+       "Sign in with browser",
+       HandOff::opened,
+       {}},
+      {Phase::idle,
+       std::nullopt,
+       false,
+       false,
+       offline,
+       false,
+       "Sign in with browser",
+       HandOff::opened,
+       {}},
       // A notice hides the offline banner.
-      {Phase::idle, Notice::expired, false, false, noticeBanner(Notice::expired, Kind::warning),
-       false, "Sign in with browser"},
-      {Phase::idle, Notice::rejected, true, false, noticeBanner(Notice::rejected, Kind::error),
-       false, "Sign in with browser"},
-      {Phase::idle, Notice::couldNotSave, true, false,
-       noticeBanner(Notice::couldNotSave, Kind::error), false, "Sign in with browser"},
-      {Phase::waiting, std::nullopt, true, false, std::nullopt, false, "Open browser again"},
-      {Phase::waiting, std::nullopt, false, true, offline, true, "Open browser again"},
+      {Phase::idle,
+       Notice::expired,
+       false,
+       false,
+       noticeBanner(Notice::expired, Kind::warning),
+       false,
+       "Sign in with browser",
+       HandOff::opened,
+       {}},
+      {Phase::idle,
+       Notice::rejected,
+       true,
+       false,
+       noticeBanner(Notice::rejected, Kind::error),
+       false,
+       "Sign in with browser",
+       HandOff::opened,
+       {}},
+      {Phase::idle,
+       Notice::couldNotSave,
+       true,
+       false,
+       noticeBanner(Notice::couldNotSave, Kind::error),
+       false,
+       "Sign in with browser",
+       HandOff::opened,
+       {}},
+      {Phase::waiting, std::nullopt, true, false, std::nullopt, false, "Open browser again",
+       HandOff::opened, opened},
+      {Phase::waiting, std::nullopt, false, true, offline, true, "Open browser again",
+       HandOff::opened, opened},
+      // Nothing is said to be open before the desktop answered; when no
+      // browser took the page, copying its link is the way on.
+      {Phase::waiting, std::nullopt, true, false, std::nullopt, false, "Open browser again",
+       HandOff::opening, SignInFlow::kOpeningBrowserText},
+      {Phase::waiting, std::nullopt, true, false, std::nullopt, false, "Copy sign-in link",
+       HandOff::failed, SignInFlow::kNoBrowserText},
       // The long-wait flag means nothing once idle.
-      {Phase::idle, std::nullopt, true, true, std::nullopt, false, "Sign in with browser"},
+      {Phase::idle,
+       std::nullopt,
+       true,
+       true,
+       std::nullopt,
+       false,
+       "Sign in with browser",
+       HandOff::opened,
+       {}},
+      {Phase::idle,
+       std::nullopt,
+       true,
+       false,
+       std::nullopt,
+       false,
+       "Sign in with browser",
+       HandOff::failed,
+       {}},
   };
   for (const auto& c : cases) {
-    const auto state = signInViewState(c.phase, c.notice, c.online, c.takingLong);
+    const auto state = signInViewState(c.phase, c.notice, c.online, c.takingLong, c.handOff, web);
     EXPECT_EQ(state.banner, c.banner);
     EXPECT_EQ(state.waiting, c.phase == Phase::waiting);
     EXPECT_EQ(state.showsLongWaitCaption, c.caption);
     EXPECT_EQ(state.defaultButton, c.defaultButton);
+    EXPECT_EQ(state.waitingHint, c.hint);
   }
 }
 
@@ -62,12 +130,11 @@ class SignInWindowTest : public AuthFixture {
  protected:
   SignInWindowTest() {
     SignInFlow::Shell shell;
-    shell.openURL = [this](const std::string& url) { opened_.push_back(url); };
+    shell.openURL = [this](const std::string& url, UrlOpener::Done) { opened_.push_back(url); };
     flow_ = std::make_unique<SignInFlow>(auth_, shell, "https://app.quendix.test");
-    model_ = std::make_unique<SignInWindowModel>(
-        *flow_, auth_, online_,
-        SignInWindowModel::Ports{[this] { ++closes_; },
-                                 [this](const std::string& url) { opened_.push_back(url); }});
+    model_ = std::make_unique<SignInWindowModel>(*flow_, auth_, online_,
+                                                 SignInWindowModel::Ports{[this] { ++closes_; }},
+                                                 "https://app.quendix.test");
     observers_ = model_->observe([this] { ++redraws_; });
   }
 

@@ -38,7 +38,8 @@ TEST(PickerPresentationTest, ApplicationRows) {
   auto mail = pickerAppRow(single, 20u, std::nullopt);
   EXPECT_FALSE(pickerShownOpen(single)) << "one window never opens";
   EXPECT_FALSE(mail.hasDisclosure);
-  EXPECT_EQ(mail.detail, "Inbox \u00B7 Minimised");
+  EXPECT_EQ(mail.name, "Inbox") << "a single window is named by its title";
+  EXPECT_EQ(mail.detail, "Mail \u00B7 Minimised");
   EXPECT_EQ(mail.trailing, "800 \u00D7 600");
   EXPECT_EQ(mail.spokenLabel, "Mail, Inbox, 800 \u00D7 600");
   EXPECT_EQ(mail.spokenHint, "Records this window");
@@ -47,6 +48,7 @@ TEST(PickerPresentationTest, ApplicationRows) {
   PickerApp notes{1, "Notes", nullptr, {window(10, "A"), window(11, "B")}, 11};
   PickerVisibleApp closed{notes, notes.windows, false};
   auto row = pickerAppRow(closed, std::nullopt, 10u);
+  EXPECT_EQ(row.name, "Notes");
   EXPECT_EQ(row.detail, "B") << "the best window's title";
   EXPECT_EQ(row.trailing, "2 windows");
   EXPECT_EQ(row.spokenLabel, "Notes, B, 2 windows");
@@ -61,6 +63,10 @@ TEST(PickerPresentationTest, ApplicationRows) {
   EXPECT_EQ(row.disclosureSpokenLabel, "Hide Notes windows");
   EXPECT_FALSE(row.selected) << "an open application's windows carry the highlight";
   EXPECT_FALSE(row.holdsChosen);
+
+  PickerApp untitled{3, "Display-im6.q16", nullptr, {window(30, "")}, 30};
+  row = pickerAppRow({untitled, untitled.windows, false}, std::nullopt, std::nullopt);
+  EXPECT_EQ(row.name, "Display-im6.q16") << "a window without a title keeps its application's name";
 
   notes.bestWindowID.reset();
   row = pickerAppRow({notes, notes.windows, false}, 11u, std::nullopt);

@@ -33,8 +33,8 @@ TEST(LauncherAccessRowTest, LongNoteLeavesTheAllowLinkInPlace) {
   int presses = 0;
   auto* row = new LauncherAccessRow(
       design::HUDIcon::micOff, QStringLiteral("Microphone"),
-      QStringLiteral("Microphone access is off, and this note goes on far beyond the row"),
-      [&] { ++presses; }, &panel);
+      QStringLiteral("Can’t reach PulseAudio, and this note goes on far beyond the row"),
+      QStringLiteral("Check again"), [&] { ++presses; }, &panel);
   layout->addWidget(row);
   panel.show();
 
@@ -44,7 +44,7 @@ TEST(LauncherAccessRowTest, LongNoteLeavesTheAllowLinkInPlace) {
   EXPECT_GE(link.height(), 24);
   EXPECT_LE(row->accessOffText()->geometry().right(), link.left() - 10);
   EXPECT_TRUE(row->accessOffText()->shownText().endsWith(QChar(0x2026)));
-  EXPECT_EQ(row->allowLink()->text(), QStringLiteral("Allow"));
+  EXPECT_EQ(row->allowLink()->text(), QStringLiteral("Check again"));
   EXPECT_EQ(row->allowLink()->textColor(), design::toQColor(HUDPalette::light().link));
 
   row->allowLink()->click();

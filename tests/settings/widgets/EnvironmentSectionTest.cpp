@@ -22,7 +22,13 @@ TEST(EnvironmentSectionTest, PickingFromTheMenuStoresAndPostsAndShowsTheTitle) {
   EnvironmentSection section(std::make_unique<EnvironmentSwitch>(*defaults, center, "127.0.0.1:8787"));
   section.show();
   EXPECT_EQ(section.shownOptions(), (std::vector<std::string>{"production", "local"}));
-  EXPECT_EQ(section.select()->width(), 220);
+  // Every title fits whole: the select is as wide as the longest needs.
+  const auto fitsWhole = [&](const std::string& title) {
+    section.select()->setCurrent(QString::fromStdString(title), std::nullopt);
+    return section.select()->width() >= section.select()->sizeHint().width();
+  };
+  EXPECT_GE(section.select()->width(), 220);
+  EXPECT_TRUE(fitsWhole("Development (127.0.0.1:8787)"));
 
   QStringList titles;
   auto pick = [&](int index) {

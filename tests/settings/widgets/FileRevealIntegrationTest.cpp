@@ -50,8 +50,13 @@ TEST(DesktopFileReveal, AsksTheFileManagerAndOpensTheFoldersWhenNoneAnswers) {
   QCoreApplication app(argc, argv);
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs the test environment's bus";
 
-  std::vector<fs::path> opened;
-  DesktopFileReveal reveal([&](const fs::path& folder) { opened.push_back(folder); });
+  std::vector<fs::path> opened, notOpened;
+  // The desktop's opener answers at once: it finds nothing to open a folder with.
+  DesktopFileReveal reveal([&](const fs::path& folder, std::function<void(bool)> done) {
+    opened.push_back(folder);
+    done(false);
+  });
+  const auto sayNotOpened = [&](const fs::path& folder) { notOpened.push_back(folder); };
 
   auto server = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fm"));
   FakeFileManager manager;
@@ -59,19 +64,21 @@ TEST(DesktopFileReveal, AsksTheFileManagerAndOpensTheFoldersWhenNoneAnswers) {
       server.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager));
   ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
-  reveal.reveal({"/data/recordings/one", "/data/recordings/two words"});
+  reveal.reveal({"/data/recordings/one", "/data/recordings/two words"}, sayNotOpened);
   ASSERT_TRUE(pumpUntil([&] { return !manager.calls.empty(); }));
   EXPECT_EQ(manager.calls[0], (QStringList{QStringLiteral("file:///data/recordings/one"),
                                            QStringLiteral("file:///data/recordings/two%20words")}));
   pumpUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(notOpened.empty());
 
   server.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
   server.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
   QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
-  reveal.reveal({"/data/dev/app.log", "/data/dev/app.log.1"});
+  reveal.reveal({"/data/dev/app.log", "/data/dev/app.log.1"}, sayNotOpened);
   ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }));
   EXPECT_EQ(opened, std::vector<fs::path>{"/data/dev"});
+  EXPECT_EQ(notOpened, std::vector<fs::path>{"/data/dev"}) << "said once, naming the folder";
 }
 
 }  // namespace

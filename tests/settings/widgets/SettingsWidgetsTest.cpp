@@ -332,13 +332,13 @@ TEST(PaneViews, AFailedLoginWriteKeepsTheSwitchUntilThePaneIsBuiltAgain) {
 TEST(PaneViews, AdvancedDisablesShowInFinderWithNothingWaiting) {
   MainLoop loop;
   struct NoReveal final : FileReveal {
-    void reveal(const std::vector<std::filesystem::path>&) override {}
+    void reveal(const std::vector<std::filesystem::path>&, NotOpened) override {}
   } reveal;
   std::vector<std::filesystem::path> pending;
   std::function<void()> changed;
   AdvancedPaneView pane(
       std::make_unique<AdvancedPaneModel>(
-          reveal, AdvancedPaneModel::Actions{{}, [&] { return pending; }, {}, {}}),
+          reveal, AdvancedPaneModel::Actions{{}, [&] { return pending; }, {}, {}, {}}),
       nullptr, nullptr, [&](std::function<void()> onChange) {
         changed = std::move(onChange);
         return std::vector<Subscription>{};
@@ -362,7 +362,7 @@ struct PaneServicesFixture {
     void stopObserving() override {}
   } permissions;
   struct NoReveal final : FileReveal {
-    void reveal(const std::vector<std::filesystem::path>&) override {}
+    void reveal(const std::vector<std::filesystem::path>&, NotOpened) override {}
   } reveal;
   FakeUpdates updates;
   Published<bool> online{true};

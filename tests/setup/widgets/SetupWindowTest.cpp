@@ -33,7 +33,10 @@ class SetupWindowTest : public AuthFixture, protected SetupSourceValues {
   SetupWindowTest() {
     statuses_.set({{P::screenRecording, S::notAllowed}});
     SignInFlow::Shell shell;
-    shell.openURL = [this](const std::string& url) { browser_.push_back(url); };
+    shell.openURL = [this](const std::string& url, UrlOpener::Done done) {
+      browser_.push_back(url);
+      done(true);
+    };
     shell.isSignInWindowVisible = [] { return false; };
     shell.isSetupWindowVisible = [this] { return controller_ && controller_->isVisible(); };
     shell.didSignIn = [this](SignInFlow::Origin) {

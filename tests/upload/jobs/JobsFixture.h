@@ -13,6 +13,7 @@
 
 #include "api/APIError.h"
 #include "foundation/Clock.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/MainLoop.h"
 #include "support/LogCapture.h"
 #include "upload/jobs/UploadCardController.h"
@@ -47,6 +48,8 @@ struct World {
   std::vector<std::string> reports;
   std::vector<std::string> announcements;
   std::vector<std::string> opened;
+  // Whether the desktop takes the pages and folders it is handed.
+  bool desktopOpens = true;
   std::vector<std::string> copied;
   std::vector<std::string> removedCopies;
   std::vector<std::string> cancelled;
@@ -175,10 +178,17 @@ inline std::shared_ptr<UploadJobEnvironment> fakeEnvironment(const std::shared_p
   env->endUploadActivity = locked([](World& w) { --w.activity; });
   env->announce = locked(
       [](World& w, const std::string& text, bool) { w.announcements.push_back(text); });
-  env->openURL = locked([](World& w, const std::string& url) { w.opened.push_back(url); });
+  // The desktop answers later, on the main queue, as the program's opener does.
+  env->openURL = locked([](World& w, const std::string& url, std::function<void(bool)> done) {
+    w.opened.push_back(url);
+    DispatchQueue::main().async([done, opens = w.desktopOpens] { done(opens); });
+  });
   env->copyToPasteboard =
       locked([](World& w, const std::string& text) { w.copied.push_back(text); });
-  env->showFile = locked([](World& w, const auto& file) { w.shownFiles.push_back(file); });
+  env->showFile = locked([](World& w, const auto& file, std::function<void(bool)> done) {
+    w.shownFiles.push_back(file);
+    DispatchQueue::main().async([done, opens = w.desktopOpens] { done(opens); });
+  });
   env->setAppUploadProgress =
       locked([](World& w, std::optional<double> progress) { w.appProgress.push_back(progress); });
   env->addRecentRecording = locked([](World& w, const std::string& id, const std::string& title,

@@ -366,5 +366,30 @@ TEST_F(JobsTest, ACardThatIsDoneGoesAfterFourSecondsOrTwoWhenTheEditorOpened) {
   EXPECT_FALSE(controller->job("rec-2"));
 }
 
+TEST_F(JobsTest, WhatTheDesktopDoesNotOpenStaysOnTheCardWithTheWayOn) {
+  using NotOpened = UploadCardModel::NotOpened;
+  world->openWhenUploaded = true;
+  world->desktopOpens = false;
+  auto job = upload("rec-1");
+  settle(job);
+  EXPECT_FALSE(job->card().openedInBrowser.value()) << "no browser took the editor";
+  EXPECT_EQ(job->card().notOpened.value(), (NotOpened{NotOpened::Kind::editor, {}}));
+  advance(30s);
+  ASSERT_TRUE(controller->job("rec-1")) << "the card stays until it is closed";
+  job->card().onCopyLink();
+  EXPECT_TRUE(job->card().linkCopied.value());
+  EXPECT_EQ(world->read(&World::copied).size(), 1u);
+
+  // The folder the desktop did not show is named; a later open that works
+  // takes back what was said of it.
+  job->card().onShowFiles();
+  settle(job);
+  EXPECT_EQ(job->card().notOpened.value(), (NotOpened{NotOpened::Kind::folder, "/tmp"}));
+  world->desktopOpens = true;
+  job->card().onShowFiles();
+  settle(job);
+  EXPECT_EQ(job->card().notOpened.value(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quendix::test

@@ -41,6 +41,31 @@ TEST(UploadCardLayout, CardsStackInTheTopCornerOfTheTraysScreen) {
             (BottomLeftOriginRect{2828, 738, 360, 50}));
 }
 
+TEST(UploadCardLayout, CardsGoBelowTheStatusItemsWindowAndAroundTheNotesPanel) {
+  // A 1920 × 1080 screen without panels: the status item is its own window
+  // in the top right corner, the Notes panel below it.
+  const BottomLeftOriginRect visible{0, 0, 1920, 1080};
+  const BottomLeftOriginRect statusItem{1880, 1048, 36, 28};
+  const BottomLeftOriginRect notes{1560, 500, 340, 400};
+  const std::vector<Size> sizes = {{360, 100}, {360, 100}, {360, 100}};
+
+  const auto frames = cardColumnFrames(visible, sizes, false, {statusItem, notes});
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0], (BottomLeftOriginRect{1548, 1048 - 8 - 100, 360, 100}));
+  EXPECT_EQ(frames[1].maxY(), 500 - 8) << "below the Notes panel, not over its header";
+  for (const auto& frame : frames) {
+    EXPECT_FALSE(frame.intersection(statusItem).has_value());
+    EXPECT_FALSE(frame.intersection(notes).has_value());
+  }
+  // Cards with no room left below get no frame.
+  const BottomLeftOriginRect tallNotes{1560, 0, 340, 900};
+  EXPECT_EQ(cardColumnFrames(visible, sizes, false, {statusItem, tallNotes}).size(), 1u);
+  // A frame elsewhere on the screen moves nothing.
+  EXPECT_EQ(cardColumnFrames(visible, sizes, false, {BottomLeftOriginRect{0, 0, 200, 200}}),
+            cardColumnFrames(visible, sizes, false));
+  EXPECT_EQ(noticeFrame(visible, {360, 50}, false, {statusItem}).maxY(), 1048 - 8);
+}
+
 TEST(UploadCardLayout, TrackFillClampsAndKeepsItsNub) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {

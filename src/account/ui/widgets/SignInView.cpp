@@ -18,7 +18,6 @@
 #include "design/widgets/Toasts.h"
 #include "foundation/NeverDestroyed.h"
 #include "platform/appearance/AppearanceSource.h"
-#include "platform/system_info/UrlOpener.h"
 #include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/ShellHiddenShortcut.h"
 
@@ -58,7 +57,9 @@ SignInView::SignInView(std::shared_ptr<SignInWindowModel> model, std::string web
 }
 
 void SignInView::pressDefault() {
-  if (state_.waiting) {
+  if (state_.offersCopyFirst) {
+    model_->flow().copyLink();
+  } else if (state_.waiting) {
     model_->openBrowserAgain();
   } else {
     model_->signIn(false);
@@ -126,8 +127,11 @@ void SignInView::rebuild() {
     main->addWidget(holder);
     main->addWidget(text("Finish signing in in your browser", 16, FontWeight::semibold,
                          ColorToken::foreground, body_));
-    main->addWidget(text(QString::fromStdString(signInWaitingHint(webBase_)), 14,
-                         FontWeight::regular, ColorToken::mutedForeground, body_));
+    auto* hint =
+        text(QString::fromStdString(state_.waitingHint), 14, FontWeight::regular,
+             state_.offersCopyFirst ? ColorToken::foreground : ColorToken::mutedForeground, body_);
+    hint->setObjectName(QStringLiteral("signInWaitingHint"));
+    main->addWidget(hint);
     if (state_.showsLongWaitCaption) {
       main->addWidget(
           text(kLongWaitCaption, 12, FontWeight::regular, ColorToken::mutedForeground, body_));
@@ -135,18 +139,23 @@ void SignInView::rebuild() {
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     row->addStretch(1);
+    const auto copyLink = [this] { model_->flow().copyLink(); };
+    if (state_.offersCopyFirst)
+      row->addWidget(new DSButton("Copy sign-in link", {ButtonVariant::primary, Size::md, false},
+                                  copyLink, body_));
     row->addWidget(new DSButton(
-        "Open browser again", {ButtonVariant::primary, Size::md, false},
+        "Open browser again",
+        {state_.offersCopyFirst ? ButtonVariant::outline : ButtonVariant::primary, Size::md, false},
         [this] { model_->openBrowserAgain(); }, body_));
     row->addWidget(new DSButton(
         "Cancel", {ButtonVariant::outline, Size::md, false}, [this] { model_->cancel(); }, body_));
     row->addStretch(1);
     main->addSpacing(4);
     main->addLayout(row);
-    main->addWidget(new DSButton(
-                        "Copy sign-in link", {ButtonVariant::ghost, Size::sm, false},
-                        [this] { model_->flow().copyLink(); }, body_),
-                    0, Qt::AlignHCenter);
+    if (!state_.offersCopyFirst)
+      main->addWidget(new DSButton("Copy sign-in link", {ButtonVariant::ghost, Size::sm, false},
+                                   copyLink, body_),
+                      0, Qt::AlignHCenter);
   }
   main->addStretch(1);
   stack->addLayout(main, 1);
@@ -158,12 +167,12 @@ SignInWindowController& qtSignInWindowController(QtShellToasts* toasts,
     static SignInWindowController* self = nullptr;
     SignInWindowController::Dependencies deps;
     deps.makeWindow = [toasts, announcer] {
-      auto model = std::make_shared<SignInWindowModel>(
-          SignInFlow::shared(), AuthService::shared(), NetworkStatus::shared().isOnline(),
-          SignInWindowModel::Ports{[] {
-                                     if (self) self->closeWindow();
-                                   },
-                                   [](const std::string& url) { UrlOpener::system()->open(url); }});
+      auto model = std::make_shared<SignInWindowModel>(SignInFlow::shared(), AuthService::shared(),
+                                                       NetworkStatus::shared().isOnline(),
+                                                       SignInWindowModel::Ports{[] {
+                                                         if (self) self->closeWindow();
+                                                       }},
+                                                       APIEnvironment::shared()->webBase());
       // Made once with the window and kept with it for the process.
       static design::RecordingAnnouncer quiet;
       auto* center = new design::ToastCenter(announcer ? *announcer : quiet, 3);

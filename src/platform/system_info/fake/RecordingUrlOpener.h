@@ -1,31 +1,60 @@
 #pragma once
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "foundation/DispatchQueue.h"
 #include "platform/system_info/UrlOpener.h"
 
 namespace quendix {
 
-// Remembers the addresses it was asked to open (those the rule allows,
-// loopback http included) instead of starting a browser. Thread-safe.
+// Remembers the addresses (those the rule allows, loopback http included)
+// and folders it was asked to open instead of starting a browser or a file
+// manager, and answers on the main queue that the desktop took them, or
+// refused them after `setAccepts(false)`. Thread-safe.
 class RecordingUrlOpener final : public UrlOpener {
  public:
-  bool open(const std::string& url) override {
-    if (!isOpenable(url, /*allowLoopbackHttp=*/true)) return false;
+  using UrlOpener::open;
+  bool open(const std::string& url, Done done) override {
+    if (!isOpenable(url, /*allowLoopbackHttp=*/true)) {
+      answer(std::move(done), false);
+      return false;
+    }
     std::lock_guard lock(mutex_);
     opened_.push_back(url);
+    answer(std::move(done), accepts_);
     return true;
+  }
+  bool openFolder(const std::filesystem::path& folder, Done done) override {
+    std::lock_guard lock(mutex_);
+    folders_.push_back(folder);
+    answer(std::move(done), accepts_);
+    return true;
+  }
+  void setAccepts(bool accepts) {
+    std::lock_guard lock(mutex_);
+    accepts_ = accepts;
   }
   std::vector<std::string> opened() const {
     std::lock_guard lock(mutex_);
     return opened_;
   }
+  std::vector<std::filesystem::path> folders() const {
+    std::lock_guard lock(mutex_);
+    return folders_;
+  }
 
  private:
+  static void answer(Done done, bool accepted) {
+    if (done) DispatchQueue::main().async([done = std::move(done), accepted] { done(accepted); });
+  }
+
   mutable std::mutex mutex_;
+  bool accepts_ = true;
   std::vector<std::string> opened_;
+  std::vector<std::filesystem::path> folders_;
 };
 
 }  // namespace quendix

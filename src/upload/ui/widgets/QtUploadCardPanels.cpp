@@ -12,10 +12,12 @@ namespace quendix {
 
 std::shared_ptr<UploadCardPanels> attachQtUploadCardPanels(
     UploadCardController& controller,
-    std::function<std::optional<BottomLeftOriginRect>()> trayIconFrame) {
+    std::function<std::optional<BottomLeftOriginRect>()> trayIconFrame,
+    std::function<std::vector<BottomLeftOriginRect>()> keepClear) {
   UploadCardPanels::Dependencies deps;
   deps.screens = &design::QtScreens::shared();
   deps.trayIconFrame = std::move(trayIconFrame);
+  deps.keepClear = std::move(keepClear);
   deps.rightToLeft = [] { return QGuiApplication::layoutDirection() == Qt::RightToLeft; };
   std::weak_ptr<UploadCardController> weak = controller.shared_from_this();
   deps.makeCardPanel = [weak](const std::string& id) {

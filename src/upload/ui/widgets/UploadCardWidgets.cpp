@@ -143,6 +143,7 @@ UploadCardWidget::UploadCardWidget(UploadCardModel& model, std::weak_ptr<const v
   subscriptions_.push_back(model_.isConfirmingDelete.subscribeToChanges(redraw));
   subscriptions_.push_back(model_.primaryDisabledReason.subscribeToChanges(redraw));
   subscriptions_.push_back(model_.openedInBrowser.subscribeToChanges(redraw));
+  subscriptions_.push_back(model_.notOpened.subscribeToChanges(redraw));
   subscriptions_.push_back(model_.isCompact.subscribeToChanges(redraw));
   rebuild();
 }

@@ -18,11 +18,11 @@ class SignInViewTest : public AuthFixture {
  protected:
   SignInViewTest() {
     SignInFlow::Shell shell;
-    shell.openURL = [](const std::string&) {};
+    shell.openURL = [](const std::string&, UrlOpener::Done) {};
     flow_ = std::make_unique<SignInFlow>(auth_, shell, "https://app.quendix.test");
     model_ = std::make_shared<SignInWindowModel>(
-        *flow_, auth_, online_,
-        SignInWindowModel::Ports{[this] { window_.hide(); }, [](const std::string&) {}});
+        *flow_, auth_, online_, SignInWindowModel::Ports{[this] { window_.hide(); }},
+        "https://app.quendix.test");
     view_ = new SignInView(model_, "https://app.quendix.test", &window_);
     window_.resize(420, 380);
     view_->resize(420, 380);
