@@ -130,6 +130,14 @@ Program::~Program() {
   shellServices_->detach();
 }
 
+// Called while the members are made: the commands reach them only when run.
+Program::Commands Program::commands() {
+  return {.showLauncher = [this] { launcher_->show(); },
+          .requestQuit = [this] { quit_->requestQuit(); },
+          .signIn = [this] { shell_->signIn(false); },
+          .switchAccount = [this] { shell_->signIn(true); }};
+}
+
 void Program::note(std::string record, std::vector<std::string> missing) {
   records_.push_back({std::move(record), std::move(missing)});
 }
@@ -146,7 +154,7 @@ void Program::buildFoundation() {
   presenter_.emplace();
   alert_.emplace(*presenter_);
   confirm_.emplace(*presenter_, *announcer_, UrlOpener::system(),
-                   ShellConfirm::Actions{.switchAccount = [this] { shell_->signIn(true); },
+                   ShellConfirm::Actions{.switchAccount = commands_.switchAccount,
                                          .signOut = [] { AuthService::shared().signOut(); }});
   theme_.emplace(AppearanceSource::system(), design::HUDContrast::shared());
   toasts_.emplace(*announcer_);
@@ -158,7 +166,7 @@ void Program::buildRecordingSurfaces() {
 }
 
 void Program::buildUpdates() {
-  updaterOptions_.requestQuit = [this] { quit_->requestQuit(); };
+  updaterOptions_.requestQuit = commands_.requestQuit;
   updater_.emplace(updaterPorts());
   updateWindow_ = std::make_unique<UpdateWindow>(*updater_, &platform_.defaults);
   // Made with the updater (it follows it from its creation), before the
@@ -188,6 +196,7 @@ void Program::buildRecording() {
                            .controls = &bar_->controls(),
                            .start = &*startServices_},
                           *hud_, *launcher_);
+  note("DeviceRecordingServices", launcher_->deviceRecordingPortsMissing());
 
   ShortcutManager::Actions keys;
   keys.isRecordingLifecycle = isRecordingLifecycle;
@@ -195,7 +204,7 @@ void Program::buildRecording() {
     return RecordingSessionCenter::shared().currentPhase() == RecordingSession::Phase::paused;
   };
   keys.isLauncherShown = [this] { return launcher_->isShown(); };
-  keys.showLauncher = [this] { launcher_->show(); };
+  keys.showLauncher = commands_.showLauncher;
   keys.startFromLauncher = [this] { launcher_->start(); };
   keys.completeRecording = [] { offMain([] { RecordingManager::shared().completeRecording(); }); };
   keys.pauseRecording = [] { offMain([] { RecordingManager::shared().pauseRecording(); }); };
@@ -203,6 +212,7 @@ void Program::buildRecording() {
   hud::bindShortcutBarActions(keys, bar_->controller());
   keys.toggleSpeakerNotes = [this] { hud_->notes().toggle(); };
   keys_ = keys;
+  note("ShortcutManager::Actions", keys.missing());
   shortcuts_.emplace(platform_.defaults, platform_.hotKeys, std::move(keys));
 }
 
@@ -210,8 +220,10 @@ void Program::buildShellState() {
   auto stateServices = engineAppStateServices(&*shortcuts_);
   stateServices.updateRequired = &updater_->isUpdateRequired;
   model_.emplace(std::move(stateServices), *announcer_);
-  links_.emplace(engineUrlSchemeActions(*alert_, [this] { launcher_->show(); }));
-  quit_.emplace(quitPorts());
+  links_.emplace(engineUrlSchemeActions(*alert_, commands_.showLauncher));
+  auto ports = quitPorts();
+  note("QuitDecision::Ports", ports.missing());
+  quit_.emplace(std::move(ports));
 }
 
 void Program::buildSettings() {
@@ -234,7 +246,7 @@ void Program::buildSettings() {
       [this](const std::string& url) { confirm_->openURL(url); },
       [this] { settingsWindow_->show(settings::SettingsSection::account); },
       [this](std::function<void()> onClose) { playTour(std::move(onClose)); },
-      [this] { launcher_->show(); }, [this] { resumeStoredUploadsAndShowCards(); },
+      commands_.showLauncher, [this] { resumeStoredUploadsAndShowCards(); },
       [this](const std::filesystem::path& file) { showFile(file); }});
   note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
 
@@ -285,9 +297,9 @@ void Program::connectProcess(SingleInstance& instance) {
     char drained[16];
     while (::read(signalPipe[0], drained, sizeof drained) > 0) {
     }
-    quit_->requestQuit();
+    commands_.requestQuit();
   });
-  quitKey_ = std::make_unique<QuitKeyFilter>([this] { quit_->requestQuit(); });
+  quitKey_ = std::make_unique<QuitKeyFilter>(commands_.requestQuit);
   application_.installEventFilter(quitKey_.get());
   QObject::connect(&application_, &QGuiApplication::commitDataRequest,
                    [this](QSessionManager& manager) {

@@ -119,6 +119,7 @@ void installProgramRecording(RecordingManager::Neighbours neighbours, ProgramRec
   static NeverDestroyed<Program> program(hud);
   neighbours.tracks = &program->assembly->tracks();
   RecordingManager::installNeighbours(neighbours);
+  launcher.connectRecordings(*program->assembly);
 
   RecordingResourceManager::setAIInferenceCanceller([] { program->assembly->cancelAIInference(); });
   RecordingResourceManager::setLiveControlsRemover([&hud] {

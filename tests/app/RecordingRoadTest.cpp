@@ -22,20 +22,9 @@ using namespace std::chrono_literals;
 using road::countRequests;
 using road::eventNear;
 using road::run;
+using road::storedAudioLoudness;
 using road::storedJson;
 using road::visibleWindow;
-
-// The loudness (dBFS) of a stored audio file, or nothing when it is not
-// stored or has no audio.
-std::optional<double> storedAudioLoudness(const std::string& name) {
-  const auto file = road::storedObject(name);
-  if (!file) return std::nullopt;
-  const auto volume = run("ffmpeg -hide_banner -nostats -i '" + file->string() +
-                          "' -af volumedetect -f null - 2>&1 | sed -n 's/.*mean_volume: "
-                          "\\(-\\?[0-9.]*\\) dB.*/\\1/p'");
-  if (volume.empty()) return std::nullopt;
-  return std::stod(volume);
-}
 
 class RecordingRoad : public road::RoadTest {
  protected:
