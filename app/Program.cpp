@@ -167,7 +167,9 @@ void Program::buildRecordingSurfaces() {
 
 void Program::buildUpdates() {
   updaterOptions_.requestQuit = commands_.requestQuit;
-  updater_.emplace(updaterPorts());
+  auto ports = updaterPorts();
+  note("AppUpdaterPorts", ports.missing());
+  updater_.emplace(std::move(ports));
   updateWindow_ = std::make_unique<UpdateWindow>(*updater_, &platform_.defaults);
   // Made with the updater (it follows it from its creation), before the
   // settings that read it.
@@ -191,11 +193,12 @@ void Program::buildRecording() {
                              [this] { launcher_->hide(); },
                              [this] { onboarding_->setup().show(std::nullopt); });
                        }});
-  installProgramRecording({.services = programRecordingServices(),
-                           .countdown = &hud_->countdownCard(),
-                           .controls = &bar_->controls(),
-                           .start = &*startServices_},
-                          *hud_, *launcher_);
+  note("RecordingManager::Neighbours",
+       installProgramRecording({.services = programRecordingServices(),
+                                .countdown = &hud_->countdownCard(),
+                                .controls = &bar_->controls(),
+                                .start = &*startServices_},
+                               *hud_, *launcher_));
   note("DeviceRecordingServices", launcher_->deviceRecordingPortsMissing());
 
   ShortcutManager::Actions keys;

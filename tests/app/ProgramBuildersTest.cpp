@@ -54,7 +54,8 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
                                    "ProgramLauncher::Shell", "AppDelegate::Steps",
                                    "UploadJobEnvironment::ProgramShell",
                                    "DeviceRecordingServices", "ShortcutManager::Actions",
-                                   "QuitDecision::Ports"));
+                                   "QuitDecision::Ports", "RecordingManager::Neighbours",
+                                   "AppUpdaterPorts"));
 }
 
 }  // namespace
