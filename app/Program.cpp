@@ -254,6 +254,8 @@ void Program::buildSettings() {
   note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
 
   settingsServices_.emplace(settingsServices());
+  note("settings::AccountPaneModel::Actions", settingsServices_->accountActions.missing());
+  note("settings::AdvancedPaneModel::Actions", settingsServices_->advancedActions.missing());
   settingsWindow_.emplace(settings::SettingsWindowController::Dependencies{
       [this](settings::SettingsNavigation& navigation) {
         auto window = settings::makeSettingsWindow(

@@ -62,6 +62,7 @@ settings::AdvancedPaneModel::Actions Program::advancedActions() {
     return folders;
   };
   advancedActions.runSetupAgain = [this] { onboarding_->setup().show(std::nullopt); };
+  advancedActions.watchTour = [this] { playTour(); };
   return advancedActions;
 }
 

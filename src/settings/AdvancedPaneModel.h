@@ -61,6 +61,9 @@ class AdvancedPaneModel {
     std::function<void()> runSetupAgain;
     // Opens the tour and plays it.
     std::function<void()> watchTour;
+
+    // The names of the members left unset: a program gives every one.
+    std::vector<std::string> missing() const;
   };
 
   AdvancedPaneModel(FileReveal& reveal, Actions actions);

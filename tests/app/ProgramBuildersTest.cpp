@@ -55,7 +55,8 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
                                    "UploadJobEnvironment::ProgramShell",
                                    "DeviceRecordingServices", "ShortcutManager::Actions",
                                    "QuitDecision::Ports", "RecordingManager::Neighbours",
-                                   "AppUpdaterPorts"));
+                                   "AppUpdaterPorts", "settings::AccountPaneModel::Actions",
+                                   "settings::AdvancedPaneModel::Actions"));
 }
 
 }  // namespace
