@@ -132,6 +132,14 @@ Program::~Program() {
   shellServices_->detach();
 }
 
+// Called while the members are made: the commands reach them only when run.
+Program::Commands Program::commands() {
+  return {.showLauncher = [this] { launcher_->show(); },
+          .requestQuit = [this] { quit_->requestQuit(); },
+          .signIn = [this] { shell_->signIn(false); },
+          .switchAccount = [this] { shell_->signIn(true); }};
+}
+
 void Program::note(std::string record, std::vector<std::string> missing) {
   records_.push_back({std::move(record), std::move(missing)});
 }
@@ -148,7 +156,7 @@ void Program::buildFoundation() {
   presenter_.emplace();
   alert_.emplace(*presenter_);
   confirm_.emplace(*presenter_, *announcer_, UrlOpener::system(),
-                   ShellConfirm::Actions{.switchAccount = [this] { shell_->signIn(true); },
+                   ShellConfirm::Actions{.switchAccount = commands_.switchAccount,
                                          .signOut = [] { AuthService::shared().signOut(); }});
   theme_.emplace(AppearanceSource::system(), design::HUDContrast::shared());
   toasts_.emplace(*announcer_);
@@ -162,8 +170,10 @@ void Program::buildRecordingSurfaces() {
 }
 
 void Program::buildUpdates() {
-  updaterOptions_.requestQuit = [this] { quit_->requestQuit(); };
-  updater_.emplace(updaterPorts());
+  updaterOptions_.requestQuit = commands_.requestQuit;
+  auto ports = updaterPorts();
+  note("AppUpdaterPorts", ports.missing());
+  updater_.emplace(std::move(ports));
   updateWindow_ = std::make_unique<UpdateWindow>(*updater_, &platform_.defaults);
   // Made with the updater (it follows it from its creation), before the
   // settings that read it.
@@ -187,11 +197,13 @@ void Program::buildRecording() {
                              [this] { launcher_->hide(); },
                              [this] { onboarding_->setup().show(std::nullopt); });
                        }});
-  installProgramRecording({.services = programRecordingServices(),
-                           .countdown = &hud_->countdownCard(),
-                           .controls = &bar_->controls(),
-                           .start = &*startServices_},
-                          *hud_, *launcher_);
+  note("RecordingManager::Neighbours",
+       installProgramRecording({.services = programRecordingServices(),
+                                .countdown = &hud_->countdownCard(),
+                                .controls = &bar_->controls(),
+                                .start = &*startServices_},
+                               *hud_, *launcher_));
+  note("DeviceRecordingServices", launcher_->deviceRecordingPortsMissing());
 
   ShortcutManager::Actions keys;
   keys.isRecordingLifecycle = isRecordingLifecycle;
@@ -199,7 +211,7 @@ void Program::buildRecording() {
     return RecordingSessionCenter::shared().currentPhase() == RecordingSession::Phase::paused;
   };
   keys.isLauncherShown = [this] { return launcher_->isShown(); };
-  keys.showLauncher = [this] { launcher_->show(); };
+  keys.showLauncher = commands_.showLauncher;
   keys.startFromLauncher = [this] { launcher_->start(); };
   keys.completeRecording = [] { offMain([] { RecordingManager::shared().completeRecording(); }); };
   keys.pauseRecording = [] { offMain([] { RecordingManager::shared().pauseRecording(); }); };
@@ -207,6 +219,7 @@ void Program::buildRecording() {
   hud::bindShortcutBarActions(keys, bar_->controller());
   keys.toggleSpeakerNotes = [this] { hud_->notes().toggle(); };
   keys_ = keys;
+  note("ShortcutManager::Actions", keys.missing());
   shortcuts_.emplace(platform_.defaults, platform_.hotKeys, std::move(keys));
 }
 
@@ -214,8 +227,10 @@ void Program::buildShellState() {
   auto stateServices = engineAppStateServices(&*shortcuts_);
   stateServices.updateRequired = &updater_->isUpdateRequired;
   model_.emplace(std::move(stateServices), *announcer_);
-  links_.emplace(engineUrlSchemeActions(*alert_, [this] { launcher_->show(); }));
-  quit_.emplace(quitPorts());
+  links_.emplace(engineUrlSchemeActions(*alert_, commands_.showLauncher));
+  auto ports = quitPorts();
+  note("QuitDecision::Ports", ports.missing());
+  quit_.emplace(std::move(ports));
 }
 
 void Program::buildSettings() {
@@ -238,13 +253,15 @@ void Program::buildSettings() {
       [this](const std::string& url) { confirm_->openURL(url); },
       [this] { settingsWindow_->show(settings::SettingsSection::account); },
       [this](std::function<void()> onClose) { playTour(std::move(onClose)); },
-      [this] { launcher_->show(); }, [this] { resumeStoredUploadsAndShowCards(); },
+      commands_.showLauncher, [this] { resumeStoredUploadsAndShowCards(); },
       [this](const std::filesystem::path& file, std::function<void(bool)> done) {
         showFile(file, [done](const std::filesystem::path&) { done(false); });
       }});
   note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
 
   settingsServices_.emplace(settingsServices());
+  note("settings::AccountPaneModel::Actions", settingsServices_->accountActions.missing());
+  note("settings::AdvancedPaneModel::Actions", settingsServices_->advancedActions.missing());
   settingsWindow_.emplace(settings::SettingsWindowController::Dependencies{
       [this](settings::SettingsNavigation& navigation) {
         auto window = settings::makeSettingsWindow(
@@ -291,9 +308,9 @@ void Program::connectProcess(SingleInstance& instance) {
     char drained[16];
     while (::read(signalPipe[0], drained, sizeof drained) > 0) {
     }
-    quit_->requestQuit();
+    commands_.requestQuit();
   });
-  quitKey_ = std::make_unique<QuitKeyFilter>([this] { quit_->requestQuit(); });
+  quitKey_ = std::make_unique<QuitKeyFilter>(commands_.requestQuit);
   application_.installEventFilter(quitKey_.get());
   QObject::connect(&application_, &QGuiApplication::commitDataRequest,
                    [this](QSessionManager& manager) {

@@ -132,9 +132,20 @@ class Program {
   void playTour(std::function<void()> onClose = {});
   void note(std::string record, std::vector<std::string> missing);
 
+  // The intents that several records ask for, one command each: the records
+  // hand on the same command.
+  struct Commands {
+    std::function<void()> showLauncher;
+    std::function<void()> requestQuit;
+    std::function<void()> signIn;
+    std::function<void()> switchAccount;
+  };
+  Commands commands();
+
   QApplication& application_;
   Platform platform_;
   std::vector<RecordCheck> records_;
+  const Commands commands_ = commands();
   std::shared_ptr<ShellServices> shellServices_;
 
   // Foundation: voice, alerts, questions, theme and toasts.

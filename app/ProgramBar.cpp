@@ -98,11 +98,11 @@ ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
                        design::HUDTheme& theme, Ports ports)
     : screens_([cache = std::make_shared<DisplayCache>()] { return cache->displays(); }) {
   RecordingBarController::Neighbours neighbours;
-  if (ports.connectNeighbours) ports.connectNeighbours(neighbours);
+  ports.connectNeighbours(neighbours);
   controller_ = RecordingBarController::make(
       {defaults, announcer, screens_,
        titledBarWindows(hud::recordingBarWindows(
-           ports.bindings, theme,
+           ports.bindings.get(), theme,
            [] {
              if (auto bar = RecordingBarController::shared()) bar->windowDidMove();
            },
@@ -115,19 +115,17 @@ ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
   RecordingBarController::installShared(controller_);
 
   hud::HUDRecordingControls::Overlays overlays;
-  overlays.hideLauncher = [hide = ports.hideLauncher](bool) {
-    if (hide) hide();
-  };
+  overlays.hideLauncher = [hide = ports.hideLauncher](bool) { hide(); };
   overlays.windowNumber = [](const design::DSHUDPanel& panel) -> std::optional<std::uint32_t> {
     const auto* qt = dynamic_cast<const design::QtPanelWindow*>(&panel.window());
     if (!qt || !qt->widget()) return std::nullopt;
     return static_cast<std::uint32_t>(qt->widget()->winId());
   };
-  if (ports.connectOverlays) ports.connectOverlays(overlays);
+  ports.connectOverlays(overlays);
   controls_ = std::make_unique<hud::HUDRecordingControls>(controller_, std::move(overlays));
   sessionEnds_ = hud::observeSessionEnds(RecordingSessionCenter::shared(), controller_);
   RecordingTimeLimitMonitor::shared().setEnvironment(std::make_shared<TimeLimitEnvironment>(
-      controller_, announcer, std::move(ports.completeRecording)));
+      controller_, announcer, ports.completeRecording.get()));
 }
 
 // The bar's windows go while the application still exists, not with the

@@ -9,6 +9,7 @@
 #include "recording_hud/RecordingBarController.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "shell/ShortcutBinding.h"
+#include "foundation/Required.h"
 
 namespace quendix {
 class UserDefaults;
@@ -29,14 +30,14 @@ namespace quendix::app {
 class ProgramBar {
  public:
   struct Ports {
-    std::function<std::vector<ShortcutBinding>()> bindings;
-    std::function<void()> hideLauncher;
+    Required<std::function<std::vector<ShortcutBinding>()>> bindings;
+    Required<std::function<void()>> hideLauncher;
     // Starts stop-and-upload away from the main thread.
-    std::function<void()> completeRecording;
+    Required<std::function<void()>> completeRecording;
     // The bar's notes and camera buttons, and the overlays the recording
     // manager clears (highlight, area scrims, camera bubble).
-    std::function<void(hud::RecordingBarController::Neighbours&)> connectNeighbours;
-    std::function<void(hud::HUDRecordingControls::Overlays&)> connectOverlays;
+    Required<std::function<void(hud::RecordingBarController::Neighbours&)>> connectNeighbours;
+    Required<std::function<void(hud::HUDRecordingControls::Overlays&)>> connectOverlays;
   };
 
   ProgramBar(UserDefaults& defaults, design::Announcer& announcer, design::HUDTheme& theme,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ProgramOnboarding.h"
+#include "RecordingAssembly.h"
 #include "Services/Recording/ProgramRecordingServices.h"
 #include "Services/Recording/RecordingAPIManager.h"
 #include "Services/Recording/RecordingManager.h"
@@ -129,9 +130,8 @@ struct ProgramDeviceRecording::Parts {
     s.finishRecording = [](const DeviceCaptureError& error) {
       RecordingManager::shared().finishRecording(std::make_exception_ptr(error));
     };
-    // No microphone track and no sleep notice here: the microphone
-    // operation belongs to the screen recording's tracks, and this desktop
-    // announces no sleep to the program.
+    // The microphone comes with `connectMicrophone`; this desktop announces
+    // no sleep to the program.
   }
 };
 
@@ -165,6 +165,14 @@ std::vector<Subscription> ProgramDeviceRecording::follow(std::function<void()> c
   subscriptions.push_back(parts_->discovery.availability.subscribeToChanges(call));
   subscriptions.push_back(parts_->discovery.devices.subscribeToChanges(call));
   return subscriptions;
+}
+
+void ProgramDeviceRecording::connectMicrophone(RecordingAssembly& recordings) {
+  recordings.connectDeviceMicrophone(*parts_->services);
+}
+
+std::vector<std::string> ProgramDeviceRecording::portsMissing() const {
+  return parts_->services->missing();
 }
 
 void ProgramDeviceRecording::requestCameraAccess(std::function<void(bool)> done) {

@@ -11,6 +11,8 @@
 
 namespace quendix::app {
 
+class RecordingAssembly;
+
 // iPhone and iPad recordings in the program: the shared device discovery
 // (the USB bus and the stand-in catalogue, which offers the replay device
 // when QUENDIX_DEVICE_REPLAY_VIDEO names a video) and the device recording
@@ -40,6 +42,12 @@ class ProgramDeviceRecording {
   // `changed` runs on the main queue whenever the availability or the
   // device list changes.
   std::vector<Subscription> follow(std::function<void()> changed);
+
+  // The microphone the recordings share, once it is made and before the
+  // first start: a device recording records the chosen microphone too.
+  void connectMicrophone(RecordingAssembly& recordings);
+  // The device recording's services left unset.
+  std::vector<std::string> portsMissing() const;
 
   // Asks for camera access off the main thread; `done(granted)` on main.
   void requestCameraAccess(std::function<void(bool)> done);

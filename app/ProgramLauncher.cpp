@@ -22,6 +22,7 @@
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "launcher/LauncherController.h"
@@ -42,9 +43,11 @@
 #include "platform/camera/linux/V4l2CameraSystem.h"
 #include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
+#include "platform/windows/WindowServer.h"
 #include "recording_hud/CameraPreviewManager.h"
 #include "recording_hud/CountdownController.h"
 #include "recording_hud/HelpLinks.h"
+#include "recording_hud/RecordingBarController.h"
 #include "recording_hud/WindowTarget.h"
 #include "recording_hud/widgets/CameraBubbleView.h"
 #include "recording_session/RecordingSessionCenter.h"
@@ -324,6 +327,13 @@ class ProgramServices final : public LauncherServices {
     if (statusItem == nullptr) return std::nullopt;
     return hud::statusItemButtonFrame(statusItem->anchor(), design::QtScreens::shared());
   }
+  void setStatusItemHighlighted(bool highlighted) override {
+    if (statusItem != nullptr) statusItem->setHighlighted(highlighted);
+  }
+  // The camera bubble's preview follows the chosen camera through this post.
+  void postNotification(const std::string& name) override {
+    NotificationCenter::defaultCenter().post(name);
+  }
 
   std::optional<OnScreenWindow> readOnScreenWindow(std::uint32_t id) override {
     for (const auto& window : listOnScreenWindows(*windows_))
@@ -336,6 +346,11 @@ class ProgramServices final : public LauncherServices {
     for (const auto& window : content->windows)
       if (window->windowID == id) return true;
     return false;
+  }
+  // _NET_ACTIVE_WINDOW for the window itself: its application comes
+  // forward with it.
+  void bringWindowForward(const OnScreenWindow& window) override {
+    WindowServer::system()->setElementFocused(window.id);
   }
   std::optional<Rect> captureDisplayFrame(std::uint32_t id) override {
     const auto content = shareableContent();
@@ -405,6 +420,11 @@ class ProgramServices final : public LauncherServices {
       if (!failure) return done(std::nullopt);
       done(DeviceStartFailure{failure->message, failure->details, failure->updateRequired});
     });
+  }
+  // A device recording has no screen side to show the bar: the launcher
+  // shows it once the recording runs.
+  void showRecordingBar() override {
+    if (auto bar = hud::RecordingBarController::shared()) bar->show();
   }
   ProgramDeviceRecording& phones() { return phones_; }
   void showCountdownFailure(const std::string& reason, std::function<void()> onTryAgain,
@@ -578,6 +598,14 @@ void ProgramLauncher::connect(Shell shell) {
     if (const auto c = weak.lock()) c->updaterChanged();
   }));
   parts_->controller->updaterChanged();
+}
+
+void ProgramLauncher::connectRecordings(RecordingAssembly& recordings) {
+  parts_->services->phones().connectMicrophone(recordings);
+}
+
+std::vector<std::string> ProgramLauncher::deviceRecordingPortsMissing() const {
+  return parts_->services->phones().portsMissing();
 }
 
 void ProgramLauncher::loadDevices() {

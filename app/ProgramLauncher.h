@@ -20,6 +20,7 @@ class SetupPermissionsModel;
 namespace quendix::app {
 
 class ProgramRecordingHUD;
+class RecordingAssembly;
 
 // The program's launcher: the launcher panel and its controller over the X
 // display's screens and windows, the session's input tap, the program's
@@ -68,6 +69,12 @@ class ProgramLauncher {
   };
   // Once, after the shell exists and before the launcher first shows.
   void connect(Shell shell);
+
+  // The recordings' shared tracks, for the device recordings started here;
+  // once, when they are made.
+  void connectRecordings(RecordingAssembly& recordings);
+  // What the device recordings started here were not given.
+  std::vector<std::string> deviceRecordingPortsMissing() const;
 
   // Reads the microphones and cameras in the background, once at launch, so
   // the launcher opens with them.

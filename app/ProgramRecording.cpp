@@ -130,11 +130,13 @@ struct Program {
 
 }  // namespace
 
-void installProgramRecording(RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud,
-                             ProgramLauncher& launcher) {
+std::vector<std::string> installProgramRecording(RecordingManager::Neighbours neighbours,
+                                                 ProgramRecordingHUD& hud,
+                                                 ProgramLauncher& launcher) {
   static NeverDestroyed<Program> program(hud);
   neighbours.tracks = &program->assembly->tracks();
   RecordingManager::installNeighbours(neighbours);
+  launcher.connectRecordings(*program->assembly);
 
   RecordingResourceManager::setAIInferenceCanceller([] { program->assembly->cancelAIInference(); });
   RecordingResourceManager::setLiveControlsRemover([&hud] {
@@ -159,6 +161,7 @@ void installProgramRecording(RecordingManager::Neighbours neighbours, ProgramRec
            [&launcher](const std::string& description, const std::string& details) {
              launcher.showStartError(description, details);
            }});
+  return neighbours.missing();
 }
 
 bool ProgramStartServices::allowsRecording() {

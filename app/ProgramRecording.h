@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Services/Recording/RecordingManager.h"
@@ -28,7 +29,8 @@ class ProgramRecordingHUD;
 // (on the countdown card or the launcher), the forced clean-up's cancellers
 // and the pickers' clearing. Once, at start-up, before the manager's first
 // use; main thread. `hud` and `launcher` live until the process ends.
-void installProgramRecording(RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud,
+// Answers the neighbours left unset.
+std::vector<std::string> installProgramRecording(RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud,
                              ProgramLauncher& launcher);
 
 // The launcher side of a start: the updater's gate, the temporary folder's

@@ -32,8 +32,8 @@ settings::AccountPaneModel::Actions Program::accountActions() {
   settings::AccountPaneModel::Actions accountActions;
   accountActions.isSetupWindowVisible = [this] { return onboarding_->setup().isVisible(); };
   accountActions.showSetupWindow = [this] { onboarding_->setup().show(std::nullopt); };
-  accountActions.showSignInWindow = [this] { shell_->signIn(false); };
-  accountActions.switchAccount = [this] { shell_->signIn(true); };
+  accountActions.showSignInWindow = commands_.signIn;
+  accountActions.switchAccount = commands_.switchAccount;
   accountActions.signOut = [] { AuthService::shared().signOut(); };
   accountActions.refreshWorkspaces = [] { WorkspaceTargetStore::shared().refresh(); };
   accountActions.switchWorkspace = [](const WorkspaceTargetStore::Workspace& workspace) {
@@ -65,6 +65,7 @@ settings::AdvancedPaneModel::Actions Program::advancedActions() {
   advancedActions.folderNotOpened = [this](const std::filesystem::path& folder) {
     sayFolderNotOpened(folder);
   };
+  advancedActions.watchTour = [this] { playTour(); };
   return advancedActions;
 }
 

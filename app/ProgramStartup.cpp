@@ -78,7 +78,7 @@ AppDelegate::Steps Program::launchSteps() {
   steps.createWorkspaceTargetStore = [] { WorkspaceTargetStore::shared(); };
   steps.installMainMenu = [this] {
     MainMenuKeys::Actions menuKeys;
-    menuKeys.terminate = [this] { quit_->requestQuit(); };
+    menuKeys.terminate = commands_.requestQuit;
     menuKeys.settings = [this] { settingsWindow_->show(); };
     menuKeys.help = [this] { playTour(); };
     mainMenuKeys_ = std::make_unique<MainMenuKeys>(std::move(menuKeys));

@@ -29,11 +29,11 @@ StatusBarMenuController::Sources Program::statusMenuSources() {
 
 StatusBarMenuController::Actions Program::statusMenuActions() {
   StatusBarMenuController::Actions menu;
-  menu.showLauncher = [this] { launcher_->show(); };
+  menu.showLauncher = commands_.showLauncher;
   menu.hideLauncher = [this] { launcher_->hide(); };
   menu.isSetupWindowVisible = [this] { return onboarding_->setup().isVisible(); };
   menu.showSetup = [this] { onboarding_->setup().showAtPendingAnchor(); };
-  menu.showSignIn = [this] { shell_->signIn(false); };
+  menu.showSignIn = commands_.signIn;
   menu.showSettings = [this] { settingsWindow_->show(); };
   // This build has no help site: Help plays the tour.
   menu.openHelp = [this] { playTour(); };
@@ -57,7 +57,7 @@ StatusBarMenuController::Actions Program::statusMenuActions() {
   };
   menu.showUploadCards = [] { UploadCardController::shared()->showAllCards(); };
   menu.resumeStoredUploads = [this] { shell_->resumeStoredUploads(); };
-  menu.requestQuit = [this] { quit_->requestQuit(); };
+  menu.requestQuit = commands_.requestQuit;
   menu.confirmDeletePending = [this](const AppStateModel::PendingRecording& recording) {
     shell_->confirmDeletePending(recording);
   };
@@ -77,7 +77,7 @@ ProgramLauncher::Shell Program::launcherShell() {
           .showSetupOrSignIn =
               [this] {
                 if (model_->isSetupComplete())
-                  shell_->signIn(false);
+                  commands_.signIn();
                 else
                   onboarding_->setup().showAtPendingAnchor();
               },

@@ -30,7 +30,7 @@ AppShell::Surfaces Program::shellSurfaces() {
   surfaces.showSuccessToast = [this](const std::string& title) {
     toasts_->show(title, std::nullopt, design::ToastKind::success);
   };
-  surfaces.showLauncher = [this] { launcher_->show(); };
+  surfaces.showLauncher = commands_.showLauncher;
   surfaces.resumeStoredUploads = [this] { resumeStoredUploadsAndShowCards(); };
   surfaces.resumeStoredUploadsAfterSignIn = [] {
     offMain([] { PendingUploadCoordinator::resumeStoredUploadsOnMainActor(); });

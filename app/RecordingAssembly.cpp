@@ -11,8 +11,11 @@
 #include "capture/audio/SystemAudioRecorder.h"
 #include "capture/camera/CameraRecorder.h"
 #include "capture/camera/CameraRecordingOperation.h"
+#include "capture/camera/DeviceRecordingOperation.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "capture/screen/AIInferenceVideoRecorder.h"
+#include "capture/screen/OwnWindowRegistry.h"
+#include "capture/screen/QuendixWindowExclusionHelper.h"
 #include "capture/screen/ScreenCaptureRecorder.h"
 #include "events/EventTracker.h"
 #include "events/RecordingEventManager.h"
@@ -52,27 +55,6 @@ AssetWriterFactory companionVideoWriters() {
   return FfmpegAssetWriter::factory(options);
 }
 
-void require(bool present, const char* name) {
-  if (!present)
-    throw std::invalid_argument(std::string("RecordingAssembly: ") + name + " is required");
-}
-
-void checkRequired(const RecordingAssembly::Environment& e) {
-  require(bool(e.manager), "manager");
-  require(bool(e.uploads), "uploads");
-  require(bool(e.enableProtections), "enableProtections");
-  require(bool(e.screenAccess), "screenAccess");
-  const auto& s = e.screen;
-  require(bool(s.dismissCountdown), "screen.dismissCountdown");
-  require(bool(s.recordingBar), "screen.recordingBar");
-  require(bool(s.showRecordingBar), "screen.showRecordingBar");
-  require(bool(s.bringRecordingBarToFront), "screen.bringRecordingBarToFront");
-  require(bool(s.showAreaScrim), "screen.showAreaScrim");
-  require(bool(s.showCameraBubble), "screen.showCameraBubble");
-  require(bool(s.hideCameraBubble), "screen.hideCameraBubble");
-  require(bool(s.windowBounds), "screen.windowBounds");
-}
-
 // The sound server's side of a recording: the microphone devices and
 // inputs, the AAC writers and the default output's monitor.
 struct Sound {
@@ -93,7 +75,7 @@ class AssembledCompanions final : public RecordingManagerCompanions {
  public:
   AssembledCompanions(const RecordingAssembly::Environment& env,
                       std::shared_ptr<AudioRecordingOperation> microphone, Sound* sound)
-      : RecordingManagerCompanions(env.manager, env.state, std::move(microphone)),
+      : RecordingManagerCompanions(env.manager.get(), env.state, std::move(microphone)),
         env_(env),
         sound_(sound) {}
 
@@ -171,11 +153,15 @@ class AssembledCompanions final : public RecordingManagerCompanions {
 }  // namespace
 
 struct RecordingAssembly::Parts {
-  explicit Parts(Environment e) : env(std::move(e)), events(env.tracker) {}
+  explicit Parts(Environment e)
+      : env(std::move(e)), events(env.tracker), exclusion(env.provider, OwnWindowRegistry::shared()) {}
 
   Environment env;
   std::shared_ptr<AIInferenceVideoRecorder> aiRecorder;
   RecordingEventManager events;
+  // The bar, the camera bubble and the countdown card by their window
+  // numbers, besides the capture leaving out every window of our process.
+  QuendixWindowExclusionHelper exclusion;
   std::unique_ptr<Sound> sound;
   std::shared_ptr<AudioRecordingOperation> microphone;
   std::unique_ptr<AssembledCompanions> companions;
@@ -185,7 +171,6 @@ struct RecordingAssembly::Parts {
 };
 
 RecordingAssembly::RecordingAssembly(Environment environment) {
-  checkRequired(environment);
   parts_ = std::make_unique<Parts>(std::move(environment));
   Parts& p = *parts_;
   Environment& env = p.env;
@@ -231,7 +216,7 @@ RecordingAssembly::RecordingAssembly(Environment environment) {
         }
         return ScreenCaptureRecorder::make(std::move(e), target);
       },
-      p.aiRecorder, *p.companions, env.uploads);
+      p.aiRecorder, *p.companions, env.uploads.get());
   p.screen = std::make_unique<ScreenRecordingOperation>(screenEnvironment);
 
   CameraRecorder::Environment cameraRecorders;
@@ -254,7 +239,7 @@ RecordingAssembly::RecordingAssembly(Environment environment) {
   cameraEnvironment.startCameraVideoLiveUploadIfNeeded = [screen = p.screen.get()] {
     screen->startCameraVideoLiveUploadIfNeeded();
   };
-  cameraEnvironment.hideCameraPreview = env.screen.hideCameraBubble;
+  cameraEnvironment.hideCameraPreview = env.screen.hideCameraBubble.get();
   cameraEnvironment.currentPhase = [&sessions = env.sessions] { return sessions.currentPhase(); };
   cameraEnvironment.emit = [&sessions = env.sessions](RecordingEvent event) {
     sessions.emit(std::move(event));
@@ -263,7 +248,7 @@ RecordingAssembly::RecordingAssembly(Environment environment) {
   p.companions->camera = p.camera;
 
   ScreenRecordingTracks::Environment tracks{
-      env.state, *p.screen, p.microphone, p.events, p.aiRecorder, p.camera, nullptr, {}, {}};
+      env.state, *p.screen, p.microphone, p.events, p.aiRecorder, p.camera, &p.exclusion, {}, {}};
   tracks.isDisplayOnline = [&provider = env.provider](std::uint32_t displayId) {
     try {
       for (const auto& display : provider.shareableContent(false, false).displays)
@@ -294,6 +279,27 @@ RecordingTracks& RecordingAssembly::tracks() {
 
 ScreenRecordingCompanions& RecordingAssembly::companions() {
   return *parts_->companions;
+}
+
+void RecordingAssembly::connectDeviceMicrophone(DeviceRecordingServices& services) {
+  // Without a sound server the tracks hold no microphone, as for a screen
+  // recording.
+  RecordingTracks* tracks = parts_->tracks.get();
+  ScreenRecordingCompanions* companions = parts_->companions.get();
+  services.prepareMicrophone = [tracks] { tracks->prepareMicrophone(); };
+  services.armMicrophone = [tracks] { tracks->armMicrophone(); };
+  services.cancelMicrophone = [tracks] { tracks->cancelMicrophoneRecorder(); };
+  services.microphoneHeld = [companions] { return companions->hasMicrophoneRecorder(); };
+  services.microphoneEnabled = [companions] { return companions->microphoneRecordingEnabled(); };
+  services.microphonePrepareForCompletion = [companions] {
+    companions->prepareMicrophoneForCompletion();
+  };
+  services.microphoneComplete =
+      [companions]() -> std::optional<DeviceRecordingServices::MicrophoneTracks> {
+    const auto files = companions->completeMicrophone();
+    if (!files) return std::nullopt;
+    return DeviceRecordingServices::MicrophoneTracks{files->spoken, files->microphone};
+  };
 }
 
 void RecordingAssembly::cancelAIInference() {

@@ -7,8 +7,10 @@
 
 #include "Services/Recording/ScreenRecordingOperation.h"
 #include "foundation/Geometry.h"
+#include "foundation/Required.h"
 
 namespace quendix {
+struct DeviceRecordingServices;
 class EventTracker;
 class PulseAudioConnection;
 class RecordingManager;
@@ -29,17 +31,17 @@ namespace quendix::app {
 // watches.
 struct RecordingScreenHooks {
   // Closes the countdown card once capture is about to start.
-  std::function<void()> dismissCountdown;
-  std::function<ScreenRecordingCompanions::RecordingBar()> recordingBar;
-  std::function<void()> showRecordingBar;
-  std::function<void()> bringRecordingBarToFront;
+  Required<std::function<void()>> dismissCountdown;
+  Required<std::function<ScreenRecordingCompanions::RecordingBar()>> recordingBar;
+  Required<std::function<void()>> showRecordingBar;
+  Required<std::function<void()>> bringRecordingBarToFront;
   // Dims the rest of the screen around a recorded window or area (global
   // coordinates, top-left origin).
-  std::function<void(const Rect&)> showAreaScrim;
-  std::function<void()> showCameraBubble;
-  std::function<void()> hideCameraBubble;
+  Required<std::function<void(const Rect&)>> showAreaScrim;
+  Required<std::function<void()>> showCameraBubble;
+  Required<std::function<void()>> hideCameraBubble;
   // The window's frame on screen now, when it is shown.
-  std::function<std::optional<Rect>(std::uint32_t windowID)> windowBounds;
+  Required<std::function<std::optional<Rect>(std::uint32_t windowID)>> windowBounds;
 };
 
 // Every track and guard of a screen recording, built once over the
@@ -62,20 +64,19 @@ class RecordingAssembly {
     EventTracker& tracker;
     SharedCameraCaptureSession& camera;
     // Resolved at each use: the manager is made after its tracks.
-    std::function<RecordingManager&()> manager;
-    ScreenRecordingOperation::UploadSessionFactory uploads;
+    Required<std::function<RecordingManager&()>> manager;
+    Required<ScreenRecordingOperation::UploadSessionFactory> uploads;
     // The sound server; null when there is none, and recordings then have
     // neither microphone nor system audio.
     std::shared_ptr<PulseAudioConnection> sound;
     // Keeps the machine and its display awake while recording (true when
     // held); released by the recording's clean-up.
-    std::function<bool()> enableProtections;
+    Required<std::function<bool()>> enableProtections;
     // Whether the screen can be captured now, asked before each start.
-    std::function<ScreenRecordingCompanions::ScreenAccess()> screenAccess;
+    Required<std::function<ScreenRecordingCompanions::ScreenAccess()>> screenAccess;
     RecordingScreenHooks screen;
   };
 
-  // Throws std::invalid_argument naming a required member left empty.
   explicit RecordingAssembly(Environment environment);
   ~RecordingAssembly();
   RecordingAssembly(const RecordingAssembly&) = delete;
@@ -84,6 +85,10 @@ class RecordingAssembly {
   // The recording manager's tracks.
   RecordingTracks& tracks();
   ScreenRecordingCompanions& companions();
+  // Gives an iPhone/iPad recording the screen recordings' microphone: the
+  // same operation over the same sound server, so the chosen microphone
+  // and its failures are handled alike.
+  void connectDeviceMicrophone(DeviceRecordingServices& services);
   // The forced clean-up's canceller of the AI-inference video.
   void cancelAIInference();
   // Waits for the manager entries and background starts begun so far

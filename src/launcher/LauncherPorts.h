@@ -107,19 +107,17 @@ struct WorkspaceState {
 
 // The neighbours the launcher calls: account, permissions, updater, uploads,
 // countdown card, window highlight, camera bubble, devices, windows of the
-// desktop. Every member runs on the main thread. The account, setup,
-// settings, help and key-hint members are required; the other defaults
-// describe a machine where everything is allowed and nothing else happens,
-// so a test overrides only what it looks at.
+// desktop. Every member runs on the main thread and is the program's to
+// give: none has a body here.
 class LauncherServices {
  public:
   virtual ~LauncherServices() = default;
 
   // Account and setup.
-  virtual bool appSignedIn() { return true; }
-  virtual bool authSignedIn() { return true; }
+  virtual bool appSignedIn() = 0;
+  virtual bool authSignedIn() = 0;
   virtual bool hasAgreedToRecording() = 0;
-  virtual std::optional<std::string> accountEmail() { return std::nullopt; }
+  virtual std::optional<std::string> accountEmail() = 0;
   // By setup id ("microphone", "screenRecording", ...).
   virtual std::map<std::string, SetupStatus> setupStatuses() = 0;
   virtual void startObservingSetup() = 0;
@@ -130,66 +128,64 @@ class LauncherServices {
   virtual void showSetupAtPendingAnchor() = 0;
 
   // Permissions.
-  virtual bool screenRecordingGranted() { return true; }
-  virtual bool accessibilityTrusted() { return true; }
-  virtual bool inputMonitoringGranted() { return true; }
-  virtual DeviceAccess microphoneAccess() { return DeviceAccess::granted; }
-  virtual DeviceAccess cameraAccess() { return DeviceAccess::granted; }
-  virtual void requestMicrophoneAccess() {}
-  virtual void requestCameraAccess() {}
-  virtual void openPrivacyPane(PrivacyPane) {}
+  virtual bool screenRecordingGranted() = 0;
+  virtual bool accessibilityTrusted() = 0;
+  virtual bool inputMonitoringGranted() = 0;
+  virtual DeviceAccess microphoneAccess() = 0;
+  virtual DeviceAccess cameraAccess() = 0;
+  virtual void requestMicrophoneAccess() = 0;
+  virtual void requestCameraAccess() = 0;
+  virtual void openPrivacyPane(PrivacyPane) = 0;
 
   // Updater, network, recording state, uploads.
-  virtual bool updateRequired() { return false; }
+  virtual bool updateRequired() = 0;
   // The forced-update gate; false refuses (and shows the update itself).
-  virtual bool allowsRecording() { return true; }
-  virtual bool isOnline() { return true; }
-  virtual RecordingLifecycle recordingLifecycle() { return RecordingLifecycle::idle; }
-  virtual std::vector<UploadStripJob> uploadJobs() { return {}; }
-  virtual void showUploads() {}
-  virtual void dismissFinishedUploadCards() {}
+  virtual bool allowsRecording() = 0;
+  virtual bool isOnline() = 0;
+  virtual RecordingLifecycle recordingLifecycle() = 0;
+  virtual std::vector<UploadStripJob> uploadJobs() = 0;
+  virtual void showUploads() = 0;
+  virtual void dismissFinishedUploadCards() = 0;
 
   // Other windows of the program.
   virtual void openSettings() = 0;
   virtual void openHelp() = 0;
-  virtual void beginAreaSelection() {}
-  virtual std::optional<std::vector<MenuEntry>> moreMenu() { return std::nullopt; }
+  virtual void beginAreaSelection() = 0;
+  virtual std::optional<std::vector<MenuEntry>> moreMenu() = 0;
   // The bound open-launcher key ("Alt+Shift+R"), none when unset.
   virtual std::optional<std::string> openLauncherShortcutText() = 0;
-  virtual void setStatusItemHighlighted(bool) {}
-  virtual std::optional<BottomLeftOriginRect> statusItemAnchor() { return std::nullopt; }
+  virtual void setStatusItemHighlighted(bool) = 0;
+  virtual std::optional<BottomLeftOriginRect> statusItemAnchor() = 0;
 
   // Workspaces.
-  virtual WorkspaceState workspaceState() { return {}; }
-  virtual void refreshWorkspaces() {}
-  virtual void switchWorkspace(const std::string&) {}
+  virtual WorkspaceState workspaceState() = 0;
+  virtual void refreshWorkspaces() = 0;
+  virtual void switchWorkspace(const std::string&) = 0;
 
   // Microphones and cameras.
-  virtual std::optional<RecordingDevicesSnapshot> cachedDevices() { return std::nullopt; }
+  virtual std::optional<RecordingDevicesSnapshot> cachedDevices() = 0;
   // Lists the devices off the main thread; `done` runs on the main queue.
-  virtual void loadDevices(std::function<void(RecordingDevicesSnapshot)> done) { (void)done; }
-  virtual void startMicrophoneLevel(const std::string&, std::function<void(float)>) {}
-  virtual void stopMicrophoneLevel() {}
-  virtual std::shared_ptr<CameraPreviewSession> cameraPreviewSession() { return nullptr; }
-  virtual void cameraBubbleLauncherOpened() {}
+  virtual void loadDevices(std::function<void(RecordingDevicesSnapshot)> done) = 0;
+  virtual void startMicrophoneLevel(const std::string&, std::function<void(float)>) = 0;
+  virtual void stopMicrophoneLevel() = 0;
+  virtual std::shared_ptr<CameraPreviewSession> cameraPreviewSession() = 0;
+  virtual void cameraBubbleLauncherOpened() = 0;
   // The launcher closed; `keepingCamera` leaves the preview's camera running
   // for a recording about to start.
-  virtual void cameraBubbleLauncherClosed(bool keepingCamera) { (void)keepingCamera; }
-  virtual void postNotification(const std::string&) {}
+  virtual void cameraBubbleLauncherClosed(bool keepingCamera) = 0;
+  virtual void postNotification(const std::string&) = 0;
   // Whether the default output plays into headphones; nothing when unknown.
-  virtual std::optional<bool> outputIsHeadphones() { return std::nullopt; }
+  virtual std::optional<bool> outputIsHeadphones() = 0;
 
   // iPhone and iPad.
-  virtual DeviceCaptureAvailability deviceAvailability() {
-    return DeviceCaptureAvailability::searching();
-  }
-  virtual std::vector<DeviceCaptureDevice> captureDevices() { return {}; }
+  virtual DeviceCaptureAvailability deviceAvailability() = 0;
+  virtual std::vector<DeviceCaptureDevice> captureDevices() = 0;
   enum class DiscoveryReason { launcher, recording };
-  virtual void beginDeviceDiscovery(DiscoveryReason) {}
-  virtual void endDeviceDiscovery(DiscoveryReason) {}
-  virtual void refreshDeviceDiscovery() {}
+  virtual void beginDeviceDiscovery(DiscoveryReason) = 0;
+  virtual void endDeviceDiscovery(DiscoveryReason) = 0;
+  virtual void refreshDeviceDiscovery() = 0;
   // Asks for camera access for a device recording; `done(granted)` on main.
-  virtual void requestDeviceCameraAccess(std::function<void(bool)> done) { done(true); }
+  virtual void requestDeviceCameraAccess(std::function<void(bool)> done) = 0;
   // Starts the device recording; `done` gets nothing on success or the
   // error's message, its full description and whether it is the service's
   // update-required refusal.
@@ -199,51 +195,39 @@ class LauncherServices {
     bool updateRequired = false;
   };
   virtual void startDeviceRecording(const std::string& deviceID,
-                                    std::function<void(std::optional<DeviceStartFailure>)> done) {
-    (void)deviceID;
-    done(std::nullopt);
-  }
-  virtual void showRecordingBar() {}
+                                    std::function<void(std::optional<DeviceStartFailure>)> done) = 0;
+  virtual void showRecordingBar() = 0;
 
   // Window highlight of the chosen window.
-  virtual void showWindowTarget(const OnScreenWindow&, bool raise) { (void)raise; }
-  virtual void clearWindowTarget() {}
-  virtual std::optional<std::uint32_t> windowTargetID() { return std::nullopt; }
+  virtual void showWindowTarget(const OnScreenWindow&, bool raise) = 0;
+  virtual void clearWindowTarget() = 0;
+  virtual std::optional<std::uint32_t> windowTargetID() = 0;
   virtual void setWindowTargetHandlers(std::function<void()> gone,
-                                       std::function<void(const OnScreenWindow&)> changed) {
-    (void)gone;
-    (void)changed;
-  }
+                                       std::function<void(const OnScreenWindow&)> changed) = 0;
   // The window's current record from the window list.
-  virtual std::optional<OnScreenWindow> readOnScreenWindow(std::uint32_t) { return std::nullopt; }
+  virtual std::optional<OnScreenWindow> readOnScreenWindow(std::uint32_t) = 0;
   // Whether the capture side offers the window now.
-  virtual bool isWindowShareable(std::uint32_t) { return true; }
+  virtual bool isWindowShareable(std::uint32_t) = 0;
   // The capture side's frame of a display (origin top left), nothing when
   // it does not offer that display.
-  virtual std::optional<Rect> captureDisplayFrame(std::uint32_t) { return std::nullopt; }
-  virtual void bringWindowForward(const OnScreenWindow&) {}
+  virtual std::optional<Rect> captureDisplayFrame(std::uint32_t) = 0;
+  virtual void bringWindowForward(const OnScreenWindow&) = 0;
 
   // Countdown card.
-  virtual bool countdownIsShowing() { return false; }
-  virtual std::optional<Clock::TimePoint> countdownClosedAt() { return std::nullopt; }
-  virtual void setCountdownNextTarget(const std::string&, double outlineRadius) {
-    (void)outlineRadius;
-  }
+  virtual bool countdownIsShowing() = 0;
+  virtual std::optional<Clock::TimePoint> countdownClosedAt() = 0;
+  virtual void setCountdownNextTarget(const std::string&, double outlineRadius) = 0;
   virtual void showCountdown(int seconds, const std::string& caption,
                              const BottomLeftOriginRect& target, std::function<void()> onCancel,
-                             std::function<void()> onStartNow) {
-    (void)seconds, (void)caption, (void)target, (void)onCancel, (void)onStartNow;
-  }
-  virtual void showCountdownStarting() {}
-  virtual void closeCountdown() {}
+                             std::function<void()> onStartNow) = 0;
+  virtual void showCountdownStarting() = 0;
+  virtual void closeCountdown() = 0;
   virtual void showCountdownFailure(const std::string& reason, std::function<void()> onTryAgain,
-                                    std::function<void()> onCopyDetails) {
-    (void)reason, (void)onTryAgain, (void)onCopyDetails;
-  }
+                                    std::function<void()> onCopyDetails) = 0;
 
   // Voice output and the clipboard.
-  virtual void announce(const std::string&, bool highPriority) { (void)highPriority; }
-  virtual void copyToClipboard(const std::string&) {}
+  virtual void announce(const std::string&, bool highPriority) = 0;
+  virtual void copyToClipboard(const std::string&) = 0;
 };
 
 // What a screen recording is started with.

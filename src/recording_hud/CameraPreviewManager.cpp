@@ -45,8 +45,7 @@ void CameraPreviewManager::bind() {
   model_.onHide = [weak] {
     if (auto self = weak.lock()) self->togglePreview(false);
   };
-  if (!env_.notifications) return;
-  preferenceObserver_ = env_.notifications->observe(preferenceChangedNotification, [weak](auto&) {
+  preferenceObserver_ = env_.notifications.observe(preferenceChangedNotification, [weak](auto&) {
     DispatchQueue::main().async([weak] {
       auto self = weak.lock();
       if (!self) return;

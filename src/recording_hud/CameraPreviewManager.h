@@ -57,8 +57,9 @@ class CameraPreviewManager : public std::enable_shared_from_this<CameraPreviewMa
     std::function<bool()> isCameraPermissionGranted;
     std::function<RecordingLifecycle()> lifecycle;
     std::function<std::optional<std::uint32_t>()> recordedDisplayId;
-    // Where "cameraCapturePreferenceChanged" is posted; may be null.
-    NotificationCenter* notifications = nullptr;
+    // Where "cameraCapturePreferenceChanged" is posted: a camera chosen or
+    // switched off while the launcher is open moves the preview with it.
+    NotificationCenter& notifications;
   };
 
   static constexpr const char* hiddenKey = "cameraPreviewHidden";

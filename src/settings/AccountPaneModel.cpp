@@ -3,7 +3,22 @@
 #include <algorithm>
 #include <cctype>
 
+#include "logging/PortCheck.h"
+
 namespace quendix::settings {
+
+std::vector<std::string> AccountPaneModel::Actions::missing() const {
+  return PortCheck()
+      .require(isSetupWindowVisible, "isSetupWindowVisible")
+      .require(showSetupWindow, "showSetupWindow")
+      .require(showSignInWindow, "showSignInWindow")
+      .require(switchAccount, "switchAccount")
+      .require(signOut, "signOut")
+      .require(refreshWorkspaces, "refreshWorkspaces")
+      .require(switchWorkspace, "switchWorkspace")
+      .require(confirm, "confirm")
+      .missing();
+}
 
 bool isBusy(AccountActivity activity) {
   return activity != AccountActivity::idle;

@@ -79,6 +79,9 @@ class AccountPaneModel {
     // Asks, as a sheet on the settings window when it is visible; calls
     // `onAction` only when the second button is chosen.
     std::function<void(const AccountConfirmation&, std::function<void()> onAction)> confirm;
+
+    // The names of the members left unset: a program gives every one.
+    std::vector<std::string> missing() const;
   };
 
   AccountPaneModel(std::function<AccountSnapshot()> snapshot, Actions actions);

@@ -5,7 +5,19 @@
 #include <cmath>
 #include <cstdio>
 
+#include "logging/PortCheck.h"
+
 namespace quendix::settings {
+
+std::vector<std::string> AdvancedPaneModel::Actions::missing() const {
+  return PortCheck()
+      .require(logFileLocation, "logFileLocation")
+      .require(pendingFolders, "pendingFolders")
+      .require(runSetupAgain, "runSetupAgain")
+      .require(watchTour, "watchTour")
+      .require(folderNotOpened, "folderNotOpened")
+      .missing();
+}
 
 namespace fs = std::filesystem;
 

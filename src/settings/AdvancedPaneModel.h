@@ -66,6 +66,9 @@ class AdvancedPaneModel {
     std::function<void()> watchTour;
     // Says where the user is that a folder did not open, naming it.
     FileReveal::NotOpened folderNotOpened;
+
+    // The names of the members left unset: a program gives every one.
+    std::vector<std::string> missing() const;
   };
 
   AdvancedPaneModel(FileReveal& reveal, Actions actions);

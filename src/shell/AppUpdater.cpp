@@ -10,10 +10,22 @@
 #include "foundation/DispatchTimer.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "logging/PortCheck.h"
 #include "platform/updates/VersionCompare.h"
 #include "shell/SilentUserDriver.h"
 
 namespace quendix {
+
+std::vector<std::string> AppUpdaterPorts::missing() const {
+  return PortCheck()
+      .require(defaults, "defaults")
+      .require(makeUpdater, "makeUpdater")
+      .require(isBusy, "isBusy")
+      .require(secondsSinceLastInput, "secondsSinceLastInput")
+      .require(showUpdateWindow, "showUpdateWindow")
+      .require(showToast, "showToast")
+      .missing();
+}
 
 namespace {
 

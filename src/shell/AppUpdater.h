@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/Clock.h"
 #include "foundation/Published.h"
@@ -70,6 +71,9 @@ struct AppUpdaterPorts {
   std::function<double()> secondsSinceLastInput;
   std::function<void()> showUpdateWindow;
   std::function<void(UpdateToast)> showToast;
+
+  // The names of the members a program must give that are unset.
+  std::vector<std::string> missing() const;
 };
 
 // Keeps the program current through the update framework and holds the

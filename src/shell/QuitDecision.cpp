@@ -5,8 +5,24 @@
 
 #include "foundation/DispatchQueue.h"
 #include "logging/Logger.h"
+#include "logging/PortCheck.h"
 
 namespace quendix {
+
+std::vector<std::string> QuitDecision::Ports::missing() const {
+  return PortCheck()
+      .require(lifecycle, "lifecycle")
+      .require(jobs, "jobs")
+      .require(pendingRoot, "pendingRoot")
+      .require(ask, "ask")
+      .require(liveSession, "liveSession")
+      .require(completeRecording, "completeRecording")
+      .require(exit, "exit")
+      .require(forceDisableProtections, "forceDisableProtections")
+      .require(removeStatusItem, "removeStatusItem")
+      .require(startRelaunch, "startRelaunch")
+      .missing();
+}
 
 namespace {
 

@@ -60,6 +60,9 @@ class QuitDecision {
     // Starts a new instance of `program` once this process has ended;
     // returns whether the helper started.
     std::function<bool(const std::string& program)> startRelaunch;
+
+    // The names of the members left unset: a program gives every one.
+    std::vector<std::string> missing() const;
   };
 
   static constexpr auto kPollInterval = std::chrono::milliseconds(200);

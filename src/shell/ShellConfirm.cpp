@@ -75,13 +75,13 @@ void ShellConfirm::confirmSwitchAccount(const std::string& title, const std::str
                                         const std::string& cancelTitle,
                                         const std::string& actionTitle, bool destructive,
                                         AlertWindow window) {
-  confirm(title, message, cancelTitle, actionTitle, destructive, window, actions_.switchAccount);
+  confirm(title, message, cancelTitle, actionTitle, destructive, window, actions_.switchAccount.get());
 }
 
 void ShellConfirm::confirmSignOut(const std::string& title, const std::string& message,
                                   const std::string& cancelTitle, const std::string& actionTitle,
                                   bool destructive, AlertWindow window) {
-  confirm(title, message, cancelTitle, actionTitle, destructive, window, actions_.signOut);
+  confirm(title, message, cancelTitle, actionTitle, destructive, window, actions_.signOut.get());
 }
 
 void ShellConfirm::confirm(const std::string& title, const std::string& message,

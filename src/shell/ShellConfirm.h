@@ -8,6 +8,7 @@
 
 #include "design/Announcer.h"
 #include "shell/AlertPresenter.h"
+#include "foundation/Required.h"
 
 namespace quendix {
 
@@ -23,8 +24,8 @@ class ShellConfirm {
  public:
   // What the two confirmations do when the user goes ahead.
   struct Actions {
-    std::function<void()> switchAccount;
-    std::function<void()> signOut;
+    Required<std::function<void()>> switchAccount;
+    Required<std::function<void()>> signOut;
   };
 
   ShellConfirm(AlertPresenter& presenter, design::Announcer& announcer,

@@ -5,9 +5,34 @@
 
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "logging/PortCheck.h"
 #include "shell/ShortcutBindings.h"
 
 namespace quendix {
+
+std::vector<std::string> ShortcutManager::Actions::missing() const {
+  return PortCheck()
+      .require(isRecordingLifecycle, "isRecordingLifecycle")
+      .require(isCompleteLoading, "isCompleteLoading")
+      .require(isCancelLoading, "isCancelLoading")
+      .require(isPaused, "isPaused")
+      .require(isLauncherShown, "isLauncherShown")
+      .require(showLauncher, "showLauncher")
+      .require(startFromLauncher, "startFromLauncher")
+      .require(completeRecording, "completeRecording")
+      .require(pauseRecording, "pauseRecording")
+      .require(resumeRecording, "resumeRecording")
+      .require(toggleSpeakerNotes, "toggleSpeakerNotes")
+      .require(recordingBarHasPanel, "recordingBarHasPanel")
+      .require(isRecordingBarHiddenByUser, "isRecordingBarHiddenByUser")
+      .require(setRecordingBarHiddenByUser, "setRecordingBarHiddenByUser")
+      .require(orderRecordingBarFront, "orderRecordingBarFront")
+      .require(orderRecordingBarOut, "orderRecordingBarOut")
+      .require(showRecordingBar, "showRecordingBar")
+      .require(showConfirmation, "showConfirmation")
+      .require(focusRecordingBar, "focusRecordingBar")
+      .missing();
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/hotkeys/HotKeyCenter.h"
@@ -66,6 +67,9 @@ class ShortcutManager {
     std::function<void()> showRecordingBar;
     std::function<void(RecordingBarConfirmation)> showConfirmation;
     std::function<void()> focusRecordingBar;
+
+    // The names of the members left unset: a program gives every one.
+    std::vector<std::string> missing() const;
   };
 
   // Loads the bindings from `defaults` (which also holds "isRecording") and

@@ -24,21 +24,9 @@ using namespace std::chrono_literals;
 using road::Child;
 using road::countRequests;
 using road::run;
+using road::stopButtonLeft;
 using road::visibleWindow;
 using road::visibleWindowNames;
-
-// The left edge of the bar's blue Stop button along the middle row of the
-// bar's window, in screen coordinates.
-std::optional<int> stopButtonLeft(const road::WindowGeometry& bar) {
-  const std::string pixels = road::screenPixels(bar.x, bar.y + bar.height / 2, bar.width, 2);
-  for (int x = 0; x < bar.width && std::size_t(x) * 3 + 2 < pixels.size(); ++x) {
-    const auto r = static_cast<unsigned char>(pixels[x * 3]);
-    const auto g = static_cast<unsigned char>(pixels[x * 3 + 1]);
-    const auto b = static_cast<unsigned char>(pixels[x * 3 + 2]);
-    if (b > 180 && r < 100 && g < 120) return bar.x + x;
-  }
-  return std::nullopt;
-}
 
 class AppRoad : public road::RoadTest {};
 

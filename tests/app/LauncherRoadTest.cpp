@@ -1,6 +1,8 @@
 // The road through the launcher and the windows around a recording: the
 // built program against the local service on the test display (Xvfb and
 // openbox), driven with xdotool and checked on the service's side.
+#include <cmath>
+
 #include "RoadSupport.h"
 
 namespace quendix::road {
@@ -296,6 +298,34 @@ TEST_F(LauncherRoad, AnAreaDraggedOnTheOverlaysIsCountedDownAndRecordedAtItsSize
   EXPECT_TRUE(eventNear(events, "left_click", 150, 100)) << events.dump();
   EXPECT_TRUE(eventNear(events, "left_click", 300, 250)) << events.dump();
   EXPECT_TRUE(allWithin(events, 400, 300));
+}
+
+TEST_F(LauncherRoad, TheStatusItemIsDrawnPressedWhileTheLauncherIsOpen) {
+  startServiceSignedIn();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 10s)) << summary();
+  // The item's right margin, beside its icon: its background alone.
+  const auto item = windowGeometry(*statusItem);
+  const auto shade = [&] {
+    const auto pixels = screenPixels(item.x + item.width - 3, item.y + 6, 1, item.height - 12);
+    double sum = 0;
+    for (const char byte : pixels) sum += static_cast<unsigned char>(byte);
+    return pixels.empty() ? -1.0 : sum / static_cast<double>(pixels.size());
+  };
+  std::this_thread::sleep_for(500ms);
+  const double open = shade();
+
+  click(*statusItem);
+  ASSERT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s)) << summary();
+  double closed = open;
+  EXPECT_TRUE(test::waitUntil([&] { return std::abs((closed = shade()) - open) > 20; }, 3s))
+      << "the item looks the same with the launcher open (" << open << ") and closed (" << closed
+      << ")";
+
+  key("alt+shift+r");
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 5s)) << summary();
+  EXPECT_TRUE(test::waitUntil([&] { return std::abs(shade() - open) < 4; }, 3s))
+      << "opened again, the item is drawn " << shade() << ", not " << open;
 }
 
 TEST_F(LauncherRoad, TheChosenWindowsLabelFollowsItAndGoesWithIt) {

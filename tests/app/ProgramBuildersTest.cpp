@@ -52,7 +52,11 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   EXPECT_THAT(records,
               UnorderedElementsAre("AppShell::Surfaces", "StatusBarMenuController::Actions",
                                    "ProgramLauncher::Shell", "AppDelegate::Steps",
-                                   "UploadJobEnvironment::ProgramShell"));
+                                   "UploadJobEnvironment::ProgramShell",
+                                   "DeviceRecordingServices", "ShortcutManager::Actions",
+                                   "QuitDecision::Ports", "RecordingManager::Neighbours",
+                                   "AppUpdaterPorts", "settings::AccountPaneModel::Actions",
+                                   "settings::AdvancedPaneModel::Actions"));
 }
 
 }  // namespace

@@ -24,20 +24,9 @@ using namespace std::chrono_literals;
 using road::countRequests;
 using road::eventNear;
 using road::run;
+using road::storedAudioLoudness;
 using road::storedJson;
 using road::visibleWindow;
-
-// The loudness (dBFS) of a stored audio file, or nothing when it is not
-// stored or has no audio.
-std::optional<double> storedAudioLoudness(const std::string& name) {
-  const auto file = road::storedObject(name);
-  if (!file) return std::nullopt;
-  const auto volume = run("ffmpeg -hide_banner -nostats -i '" + file->string() +
-                          "' -af volumedetect -f null - 2>&1 | sed -n 's/.*mean_volume: "
-                          "\\(-\\?[0-9.]*\\) dB.*/\\1/p'");
-  if (volume.empty()) return std::nullopt;
-  return std::stod(volume);
-}
 
 class RecordingRoad : public road::RoadTest {
  protected:
@@ -310,6 +299,44 @@ TEST_F(RecordingRoad, ARecordingWithTheCameraOnStoresTheCamerasPicture) {
   std::printf("camera disc: %d wide, %d high\n", across, down);
   EXPECT_NEAR(down, 360, 8) << "the disc's height";
   EXPECT_NEAR(across, down, 8) << "the disc's width against its height";
+}
+
+TEST_F(RecordingRoad, SwitchingTheCameraOffInTheOpenLauncherLetsTheCameraGo) {
+  const auto cameraLog = scratch / "camera.log";
+  env.push_back(std::string("LD_PRELOAD=") + QUENDIX_V4L2_SHIM);
+  env.push_back("QUENDIX_V4L2_SHIM_FORMATS=YUYV:640x480");
+  env.push_back("QUENDIX_V4L2_SHIM_LOG=" + cameraLog.string());
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"SelectedCameraSource", "platform:v4l2-shim"},
+                                                {"SelectedMicrophoneSource", "off"}}));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  std::optional<std::string> launcher;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (launcher = visibleWindow("Quendix launcher")).has_value(); }, 10s));
+  const auto cameraLines = [&](const std::string& start) {
+    std::ifstream in(cameraLog);
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line.starts_with(start) ? 1 : 0;
+    return count;
+  };
+  // The open launcher previews the chosen camera.
+  ASSERT_TRUE(test::waitUntil([&] { return cameraLines("stream") > 0; }, 10s))
+      << "the launcher's preview did not start the camera\n"
+      << summary();
+  std::this_thread::sleep_for(1500ms);
+
+  // The camera row sits 177 px above the launcher's bottom edge; its menu
+  // ends with "No camera".
+  const auto frame = road::windowGeometry(*launcher);
+  run("xdotool mousemove " + std::to_string(frame.x + 90) + " " +
+      std::to_string(frame.y + frame.height - 177) + " click 1");
+  std::this_thread::sleep_for(700ms);
+  key("Up Return");
+  if (!test::waitUntil([&] { return cameraLines("close") > 0; }, 10s)) {
+    screenshot("camera-off");
+    FAIL() << "the camera stayed open\n" << summary();
+  }
+  EXPECT_TRUE(visibleWindow("Quendix launcher")) << "the launcher closed";
+  EXPECT_EQ(cameraLines("stream"), 1) << "the camera started again";
 }
 
 }  // namespace

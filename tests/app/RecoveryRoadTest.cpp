@@ -37,6 +37,19 @@ std::string readBytes(const fs::path& file) {
 
 class RecoveryRoad : public road::RoadTest {
  protected:
+  void TearDown() override {
+    for (auto module = modules.rbegin(); module != modules.rend(); ++module)
+      run("pactl unload-module " + *module);
+    road::RoadTest::TearDown();
+  }
+  // Loads a module into the test's sound server until the test ends.
+  void soundModule(const std::string& arguments) {
+    const auto module = run("pactl load-module " + arguments);
+    ASSERT_FALSE(module.empty()) << "the sound server did not load " << arguments;
+    modules.push_back(module);
+  }
+  std::vector<std::string> modules;
+
   fs::path tempRoot() const { return scratch / "cache" / "com.quendix.recorder" / "tmp"; }
   fs::path pendingRoot() const {
     return scratch / "data" / "com.quendix.recorder" / "PendingUploads";
@@ -361,14 +374,21 @@ TEST_F(RecoveryRoad, ARecordingKilledDuringTheCountdownIsCancelledOnTheServiceAt
   EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
 }
 
-TEST_F(RecoveryRoad, ADeviceRecordingFromTheReplayStandInReachesTheService) {
+TEST_F(RecoveryRoad, ADeviceRecordingFromTheReplayStandInHasTheBarAndTheChosenMicrophone) {
   // A short clip standing in for the phone's screen.
   const auto clip = scratch / "phone.mp4";
   run("ffmpeg -v error -y -f lavfi -i testsrc=size=390x844:rate=30:duration=20 -pix_fmt yuv420p '" +
       clip.string() + "'");
   ASSERT_TRUE(fs::exists(clip));
   env.push_back("QUENDIX_DEVICE_REPLAY_VIDEO=" + clip.string());
-  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0}}));
+  // The chosen microphone hears a tone; the default one hears nothing.
+  ASSERT_NO_FATAL_FAILURE(soundModule("module-null-sink sink_name=road-phone-mic"));
+  ASSERT_NO_FATAL_FAILURE(soundModule(
+      "module-remap-source master=road-phone-mic.monitor source_name=road-mic"));
+  ASSERT_NO_FATAL_FAILURE(soundModule("module-sine sink=road-phone-mic frequency=440"));
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0},
+                                                {"SelectedMicrophoneSource", "road-mic"},
+                                                {"recordingStartBeepEnabled", false}}));
   ASSERT_NO_FATAL_FAILURE(launch());
 
   launcherKeys("ctrl+4");
@@ -380,8 +400,19 @@ TEST_F(RecoveryRoad, ADeviceRecordingFromTheReplayStandInReachesTheService) {
     FAIL() << "the device recording did not start; shown: " << visibleWindowNames() << "\n"
            << summary();
   }
+  // The recording bar comes up, and its Stop completes the recording.
+  std::optional<std::string> bar;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (bar = visibleWindow("Quendix recording bar")).has_value(); }, 10s))
+      << "no recording bar; shown: " << visibleWindowNames() << "\n"
+      << summary();
   std::this_thread::sleep_for(4s);
-  key("alt+shift+s");
+  const auto geometry = road::windowGeometry(*bar);
+  const auto stop = road::stopButtonLeft(geometry);
+  if (!stop) screenshot("device-bar");
+  ASSERT_TRUE(stop) << "no Stop button on the bar";
+  run("xdotool mousemove " + std::to_string(*stop + 12) + " " +
+      std::to_string(geometry.y + geometry.height / 2) + " click 1");
   if (!test::waitUntil([] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; },
                        60s)) {
     screenshot("device-completion");
@@ -397,6 +428,14 @@ TEST_F(RecoveryRoad, ADeviceRecordingFromTheReplayStandInReachesTheService) {
   for (const auto& video : storedVideos())
     if (video.height > video.width && video.seconds > 2.0) portrait = true;
   EXPECT_TRUE(portrait) << "no stored portrait video of the device";
+  // The microphone track holds the tone.
+  ASSERT_TRUE(test::waitUntil(
+      [] { return road::storedObject("microphone-audio.m4a").has_value(); }, 20s))
+      << "no microphone track stored\n"
+      << summary();
+  const auto loudness = road::storedAudioLoudness("microphone-audio.m4a");
+  ASSERT_TRUE(loudness) << "the microphone track has no audio";
+  EXPECT_GT(*loudness, -40.0) << "the microphone track is silent";
 }
 
 TEST_F(RecoveryRoad, TheStatusMenusDeleteOfAKeptRecordingAsksAndDeletesIt) {

@@ -248,6 +248,31 @@ inline std::string screenPixels(int x, int y, int width, int height) {
   return pixels;
 }
 
+// The left edge of the recording bar's blue Stop button along the middle
+// row of the bar's window, in screen coordinates.
+inline std::optional<int> stopButtonLeft(const WindowGeometry& bar) {
+  const std::string pixels = screenPixels(bar.x, bar.y + bar.height / 2, bar.width, 2);
+  for (int x = 0; x < bar.width && std::size_t(x) * 3 + 2 < pixels.size(); ++x) {
+    const auto r = static_cast<unsigned char>(pixels[x * 3]);
+    const auto g = static_cast<unsigned char>(pixels[x * 3 + 1]);
+    const auto b = static_cast<unsigned char>(pixels[x * 3 + 2]);
+    if (b > 180 && r < 100 && g < 120) return bar.x + x;
+  }
+  return std::nullopt;
+}
+
+// The loudness (dBFS) of a stored audio file, or nothing when it is not
+// stored or has no audio.
+inline std::optional<double> storedAudioLoudness(const std::string& name) {
+  const auto file = storedObject(name);
+  if (!file) return std::nullopt;
+  const auto volume = run("ffmpeg -hide_banner -nostats -i '" + file->string() +
+                          "' -af volumedetect -f null - 2>&1 | sed -n 's/.*mean_volume: "
+                          "\\(-\\?[0-9.]*\\) dB.*/\\1/p'");
+  if (volume.empty()) return std::nullopt;
+  return std::stod(volume);
+}
+
 // The widest run of the primary buttons' blue along one row of a rectangle
 // of the screen, in screen coordinates (the button's width at its fullest
 // row; a glyph's gap of a few pixels does not end it); none when no row has

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "launcher/LauncherController.h"
@@ -55,8 +59,90 @@ class RecordingStarterLog final : public launcher::RecordingStarter {
   }
 };
 
+// A machine where everything is allowed and nothing else happens: the
+// launcher's neighbours a test does not look at.
+class LauncherServicesDefaults : public launcher::LauncherServices {
+ public:
+  using DeviceAccess = launcher::DeviceAccess;
+  using OnScreenWindow = launcher::OnScreenWindow;
+
+  bool appSignedIn() override { return true; }
+  bool authSignedIn() override { return true; }
+  std::optional<std::string> accountEmail() override { return std::nullopt; }
+  bool screenRecordingGranted() override { return true; }
+  bool accessibilityTrusted() override { return true; }
+  bool inputMonitoringGranted() override { return true; }
+  DeviceAccess microphoneAccess() override { return DeviceAccess::granted; }
+  DeviceAccess cameraAccess() override { return DeviceAccess::granted; }
+  void requestMicrophoneAccess() override {}
+  void requestCameraAccess() override {}
+  void openPrivacyPane(launcher::PrivacyPane) override {}
+  bool updateRequired() override { return false; }
+  bool allowsRecording() override { return true; }
+  bool isOnline() override { return true; }
+  launcher::RecordingLifecycle recordingLifecycle() override {
+    return launcher::RecordingLifecycle::idle;
+  }
+  std::vector<launcher::UploadStripJob> uploadJobs() override { return {}; }
+  void showUploads() override {}
+  void dismissFinishedUploadCards() override {}
+  void beginAreaSelection() override {}
+  std::optional<std::vector<launcher::MenuEntry>> moreMenu() override { return std::nullopt; }
+  void setStatusItemHighlighted(bool) override {}
+  std::optional<BottomLeftOriginRect> statusItemAnchor() override { return std::nullopt; }
+  launcher::WorkspaceState workspaceState() override { return {}; }
+  void refreshWorkspaces() override {}
+  void switchWorkspace(const std::string&) override {}
+  std::optional<launcher::RecordingDevicesSnapshot> cachedDevices() override {
+    return std::nullopt;
+  }
+  void loadDevices(std::function<void(launcher::RecordingDevicesSnapshot)>) override {}
+  void startMicrophoneLevel(const std::string&, std::function<void(float)>) override {}
+  void stopMicrophoneLevel() override {}
+  std::shared_ptr<launcher::CameraPreviewSession> cameraPreviewSession() override {
+    return nullptr;
+  }
+  void cameraBubbleLauncherOpened() override {}
+  void cameraBubbleLauncherClosed(bool) override {}
+  void postNotification(const std::string&) override {}
+  std::optional<bool> outputIsHeadphones() override { return std::nullopt; }
+  DeviceCaptureAvailability deviceAvailability() override {
+    return DeviceCaptureAvailability::searching();
+  }
+  std::vector<DeviceCaptureDevice> captureDevices() override { return {}; }
+  void beginDeviceDiscovery(DiscoveryReason) override {}
+  void endDeviceDiscovery(DiscoveryReason) override {}
+  void refreshDeviceDiscovery() override {}
+  void requestDeviceCameraAccess(std::function<void(bool)> done) override { done(true); }
+  void startDeviceRecording(const std::string&,
+                            std::function<void(std::optional<DeviceStartFailure>)> done) override {
+    done(std::nullopt);
+  }
+  void showRecordingBar() override {}
+  void showWindowTarget(const OnScreenWindow&, bool) override {}
+  void clearWindowTarget() override {}
+  std::optional<std::uint32_t> windowTargetID() override { return std::nullopt; }
+  void setWindowTargetHandlers(std::function<void()>,
+                               std::function<void(const OnScreenWindow&)>) override {}
+  std::optional<OnScreenWindow> readOnScreenWindow(std::uint32_t) override { return std::nullopt; }
+  bool isWindowShareable(std::uint32_t) override { return true; }
+  std::optional<Rect> captureDisplayFrame(std::uint32_t) override { return std::nullopt; }
+  void bringWindowForward(const OnScreenWindow&) override {}
+  bool countdownIsShowing() override { return false; }
+  std::optional<Clock::TimePoint> countdownClosedAt() override { return std::nullopt; }
+  void setCountdownNextTarget(const std::string&, double) override {}
+  void showCountdown(int, const std::string&, const BottomLeftOriginRect&, std::function<void()>,
+                     std::function<void()>) override {}
+  void showCountdownStarting() override {}
+  void closeCountdown() override {}
+  void showCountdownFailure(const std::string&, std::function<void()>,
+                            std::function<void()>) override {}
+  void announce(const std::string&, bool) override {}
+  void copyToClipboard(const std::string&) override {}
+};
+
 // Services with answers a test sets and a record of what was asked.
-class FakeLauncherServices : public launcher::LauncherServices {
+class FakeLauncherServices : public LauncherServicesDefaults {
  public:
   bool online = true;
   bool screenGranted = true;

@@ -10,6 +10,7 @@
 
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "design/panels/widgets/QtPanelWindow.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/camera/synthetic/SyntheticCameraSystem.h"
@@ -47,6 +48,7 @@ class BubbleAndNotesIntegrationTest : public test::XDisplayTest {
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
   QtBarScreens screens{[] { return std::vector<CaptureDisplay>{}; }};
+  NotificationCenter notifications;
 };
 
 TEST_F(BubbleAndNotesIntegrationTest, BubbleShowsTheCameraAndSettlesAfterADrag) {
@@ -64,7 +66,7 @@ TEST_F(BubbleAndNotesIntegrationTest, BubbleShowsTheCameraAndSettlesAfterADrag) 
   auto manager = CameraPreviewManager::make(
       {*defaults, announcer, screens, cameraBubbleWindows(slot, feed), options, camera,
        [] { return true; }, [] { return true; }, [] { return RecordingLifecycle::recording; },
-       [] { return std::optional<std::uint32_t>(); }, nullptr});
+       [] { return std::optional<std::uint32_t>(); }, notifications});
   *slot = manager;
 
   manager->launcherDidOpen();  // the launcher's preview starts the camera

@@ -44,7 +44,7 @@ class CameraPreviewManagerTest : public ::testing::Test {
     return CameraPreviewManager::make({*defaults, announcer, screens, windows, options,
                                        std::move(camera), [this] { return cameraOn; },
                                        [this] { return permitted; }, [this] { return lifecycle; },
-                                       [this] { return displayId; }, &center});
+                                       [this] { return displayId; }, center});
   }
 
   void advance(Clock::Duration step) {

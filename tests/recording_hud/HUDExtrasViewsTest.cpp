@@ -21,6 +21,7 @@
 #include "support/WaitUntil.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/MainLoop.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "recording_hud/NotesWindowManager.h"
@@ -242,12 +243,13 @@ TEST(HUDExtrasWindowsTest, BubbleWindowIsRoundAndLetsClicksThroughWhilePrewarmed
   FixedBarScreens screens;
   auto options = std::make_shared<FakeDisplayOptions>();
   options->setReduceMotion(true);
+  NotificationCenter notifications;
   auto slot = std::make_shared<std::weak_ptr<CameraPreviewManager>>();
   auto manager = CameraPreviewManager::make(
       {*defaults, announcer, screens, cameraBubbleWindows(slot, std::make_shared<BubbleFrameFeed>()),
        options, {}, [] { return true; }, [] { return true; },
        [] { return RecordingLifecycle::recording; }, [] { return std::optional<std::uint32_t>(1); },
-       nullptr});
+       notifications});
   *slot = manager;
 
   manager->prewarmPanel();

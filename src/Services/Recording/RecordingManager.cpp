@@ -20,6 +20,7 @@
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "logging/PortCheck.h"
 #include "platform/media/MediaError.h"
 #include "platform/screen_capture/CaptureWindow.h"
 #include "recording_preferences/RecordingPreferences.h"
@@ -32,6 +33,16 @@
 #include "upload/records/MultipartUploadHandle.h"
 
 namespace quendix {
+
+std::vector<std::string> RecordingManager::Neighbours::missing() const {
+  return PortCheck()
+      .require(tracks, "tracks")
+      .require(services, "services")
+      .require(countdown, "countdown")
+      .require(controls, "controls")
+      .require(start, "start")
+      .missing();
+}
 
 namespace {
 

@@ -88,6 +88,9 @@ class RecordingManager {
     CountdownCard* countdown = nullptr;
     RecordingControls* controls = nullptr;
     StartServices* start = nullptr;
+
+    // The names of the members left unset: a program gives every one.
+    std::vector<std::string> missing() const;
   };
 
   // What the launcher records.

@@ -8,6 +8,7 @@
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "logging/PortCheck.h"
 #include "recording_session/RecordingManagerError.h"
 #include "recording_session/RecordingState.h"
 
@@ -137,6 +138,41 @@ DeviceRecordingSession::Result DeviceRecordingSession::complete() {
       (result.microphoneAudioURL ? result.microphoneAudioURL->filename().string() : "none") +
       " problems=" + std::to_string(result.problems.size()) + " " + stats.description());
   return result;
+}
+
+std::vector<std::string> DeviceRecordingServices::missing() const {
+  return PortCheck()
+      .require(state, "state")
+      .require(center, "center")
+      .require(discovery, "discovery")
+      .require(captureSessions, "captureSessions")
+      .require(recorderEnvironment.writerFactory, "recorderEnvironment.writerFactory")
+      .require(recorderEnvironment.audioFiles, "recorderEnvironment.audioFiles")
+      .require(onMain, "onMain")
+      .require(createTempFile, "createTempFile")
+      .require(cleanupTempFiles, "cleanupTempFiles")
+      .require(writeSessionMarker, "writeSessionMarker")
+      .require(signedInUserId, "signedInUserId")
+      .require(beginRecordingType, "beginRecordingType")
+      .require(handOffTeamId, "handOffTeamId")
+      .require(clearHandOff, "clearHandOff")
+      .require(fetchCurrentTeam, "fetchCurrentTeam")
+      .require(startSession, "startSession")
+      .require(cancelStartedRecording, "cancelStartedRecording")
+      .require(prepareMicrophone, "prepareMicrophone")
+      .require(armMicrophone, "armMicrophone")
+      .require(microphoneHeld, "microphoneHeld")
+      .require(microphoneEnabled, "microphoneEnabled")
+      .require(microphonePrepareForCompletion, "microphonePrepareForCompletion")
+      .require(microphoneComplete, "microphoneComplete")
+      .require(cancelMicrophone, "cancelMicrophone")
+      .require(startMainVideoLiveUpload, "startMainVideoLiveUpload")
+      .require(cancelMainVideoLiveUpload, "cancelMainVideoLiveUpload")
+      .require(enableProtections, "enableProtections")
+      .require(disableProtections, "disableProtections")
+      .require(startTimeLimit, "startTimeLimit")
+      .require(finishRecording, "finishRecording")
+      .missing();
 }
 
 namespace device_recording_operation {

@@ -79,8 +79,13 @@ struct DeviceRecordingServices {
   std::function<void()> startTimeLimit;
   // Finishes and keeps the running recording after an interruption.
   std::function<void(const DeviceCaptureError&)> finishRecording;
-  // Calls the handler on the main queue when the computer is about to sleep.
+  // Calls the handler on the main queue when the computer is about to sleep;
+  // unset where the desktop announces no sleep.
   std::function<Subscription(std::function<void()>)> observeSleep;
+
+  // The names of the members a program must give that are unset (all but
+  // the sleep notice).
+  std::vector<std::string> missing() const;
 };
 
 // One running iPhone/iPad recording, held by the recording state.

@@ -30,7 +30,7 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
        cameraBubbleWindows(slot, feed), DisplayOptions::system(), std::move(camera),
        [] { return isCameraEnabled(); },
        [] { return PermissionsManager::shared().isCameraPermissionGranted.value(); },
-       engine.lifecycle, engine.recordedDisplayId, &NotificationCenter::defaultCenter()});
+       engine.lifecycle, engine.recordedDisplayId, NotificationCenter::defaultCenter()});
   *slot = manager;
   return manager;
 }

@@ -50,6 +50,11 @@ void setWindowClass(QWidget& window, const char* instance) {
   xcb_flush(x11->connection());
 }
 
+// The pressed look of a menu-bar button, over the item's own background.
+QColor highlightColor(ColorScheme scheme) {
+  return scheme == ColorScheme::dark ? QColor(255, 255, 255, 0x4d) : QColor(0, 0, 0, 0x33);
+}
+
 QString tooltip(const P& p) {
   return p.title.empty() ? QStringLiteral("Quendix") : QString::fromStdString(p.title);
 }
@@ -75,9 +80,10 @@ class StatusItem::Window final : public QWidget {
     design::QtPanelWindow::joinStacking(*this, design::DSHUDPanel::statusBarLevel);
   }
 
-  void show(const P& p, const QString& spoken, ColorScheme scheme) {
+  void show(const P& p, const QString& spoken, ColorScheme scheme, bool highlighted) {
     presentation_ = p;
     scheme_ = scheme;
+    highlighted_ = highlighted;
     setToolTip(tooltip(p));
     setAccessibleDescription(spoken);
     const QString title = QString::fromStdString(p.title);
@@ -103,6 +109,12 @@ class StatusItem::Window final : public QWidget {
     QPainter painter(this);
     painter.fillRect(rect(), scheme_ == ColorScheme::dark ? QColor(0x26, 0x26, 0x26)
                                                           : QColor(0xf4, 0xf4, 0xf5));
+    if (highlighted_) {
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(highlightColor(scheme_));
+      painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
     const QColor label = labelColor(scheme_);
     paintStatusIcon(painter, QRectF(iconRect()), presentation_, label, scheme_,
                     item_.pulseOpacity());
@@ -131,6 +143,7 @@ class StatusItem::Window final : public QWidget {
   StatusItem& item_;
   P presentation_;
   ColorScheme scheme_ = ColorScheme::dark;
+  bool highlighted_ = false;
 };
 
 StatusItem::StatusItem(StatusBarMenuController& controller, Host host, QObject* parent)
@@ -232,7 +245,13 @@ void StatusItem::apply() {
     setTrayIcon(p);
     tray_->setToolTip(tooltip(p));
   }
-  if (window_) window_->show(p, spoken, scheme_);
+  if (window_) window_->show(p, spoken, scheme_, highlighted_);
+}
+
+void StatusItem::setHighlighted(bool highlighted) {
+  if (highlighted == highlighted_) return;
+  highlighted_ = highlighted;
+  if (installed_) apply();
 }
 
 // Opacity 1 to 0.35 and back, a second each way, for as long as it runs.
@@ -272,8 +291,25 @@ double StatusItem::pulseOpacity() const {
 
 void StatusItem::setTrayIcon(const P& p) {
   QIcon icon;
-  for (int side : {kIconSide, 2 * kIconSide})
-    icon.addPixmap(statusIconPixmap(p, side, labelColor(scheme_), scheme_, 1, pulseOpacity()));
+  for (int side : {kIconSide, 2 * kIconSide}) {
+    QPixmap pixmap = statusIconPixmap(p, side, labelColor(scheme_), scheme_, 1, pulseOpacity());
+    if (highlighted_) {
+      // The tray host draws the icon alone: the pressed look goes under it.
+      QPixmap pressed(pixmap.size());
+      pressed.setDevicePixelRatio(pixmap.devicePixelRatio());
+      pressed.fill(Qt::transparent);
+      QPainter painter(&pressed);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(highlightColor(scheme_));
+      const QRectF area(QPointF(0, 0), QSizeF(pixmap.size()) / pixmap.devicePixelRatio());
+      painter.drawRoundedRect(area, area.width() / 5, area.height() / 5);
+      painter.drawPixmap(0, 0, pixmap);
+      painter.end();
+      pixmap = pressed;
+    }
+    icon.addPixmap(pixmap);
+  }
   tray_->setIcon(icon);
 }
 

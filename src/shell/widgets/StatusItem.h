@@ -82,6 +82,9 @@ class StatusItem final : public QObject, public StatusItemAnchor {
   // given).
   void setReduceMotion(design::ReduceMotion& reduceMotion);
   bool isPulsing() const;
+  // Drawn as pressed while the panel it opened is up, as a menu-bar button is.
+  void setHighlighted(bool highlighted);
+  bool isHighlighted() const { return highlighted_; }
 
  private:
   class Window;
@@ -105,6 +108,7 @@ class StatusItem final : public QObject, public StatusItemAnchor {
   QPointer<QVariantAnimation> pulse_;
   QPointer<QTimer> trayHostCheck_;
   int pulseStep_ = -1;
+  bool highlighted_ = false;
   std::vector<Subscription> subscriptions_;
 };
 

@@ -135,7 +135,8 @@ TEST_F(QtAlertPresenterTest, ASheetIsWindowModalOnAVisibleWindow) {
 TEST_F(QtAlertPresenterTest, TheQuestionStaysOnTopOneAtATimeAndReturnIsTheSafeAnswer) {
   MainLoop loop;
   design::RecordingAnnouncer announcer;
-  ShellConfirm confirm(presenter, announcer, std::make_shared<RecordingUrlOpener>(), {});
+  ShellConfirm confirm(presenter, announcer, std::make_shared<RecordingUrlOpener>(),
+                       {[] {}, [] {}});
   int quits = 0;
   int others = 0;
   confirm.ask("Quit Quendix?", "An upload is running.", "Keep Open", "Quit", [&] { ++quits; });
@@ -172,7 +173,8 @@ TEST_F(QtAlertPresenterTest, TheQuestionStaysOnTopOneAtATimeAndReturnIsTheSafeAn
 TEST_F(QtAlertPresenterTest, TheQuestionIsWideEnoughForItsWholeTitleInTheTitleBar) {
   MainLoop loop;
   design::RecordingAnnouncer announcer;
-  ShellConfirm confirm(presenter, announcer, std::make_shared<RecordingUrlOpener>(), {});
+  ShellConfirm confirm(presenter, announcer, std::make_shared<RecordingUrlOpener>(),
+                       {[] {}, [] {}});
   confirm.ask("Your recording is still uploading.", "Quit anyway?", "Keep Open", "Quit", [] {});
   QMessageBox* box = presenter.question();
   ASSERT_NE(box, nullptr);

@@ -38,7 +38,9 @@
 //                                 a stretched picture from a kept one
 //   QUENDIX_V4L2_SHIM_LOG         a file that gets one line per
 //                                 VIDIOC_STREAMON: "stream <fourcc> <w>x<h>
-//                                 bytesperline=<n> interval=<num>/<den>"
+//                                 bytesperline=<n> interval=<num>/<den>",
+//                                 and "close" when a device that streamed
+//                                 is closed
 //
 // Motion-JPEG pictures are encoded once per size (FFmpeg, 4:2:2, full
 // range); YUYV is BT.601 video range, with 0xEE in the padding.
@@ -275,6 +277,7 @@ struct Device {
   std::vector<Buffer> buffers;
   std::deque<unsigned> queue;
   bool streaming = false;
+  bool streamed = false;
   std::uint64_t pending = 0;
   std::uint32_t sequence = 0;
   long sent = 0;
@@ -636,6 +639,7 @@ int deviceIoctl(int fd, unsigned long request, void* arg) {
       if (d.buffers.empty()) return fail(EINVAL);
       if (d.streaming) return 0;
       d.streaming = true;
+      d.streamed = true;
       d.pending = 0;
       setTimer(fd, d.rate);
       if (!d.settings.log.empty()) {
@@ -785,16 +789,28 @@ int openat64(int dirfd, const char* path, int flags, ...) {
 
 int close(int fd) {
   REAL(close, CloseFn);
+  std::string closeLog;
   {
     State& st = state();
     std::lock_guard lock(st.mutex);
     auto it = st.devices.find(fd);
     if (it != st.devices.end()) {
+      if (it->second.streamed) closeLog = it->second.settings.log;
       releaseBuffers(st, it->second);
       st.devices.erase(it);
     }
   }
-  return real_close(fd);
+  const int result = real_close(fd);
+  // Written outside the lock: the log's own close comes back here.
+  if (!closeLog.empty()) {
+    const int error = errno;
+    if (FILE* file = std::fopen(closeLog.c_str(), "a")) {
+      std::fputs("close\n", file);
+      std::fclose(file);
+    }
+    errno = error;
+  }
+  return result;
 }
 
 int ioctl(int fd, unsigned long request, ...) noexcept {
