@@ -73,7 +73,8 @@ class StallingStorage {
   void serve() {
     while (!stop_) {
       std::vector<pollfd> fds{{listener_, POLLIN, 0}};
-      for (const auto& c : connections_) fds.push_back({c.fd, static_cast<short>(c.stalled ? 0 : POLLIN), 0});
+      for (const auto& c : connections_)
+        fds.push_back({c.fd, static_cast<short>(c.stalled ? 0 : POLLIN), 0});
       if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
       for (std::size_t i = 1; i < fds.size(); ++i) {
         auto& c = connections_[i - 1];
@@ -89,7 +90,8 @@ class StallingStorage {
           continue;
         }
         const auto at = c.buffer.find("Content-Length: ");
-        const std::size_t expected = at == std::string::npos ? 0 : std::stoul(c.buffer.substr(at + 16));
+        const std::size_t expected =
+            at == std::string::npos ? 0 : std::stoul(c.buffer.substr(at + 16));
         if (c.buffer.size() - headEnd - 4 < expected) continue;
         answeredBody_ = expected;
         static constexpr std::string_view kAnswer =

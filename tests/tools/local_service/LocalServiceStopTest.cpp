@@ -133,9 +133,10 @@ TEST(LocalServiceStop, SigtermEndsTheServiceWithinTwoSecondsWhateverItsClientsDo
        [](int port) {
          std::vector<std::unique_ptr<Client>> open;
          open.push_back(std::make_unique<Client>(
-             port, "PUT /__test/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: video/mp4\r\n"
-                   "Content-Length: 104857600\r\n\r\n" +
-                       std::string(256 * 1024, 'v')));
+             port,
+             "PUT /__test/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: video/mp4\r\n"
+             "Content-Length: 104857600\r\n\r\n" +
+                 std::string(256 * 1024, 'v')));
          return open;
        }},
       {"an answer held back by a fault",
@@ -144,8 +145,7 @@ TEST(LocalServiceStop, SigtermEndsTheServiceWithinTwoSecondsWhateverItsClientsDo
          Client fault(port, request("POST /__control/faults HTTP/1.1",
                                     R"([{"method":"*","path":"/__test/echo","delay_ms":60000}])"));
          EXPECT_TRUE(fault.receive("\r\n\r\n"));
-         open.push_back(
-             std::make_unique<Client>(port, request("GET /__test/echo HTTP/1.1")));
+         open.push_back(std::make_unique<Client>(port, request("GET /__test/echo HTTP/1.1")));
          return open;
        }},
       {"a connection kept alive after its answer",
