@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,9 @@ class StallingStorage {
     bool stalls;  // the first connection's
     bool stalled = false;
     std::string buffer{};
+    // Once the head is read: the body's length, and how much of it came.
+    std::optional<std::size_t> expected{};
+    std::size_t bodyRead = 0;
   };
 
   void serve() {
@@ -82,22 +86,28 @@ class StallingStorage {
         char chunk[65536];
         const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
         if (n <= 0) continue;
-        c.buffer.append(chunk, static_cast<std::size_t>(n));
-        const auto headEnd = c.buffer.find("\r\n\r\n");
-        if (headEnd == std::string::npos) continue;
-        if (c.stalls) {
-          c.stalled = true;  // the head is in; the body stays in the client's buffers
-          continue;
+        if (c.expected) {
+          // The head is read: count the body without keeping it.
+          c.bodyRead += static_cast<std::size_t>(n);
+        } else {
+          c.buffer.append(chunk, static_cast<std::size_t>(n));
+          const auto headEnd = c.buffer.find("\r\n\r\n");
+          if (headEnd == std::string::npos) continue;
+          if (c.stalls) {
+            c.stalled = true;  // the head is in; the body stays in the client's buffers
+            continue;
+          }
+          const auto at = c.buffer.find("Content-Length: ");
+          c.expected = at == std::string::npos ? 0 : std::stoul(c.buffer.substr(at + 16));
+          c.bodyRead = c.buffer.size() - headEnd - 4;
         }
-        const auto at = c.buffer.find("Content-Length: ");
-        const std::size_t expected =
-            at == std::string::npos ? 0 : std::stoul(c.buffer.substr(at + 16));
-        if (c.buffer.size() - headEnd - 4 < expected) continue;
-        answeredBody_ = expected;
+        if (c.bodyRead < *c.expected) continue;
+        answeredBody_ = c.bodyRead;
         static constexpr std::string_view kAnswer =
             "HTTP/1.1 200 OK\r\nETag: \"e-1\"\r\nContent-Length: 0\r\n\r\n";
         [[maybe_unused]] auto sent = ::send(c.fd, kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL);
         c.buffer.clear();
+        c.expected.reset();
       }
       if (fds[0].revents & POLLIN) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -125,12 +135,12 @@ TEST(StalledPart, AStalledPartEndsAtItsStallLimitAndIsSentAgain) {
   test::LogCapture log;
   StallingStorage storage;
   // The program's upload session, whose request time-out is 300 s. Its
-  // adapter scales the parts' stall limit down to a second, so that the test
+  // adapter scales the parts' stall limit down to two seconds, so that the test
   // does not wait the real one out.
   auto session = HttpSession::makeSystemSession(
       APIEnvironment::uploadSessionConfiguration(), [](HttpRequest request) {
         EXPECT_EQ(request.stallLimit, std::chrono::milliseconds(kPartStallLimit));
-        request.stallLimit = 1s;
+        request.stallLimit = 2s;
         return request;
       });
   const std::string part(4 << 20, 'p');
