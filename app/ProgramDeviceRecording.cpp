@@ -99,8 +99,17 @@ struct ProgramDeviceRecording::Parts {
     s.fetchCurrentTeam = [this] { return api.fetchCurrentTeam(); };
     s.startSession = [this](const std::string& teamId, const std::string& type,
                             const std::string& details, const json::Json& extra) {
-      const auto started =
-          api.startSession(teamId, type, details, extra.get<json::Json::object_t>());
+      // The marker goes to disk as soon as the answer is read: a program
+      // killed from then on leaves it for the next launch to cancel the
+      // recording.
+      const auto userId = program.signedInUserId();
+      const auto started = api.startSession(
+          teamId, type, details,
+          [this, userId](const RecordingAPIManager::StartedSession& opened) {
+            program.writeSessionMarker(RecordingSessionMarker::make(
+                opened.recordingId, opened.teamId, userId, std::nullopt));
+          },
+          extra.get<json::Json::object_t>());
       return DeviceRecordingServices::StartAnswer{started.teamId, started.recordingId,
                                                   started.captureSource};
     };

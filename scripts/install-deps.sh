@@ -7,6 +7,8 @@ packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  # the log redaction's fuzz target (clang with its libFuzzer)
+  clang libclang-rt-14-dev
   # engine and platform libraries
   nlohmann-json3-dev libicu-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   libsystemd-dev libudev-dev libsecret-1-dev libglib2.0-dev libpulse-dev

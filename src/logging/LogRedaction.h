@@ -11,11 +11,14 @@ namespace quendix {
 // assignments in query, header, log and URL-encoded forms, long opaque tokens
 // and JSON Web Tokens.
 //
-// Eight ICU regular-expression replacements run once each, in a fixed order,
-// over the whole text; each sees the output of the one before:
+// Nine ICU regular-expression replacements run once each, in a fixed order,
+// over the whole text; each sees the output of the one before. A value ends
+// where the next credential's key begins, so that key's value goes too:
 //
 //   redactSensitiveLogContent("Authorization: Bearer abc")
 //       == "Authorization: [REDACTED] [REDACTED]"
+//   redactSensitiveLogContent("Bearer xBearer abc")
+//       == "Bearer [REDACTED]Bearer [REDACTED]"
 //
 // Works on the text alone: the log file on disk is not touched. Invalid
 // UTF-8 in the input comes back as U+FFFD. Pure and thread-safe (the compiled

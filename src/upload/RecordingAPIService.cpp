@@ -136,8 +136,8 @@ json::Json RecordingAPIService::startBody(
 
 RecordingAPIService::StartRecordingData RecordingAPIService::start(
     const std::string& teamId, const std::string& recordingType,
-    const std::string& recordingTypeDetails,
-    const std::optional<ExtraParameters>& extraParameters) {
+    const std::string& recordingTypeDetails, const std::optional<ExtraParameters>& extraParameters,
+    const Opened& opened) {
   if (teamId.empty()) throw APIError::missingData("Team ID is required");
   const std::string url = recordingsBase(teamId) + "/start";
   json::Json body = startBody(recordingType, recordingTypeDetails, extraParameters);
@@ -148,9 +148,22 @@ RecordingAPIService::StartRecordingData RecordingAPIService::start(
                ", appVersion=" + appVersion() + ", buildNumber=" + buildNumber);
 
   using Envelope = Response<StartRecordingData>;
+  AnyDecoder decoder = [opened](std::string_view text) -> std::any {
+    auto decoded = decodeJsonBody<Envelope>(text);
+    if (opened && decoded.success && decoded.data && decoded.data->isUsable()) {
+      try {
+        opened(*decoded.data);
+      } catch (const std::exception& e) {
+        Logger::error(std::string("Could not note the opened recording: ") + e.what());
+      }
+    }
+    return decoded;
+  };
   auto envelope = awaitPresigningCall<Envelope>([&](Completion<Envelope> done) {
-    request<Envelope>(url, HttpMethod::post, std::move(body), ParameterEncoding::json, std::nullopt,
-                      std::move(done));
+    requestAny(environment(),
+               makeCall(url, HttpMethod::post, std::move(body), ParameterEncoding::json,
+                        std::nullopt, std::move(decoder)),
+               erase<Envelope>(std::move(done)));
   });
   if (envelope.success && envelope.data && envelope.data->isUsable()) {
     return std::move(*envelope.data);

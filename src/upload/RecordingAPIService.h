@@ -110,9 +110,16 @@ class RecordingAPIService : public BaseAPIService, public MultipartUploadEndpoin
   // is required" without sending for an empty team id; `serverError` with
   // the envelope's message, else "Could not start recording - invalid
   // response", when the answer is not a success with usable data.
+  //
+  // `opened` runs with a usable answer the moment it is decoded, on the
+  // queue that decodes it, before the answer is logged or handed back: a
+  // program killed any time after that leaves what it wrote there. What it
+  // throws is logged and does not fail the start.
+  using Opened = std::function<void(const StartRecordingData&)>;
   StartRecordingData start(const std::string& teamId, const std::string& recordingType,
                            const std::string& recordingTypeDetails,
-                           const std::optional<ExtraParameters>& extraParameters = std::nullopt);
+                           const std::optional<ExtraParameters>& extraParameters = std::nullopt,
+                           const Opened& opened = {});
   // Both throw `missingData` "Team ID and recording ID are required" for an
   // empty id, without sending.
   void restart(const std::string& teamId, const std::string& recordingId);

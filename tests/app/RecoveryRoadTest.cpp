@@ -374,6 +374,59 @@ TEST_F(RecoveryRoad, ARecordingKilledDuringTheCountdownIsCancelledOnTheServiceAt
   EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
 }
 
+TEST_F(RecoveryRoad, RecordingsKilledJustAfterTheServiceOpensThemAreCancelledAtTheNextLaunch) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 10}}));
+  // The answer comes a second late: the test is watching the log when the
+  // program reads it.
+  run(std::string("curl -s -X POST -H 'Content-Type: application/json' -d "
+                  "'[{\"method\":\"POST\",\"path\":\".*/recording/v2/start\",\"action\":\"none\","
+                  "\"delay_ms\":1000,\"times\":-1}]' ") +
+      road::kServiceBase + "/__control/faults");
+  const auto answers = [&] {
+    std::size_t count = 0;
+    std::istringstream lines(log());
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("Response received for: POST") != std::string::npos &&
+          line.find("/recording/v2/start") != std::string::npos)
+        ++count;
+    return count;
+  };
+  const std::vector<int> killsAfterMs = {0, 5, 15, 30, 45, 60, 75, 100, 150, 200};
+  for (const int afterMs : killsAfterMs) {
+    SCOPED_TRACE("killed " + std::to_string(afterMs) + " ms after the answer");
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const auto before = answers();
+    launcherKeys("ctrl+1");
+    if (auto launcher = visibleWindow("Quendix launcher"))
+      run("xdotool windowactivate --sync " + *launcher + " key Return");
+    // Watched closely, so that the shortest kills land right after it.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (answers() == before && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_GT(answers(), before) << "the start was not answered\n" << summary();
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    ASSERT_NO_FATAL_FAILURE(kill());
+  }
+  ASSERT_NO_FATAL_FAILURE(launch());
+
+  // Every recording the service opened is cancelled there.
+  const auto openOnes = [&] {
+    std::vector<std::string> open;
+    const auto kept =
+        nlohmann::json::parse(readBytes(scratch / "service" / "recordings.json"), nullptr, false);
+    if (kept.is_discarded() || !kept.contains("recordings")) return std::vector<std::string>{"?"};
+    for (const auto& [id, recording] : kept["recordings"].items())
+      if (!recording.value("cancelled", false)) open.push_back(id);
+    return open;
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return openOnes().empty(); }, 20s))
+      << "still open on the service: " << testing::PrintToString(openOnes()) << "\n"
+      << summary();
+  EXPECT_EQ(countRequests("POST", ".*/recording/v2/start"), killsAfterMs.size());
+  EXPECT_TRUE(test::waitUntil([&] { return recordingFolders().empty(); }, 10s));
+  EXPECT_EQ(countRequests("POST", ".*/recording/v2/[^/]+/complete"), 0u);
+}
+
 TEST_F(RecoveryRoad, ADeviceRecordingFromTheReplayStandInHasTheBarAndTheChosenMicrophone) {
   // A short clip standing in for the phone's screen.
   const auto clip = scratch / "phone.mp4";

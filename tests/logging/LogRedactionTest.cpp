@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "RedactionProperty.h"
 #include "logging/LogRedaction.h"
 
 namespace quendix {
@@ -59,9 +61,30 @@ TEST(LogRedactionTest, ReplacesCredentialsAndLeavesTheRest) {
       {"Using Bearer token: abcdef123456", "Using Bearer token=[REDACTED]"},
       {"Authorization: Bearer token: abc", "Authorization: [REDACTED] token=[REDACTED]"},
       {"Bearer Bearer X", "Bearer Bearer [REDACTED]"},
-      {"Authorization: Bearer Bearer X", "Authorization: [REDACTED] [REDACTED] [REDACTED]"},
+      {"Authorization: Bearer Bearer X", "Authorization: [REDACTED] Bearer [REDACTED]"},
       {"Authorization: Bearer NNNBearer abcdefgh123",
-       "Authorization: [REDACTED] [REDACTED] [REDACTED]"},
+       "Authorization: [REDACTED] [REDACTED]Bearer [REDACTED]"},
+      // A token that ends in "Bearer", or in a key, ends where the next
+      // credential's key begins; both values go.
+      {"Bearer NNNBearer abcdefgh123", "Bearer [REDACTED]Bearer [REDACTED]"},
+      {"sent Bearer xBearer abcdefgh123 ok", "sent Bearer [REDACTED]Bearer [REDACTED] ok"},
+      {"token: xtoken: abc", "token=[REDACTED]token=[REDACTED]"},
+      {"1token=abc", "1token=[REDACTED]"},
+      // Quoted forms.
+      {R"("Bearer abc" 'Bearer def')", R"("Bearer [REDACTED]" 'Bearer [REDACTED]')"},
+      {R"(Authorization: "Bearer abc")", R"(Authorization: [REDACTED] [REDACTED]")"},
+      {R"(access_token="abc def" x=1 refresh_token='ghi' y=2)",
+       "access_token=[REDACTED] x=1 refresh_token=[REDACTED] y=2"},
+      {R"(client_secret: "s3")", "client_secret=[REDACTED]"},
+      // JSON forms: the header as a member, JSON inside a JSON string, a
+      // body cut short.
+      {R"({"Authorization": "Bearer abc", "x": 1})", R"({"Authorization": "[REDACTED]", "x": 1})"},
+      {R"({"authorization":"abc"})", R"({"authorization":"[REDACTED]"})"},
+      {R"("{\"access_token\":\"abc\",\"x\":1}")", R"("{\"access_token\":\"[REDACTED]\",\"x\":1}")"},
+      {R"({"access_token": "abc)", R"({"access_token=[REDACTED])"},
+      // URL forms.
+      {"https://h/cb?access_token=abc&x=1#id_token=def",
+       "https://h/cb?access_token=[REDACTED]&x=1#id_token=[REDACTED]"},
       {R"({"password": "abc", "client_secret":"s", "access-token" : "t", "apiKey":"k"})",
        R"({"password": "[REDACTED]", "client_secret":"[REDACTED]", "access-token" : "[REDACTED]", "apiKey":"[REDACTED]"})"},
       {R"({"access_token":"ab\"cd","x":1})", R"({"access_token":"[REDACTED]","x":1})"},
@@ -76,6 +99,71 @@ TEST(LogRedactionTest, ReplacesCredentialsAndLeavesTheRest) {
   for (const Case& c : cases) {
     EXPECT_EQ(redactSensitiveLogContent(c.input), c.output) << c.input;
   }
+}
+
+// The fuzz target's property on a fixed series of random lines: every
+// credential form, between text made of the pieces that confuse redaction
+// (keys, separators, quotes, escapes, encoded blanks, earlier redactions).
+TEST(LogRedactionTest, NoPlantedCredentialSurvivesAnySurroundingText) {
+  static const std::vector<std::string> pieces = {"Bearer",
+                                                  "bearer",
+                                                  " ",
+                                                  "\t",
+                                                  "\n",
+                                                  "Authorization",
+                                                  ":",
+                                                  "=",
+                                                  "\"",
+                                                  "'",
+                                                  "\\",
+                                                  "token",
+                                                  "Token",
+                                                  "_token",
+                                                  "password",
+                                                  "api-key",
+                                                  "client_secret",
+                                                  "%20",
+                                                  "%3A",
+                                                  "%3D",
+                                                  "%26",
+                                                  "&",
+                                                  "+",
+                                                  "{",
+                                                  "}",
+                                                  ",",
+                                                  "[REDACTED]",
+                                                  "x",
+                                                  "N",
+                                                  "1",
+                                                  "\xC3\xA9",
+                                                  "?",
+                                                  "#",
+                                                  "/",
+                                                  "-"};
+  static const std::string credentialChars =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._~+/-";
+  std::mt19937 random(53);
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  auto text = [&] {
+    std::string out;
+    for (std::size_t n = pick(7); n > 0; --n) out += pieces[pick(pieces.size())];
+    return out;
+  };
+  std::size_t planted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string credential;
+    for (std::size_t n = 6 + pick(30); n > 0; --n)
+      credential += credentialChars[pick(credentialChars.size())];
+    const auto line = test::plant(pick(test::kCredentialForms.size()), text(), credential, text());
+    if (!line) continue;
+    ++planted;
+    const auto out = test::leak(*line);
+    ASSERT_FALSE(out) << "credential " << line->credential << "\n  input:  " << line->input
+                      << "\n  output: " << *out;
+  }
+  EXPECT_GT(planted, 10000u) << "the series hardly plants anything";
 }
 
 }  // namespace

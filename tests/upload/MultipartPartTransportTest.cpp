@@ -199,6 +199,7 @@ TEST_F(PartPut, SendsOnePutWithOnlyTheContentTypeAndTakesTheETag) {
   EXPECT_EQ(sent[0].url, kUrl);
   EXPECT_EQ(sent[0].headers, HttpHeaders({{"Content-Type", "video/mp4"}}));
   EXPECT_EQ(std::get<std::string>(sent[0].body), "part bytes");
+  EXPECT_EQ(sent[0].stallLimit, std::chrono::milliseconds(kPartStallLimit));
 }
 
 TEST_F(PartPut, APartTaskStreamsItsRangeOfTheFileOrRefusesARangeTheFileLacks) {

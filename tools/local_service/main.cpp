@@ -3,14 +3,18 @@
 //   quendix-local-service [--port N] [--host ADDR] [--data-dir DIR] [--no-auth]
 //                         [--seed-session USER_ID]
 //
-// Serves until SIGINT or SIGTERM. Prints "listening on <base>" once ready,
-// so a script can wait for that line (and read the port when --port 0).
+// Serves until SIGINT or SIGTERM, and ends within two seconds of one.
+// Prints "listening on <base>" once ready, so a script can wait for that
+// line (and read the port when --port 0).
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "foundation/Error.h"
 #include "local_service/LocalService.h"
@@ -21,6 +25,8 @@
 namespace {
 
 constexpr int kDefaultPort = 8787;  // the developer build's default service address
+// How long a stop waits for the requests in flight.
+constexpr auto kStopGrace = std::chrono::milliseconds(1500);
 
 void usage() {
   std::fprintf(stderr,
@@ -94,7 +100,22 @@ int main(int argc, char** argv) {
 
   int received = 0;
   sigwait(&stopSignals, &received);
-  service.stop();
-  storage.stop();
+  // An orderly stop waits for every request in flight: an upload still
+  // streaming its body, an answer held back by a fault's delay or trickled,
+  // a kept-alive connection going idle (five seconds). A stop must not wait
+  // on a client, so after a short grace the process ends without them;
+  // every change of state is already on disk, each written whole.
+  auto stopped = std::make_shared<std::promise<void>>();
+  auto done = stopped->get_future();
+  std::thread([&service, &storage, stopped] {
+    service.stop();
+    storage.stop();
+    stopped->set_value();
+  }).detach();
+  if (done.wait_for(kStopGrace) != std::future_status::ready) {
+    std::fprintf(stderr, "stopping without waiting for the requests still in flight\n");
+    std::fflush(stderr);
+    std::_Exit(0);
+  }
   return 0;
 }

@@ -56,6 +56,13 @@ void replaceUploadTargets(RecordingState& state, const MultipartUploadHandle& ma
                          std::make_shared<const CompanionUploadUrls>(companionUrls));
 }
 
+// The workspace the service filed a recording under: the one it names, else
+// the one asked for.
+std::string filedTeamOf(const RecordingAPIService::StartRecordingData& data,
+                        const std::string& asked) {
+  return data.team_public_id && !data.team_public_id->empty() ? *data.team_public_id : asked;
+}
+
 }  // namespace
 
 RecordingAPIManager::Neighbours RecordingAPIManager::Neighbours::program() {
@@ -93,11 +100,16 @@ std::string RecordingAPIManager::fetchCurrentTeam() {
 RecordingAPIManager::StartedSession RecordingAPIManager::startSession(
     const std::string& teamId, const std::string& recordingTypeString,
     const std::string& recordingTypeDetails,
+    const std::function<void(const StartedSession&)>& opened,
     const std::optional<ExtraParameters>& extraParameters) {
   RecordingAPIService::StartRecordingData data;
   try {
-    data = neighbours_.service().start(teamId, recordingTypeString, recordingTypeDetails,
-                                       extraParameters);
+    data = neighbours_.service().start(
+        teamId, recordingTypeString, recordingTypeDetails, extraParameters,
+        // A copy: the answer may still be decoded after an abandoned wait.
+        [opened, teamId](const RecordingAPIService::StartRecordingData& answer) {
+          opened({filedTeamOf(answer, teamId), answer.recording_id, answer.capture_source});
+        });
   } catch (const APIError&) {
     // The pickers must not stay up over a start that will not happen.
     const auto error = std::current_exception();
@@ -110,8 +122,7 @@ RecordingAPIManager::StartedSession RecordingAPIManager::startSession(
   replaceUploadTargets(neighbours_.state(), data.main_video, data.ai_inference_video_multipart,
                        data.camera_video_multipart, data.upload_urls);
 
-  const std::string filedTeam =
-      data.team_public_id && !data.team_public_id->empty() ? *data.team_public_id : teamId;
+  const std::string filedTeam = filedTeamOf(data, teamId);
   if (filedTeam != teamId) {
     Logger::info("Recording filed in workspace " + filedTeam + " (requested " + teamId + ")");
   }

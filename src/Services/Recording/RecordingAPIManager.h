@@ -65,8 +65,11 @@ class RecordingAPIManager {
   std::string fetchCurrentTeam();
   // Opens the recording and replaces the recording state's upload targets
   // with the new ones (an absent camera upload clears the previous one).
+  // `opened` gets the filed team and the id the moment the service's answer
+  // is decoded, before anything else is done with it.
   StartedSession startSession(const std::string& teamId, const std::string& recordingTypeString,
                               const std::string& recordingTypeDetails,
+                              const std::function<void(const StartedSession&)>& opened,
                               const std::optional<ExtraParameters>& extraParameters = std::nullopt);
   // Replaces the recording state's upload targets; on failure they stay.
   void refreshUploadTargets(const std::string& teamId, const std::string& recordingId);

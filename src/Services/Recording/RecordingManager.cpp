@@ -458,12 +458,16 @@ Task<RecordingManager::StartAnswer> RecordingManager::beginStartRequest(const St
     checkCancellation(stop);
     // Once sent, the request runs to its answer: an answered start is
     // undone by the caller instead, so no recording is left open.
-    const auto started = env_.apiManager.startSession(*team, type, details);
-    // On disk before the countdown can end: a program killed before capture
-    // begins leaves the marker, and the next launch cancels the recording
-    // on the service.
-    env_.services.writeSessionMarker(RecordingSessionMarker::make(
-        started.recordingId, started.teamId, env_.services.signedInUserId(), std::nullopt));
+    // The marker goes to disk as soon as the answer is read, before the
+    // program does anything else with it: a program killed from then on
+    // leaves the marker, and the next launch cancels the recording on the
+    // service.
+    const auto userId = env_.services.signedInUserId();
+    const auto started = env_.apiManager.startSession(
+        *team, type, details, [this, userId](const RecordingAPIManager::StartedSession& opened) {
+          env_.services.writeSessionMarker(RecordingSessionMarker::make(
+              opened.recordingId, opened.teamId, userId, std::nullopt));
+        });
     return StartAnswer{started.teamId, started.recordingId};
   });
 }

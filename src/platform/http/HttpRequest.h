@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -42,6 +43,10 @@ struct HttpRequest {
   std::string url;
   HttpHeaders headers;
   Body body;
+  // Ends the request with `timedOut` once no byte has moved either way for
+  // this long, sooner than the session's request time-out; none: that
+  // time-out alone.
+  std::optional<std::chrono::milliseconds> stallLimit{};
 
   bool operator==(const HttpRequest&) const = default;
 };

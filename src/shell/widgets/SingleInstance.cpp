@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 #include "foundation/Error.h"
 #include "foundation/Files.h"
@@ -182,9 +183,45 @@ void SingleInstance::accept() {
       socket->flush();
       socket->disconnectFromServer();
       Logger::info("Received " + std::to_string(urls.size()) + " link(s) from a later launch");
-      if (onURLs) onURLs(std::move(urls));
+      take(std::move(urls));
     });
   }
+}
+
+void SingleInstance::take(std::vector<std::string> urls) {
+  if (urls.empty()) {
+    waiting_.emplace_back();
+  } else {
+    const std::size_t room = kMaxWaitingLinks - std::min(kMaxWaitingLinks, waitingLinks_);
+    if (urls.size() > room) {
+      Logger::warning("Single instance: dropped " + std::to_string(urls.size() - room) +
+                      " link(s) beyond the " + std::to_string(kMaxWaitingLinks) +
+                      " waiting to be handled");
+      urls.resize(room);
+    }
+    waitingLinks_ += urls.size();
+    for (auto& url : urls) waiting_.push_back({std::move(url)});
+  }
+  if (handOn_ == nullptr) {
+    handOn_ = new QTimer(this);
+    handOn_->setInterval(0);
+    QObject::connect(handOn_, &QTimer::timeout, this, [this] { handOnNext(); });
+  }
+  if (!handing_ && !handOn_->isActive()) handOn_->start();
+}
+
+void SingleInstance::handOnNext() {
+  // Paused while a link is handled: a dialog's event loop inside `onURLs`
+  // must not start on the next link.
+  handOn_->stop();
+  if (waiting_.empty()) return;
+  auto urls = std::move(waiting_.front());
+  waiting_.pop_front();
+  waitingLinks_ -= urls.size();
+  handing_ = true;
+  if (onURLs) onURLs(std::move(urls));
+  handing_ = false;
+  if (!waiting_.empty()) handOn_->start();
 }
 
 }  // namespace quendix

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QObject>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 namespace quendix {
 
@@ -54,7 +56,10 @@ class SingleInstance final : public QObject {
   // Blocks up to `answerTimeoutMs` when another process is starting.
   Role start(const std::vector<std::string>& urls);
 
-  // Primary only: the links of each later process, in their order.
+  // Primary only: the links of the later processes, in their order, one
+  // link a call, each on a turn of the event loop of its own, so that a
+  // message of thousands of links leaves the program and this socket
+  // answering between them; an empty list for a launch without links.
   std::function<void(std::vector<std::string> urls)> onURLs;
 
   std::filesystem::path socketPath() const;
@@ -63,17 +68,27 @@ class SingleInstance final : public QObject {
 
   // A later process's links: at most this many bytes in all.
   static constexpr qint64 kMaxMessageBytes = 1 << 20;
+  // Links taken but not yet handed on: at most this many (several minutes
+  // of handling); those beyond are dropped.
+  static constexpr std::size_t kMaxWaitingLinks = 10000;
 
  private:
   bool prepareFolder();
   bool forward(const std::vector<std::string>& urls, int timeoutMs);
   bool becomePrimary();
   void accept();
+  void take(std::vector<std::string> urls);
+  void handOnNext();
 
   Options options_;
   std::filesystem::path folder_;
   int lockFd_ = -1;
   QLocalServer* server_ = nullptr;
+  // Each entry one call of `onURLs`.
+  std::deque<std::vector<std::string>> waiting_;
+  std::size_t waitingLinks_ = 0;
+  QTimer* handOn_ = nullptr;
+  bool handing_ = false;
 };
 
 }  // namespace quendix

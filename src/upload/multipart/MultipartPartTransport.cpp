@@ -120,6 +120,7 @@ std::string putDataToS3PresignedOnce(HttpSession& session, HttpRequest::Body& da
   request.url = presignedUrl;
   request.headers.set("Content-Type", "video/mp4");
   request.body = std::move(data);
+  request.stallLimit = kPartStallLimit;
 
   Continuation<std::shared_ptr<HttpResponseRecord>> done;
   // The handle is dropped at once: a PUT in flight is never cancelled, and

@@ -34,6 +34,12 @@ class HttpSession;
 // in the caller's own failure handling.
 inline constexpr int kPartUploadAttempts = 4;
 inline constexpr std::chrono::milliseconds kPartRetryFirstDelay{500};
+// A part's PUT ends, and is tried again, once no byte has moved either way
+// for this long: a connection that stays open while nothing flows would
+// otherwise hold the part for the upload session's 300 s request time-out
+// on each attempt. A part goes out in seconds and storage answers its last
+// byte at once, so 30 s of silence is a stall, not a slow network.
+inline constexpr std::chrono::seconds kPartStallLimit{30};
 
 // Reads `length` bytes at `offset` through a read-only descriptor of its
 // own (pread), so parts are read in parallel and while a writer still
@@ -52,7 +58,8 @@ void checkPartReadable(const std::filesystem::path& fileURL, std::uint64_t offse
                        std::int64_t length);
 
 // One PUT of a part to `presignedUrl` on `session`, with the single header
-// "Content-Type: video/mp4" and no authorisation; returns the part's ETag.
+// "Content-Type: video/mp4", no authorisation and the stall limit
+// `kPartStallLimit`; returns the part's ETag.
 // The body is bytes or a range of a file (`FileBody`, streamed from disk as
 // it goes out). It travels in the request itself (no copy of our own) and
 // is handed back in `data` once the answer is in, ready for another

@@ -135,10 +135,22 @@ TEST_F(RecordingAPIManagerTest, StartFilesTheRecordingAndReplacesTheUploadTarget
     state.cameraVideoUpload = std::make_shared<const MultipartUploadHandle>(handle("old-camera"));
     answer(200, startAnswer(c.extra));
     auto manager = makeManager();
+    // What the program had done with the answer when it was first told of
+    // it: nothing, not even logged it.
+    std::vector<RecordingAPIManager::StartedSession> opened;
+    bool untouchedWhenOpened = false;
+    auto noteOpened = [&](const RecordingAPIManager::StartedSession& session) {
+      opened.push_back(session);
+      untouchedWhenOpened = state.mainVideoUpload == nullptr && notices.empty() && refreshes == 0 &&
+                            log.count("Response received") == 0;
+    };
+    state.mainVideoUpload.reset();
     const auto started = run<RecordingAPIManager::StartedSession>([&] {
-      return manager.startSession("team-a", "screen", "full display",
+      return manager.startSession("team-a", "screen", "full display", noteOpened,
                                   json::Json::object_t{{"fps", 30}});
     });
+    EXPECT_EQ(opened, std::vector<RecordingAPIManager::StartedSession>{started});
+    EXPECT_TRUE(untouchedWhenOpened);
 
     EXPECT_EQ(started.teamId, c.filedTeam);
     EXPECT_EQ(started.recordingId, "rec-1");
@@ -169,7 +181,8 @@ TEST_F(RecordingAPIManagerTest, RefusedStartClearsTheSelectionOnMainAndThrowsThe
   auto manager = makeManager();
   const auto error = caught([&] {
     run<int>([&] {
-      manager.startSession("team-a", "screen", "full display");
+      manager.startSession("team-a", "screen", "full display",
+                           [](const auto&) { ADD_FAILURE() << "a refused start was opened"; });
       return 0;
     });
   });

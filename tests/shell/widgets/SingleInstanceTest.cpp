@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/widgets/SingleInstance.h"
@@ -90,11 +92,49 @@ TEST_F(SingleInstanceTest, ALinkThatCannotBeSentIsNeitherHandedNorCounted) {
             0);
   EXPECT_TRUE(test::waitUntil([&] {
     QCoreApplication::processEvents();
-    return !received.empty();
+    return received.size() == 3;
   }));
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0].size(), 3u);
+  EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"quendix://new-recording?n=1"},
+                                                             {"quendix://new-recording?n=3"},
+                                                             {"quendix://new-recording?n=4"}}));
   EXPECT_NE(laterOutput.find("Handed 3 link(s)"), std::string::npos) << laterOutput;
+}
+
+// Thousands of links in one message, each slow to handle: they are handed
+// on one per turn of the event loop, so a launch meanwhile is answered at
+// once (its probe waits at most a second for the answer) and its link
+// comes after them.
+TEST_F(SingleInstanceTest, ALaunchIsAnsweredWhileAMessageOfThousandsOfLinksIsHandled) {
+  SingleInstance first(options());
+  ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+  bool slow = true;
+  first.onURLs = [&](std::vector<std::string> urls) {
+    if (slow) std::this_thread::sleep_for(5ms);
+    received.push_back(std::move(urls));
+  };
+
+  QStringList many;
+  for (int i = 0; i < 5000; ++i) many << QString("quendix://new-recording?team_id=t%1").arg(i);
+  ASSERT_EQ(launchLater(many), 0);
+  EXPECT_NE(laterOutput.find("Handed 5000 link(s)"), std::string::npos) << laterOutput;
+
+  QElapsedTimer answered;
+  answered.start();
+  EXPECT_EQ(launchLater({"quendix://new-recording?team_id=later"}), 0);
+  EXPECT_LT(answered.elapsed(), 1000);
+  EXPECT_LT(received.size(), 5000u) << "the links were all handled before the second launch";
+
+  slow = false;
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return received.size() == 5001;
+      },
+      30s));
+  ASSERT_EQ(received.size(), 5001u);
+  EXPECT_EQ(received[0], std::vector<std::string>{"quendix://new-recording?team_id=t0"});
+  EXPECT_EQ(received[4999], std::vector<std::string>{"quendix://new-recording?team_id=t4999"});
+  EXPECT_EQ(received[5000], std::vector<std::string>{"quendix://new-recording?team_id=later"});
 }
 
 TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefused) {

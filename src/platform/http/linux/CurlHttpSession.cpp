@@ -426,15 +426,23 @@ struct CurlSessionEngine {
     for (auto& [handle, t] : active) {
       if (now >= t->resourceDeadline) {
         expired.emplace_back(t, resourceExpired());
-      } else if (t->lastActivity && now - *t->lastActivity >= config.requestTimeout) {
+      } else if (t->lastActivity && now - *t->lastActivity >= idleLimit(*t)) {
         expired.emplace_back(t, HttpFailure::make(HttpFailure::Kind::timedOut,
-                                                  "no data within the request time-out"));
+                                                  idleLimit(*t) < config.requestTimeout
+                                                      ? "no byte moved within the stall limit"
+                                                      : "no data within the request time-out"));
       }
     }
     for (auto& t : waiting) {
       if (now >= t->resourceDeadline) expired.emplace_back(t, resourceExpired());
     }
     for (auto& [t, failure] : expired) finish(t, failure);
+  }
+
+  // How long the transfer may go without a byte moving.
+  std::chrono::milliseconds idleLimit(const CurlTransfer& t) const {
+    if (!t.request.stallLimit) return config.requestTimeout;
+    return std::min(config.requestTimeout, *t.request.stallLimit);
   }
 
   static HttpFailure resourceExpired() {
@@ -451,7 +459,7 @@ struct CurlSessionEngine {
     };
     for (const auto& [handle, t] : active) {
       consider(t->resourceDeadline);
-      if (t->lastActivity) consider(*t->lastActivity + config.requestTimeout);
+      if (t->lastActivity) consider(*t->lastActivity + idleLimit(*t));
     }
     for (const auto& t : waiting) consider(t->resourceDeadline);
     long curlWait = -1;
