@@ -69,8 +69,11 @@ class AIInferenceVideoRecorder final
     std::optional<Rect> captureRegion;
     // Host time of the main video's time 0 (its first frame): the companion
     // starts on it, its first frame shown from there. Without it the
-    // companion's own first frame is its time 0.
+    // companion's own first frame is its time 0, unless `awaitsTimeZero`.
     std::optional<double> timeZeroHostSeconds;
+    // The capture starts before the main video's time 0 is known, which
+    // alignToTimeZero tells later; frames wait for it.
+    bool awaitsTimeZero = false;
   };
 
   static constexpr const char* kFileName = "ai-inference-video";
@@ -84,6 +87,12 @@ class AIInferenceVideoRecorder final
   // Nothing when a capture already runs. Throws what the target, the
   // stream or the writer throw.
   void startCapture(const Target& target, const std::string& recordingId);
+  // The main video's time 0, for a capture started with `awaitsTimeZero`:
+  // the first picture that stands at that moment is written at 0 (the first
+  // captured from then on, or the last before it when the screen has not
+  // changed since), later ones at their distance from it. Any thread but
+  // the writer queue; only the first call counts.
+  void alignToTimeZero(double hostSeconds);
   // Any thread but the writer queue. With the recording's pause start and
   // span on the host clock, that span is cut; else the time between the calls.
   void pause(std::optional<double> pausedAtHostSeconds = std::nullopt);
@@ -110,6 +119,10 @@ class AIInferenceVideoRecorder final
   std::shared_ptr<AssetWriter> prepareWriter(const std::string& recordingId, Size outputSize);
   void receive(const SampleBuffer& sample);
   void appendSample(const SampleBuffer& sample);
+  // Writer queue: decides what stands at time 0; true once the session
+  // started.
+  bool startAtTimeZero(const SampleBuffer& sample);
+  void writeFrame(const SampleBuffer& sample, MediaTime t, bool first);
   void teardownSupersededStream(const std::shared_ptr<CaptureStream>& stream,
                                 const std::shared_ptr<AssetWriter>& writer);
   // Writer queue.
@@ -127,6 +140,8 @@ class AIInferenceVideoRecorder final
   std::int64_t startGeneration_ = 0;
   std::shared_ptr<CaptureStream> stream_;
   std::atomic<bool> isCapturing_{false};
+  // Samples are taken from the stream's start until a stop or cancel.
+  std::atomic<bool> accepting_{false};
   std::atomic<bool> isPaused_{false};
 
   // Writer queue.
@@ -145,6 +160,14 @@ class AIInferenceVideoRecorder final
   // pause (frames captured before it arrive late and are left out).
   MediaTime timeZero_;
   MediaTime cutEnd_;
+  // Waiting for the main video's time 0: the samples so far (a few at
+  // most), and once it is known the last picture captured before it.
+  bool awaitsTimeZero_ = false;
+  MediaTime toldTimeZero_;  // by alignToTimeZero, until a cancel or finish
+  // The last time an idle sample vouched the last picture still stood.
+  MediaTime unchangedThrough_;
+  std::vector<SampleBuffer> heldForTimeZero_;
+  std::optional<SampleBuffer> lastBeforeZero_;
   // After a cut, until a frame is written: the frame before it, or a
   // repeat of it that the writer put in before it was paused, stands at
   // most here.

@@ -49,8 +49,9 @@ class CaptureStream {
   virtual const ContentFilter& contentFilter() const = 0;
   virtual const StreamConfiguration& configuration() const = 0;
 
-  // Changes seen on screen but never delivered, because every picture of the
-  // stream was still held downstream. A recording logs it at its end.
+  // Frame slots the stream passed without the picture of a change since it
+  // started (every picture still held downstream, a stalled capture); each
+  // sample carries the part since the one before (`missedBefore`).
   virtual long undeliveredFrameCount() const { return 0; }
 };
 

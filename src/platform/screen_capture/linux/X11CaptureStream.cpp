@@ -11,9 +11,12 @@
 namespace quendix::x11 {
 namespace {
 
-// An idle sample at most once a second: enough for a consumer to see that a
-// still stream is alive, without waking its queue at the frame rate.
-constexpr auto kIdleReportInterval = std::chrono::seconds(1);
+// An idle sample at most every tenth of a second: it vouches that the
+// screen still shows the last picture up to its time, which is how far a
+// writer may repeat that picture; a stalled capture sends none. Often enough
+// for repeats to keep a file within its fragment interval of the present,
+// without waking the consumer's queue at the frame rate.
+constexpr auto kIdleReportInterval = std::chrono::milliseconds(100);
 // The fastest the stream ticks, whatever the configuration asks: below this
 // the event round trip alone would keep a core busy.
 constexpr auto kMinimumTick = std::chrono::milliseconds(4);
@@ -41,7 +44,7 @@ X11CaptureStream::~X11CaptureStream() {
 
 long X11CaptureStream::undeliveredFrameCount() const {
   std::lock_guard lock(mutex_);
-  return statistics_.skippedNoBuffer;
+  return statistics_.skippedNoBuffer + statistics_.stalledSlots;
 }
 
 X11CaptureStream::Statistics X11CaptureStream::statistics() const {
@@ -199,29 +202,43 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
   std::int64_t tick = 0;
   Clock::TimePoint lastSample = grid.start() - kIdleReportInterval;
   bool pending = true;  // the first tick always grabs
+  // Slots passed without a picture while the content had changed; told to
+  // the consumers with the next sample.
+  std::int64_t missed = 0;
   while (!stop.stop_requested()) {
     auto self = weak.lock();
     if (!self) break;
     // A late wake-up stamps the latest grid point that has passed, so
     // intervals stay whole ticks instead of bunching up after a delay.
+    const std::int64_t scheduled = tick;
     tick = grid.tickFor(tick, clock.now());
     const Clock::TimePoint tickTime = grid.time(tick);
     Statistics delta;
     delta.ticks = 1;
+    auto deliverScreen = [&](SampleBuffer sample) {
+      self->deliver(sample.withMissedBefore(std::exchange(missed, 0)), StreamOutputType::screen);
+    };
     try {
-      pending = grabber->poll() || pending;
+      const bool changed = grabber->poll();
+      // A change seen after a late wake-up may have been drawn at any of
+      // the slots slept through: each of them counts as a missed frame.
+      if ((changed || pending) && tick > scheduled) {
+        missed += tick - scheduled;
+        delta.stalledSlots = tick - scheduled;
+      }
+      pending = changed || pending;
       const Clock::TimePoint now = tickTime;
       if (pending) {
         std::shared_ptr<PixelBuffer> buffer = grabber->pool().acquire();
         if (!buffer) {
           delta.skippedNoBuffer = 1;  // every picture is held downstream; try again next tick
+          ++missed;
         } else {
           MediaTime pts = MediaTime::fromHostTime(now);
           switch (grabber->grab(buffer)) {
             case X11Grabber::Outcome::picture:
-              self->deliver(SampleBuffer::video(std::move(buffer), pts)
-                                .withFrameStatus(static_cast<std::int64_t>(FrameStatus::complete)),
-                            StreamOutputType::screen);
+              deliverScreen(SampleBuffer::video(std::move(buffer), pts)
+                                .withFrameStatus(static_cast<std::int64_t>(FrameStatus::complete)));
               delta.completeFrames = 1;
               delta.partialFrames = grabber->lastGrabWasPartial() ? 1 : 0;
               lastSample = now;
@@ -229,21 +246,20 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
               break;
             case X11Grabber::Outcome::suspended:
               if (now - lastSample >= kIdleReportInterval) {
-                self->deliver(SampleBuffer::statusOnly(pts).withFrameStatus(
-                                  static_cast<std::int64_t>(FrameStatus::suspended)),
-                              StreamOutputType::screen);
+                deliverScreen(SampleBuffer::statusOnly(pts).withFrameStatus(
+                    static_cast<std::int64_t>(FrameStatus::suspended)));
                 lastSample = now;
               }
               pending = false;
               break;
             case X11Grabber::Outcome::failed:
+              ++missed;
               break;  // grabbed nothing; the next tick tries again
           }
         }
       } else if (now - lastSample >= kIdleReportInterval) {
-        self->deliver(SampleBuffer::statusOnly(MediaTime::fromHostTime(now))
-                          .withFrameStatus(static_cast<std::int64_t>(FrameStatus::idle)),
-                      StreamOutputType::screen);
+        deliverScreen(SampleBuffer::statusOnly(MediaTime::fromHostTime(now))
+                          .withFrameStatus(static_cast<std::int64_t>(FrameStatus::idle)));
         delta.idleSamples = 1;
         lastSample = now;
       }
@@ -258,6 +274,7 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
       self->statistics_.partialFrames += delta.partialFrames;
       self->statistics_.idleSamples += delta.idleSamples;
       self->statistics_.skippedNoBuffer += delta.skippedNoBuffer;
+      self->statistics_.stalledSlots += delta.stalledSlots;
     }
     self.reset();
     ++tick;

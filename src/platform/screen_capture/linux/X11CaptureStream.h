@@ -21,7 +21,10 @@ namespace quendix::x11 {
 // pointer moved, when it is drawn), grabs the area through MIT-SHM,
 // converts it into a picture of the stream's pool and hands a complete
 // sample to the screen outputs; when nothing changed it grabs nothing and
-// hands out at most one idle sample a second. That is the variable frame
+// hands out at most one idle sample a tenth of a second, which vouches that
+// the last picture still stands. Slots that end without the picture of a
+// change (a late wake-up, no free picture, a failed grab) are counted on the
+// next sample (`missedBefore`). That is the variable frame
 // rate: a still screen costs one round trip per tick and no copy. Display,
 // area and window captures grab only the damaged rectangles (SHM sub-images
 // of the root or of the windows' pixmaps) and convert them into a copy of
@@ -64,6 +67,7 @@ class X11CaptureStream final : public CaptureStream,
     long partialFrames = 0;    // of which only the damaged parts were grabbed
     long idleSamples = 0;      // idle samples handed out
     long skippedNoBuffer = 0;  // changes not grabbed because every picture was held downstream
+    long stalledSlots = 0;     // slots slept through by a late wake-up that then saw a change
   };
   Statistics statistics() const;
 
