@@ -434,6 +434,8 @@ Continuation<bool> ScreenRecordingOperation::startAiInferenceCapture(bool before
   t.windowFrameOverride = main.windowFrameOverride;
   t.captureRegion = main.captureRegion;
   t.awaitsTimeZero = beforeTimeZero;
+  // One grab serves both videos.
+  if (const auto recorder = env_.state.screenCaptureRecorder) t.source = recorder->stream();
   background_->tasks.add([this, t, id = *id, started](std::stop_token) mutable {
     // The companion starts on the main video's time 0 once its first frame
     // is written (after a restart it may not be yet: then on its own).

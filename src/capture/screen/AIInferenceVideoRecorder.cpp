@@ -119,8 +119,19 @@ void AIInferenceVideoRecorder::startCapture(const Target& target, const std::str
                         static_cast<double>(streamConfiguration.height)};
   writerQueue_->sync([&] { outputPixelSize_ = outputSize; });
 
-  auto stream = env_.provider.makeStream(filter, streamConfiguration,
-                                         std::weak_ptr<CaptureStreamDelegate>(intake_));
+  std::shared_ptr<CaptureStream> stream;
+  if (target.source) {
+    try {
+      stream = target.source->makeCompanionStream(streamConfiguration,
+                                                  std::weak_ptr<CaptureStreamDelegate>(intake_));
+    } catch (const MediaError& e) {
+      Logger::warning("AIInferenceVideoRecorder: capturing on its own — " + e.errorDescription());
+    }
+  }
+  if (!stream) {
+    stream = env_.provider.makeStream(filter, streamConfiguration,
+                                      std::weak_ptr<CaptureStreamDelegate>(intake_));
+  }
   stream->addStreamOutput(intake_, StreamOutputType::screen, sampleQueue_);
   {
     std::lock_guard lock(lifecycleLock_);

@@ -25,9 +25,9 @@ class UserDefaults;
 
 // The small companion video of a screen recording,
 // "ai-inference-video.mp4": the same target at most four times a second,
-// sized in points, with the pointer, without sound, on a capture stream and
-// a writer of its own. Its failures never end the recording: callers go on
-// without it.
+// sized in points, with the pointer, without sound, on a capture stream made
+// from the main video's (or of its own) and a writer of its own. Its failures never end the
+// recording: callers go on without it.
 //
 //   recorder->startCapture(target, recordingId);   // task thread; throws
 //   recorder->pause(); recorder->resume();
@@ -71,6 +71,10 @@ class AIInferenceVideoRecorder final
     // starts on it, its first frame shown from there. Without it the
     // companion's own first frame is its time 0, unless `awaitsTimeZero`.
     std::optional<double> timeZeroHostSeconds;
+    // The main video's capture stream: when given, this video's pictures
+    // are made from its grabs instead of a capture of their own (a second
+    // grab of the same screen would hold its own shared memory and picture).
+    std::shared_ptr<CaptureStream> source;
     // The capture starts before the main video's time 0 is known, which
     // alignToTimeZero tells later; frames wait for it.
     bool awaitsTimeZero = false;

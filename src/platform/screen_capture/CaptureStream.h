@@ -46,6 +46,17 @@ class CaptureStream {
   // Ends capturing; no sample is delivered after `completion` runs.
   virtual void stopCapture(Completion completion) = 0;
 
+  // A stream of this one's content made from this stream's grabs rather
+  // than a capture of its own: pictures at its own minimum frame interval,
+  // output size, queue depth and pointer (the rest of `configuration` is
+  // this stream's), from when both run. It starts at once, before this
+  // stream does if need be; when this stream stops by itself, so does the
+  // companion, telling its delegate; when this stream is stopped, the
+  // companion delivers nothing more. Throws MediaError once this stream has
+  // stopped.
+  virtual std::shared_ptr<CaptureStream> makeCompanionStream(
+      StreamConfiguration configuration, std::weak_ptr<CaptureStreamDelegate> delegate) = 0;
+
   virtual const ContentFilter& contentFilter() const = 0;
   virtual const StreamConfiguration& configuration() const = 0;
 

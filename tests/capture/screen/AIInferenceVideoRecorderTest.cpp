@@ -233,6 +233,39 @@ TEST_F(AIInferenceVideoRecorderTest, TheFirstFrameIsThePictureThatStandsAtTheMai
   }
 }
 
+// Given the main video's stream, the companion is made from its grabs at
+// its own rate and pointer; a main stream that has stopped leaves it a
+// capture of its own.
+TEST_F(AIInferenceVideoRecorderTest, TheMainVideosStreamServesTheCompanionWhenItRuns) {
+  for (const bool mainStopped : {false, true}) {
+    SCOPED_TRACE(mainStopped ? "the main stream has stopped" : "the main stream runs");
+    auto main =
+        provider.fake.makeStream(ContentFilter::displayExcludingWindows(
+                                     provider.fake.shareableContent(false, false).displays[0], {}),
+                                 StreamConfiguration{}, std::weak_ptr<CaptureStreamDelegate>());
+    auto fakeMain = provider.fake.streams().back();
+    if (mainStopped) fakeMain->stopBySystem(MediaError(MediaError::kCaptureDomain, 1, "gone"));
+    const auto streamsBefore = provider.fake.streams().size();
+    auto t = target();
+    t.source = main;
+    recorder->startCapture(t, "rec-1");
+    if (mainStopped) {
+      EXPECT_TRUE(fakeMain->companions().empty());
+      EXPECT_EQ(provider.fake.streams().size(), streamsBefore + 1) << "a capture of its own";
+    } else {
+      ASSERT_EQ(fakeMain->companions().size(), 1u);
+      EXPECT_EQ(provider.fake.streams().size(), streamsBefore) << "no second capture";
+      const auto& config = fakeMain->companions()[0]->configuration();
+      EXPECT_EQ(config.minimumFrameInterval, MediaTime::make(1, 4));
+      EXPECT_TRUE(config.showsCursor);
+      fakeMain->companions()[0]->deliver(FakeCaptureStream::frame(picture, MediaTime::hostNow()));
+      settle();
+      EXPECT_EQ(written().size(), 1u);
+    }
+    recorder->cancel();
+  }
+}
+
 TEST_F(AIInferenceVideoRecorderTest, ACancelDuringAStartTearsDownTheStreamItStarts) {
   struct Case {
     const char* name;

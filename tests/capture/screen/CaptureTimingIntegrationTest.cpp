@@ -14,6 +14,7 @@
 
 #include "capture/screen/AIInferenceVideoRecorder.h"
 #include "capture/screen/RecordingPipeline.h"
+#include "foundation/Task.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/screen_capture/XTestWindows.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
@@ -215,45 +216,70 @@ TEST_F(CaptureTimingTest, TheCompanionsFirstFrameShowsTheScreenAtTimeZero) {
   ScreenClock clock(display.name());
   auto settings = UserDefaults::inMemory();
   TempFileManager tempFiles(folder / "recordings", nullptr, ProcessExecutableLookup::system());
-  auto recorder = AIInferenceVideoRecorder::make(
-      {provider,
-       [](const std::filesystem::path& url, AssetWriter::FileType type) {
-         return std::shared_ptr<AssetWriter>(FfmpegAssetWriter::make(url, type));
-       },
-       tempFiles, *settings});
-  AIInferenceVideoRecorder::Target target;
-  target.displayId = provider.shareableContent(false, false).displays.front()->displayID;
-  target.captureRegion = Rect{0, 0, ScreenClock::kWidth, ScreenClock::kHeight};
-  target.awaitsTimeZero = true;
-  recorder->startCapture(target, "companion-time-zero");
-  std::this_thread::sleep_for(600ms);
-  const double timeZero = Clock::current().hostTimeSeconds();
-  std::this_thread::sleep_for(100ms);  // the main video's first frame takes a moment to tell
-  recorder->alignToTimeZero(timeZero);
-  std::this_thread::sleep_for(2s);
-  recorder->stopCapture();
-  const auto file = recorder->finishWriting();
-  ASSERT_TRUE(file);
+  const Rect area{0, 0, ScreenClock::kWidth, ScreenClock::kHeight};
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "made from the main video's grabs" : "on a capture of its own");
+    auto recorder = AIInferenceVideoRecorder::make(
+        {provider,
+         [](const std::filesystem::path& url, AssetWriter::FileType type) {
+           return std::shared_ptr<AssetWriter>(FfmpegAssetWriter::make(url, type));
+         },
+         tempFiles, *settings});
+    const auto displayInfo = provider.shareableContent(false, false).displays.front();
+    AIInferenceVideoRecorder::Target target;
+    target.displayId = displayInfo->displayID;
+    target.captureRegion = area;
+    target.awaitsTimeZero = true;
+    std::shared_ptr<CaptureStream> main;
+    if (shared) {
+      StreamConfiguration config;
+      config.sourceRect = area;
+      config.showsCursor = false;
+      main = provider.makeStream(ContentFilter::displayExcludingWindows(displayInfo, {}), config,
+                                 std::weak_ptr<CaptureStreamDelegate>());
+      target.source = main;
+    }
+    // As a recording starts them: the companion first, then the main capture.
+    recorder->startCapture(target, shared ? "companion-shared" : "companion-own");
+    if (main) {
+      Continuation<bool> started;
+      main->startCapture([started](std::optional<MediaError> e) { started.resume(!e); });
+      ASSERT_TRUE(started.await());
+    }
+    std::this_thread::sleep_for(600ms);
+    const double timeZero = Clock::current().hostTimeSeconds();
+    std::this_thread::sleep_for(100ms);  // the main video's first frame takes a moment to tell
+    recorder->alignToTimeZero(timeZero);
+    std::this_thread::sleep_for(2s);
+    recorder->stopCapture();
+    if (main) {
+      Continuation<bool> stopped;
+      main->stopCapture([stopped](std::optional<MediaError>) { stopped.resume(true); });
+      stopped.await();
+    }
+    const auto file = recorder->finishWriting();
+    ASSERT_TRUE(file);
 
-  const auto millis = test::probeVideo(
-      *file, std::nullopt, test::LumaRow{0, ScreenClock::kMillisRow, ScreenClock::kWidth});
-  const auto seconds = test::probeVideo(
-      *file, std::nullopt, test::LumaRow{0, ScreenClock::kSecondsRow, ScreenClock::kWidth});
-  ASSERT_EQ(millis.rowLuma.size(), seconds.rowLuma.size());
-  ASSERT_GE(millis.rowLuma.size(), 6u);
-  EXPECT_EQ(millis.rowLuma.front().first, 0.0);
-  const long zero = ScreenClock::hostMillis(timeZero);
-  const long first = ScreenClock::shown(millis.rowLuma[0].second, seconds.rowLuma[0].second);
-  EXPECT_GE(clock.standsUntil(first), zero) << "not a picture gone before time 0";
-  EXPECT_LE(first, zero + 1000 / AIInferenceVideoRecorder::kFramesPerSecond)
-      << "the screen within one interval of time 0";
-  for (std::size_t i = 0; i < millis.rowLuma.size(); ++i) {
-    const double t = millis.rowLuma[i].first;
-    const long picture = ScreenClock::shown(millis.rowLuma[i].second, seconds.rowLuma[i].second);
-    EXPECT_LE(ScreenClock::hostMillis(timeZero + t), clock.standsUntil(picture) + kClockSlackMs)
-        << "frame " << i << " at " << t << " s shows " << picture;
-    if (i > 0) {
-      EXPECT_LT(t - millis.rowLuma[i - 1].first, 0.5) << "frame " << i;
+    const auto millis = test::probeVideo(
+        *file, std::nullopt, test::LumaRow{0, ScreenClock::kMillisRow, ScreenClock::kWidth});
+    const auto seconds = test::probeVideo(
+        *file, std::nullopt, test::LumaRow{0, ScreenClock::kSecondsRow, ScreenClock::kWidth});
+    ASSERT_EQ(millis.rowLuma.size(), seconds.rowLuma.size());
+    ASSERT_GE(millis.rowLuma.size(), 6u);
+    EXPECT_EQ(millis.rowLuma.front().first, 0.0);
+    const long zero = ScreenClock::hostMillis(timeZero);
+    const long first = ScreenClock::shown(millis.rowLuma[0].second, seconds.rowLuma[0].second);
+    EXPECT_GE(clock.standsUntil(first), zero) << "not a picture gone before time 0";
+    EXPECT_LE(first, zero + 1000 / AIInferenceVideoRecorder::kFramesPerSecond)
+        << "the screen within one interval of time 0";
+    for (std::size_t i = 0; i < millis.rowLuma.size(); ++i) {
+      const double t = millis.rowLuma[i].first;
+      const long picture = ScreenClock::shown(millis.rowLuma[i].second, seconds.rowLuma[i].second);
+      EXPECT_LE(ScreenClock::hostMillis(timeZero + t), clock.standsUntil(picture) + kClockSlackMs)
+          << "frame " << i << " at " << t << " s shows " << picture;
+      if (i > 0) {
+        EXPECT_LT(t - millis.rowLuma[i - 1].first, 0.5) << "frame " << i;
+      }
     }
   }
 }

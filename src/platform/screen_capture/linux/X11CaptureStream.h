@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Clock.h"
 #include "foundation/Task.h"
 #include "platform/screen_capture/CaptureStream.h"
 #include "platform/screen_capture/SystemAudioSource.h"
 
 namespace quendix::x11 {
+
+class X11Grabber;
 
 // A capture stream on an X server, with a connection of its own.
 //
@@ -56,6 +59,12 @@ class X11CaptureStream final : public CaptureStream,
                           StreamOutputType type) override;
   void startCapture(Completion completion) override;
   void stopCapture(Completion completion) override;
+  // The companion shares this stream's capture thread and grabs: each of
+  // its slots converts the last grabbed picture (with the pointer, when it
+  // shows it) into a picture of its own pool, when the picture or the
+  // pointer changed since its last one; else it vouches with an idle sample.
+  std::shared_ptr<CaptureStream> makeCompanionStream(
+      StreamConfiguration configuration, std::weak_ptr<CaptureStreamDelegate> delegate) override;
   const ContentFilter& contentFilter() const override { return filter_; }
   const StreamConfiguration& configuration() const override { return configuration_; }
   long undeliveredFrameCount() const override;
@@ -83,6 +92,12 @@ class X11CaptureStream final : public CaptureStream,
 
   static void run(std::weak_ptr<X11CaptureStream> weak, std::stop_token stop,
                   Completion startCompletion);
+  // Companions: served on the parent's capture thread at each of its ticks;
+  // `stale` when the parent saw a change it has not grabbed yet.
+  struct CompanionFeed;
+  void serveCompanions(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale);
+  void serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale);
+  void stopCompanions(const std::optional<MediaError>& error);
   void deliver(const SampleBuffer& sample, StreamOutputType type);
   void stopBySystem(const MediaError& error);
 
@@ -102,6 +117,11 @@ class X11CaptureStream final : public CaptureStream,
   std::vector<Registration> outputs_;
   std::optional<Task<>> task_;
   Statistics statistics_;
+  // A parent: its companions (guarded by `mutex_`). A companion: its parent,
+  // and what its slots need, touched only on the parent's capture thread.
+  std::vector<std::weak_ptr<X11CaptureStream>> companions_;
+  std::weak_ptr<X11CaptureStream> parent_;
+  std::unique_ptr<CompanionFeed> feed_;
 };
 
 }  // namespace quendix::x11
