@@ -58,6 +58,10 @@
 //                        window mapped inside the tray
 //   status_window_drawn_s  program start to the fallback window's pixels at
 //                        the top right (no tray host)
+//   *_cpu_s              the program's CPU seconds (user and system) when its
+//                        item was drawn: what the launch takes on an idle
+//                        machine, less its waits for the X server, the
+//                        keyring and the sound server
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -803,6 +807,7 @@ struct Launch {
   double drawn = 0;     // first picture that differs from the empty place
   double settled = 0;   // first picture equal to the one it keeps
   double embedded = 0;  // tray: the icon's window mapped in the tray
+  double cpu = 0;       // the program's CPU seconds when it was drawn
   double load = 0;
 };
 
@@ -833,7 +838,10 @@ Launch launchOnce(Display& display, bool tray) {
   while (seconds(Clock::now() - begin) < 15 && program.running()) {
     const double t = seconds(Clock::now() - begin);
     const auto now = display.pixels(x, 0, kWidth, height);
-    if (l.drawn == 0 && differingPixels(now, empty) >= 30) l.drawn = t;
+    if (l.drawn == 0 && differingPixels(now, empty) >= 30) {
+      l.drawn = t;
+      l.cpu = processCpuSeconds(program.pid());
+    }
     if (now != last) lastChange = t;
     last = now;
     if (panel && l.embedded == 0 && display.programWindowIn(*panel)) l.embedded = t;
@@ -890,8 +898,9 @@ void BM_LaunchToStatusItem(benchmark::State& state) {
       }
       const Launch l = launchOnce(display, tray);
       std::fprintf(stderr,
-                   "launch %d (%s, load %.2f): drawn %.3f s, settled %.3f s, embedded %.3f s\n",
-                   i / 2, tray ? "tray" : "no tray", l.load, l.drawn, l.settled, l.embedded);
+                   "launch %d (%s, load %.2f): drawn %.3f s (%.2f CPU s), settled %.3f s, embedded "
+                   "%.3f s\n",
+                   i / 2, tray ? "tray" : "no tray", l.load, l.drawn, l.cpu, l.settled, l.embedded);
       if (host) host->stop();
       if (!test::waitUntil([&] { return !display.trayHostRuns(); }, 5s)) {
         state.SkipWithError("the tray host did not go away");
@@ -901,10 +910,12 @@ void BM_LaunchToStatusItem(benchmark::State& state) {
       figures.add(tray ? "tray_load_1m" : "window_load_1m", l.load);
       if (tray) {
         figures.add("tray_icon_drawn_s", l.drawn);
+        figures.add("tray_icon_cpu_s", l.cpu);
         figures.add("tray_icon_embedded_s", l.embedded);
         figures.add("tray_icon_settled_s", l.settled);
       } else {
         figures.add("status_window_drawn_s", l.drawn);
+        figures.add("status_window_cpu_s", l.cpu);
         figures.add("status_window_settled_s", l.settled);
       }
     }
