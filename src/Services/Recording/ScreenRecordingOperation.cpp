@@ -323,9 +323,13 @@ void ScreenRecordingOperation::startScreenRecording(
     env_.state.setPreparationOverlayDismissedForCapture(true);
   });
 
+  // The companion video captures from before the main video's first frame,
+  // so that it has the picture of that moment: started later, its first
+  // picture would show the screen a second or more after it.
+  const Continuation<bool> companionStarted = startAiInferenceCapture(true);
   Continuation<bool> started;
-  recorder->start([this, recorder, recordableSourceRect,
-                   started](ScreenCaptureRecorder::StartResult result) {
+  recorder->start([this, recorder, recordableSourceRect, started,
+                   companionStarted](ScreenCaptureRecorder::StartResult result) {
     if (!result.startTime) {
       const std::string message = errorMessage(result.error);
       Logger::error("Screen recording failed with error: " + message);
@@ -343,7 +347,11 @@ void ScreenRecordingOperation::startScreenRecording(
     } else {
       Logger::error("Missing target display");
     }
-    startAiInferenceCapture();
+    if (env_.aiRecorder) {
+      if (const auto zero = env_.state.videoFirstFrameHostTime()) {
+        env_.aiRecorder->alignToTimeZero(*zero);
+      }
+    }
     // The controls come up after the rest of this handler, on the main
     // queue; the start returns once they are up.
     DispatchQueue::main().async([this, started] {
@@ -362,6 +370,10 @@ void ScreenRecordingOperation::startScreenRecording(
     env_.companions.ensureMicrophoneCaptureActive();
     if (env_.companions.hasSystemAudio()) Logger::success("System audio recording started");
     startMainVideoLiveUploadIfNeeded(*recorder);
+    background_->tasks.add([this, companionStarted](std::stop_token) {
+      companionStarted.await();
+      startAiInferenceLiveUploadIfNeeded();
+    });
   });
   started.await();
 }
@@ -404,9 +416,13 @@ bool ScreenRecordingOperation::liveRecordingUIInstalled() {
   return liveRecordingUIInstalledFlag;
 }
 
-void ScreenRecordingOperation::startAiInferenceCapture() {
+Continuation<bool> ScreenRecordingOperation::startAiInferenceCapture(bool beforeTimeZero) {
+  Continuation<bool> started;
   const auto id = recordingId();
-  if (!env_.state.displayId || !id || !env_.aiRecorder) return;
+  if (!env_.state.displayId || !id || !env_.aiRecorder) {
+    started.resume(false);
+    return started;
+  }
   AIInferenceVideoRecorder::Target t;
   const auto main = target();
   t.displayId = main.displayId;
@@ -417,10 +433,13 @@ void ScreenRecordingOperation::startAiInferenceCapture() {
   t.screenFrame = main.screenFrame;
   t.windowFrameOverride = main.windowFrameOverride;
   t.captureRegion = main.captureRegion;
-  background_->tasks.add([this, t, id = *id](std::stop_token) mutable {
+  t.awaitsTimeZero = beforeTimeZero;
+  // One grab serves both videos.
+  if (const auto recorder = env_.state.screenCaptureRecorder) t.source = recorder->stream();
+  background_->tasks.add([this, t, id = *id, started](std::stop_token) mutable {
     // The companion starts on the main video's time 0 once its first frame
     // is written (after a restart it may not be yet: then on its own).
-    if (const auto recorder = env_.state.screenCaptureRecorder) {
+    if (const auto recorder = env_.state.screenCaptureRecorder; recorder && !t.awaitsTimeZero) {
       if (const auto output = recorder->streamOutput()) {
         const auto written = output->snapshot();
         if (written.isFirstFrameWritten) t.timeZeroHostSeconds = written.firstSampleTime.seconds();
@@ -431,8 +450,11 @@ void ScreenRecordingOperation::startAiInferenceCapture() {
     } catch (...) {
       // The recording goes on without this video.
     }
-    startAiInferenceLiveUploadIfNeeded();
+    // Started with the main video, its upload waits for the main one's.
+    if (!t.awaitsTimeZero) startAiInferenceLiveUploadIfNeeded();
+    started.resume(true);
   });
+  return started;
 }
 
 void ScreenRecordingOperation::waitForBackgroundWork() {
@@ -481,7 +503,7 @@ void ScreenRecordingOperation::restartRecording() {
   env_.companions.restartMicrophone();
   env_.companions.resetSystemAudioForRestart();
   if (env_.aiRecorder) env_.aiRecorder->cancel();
-  startAiInferenceCapture();
+  (void)startAiInferenceCapture(false);
 }
 
 ScreenRecordingOperation::CompletedFiles ScreenRecordingOperation::completeScreenRecording(

@@ -12,6 +12,7 @@
 
 #include "capture/screen/AIInferenceVideoRecorder.h"
 #include "capture/screen/ScreenCaptureRecorder.h"
+#include "foundation/Task.h"
 #include "platform/media/MediaError.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "recording_session/RecordingManagerError.h"
@@ -181,7 +182,10 @@ class ScreenRecordingOperation {
   ScreenCaptureRecorder::Target target() const;
   std::optional<std::string> recordingId() const;
   void storeViewportDimensions(const ScreenCaptureRecorder& recorder);
-  void startAiInferenceCapture();
+  // `beforeTimeZero`: started with the main video, which tells it its time
+  // 0 once its first frame is written, and which starts its upload. Resumed
+  // once the start has been tried.
+  Continuation<bool> startAiInferenceCapture(bool beforeTimeZero);
   void installRecorderHooks(ScreenCaptureRecorder& recorder);
 
   Environment env_;

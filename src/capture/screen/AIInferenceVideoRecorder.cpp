@@ -119,8 +119,19 @@ void AIInferenceVideoRecorder::startCapture(const Target& target, const std::str
                         static_cast<double>(streamConfiguration.height)};
   writerQueue_->sync([&] { outputPixelSize_ = outputSize; });
 
-  auto stream = env_.provider.makeStream(filter, streamConfiguration,
-                                         std::weak_ptr<CaptureStreamDelegate>(intake_));
+  std::shared_ptr<CaptureStream> stream;
+  if (target.source) {
+    try {
+      stream = target.source->makeCompanionStream(streamConfiguration,
+                                                  std::weak_ptr<CaptureStreamDelegate>(intake_));
+    } catch (const MediaError& e) {
+      Logger::warning("AIInferenceVideoRecorder: capturing on its own — " + e.errorDescription());
+    }
+  }
+  if (!stream) {
+    stream = env_.provider.makeStream(filter, streamConfiguration,
+                                      std::weak_ptr<CaptureStreamDelegate>(intake_));
+  }
   stream->addStreamOutput(intake_, StreamOutputType::screen, sampleQueue_);
   {
     std::lock_guard lock(lifecycleLock_);
@@ -132,7 +143,14 @@ void AIInferenceVideoRecorder::startCapture(const Target& target, const std::str
     timeZero_ = target.timeZeroHostSeconds ? MediaTime::makeWithSeconds(*target.timeZeroHostSeconds,
                                                                         MediaTime::kHostTimescale)
                                            : MediaTime::invalid();
+    // The main video may have told its time 0 while this start was on its
+    // way.
+    if (!timeZero_.isValid() && target.awaitsTimeZero) timeZero_ = toldTimeZero_;
+    awaitsTimeZero_ = target.awaitsTimeZero && !timeZero_.isValid();
   });
+  // The stream's first picture comes with its first tick, before the start
+  // returns: it may be the one that stands at time 0.
+  accepting_ = true;
   if (auto error = awaitStream([&](auto done) { stream->startCapture(std::move(done)); })) {
     throw *error;
   }
@@ -171,6 +189,8 @@ std::shared_ptr<AssetWriter> AIInferenceVideoRecorder::prepareWriter(const std::
   auto input = std::make_shared<AssetWriterInput>(AssetWriterInput::MediaType::video, settings);
   input->setExpectsMediaDataInRealTime(true);
   input->setMediaTimeScale(kTimescale);
+  // Idle samples say how long a still picture stands (see appendSample).
+  input->setMarksUnchangedTimes(true);
   if (!writer->canAdd(*input)) {
     throw ScreenRecordingError(
         formatString("AI inference writer cannot add video input. size=%.1fx%.1f", outputSize.width,
@@ -201,6 +221,9 @@ void AIInferenceVideoRecorder::resetWriterState() {
   pauseStartHostTime_ = MediaTime::invalid();
   cutEnd_ = MediaTime::invalid();
   beforeCut_.reset();
+  heldForTimeZero_.clear();
+  lastBeforeZero_.reset();
+  unchangedThrough_ = MediaTime::invalid();
 }
 
 std::string AIInferenceVideoRecorder::writerState() const {
@@ -210,14 +233,33 @@ std::string AIInferenceVideoRecorder::writerState() const {
 }
 
 void AIInferenceVideoRecorder::receive(const SampleBuffer& sample) {
-  if (isPaused_ || !isCapturing_) return;
+  if (isPaused_ || !accepting_) return;
+  // Pictures, and idle samples, which vouch that the last picture still
+  // stands.
   if (!sample.isValid() ||
-      sample.frameStatus() != static_cast<std::int64_t>(FrameStatus::complete)) {
+      (sample.frameStatus() != static_cast<std::int64_t>(FrameStatus::complete) &&
+       sample.frameStatus() != static_cast<std::int64_t>(FrameStatus::idle))) {
     return;
   }
   std::weak_ptr<AIInferenceVideoRecorder> weak = weak_from_this();
   writerQueue_->async([weak, sample] {
     if (auto self = weak.lock()) self->appendSample(sample);
+  });
+}
+
+void AIInferenceVideoRecorder::alignToTimeZero(double hostSeconds) {
+  const MediaTime zero = MediaTime::makeWithSeconds(hostSeconds, MediaTime::kHostTimescale);
+  std::weak_ptr<AIInferenceVideoRecorder> weak = weak_from_this();
+  writerQueue_->async([weak, zero] {
+    auto self = weak.lock();
+    if (!self || self->toldTimeZero_.isValid()) return;
+    self->toldTimeZero_ = zero;
+    if (!self->awaitsTimeZero_) return;
+    self->timeZero_ = zero;
+    self->awaitsTimeZero_ = false;
+    for (const SampleBuffer& held : std::exchange(self->heldForTimeZero_, {})) {
+      self->appendSample(held);
+    }
   });
 }
 
@@ -232,23 +274,66 @@ void AIInferenceVideoRecorder::appendSample(const SampleBuffer& sample) {
   const MediaTime t = sample.presentationTimeStamp();
   if (!t.isValid()) return;
   if (cutEnd_.isValid() && t < cutEnd_) return;  // captured during the cut pause
-  bool first = false;
   if (!writerSessionStarted_) {
-    // On the main video's time line when its start is known and lies before
-    // this frame; the first frame then stands from time 0 on.
-    firstSamplePTS_ = timeZero_.isValid() && timeZero_ <= t ? timeZero_ : t;
-    writer_->startSession(MediaTime::zero());
-    writerSessionStarted_ = true;
-    lastWrittenPTS_ = MediaTime::invalid();
-    first = true;
+    startAtTimeZero(sample);
+    return;
   }
-  double r = first ? 0 : (t - firstSamplePTS_ - totalPausedDuration_).seconds();
+  double r = (t - firstSamplePTS_ - totalPausedDuration_).seconds();
   if (r < 0) r = 0;
-  MediaTime out = MediaTime::makeWithSeconds(r, kTimescale);
+  const MediaTime out = MediaTime::makeWithSeconds(r, kTimescale);
+  if (sample.frameStatus() != static_cast<std::int64_t>(FrameStatus::complete)) {
+    // Nothing changed up to here: the writer may repeat the last picture
+    // this far, and no further.
+    if (lastWrittenPTS_.isValid() && out > lastWrittenPTS_) {
+      input_->markUnchangedThrough(out);
+      unchangedThrough_ = out;
+    }
+    return;
+  }
+  writeFrame(sample, out, false);
+}
+
+bool AIInferenceVideoRecorder::startAtTimeZero(const SampleBuffer& sample) {
+  const MediaTime t = sample.presentationTimeStamp();
+  const bool picture = sample.frameStatus() == static_cast<std::int64_t>(FrameStatus::complete);
+  if (awaitsTimeZero_) {
+    heldForTimeZero_.push_back(sample);
+    // A few at most: the oldest are the furthest before time 0.
+    if (heldForTimeZero_.size() > static_cast<std::size_t>(kQueueDepth)) {
+      heldForTimeZero_.erase(heldForTimeZero_.begin());
+    }
+    return false;
+  }
+  if (timeZero_.isValid() && t < timeZero_) {
+    if (picture) lastBeforeZero_ = sample;
+    return false;
+  }
+  // The first picture captured from time 0 on, or, when the screen has not
+  // changed since the last one before it, that one: the picture of time 0
+  // either way, and never one stamped after its time.
+  std::optional<SampleBuffer> first = picture ? std::optional(sample) : lastBeforeZero_;
+  if (!first) return false;
+  firstSamplePTS_ = timeZero_.isValid() ? timeZero_ : t;
+  writer_->startSession(MediaTime::zero());
+  writerSessionStarted_ = true;
+  lastWrittenPTS_ = MediaTime::invalid();
+  lastBeforeZero_.reset();
+  writeFrame(*first, MediaTime::zero(), true);
+  if (!picture && lastWrittenPTS_.isValid()) {
+    const MediaTime still = MediaTime::makeWithSeconds((t - firstSamplePTS_).seconds(), kTimescale);
+    if (still > lastWrittenPTS_) {
+      input_->markUnchangedThrough(still);
+      unchangedThrough_ = still;
+    }
+  }
+  return true;
+}
+
+void AIInferenceVideoRecorder::writeFrame(const SampleBuffer& sample, MediaTime out, bool first) {
   // At least a frame time of the main video apart, so that no player
   // takes two of them for one.
   const MediaTime spacing = MediaTime::make(kTimescale / 60, kTimescale);
-  if (lastWrittenPTS_.isValid() && out < lastWrittenPTS_ + spacing) {
+  if (!first && lastWrittenPTS_.isValid() && out < lastWrittenPTS_ + spacing) {
     out = lastWrittenPTS_ + spacing;
   }
   if (beforeCut_ &&
@@ -322,6 +407,7 @@ void AIInferenceVideoRecorder::stopCapture() {
     std::lock_guard lock(lifecycleLock_);
     ++startGeneration_;
     isCapturing_ = false;
+    accepting_ = false;
     stream = std::exchange(stream_, nullptr);
   }
   writerQueue_->sync([&] {
@@ -338,6 +424,11 @@ std::optional<std::filesystem::path> AIInferenceVideoRecorder::finishWriting() {
     if (writer_ && input_ && outputURL_ && writerSessionStarted_) {
       writer = writer_;
       url = outputURL_;
+      // A still screen's last picture lasts as long as the capture saw it.
+      if (unchangedThrough_.isValid() && lastWrittenPTS_.isValid() &&
+          unchangedThrough_ > lastWrittenPTS_) {
+        writer_->endSession(unchangedThrough_);
+      }
       input_->markAsFinished();
       return;
     }
@@ -357,6 +448,7 @@ std::optional<std::filesystem::path> AIInferenceVideoRecorder::finishWriting() {
     input_.reset();
     outputURL_.reset();
     resetWriterState();
+    toldTimeZero_ = MediaTime::invalid();
   });
   if (writer->status() == AssetWriterStatus::completed) return url;
   throw ScreenRecordingError("AI inference writer finished with non-completed status. " + state);
@@ -381,10 +473,14 @@ void AIInferenceVideoRecorder::cancel() {
     std::lock_guard lock(lifecycleLock_);
     ++startGeneration_;
     isCapturing_ = false;
+    accepting_ = false;
     stream = std::exchange(stream_, nullptr);
   }
   if (stream) stream->stopCapture([](std::optional<MediaError>) {});
-  writerQueue_->sync([&] { cancelWriterOnQueue(); });
+  writerQueue_->sync([&] {
+    cancelWriterOnQueue();
+    toldTimeZero_ = MediaTime::invalid();
+  });
 }
 
 void AIInferenceVideoRecorder::teardownSupersededStream(

@@ -25,9 +25,9 @@ class UserDefaults;
 
 // The small companion video of a screen recording,
 // "ai-inference-video.mp4": the same target at most four times a second,
-// sized in points, with the pointer, without sound, on a capture stream and
-// a writer of its own. Its failures never end the recording: callers go on
-// without it.
+// sized in points, with the pointer, without sound, on a capture stream made
+// from the main video's (or of its own) and a writer of its own. Its failures never end the
+// recording: callers go on without it.
 //
 //   recorder->startCapture(target, recordingId);   // task thread; throws
 //   recorder->pause(); recorder->resume();
@@ -69,8 +69,15 @@ class AIInferenceVideoRecorder final
     std::optional<Rect> captureRegion;
     // Host time of the main video's time 0 (its first frame): the companion
     // starts on it, its first frame shown from there. Without it the
-    // companion's own first frame is its time 0.
+    // companion's own first frame is its time 0, unless `awaitsTimeZero`.
     std::optional<double> timeZeroHostSeconds;
+    // The main video's capture stream: when given, this video's pictures
+    // are made from its grabs instead of a capture of their own (a second
+    // grab of the same screen would hold its own shared memory and picture).
+    std::shared_ptr<CaptureStream> source;
+    // The capture starts before the main video's time 0 is known, which
+    // alignToTimeZero tells later; frames wait for it.
+    bool awaitsTimeZero = false;
   };
 
   static constexpr const char* kFileName = "ai-inference-video";
@@ -84,6 +91,12 @@ class AIInferenceVideoRecorder final
   // Nothing when a capture already runs. Throws what the target, the
   // stream or the writer throw.
   void startCapture(const Target& target, const std::string& recordingId);
+  // The main video's time 0, for a capture started with `awaitsTimeZero`:
+  // the first picture that stands at that moment is written at 0 (the first
+  // captured from then on, or the last before it when the screen has not
+  // changed since), later ones at their distance from it. Any thread but
+  // the writer queue; only the first call counts.
+  void alignToTimeZero(double hostSeconds);
   // Any thread but the writer queue. With the recording's pause start and
   // span on the host clock, that span is cut; else the time between the calls.
   void pause(std::optional<double> pausedAtHostSeconds = std::nullopt);
@@ -110,6 +123,10 @@ class AIInferenceVideoRecorder final
   std::shared_ptr<AssetWriter> prepareWriter(const std::string& recordingId, Size outputSize);
   void receive(const SampleBuffer& sample);
   void appendSample(const SampleBuffer& sample);
+  // Writer queue: decides what stands at time 0; true once the session
+  // started.
+  bool startAtTimeZero(const SampleBuffer& sample);
+  void writeFrame(const SampleBuffer& sample, MediaTime t, bool first);
   void teardownSupersededStream(const std::shared_ptr<CaptureStream>& stream,
                                 const std::shared_ptr<AssetWriter>& writer);
   // Writer queue.
@@ -127,6 +144,8 @@ class AIInferenceVideoRecorder final
   std::int64_t startGeneration_ = 0;
   std::shared_ptr<CaptureStream> stream_;
   std::atomic<bool> isCapturing_{false};
+  // Samples are taken from the stream's start until a stop or cancel.
+  std::atomic<bool> accepting_{false};
   std::atomic<bool> isPaused_{false};
 
   // Writer queue.
@@ -145,6 +164,14 @@ class AIInferenceVideoRecorder final
   // pause (frames captured before it arrive late and are left out).
   MediaTime timeZero_;
   MediaTime cutEnd_;
+  // Waiting for the main video's time 0: the samples so far (a few at
+  // most), and once it is known the last picture captured before it.
+  bool awaitsTimeZero_ = false;
+  MediaTime toldTimeZero_;  // by alignToTimeZero, until a cancel or finish
+  // The last time an idle sample vouched the last picture still stood.
+  MediaTime unchangedThrough_;
+  std::vector<SampleBuffer> heldForTimeZero_;
+  std::optional<SampleBuffer> lastBeforeZero_;
   // After a cut, until a frame is written: the frame before it, or a
   // repeat of it that the writer put in before it was paused, stands at
   // most here.

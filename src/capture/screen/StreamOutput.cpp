@@ -74,8 +74,7 @@ bool StreamOutput::nonBlockingCapture() const {
 
 // MARK: - Intake (sample-handler queues)
 
-void StreamOutput::stream(CaptureStream& stream, const SampleBuffer& sample,
-                          StreamOutputType type) {
+void StreamOutput::stream(CaptureStream&, const SampleBuffer& sample, StreamOutputType type) {
   if (type == StreamOutputType::audio) {
     std::shared_ptr<SystemAudioSampleReceiver> receiver;
     {
@@ -86,12 +85,13 @@ void StreamOutput::stream(CaptureStream& stream, const SampleBuffer& sample,
     return;
   }
   if (type != StreamOutputType::screen) return;
-  const long undelivered = stream.undeliveredFrameCount();
   {
     std::lock_guard lock(backlogLock_);
-    captureUndelivered_ = std::max(captureUndelivered_, undelivered);
     if (queuedSamples_ >= kMaxQueuedSamples) {
-      ++upstreamDrops_;
+      // A refused picture is a lost frame; so are the frames the capture
+      // missed before it.
+      if (isComplete(sample)) ++upstreamDrops_;
+      upstreamMissed_ += sample.missedBefore();
       return;
     }
     ++queuedSamples_;
@@ -124,6 +124,7 @@ void StreamOutput::handleScreenSample(const SampleBuffer& sample) {
     return;
   }
   if (isPaused_) return;
+  captureMissed_ += sample.missedBefore();
   if (!sample.isValid()) {
     ++droppedFrameCount_;
     return;
@@ -132,7 +133,25 @@ void StreamOutput::handleScreenSample(const SampleBuffer& sample) {
     processScreenSampleBuffer(sample);
   } else {
     ++idleOrIncompleteFrames_;
+    if (sample.frameStatus() == static_cast<std::int64_t>(FrameStatus::idle)) {
+      markUnchanged(sample.presentationTimeStamp());
+    }
   }
+}
+
+// The capture saw no change up to `hostTime`: the last picture written
+// still stands there, and the writer may repeat it that far. Not while
+// frames wait for the writer: they come first.
+void StreamOutput::markUnchanged(MediaTime hostTime) {
+  if (!waitingFrames_.empty() || finalizing()) return;
+  const std::optional<MediaTime> t = timeLine_.timeOf(hostTime);
+  if (!t || (lastWrittenPTS_.isValid() && *t <= lastWrittenPTS_)) return;
+  videoInput_->markUnchangedThrough(*t);
+}
+
+std::int64_t StreamOutput::lostFrames() {
+  std::lock_guard lock(backlogLock_);
+  return droppedFrameCount_ + upstreamDrops_ + upstreamMissed_ + captureMissed_;
 }
 
 bool StreamOutput::shouldAdmitFrame() {
@@ -334,7 +353,8 @@ void StreamOutput::maybeLogFrameMetrics() {
   Logger::metric("recording.frame_writer.max_backpressure_ms", maxBackpressureWaitMs_, kMetricTags);
   Logger::metric("recording.frame_writer.max_pending_buffers", maxPendingBuffersObserved_,
                  kMetricTags);
-  Logger::metric("recording.frame_writer.dropped_frames", droppedFrameCount_, kMetricTags);
+  Logger::metric("recording.frame_writer.dropped_frames", static_cast<double>(lostFrames()),
+                 kMetricTags);
   Logger::metric("recording.frame_writer.idle_or_incomplete_frames", idleOrIncompleteFrames_,
                  kMetricTags);
 }
@@ -527,23 +547,27 @@ void StreamOutput::prepareForCompletionOnWriterQueue() {
                      "static screen, not encoder pressure): %d",
                      idleOrIncompleteFrames_));
   }
-  Logger::metric("recording.frame_writer.dropped_frames", droppedFrameCount_, kMetricTags);
+  // Every frame the recording lacks: refused by the writer, dropped before
+  // it, or never captured.
+  Logger::metric("recording.frame_writer.dropped_frames", static_cast<double>(lostFrames()),
+                 kMetricTags);
   Logger::metric("recording.frame_writer.idle_or_incomplete_frames", idleOrIncompleteFrames_,
                  kMetricTags);
   int upstream = 0;
-  long undelivered = 0;
+  std::int64_t missed = 0;
   {
     std::lock_guard lock(backlogLock_);
     upstream = upstreamDrops_;
-    undelivered = captureUndelivered_;
+    missed = upstreamMissed_ + captureMissed_;
   }
   if (upstream > 0) {
     kStreamOutputLog.warning(
         formatString("%d frames dropped before the writer (writer queue backlog)", upstream));
   }
-  if (undelivered > 0) {
+  if (missed > 0) {
     kStreamOutputLog.warning(formatString(
-        "%ld screen changes not captured (every capture buffer was in use)", undelivered));
+        "%lld screen changes not captured (capture stalled or every capture buffer in use)",
+        static_cast<long long>(missed)));
   }
   kStreamOutputLog.success("prepareForCompletion completed successfully");
 }
@@ -584,7 +608,7 @@ StreamOutput::Snapshot StreamOutput::snapshot() {
     {
       std::lock_guard lock(backlogLock_);
       s.upstreamDrops = upstreamDrops_;
-      s.captureUndelivered = captureUndelivered_;
+      s.captureMissed = upstreamMissed_ + captureMissed_;
     }
     return s;
   });

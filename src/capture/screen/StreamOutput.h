@@ -143,7 +143,9 @@ class StreamOutput final : public CaptureStreamOutput,
     double totalBackpressureWaitMs = 0;
     double maxBackpressureWaitMs = 0;
     int upstreamDrops = 0;
-    long captureUndelivered = 0;
+    // Frames the capture could not make while recording (a stall, no free
+    // picture); with the drops, the recording's lost frames.
+    std::int64_t captureMissed = 0;
     MediaTime timeAdjustment;
     MediaTime lastWrittenPTS;
     MediaTime lastSampleTimestamp;
@@ -167,6 +169,8 @@ class StreamOutput final : public CaptureStreamOutput,
   void captureThumbnail(const SampleBuffer& sample);
   void completeStartIfNeeded();
   void maybeLogFrameMetrics();
+  void markUnchanged(MediaTime hostTime);
+  std::int64_t lostFrames();
   void finishFrame();
   void appendWaitingFrames();
   void writeFrame(const SampleBuffer& buffer, MediaTime pts, double waitedMs);
@@ -202,6 +206,7 @@ class StreamOutput final : public CaptureStreamOutput,
   bool isPaused_ = false;
   StreamTimeLine timeLine_;
   int droppedFrameCount_ = 0;
+  std::int64_t captureMissed_ = 0;  // told by samples taken while recording
   int idleOrIncompleteFrames_ = 0;
   MediaTime lastSampleTimestamp_ = MediaTime::zero();  // output PTS handed to the append path
   std::optional<SampleBuffer> bufferedFirstSample_;
@@ -228,7 +233,7 @@ class StreamOutput final : public CaptureStreamOutput,
   std::mutex backlogLock_;
   int queuedSamples_ = 0;
   int upstreamDrops_ = 0;
-  long captureUndelivered_ = 0;  // the stream's own count, as last seen
+  std::int64_t upstreamMissed_ = 0;  // told by samples that were then refused
 };
 
 }  // namespace quendix

@@ -60,6 +60,19 @@ class StreamTimeLine {
     return out;
   }
 
+  // Where host time `raw` lies on the time line, without placing a frame
+  // there: nothing before the first frame or inside a cut pause.
+  std::optional<MediaTime> timeOf(MediaTime raw) const {
+    if (!hasFirst_ || !raw.isValid()) return std::nullopt;
+    if (lastCut_ && lastCut_->first.isValid() && raw >= lastCut_->first &&
+        raw < lastCut_->first + lastCut_->second) {
+      return std::nullopt;
+    }
+    const MediaTime t = (raw - first_) - adjustment_;
+    if (t < MediaTime::zero()) return std::nullopt;
+    return MediaTime::makeWithSeconds(t.seconds(), kTimescale);
+  }
+
   // A pause from host time `hostTime`. Before the recording's session only
   // the time is kept.
   void pause(MediaTime hostTime, bool sessionStarted) {

@@ -97,6 +97,9 @@ std::shared_ptr<AssetWriterInput> VideoConfiguration::configureVideoSettings(
   input->setExpectsMediaDataInRealTime(true);
   input->setPreferredMediaChunkDuration(MediaTime::make(300, 600));
   input->setMediaTimeScale(60000);
+  // The capture's idle samples say how long a still picture stands; a
+  // stalled capture says nothing, and nothing is repeated over it.
+  input->setMarksUnchangedTimes(true);
   return input;
 }
 

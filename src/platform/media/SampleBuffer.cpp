@@ -44,6 +44,12 @@ SampleBuffer SampleBuffer::withNotSync(bool notSync) const {
   return s;
 }
 
+SampleBuffer SampleBuffer::withMissedBefore(std::int64_t missed) const {
+  SampleBuffer s = *this;
+  s.missedBefore_ = missed;
+  return s;
+}
+
 std::optional<SampleBuffer> SampleBuffer::copyWithNewTiming(MediaTime presentationTime,
                                                             MediaTime duration) const {
   if (!valid_ || !presentationTime.isValid()) return std::nullopt;

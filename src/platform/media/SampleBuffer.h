@@ -50,6 +50,11 @@ class SampleBuffer {
   bool notSync() const { return notSync_; }
   SampleBuffer withFrameStatus(std::optional<std::int64_t> status) const;
   SampleBuffer withNotSync(bool notSync) const;
+  // Frame slots the capture passed without a picture although the content
+  // changed, since the stream's previous sample: the frames a recording of
+  // it lacks before this one.
+  std::int64_t missedBefore() const { return missedBefore_; }
+  SampleBuffer withMissedBefore(std::int64_t missed) const;
 
   // A copy with new timing and the same payload and attachments; nothing
   // for an invalid sample or an invalid presentation time.
@@ -66,6 +71,7 @@ class SampleBuffer {
   std::shared_ptr<const AudioPcmBuffer> audio_;
   std::optional<std::int64_t> frameStatus_;
   bool notSync_ = false;
+  std::int64_t missedBefore_ = 0;
 };
 
 }  // namespace quendix

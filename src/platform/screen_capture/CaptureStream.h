@@ -46,11 +46,23 @@ class CaptureStream {
   // Ends capturing; no sample is delivered after `completion` runs.
   virtual void stopCapture(Completion completion) = 0;
 
+  // A stream of this one's content made from this stream's grabs rather
+  // than a capture of its own: pictures at its own minimum frame interval,
+  // output size, queue depth and pointer (the rest of `configuration` is
+  // this stream's), from when both run. It starts at once, before this
+  // stream does if need be; when this stream stops by itself, so does the
+  // companion, telling its delegate; when this stream is stopped, the
+  // companion delivers nothing more. Throws MediaError once this stream has
+  // stopped.
+  virtual std::shared_ptr<CaptureStream> makeCompanionStream(
+      StreamConfiguration configuration, std::weak_ptr<CaptureStreamDelegate> delegate) = 0;
+
   virtual const ContentFilter& contentFilter() const = 0;
   virtual const StreamConfiguration& configuration() const = 0;
 
-  // Changes seen on screen but never delivered, because every picture of the
-  // stream was still held downstream. A recording logs it at its end.
+  // Frame slots the stream passed without the picture of a change since it
+  // started (every picture still held downstream, a stalled capture); each
+  // sample carries the part since the one before (`missedBefore`).
   virtual long undeliveredFrameCount() const { return 0; }
 };
 

@@ -21,6 +21,10 @@ bool AssetWriterInput::append(const SampleBuffer& sample) {
   return s && s->append(sample);
 }
 
+void AssetWriterInput::markUnchangedThrough(MediaTime time) {
+  if (auto s = sink()) s->markUnchangedThrough(time);
+}
+
 void AssetWriterInput::markAsFinished() {
   if (auto s = sink()) s->markAsFinished();
 }

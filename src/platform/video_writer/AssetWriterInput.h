@@ -34,6 +34,7 @@ class AssetWriterInput {
     virtual ~Sink() = default;
     virtual bool isReadyForMoreMediaData() const = 0;
     virtual bool append(const SampleBuffer& sample) = 0;
+    virtual void markUnchangedThrough(MediaTime time) = 0;
     virtual void markAsFinished() = 0;
   };
 
@@ -52,6 +53,14 @@ class AssetWriterInput {
   std::int32_t mediaTimeScale() const { return mediaTimeScale_; }
   void setMediaTimeScale(std::int32_t v) { mediaTimeScale_ = v; }
 
+  // The source marks how long its last picture stands
+  // (markUnchangedThrough), and a writer that fills still stretches with
+  // repeats fills only that far. Off: the writer repeats the last picture up
+  // to the present, as for a source that sends a picture whenever something
+  // changed.
+  bool marksUnchangedTimes() const { return marksUnchangedTimes_; }
+  void setMarksUnchangedTimes(bool v) { marksUnchangedTimes_ = v; }
+
   // True when an append now would be taken without waiting. False before
   // the input is added, once it is finished and when its writer failed.
   bool isReadyForMoreMediaData() const;
@@ -59,6 +68,12 @@ class AssetWriterInput {
   // added, not writing, invalid sample, time not after the previous one,
   // the writer failed): the writer's status and error tell why.
   bool append(const SampleBuffer& sample);
+  // The source vouches that the last appended picture still stood at
+  // `time` (a presentation time, like an append's). A writer that fills a
+  // still stretch with repeats of the last picture goes no further than
+  // this: past it the source may have changed without a picture reaching
+  // the writer. Called on the appending thread, in time order with appends.
+  void markUnchangedThrough(MediaTime time);
   // No more samples will come for this input.
   void markAsFinished();
 
@@ -75,6 +90,7 @@ class AssetWriterInput {
   bool expectsMediaDataInRealTime_ = false;
   MediaTime preferredMediaChunkDuration_;
   std::int32_t mediaTimeScale_ = 0;
+  bool marksUnchangedTimes_ = false;
 
   mutable std::mutex mutex_;
   std::shared_ptr<Sink> sink_;  // guarded by mutex_; set once

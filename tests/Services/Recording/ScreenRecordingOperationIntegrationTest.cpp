@@ -69,6 +69,11 @@ class ScreenRecordingOperationIntegration : public test::UploadIntegrationFixtur
       return 0;
     });
     auto recorder = state.screenCaptureRecorder;
+    // The video starts at its first frame, a moment before the start
+    // returns (more on a busy machine): the span is counted from the return.
+    if (const auto zero = state.videoFirstFrameHostTime()) {
+      leadSeconds = std::max(0.0, Clock::current().hostTimeSeconds() - *zero);
+    }
     loop.runUntil([] { return false; }, span / 2);
     if (pause) {
       run<int>([&] {
@@ -105,6 +110,7 @@ class ScreenRecordingOperationIntegration : public test::UploadIntegrationFixtur
   test::InertScreenCompanions companions;
   std::unique_ptr<ScreenRecordingOperation> operation = makeOperation();
   std::optional<std::filesystem::path> aiFile;
+  double leadSeconds = 0;  // of the last recording's video before its start returned
 };
 
 TEST_F(ScreenRecordingOperationIntegration, ADisplayAWindowAndAnAreaRecord) {
@@ -148,7 +154,7 @@ TEST_F(ScreenRecordingOperationIntegration, ADisplayAWindowAndAnAreaRecord) {
     ASSERT_TRUE(probed.opened);
     EXPECT_EQ(probed.width, c.width);
     EXPECT_EQ(probed.height, c.height);
-    EXPECT_NEAR(probed.durationSeconds, 1.5, 0.4);
+    EXPECT_NEAR(probed.durationSeconds, 1.5 + leadSeconds, 0.4);
     EXPECT_EQ(probed.decodeErrors, 0);
     ASSERT_TRUE(aiFile);
     EXPECT_TRUE(test::probeVideo(*aiFile).opened);
@@ -168,7 +174,7 @@ TEST_F(ScreenRecordingOperationIntegration, APauseLeavesNoGapAndTheLiveUploadsSt
   const auto file = record(2000ms, 1500ms);
   const auto probed = test::probeVideo(file);
   ASSERT_TRUE(probed.opened);
-  EXPECT_NEAR(probed.durationSeconds, 2.0, 0.4) << "the pause is not in the video";
+  EXPECT_NEAR(probed.durationSeconds, 2.0 + leadSeconds, 0.4) << "the pause is not in the video";
   // A moving screen: the time line has no hole where the pause was.
   double largestStep = 0;
   for (std::size_t i = 1; i < probed.packets.size(); ++i) {

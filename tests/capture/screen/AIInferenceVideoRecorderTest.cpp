@@ -158,6 +158,114 @@ TEST_F(AIInferenceVideoRecorderTest, APauseCutsItsHostTimeSpanNotTheDistanceBetw
   EXPECT_EQ(writers[0]->status(), AssetWriterStatus::completed);
 }
 
+// Started with the main video, the companion learns its time 0 later: what
+// stands at 0 is the picture of that moment, never one captured before it
+// (the countdown) nor one stamped earlier than its capture.
+TEST_F(AIInferenceVideoRecorderTest, TheFirstFrameIsThePictureThatStandsAtTheMainVideosTimeZero) {
+  const auto countdown = test::solidNv12(64, 36, 40, 128, 128);
+  const auto atZero = test::solidNv12(64, 36, 120, 128, 128);
+  const auto later = test::solidNv12(64, 36, 200, 128, 128);
+  struct Sample {
+    double at;                                   // seconds from time 0
+    std::shared_ptr<const PixelBuffer> picture;  // null: an idle sample
+  };
+  struct Case {
+    const char* name;
+    bool toldBeforeStart;
+    std::vector<Sample> beforeTold, afterTold;
+    std::vector<std::pair<double, std::shared_ptr<const PixelBuffer>>> expected;
+    double vouchedThrough;  // negative: nothing vouched
+  };
+  const Case cases[] = {
+      {"the first picture captured from time 0 on",
+       false,
+       {{-0.2, countdown}, {0.1, atZero}},
+       {{0.35, later}},
+       {{0, atZero}, {0.35, later}},
+       -1},
+      {"a screen still since before time 0 keeps its picture",
+       false,
+       {{-0.2, atZero}},
+       {{-0.05, nullptr}, {0.05, nullptr}},
+       {{0, atZero}},
+       0.05},
+      {"time 0 told while the start was on its way",
+       true,
+       {{-0.1, countdown}, {0.2, atZero}},
+       {},
+       {{0, atZero}},
+       -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MediaTime zero = MediaTime::hostNow();
+    if (c.toldBeforeStart) recorder->alignToTimeZero(zero.seconds());
+    auto t = target();
+    t.awaitsTimeZero = true;
+    recorder->startCapture(t, "rec-1");
+    auto at = [&](double seconds) {
+      return zero + MediaTime::makeWithSeconds(seconds, MediaTime::kHostTimescale);
+    };
+    auto hand = [&](const Sample& sample) {
+      stream()->deliver(sample.picture
+                            ? FakeCaptureStream::frame(sample.picture, at(sample.at))
+                            : FakeCaptureStream::frame(nullptr, at(sample.at), FrameStatus::idle));
+    };
+    for (const Sample& sample : c.beforeTold) hand(sample);
+    settle();
+    if (!c.toldBeforeStart) {
+      EXPECT_TRUE(written().empty()) << "nothing is written before time 0 is known";
+      recorder->alignToTimeZero(zero.seconds());
+    }
+    for (const Sample& sample : c.afterTold) hand(sample);
+    settle();
+    written();
+    const auto appended = writers.back()->appended();
+    ASSERT_EQ(appended.size(), c.expected.size());
+    for (std::size_t i = 0; i < appended.size(); ++i) {
+      EXPECT_NEAR(appended[i].presentationTimeStamp().seconds(), c.expected[i].first, 1e-3) << i;
+      EXPECT_EQ(appended[i].imageBuffer(), c.expected[i].second) << i;
+    }
+    if (c.vouchedThrough >= 0) {
+      EXPECT_NEAR(writers.back()->unchangedThrough().seconds(), c.vouchedThrough, 1e-3);
+    }
+    recorder->cancel();
+  }
+}
+
+// Given the main video's stream, the companion is made from its grabs at
+// its own rate and pointer; a main stream that has stopped leaves it a
+// capture of its own.
+TEST_F(AIInferenceVideoRecorderTest, TheMainVideosStreamServesTheCompanionWhenItRuns) {
+  for (const bool mainStopped : {false, true}) {
+    SCOPED_TRACE(mainStopped ? "the main stream has stopped" : "the main stream runs");
+    auto main =
+        provider.fake.makeStream(ContentFilter::displayExcludingWindows(
+                                     provider.fake.shareableContent(false, false).displays[0], {}),
+                                 StreamConfiguration{}, std::weak_ptr<CaptureStreamDelegate>());
+    auto fakeMain = provider.fake.streams().back();
+    if (mainStopped) fakeMain->stopBySystem(MediaError(MediaError::kCaptureDomain, 1, "gone"));
+    const auto streamsBefore = provider.fake.streams().size();
+    auto t = target();
+    t.source = main;
+    recorder->startCapture(t, "rec-1");
+    if (mainStopped) {
+      EXPECT_TRUE(fakeMain->companions().empty());
+      EXPECT_EQ(provider.fake.streams().size(), streamsBefore + 1) << "a capture of its own";
+    } else {
+      ASSERT_EQ(fakeMain->companions().size(), 1u);
+      EXPECT_EQ(provider.fake.streams().size(), streamsBefore) << "no second capture";
+      const auto& config = fakeMain->companions()[0]->configuration();
+      EXPECT_EQ(config.minimumFrameInterval, MediaTime::make(1, 4));
+      EXPECT_TRUE(config.showsCursor);
+      fakeMain->companions()[0]->deliver(FakeCaptureStream::frame(picture, MediaTime::hostNow()));
+      settle();
+      EXPECT_EQ(written().size(), 1u);
+    }
+    recorder->cancel();
+  }
+}
+
 TEST_F(AIInferenceVideoRecorderTest, ACancelDuringAStartTearsDownTheStreamItStarts) {
   struct Case {
     const char* name;

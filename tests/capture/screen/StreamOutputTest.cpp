@@ -105,18 +105,22 @@ class StreamOutputTest : public ::testing::Test {
   std::shared_ptr<const PixelBuffer> picture = test::solidNv12(64, 36, 128, 128, 128);
 };
 
-TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueueAndEveryLossIsLogged) {
+TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueueAndEveryLossIsCounted) {
   startSession();
   auto stream = std::make_shared<FakeCaptureStream>(
       ContentFilter::displayExcludingWindows(std::make_shared<CaptureDisplay>(), {}),
       StreamConfiguration{}, std::weak_ptr<CaptureStreamDelegate>());
-  stream->setUndeliveredFrameCount(3);  // the capture's own losses, before the output
   DispatchSemaphore gate(0);
   writerQueue->async([&] { gate.wait(); });  // the writer is busy
-  for (int i = 0; i < 7; ++i) output->stream(*stream, frame(i / 60.0), StreamOutputType::screen);
+  for (int i = 0; i < 7; ++i) {
+    // The capture's own losses come with the samples after them, refused or not.
+    const int missed = i == 0 ? 3 : i == 6 ? 2 : 0;
+    output->stream(*stream, frame(i / 60.0).withMissedBefore(missed), StreamOutputType::screen);
+  }
   gate.signal();
   auto s = output->snapshot();
   EXPECT_EQ(s.upstreamDrops, 1) << "the seventh sample is refused";
+  EXPECT_EQ(s.captureMissed, 5);
   EXPECT_EQ(s.totalFramesWritten, 6) << "the sixth is still queued and written";
 
   onWriter([&] { output->prepareForCompletion(); });
@@ -125,9 +129,63 @@ TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueueAndEveryLoss
                  "[STREAM_OUTPUT] 1 frames dropped before the writer (writer queue backlog)"}),
       1u);
   EXPECT_EQ(log.count({Logger::kWarningLevel,
-                       "[STREAM_OUTPUT] 3 screen changes not captured (every capture buffer was "
-                       "in use)"}),
+                       "[STREAM_OUTPUT] 5 screen changes not captured (capture stalled or every "
+                       "capture buffer in use)"}),
             1u);
+  EXPECT_EQ(
+      log.count({"METRIC recording.frame_writer.dropped_frames=6.000", "component=StreamOutput"}),
+      1u)
+      << "the reported drops are every frame the recording lacks";
+}
+
+// Slots the capture missed count where the recording had frames to lose:
+// not before its session starts (the countdown) nor inside a pause.
+TEST_F(StreamOutputTest, FramesTheCaptureMissedCountOnlyWhileRecording) {
+  feed(frame(0).withMissedBefore(4));  // before the session
+  startSession();
+  feed(frame(0.1).withMissedBefore(2));
+  feed(frame(0.2, FrameStatus::idle).withMissedBefore(1));
+  moveClockTo(0.3);
+  output->pauseCapturing();
+  feed(frame(0.4).withMissedBefore(7));
+  moveClockTo(0.5);
+  output->resumeCapturing(0.2);
+  feed(frame(0.6).withMissedBefore(3));
+  EXPECT_EQ(output->snapshot().captureMissed, 6);
+}
+
+// An idle sample vouches that the last picture still stands at its time: the
+// writer may repeat it that far. A stalled capture sends none, so nothing
+// is repeated over a stretch whose pictures were never seen.
+TEST_F(StreamOutputTest, AnIdleSampleLetsTheWriterRepeatTheLastPictureUpToItsTimeOnly) {
+  startSession();
+  feed(frame(10));
+  feed(frame(10 + 1 / 60.0));
+  EXPECT_FALSE(writer->unchangedThrough().isValid())
+      << "pictures alone vouch for nothing after them";
+  feed(frame(10.5, FrameStatus::idle));
+  EXPECT_NEAR(writer->unchangedThrough().seconds(), 0.5, 1e-6) << "on the recording's time line";
+  feed(frame(10.6, FrameStatus::suspended));
+  EXPECT_NEAR(writer->unchangedThrough().seconds(), 0.5, 1e-6) << "only an idle sample vouches";
+
+  // While a frame waits for the writer, the idle sample behind it vouches
+  // for nothing: the waiting frame comes first.
+  writer->setReady(false);
+  feed(frame(11));
+  feed(frame(11.2, FrameStatus::idle));
+  EXPECT_NEAR(writer->unchangedThrough().seconds(), 0.5, 1e-6);
+  writer->setReady(true);
+  runRetries(1);
+  ASSERT_EQ(written().size(), 3u);
+
+  // Across a pause the time line's cut applies.
+  moveClockTo(12);
+  output->pauseCapturing();
+  feed(frame(13, FrameStatus::idle));
+  moveClockTo(20);
+  output->resumeCapturing(8);
+  feed(frame(21, FrameStatus::idle));
+  EXPECT_NEAR(writer->unchangedThrough().seconds(), 3, 1e-3);
 }
 
 TEST_F(StreamOutputTest, BeforeTheSessionOnlyTheFirstCompleteSyncFrameAfterTheOverlayIsKept) {

@@ -612,3 +612,75 @@ TEST_F(X11CaptureTest, APointerDrawnIntoThePictureMakesItChange) {
 
 }  // namespace
 }  // namespace quendix
+
+namespace quendix {
+namespace {
+
+// One grab serves two streams: the companion's pictures come from the
+// parent's grabs, at its own rate, with the pointer the parent leaves out;
+// a still screen gets idle samples; the parent stopping by itself stops it.
+TEST_F(X11CaptureTest, ACompanionStreamIsMadeFromItsParentsGrabsAtItsOwnRate) {
+  const xcb_window_t w = windows.create(100, 100, 400, 300, 0xff0000);
+  auto [x, y] = windows.rootPosition(w);
+  windows.warpPointer(x + 200, y + 150);
+  auto target = windowWithId(w);
+  ASSERT_TRUE(target);
+  StreamConfiguration config;
+  config.showsCursor = false;
+  config.sourceRect = target->frame;
+  auto parent = start(ContentFilter::displayIncludingWindows(mainDisplay(), {target}), config);
+
+  StreamConfiguration companionConfig;
+  companionConfig.minimumFrameInterval = MediaTime::make(1, 4);
+  companionConfig.showsCursor = true;
+  companionConfig.queueDepth = 6;
+  auto companionDelegate = std::make_shared<RecordingDelegate>();
+  auto companion = parent->makeCompanionStream(companionConfig, companionDelegate);
+  auto pictures = std::make_shared<CollectingOutput>();
+  companion->addStreamOutput(pictures, StreamOutputType::screen, sampleQueue);
+  std::atomic<bool> started{false};
+  companion->startCapture([&](std::optional<MediaError> e) {
+    EXPECT_FALSE(e.has_value());
+    started = true;
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return started.load() && pictures->complete() >= 1; }));
+  const auto first = *pictures->last();
+  ASSERT_TRUE(first.imageBuffer());
+  EXPECT_EQ(first.imageBuffer()->width(), static_cast<int>(target->frame.width) / 2 * 2);
+  bool pointerSeen = false;
+  const int px = static_cast<int>(x + 200 - target->frame.x);
+  const int py = static_cast<int>(y + 150 - target->frame.y);
+  for (int dy = 0; dy < 16 && !pointerSeen; ++dy) {
+    for (int dx = -8; dx < 16 && !pointerSeen; ++dx) {
+      pointerSeen = !near(pixelAt(*first.imageBuffer(), px + dx, py + dy), kRed);
+    }
+  }
+  EXPECT_TRUE(pointerSeen) << "the companion draws the pointer";
+  auto parentLast = output->last();
+  ASSERT_TRUE(parentLast);
+  EXPECT_TRUE(near(pixelAt(*parentLast->imageBuffer(), px, py + 2), kRed))
+      << "the parent's picture stays without it";
+
+  // Moving content: about four pictures a second, never more.
+  windows.animate(w, 400, 300);
+  pictures->reset();
+  std::this_thread::sleep_for(1500ms);
+  windows.stopAnimation();
+  EXPECT_GE(pictures->complete(), 3);
+  EXPECT_LE(pictures->complete(), 7);
+  EXPECT_EQ(pictures->outOfOrder(), 0);
+  // Still: idle samples vouch for the last picture.
+  std::this_thread::sleep_for(300ms);
+  pictures->reset();
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_LE(pictures->complete(), 1);
+  EXPECT_GE(pictures->idle(), 2);
+
+  windows.destroy(w);
+  ASSERT_TRUE(test::waitUntil([&] { return !companionDelegate->errors().empty(); }));
+  EXPECT_EQ(companionDelegate->errors(),
+            (std::vector<std::string>{"The recorded window was closed."}));
+}
+
+}  // namespace
+}  // namespace quendix

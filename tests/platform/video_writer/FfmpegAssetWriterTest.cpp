@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Clock.h"
 #include "foundation/Task.h"
 #include "platform/video_writer/MediaProbe.h"
 #include "platform/video_writer/TestFrames.h"
@@ -226,6 +227,34 @@ TEST_F(FfmpegWriterTest, AStillScreenIsWrittenOutWithinHalfASecond) {
     EXPECT_TRUE(interval > 0 && interval % 1000 == 0) << "interval " << interval << " at " << i;
   }
   EXPECT_EQ(test::ffmpegDecodeComplaints(path_), "");
+}
+
+// The input vouches for the still screen only up to 0.8 s, as a capture
+// that stalls after it would: past that the writer repeats nothing, so no
+// frame shows the old picture under a later time.
+TEST_F(FfmpegWriterTest, RepeatsReachOnlyAsFarAsTheInputVouchedTheScreenStill) {
+  VirtualClock clock;
+  ScopedClock scoped(clock);
+  auto writer = makeWriter("vouched.mp4");
+  input_->setMarksUnchangedTimes(true);
+  ASSERT_TRUE(writer->startWriting());
+  writer->startSession(MediaTime::zero());
+  for (int i = 0; i <= 30; ++i) ASSERT_TRUE(input_->append(frameAt(i / 60.0, i)));  // 0 .. 0.5 s
+  input_->markUnchangedThrough(MediaTime::makeWithSeconds(0.8, 60000));
+  // Two seconds pass, the write-out timer firing whenever it comes due.
+  for (int step = 0; step < 200; ++step) {
+    ASSERT_TRUE(clock.waitForPendingTimers(1));
+    clock.advance(std::chrono::milliseconds(10));
+  }
+  input_->markAsFinished();
+  finish(*writer);
+  ASSERT_EQ(writer->status(), AssetWriterStatus::completed);
+  auto v = probeVideo(path_);
+  ASSERT_FALSE(v.packets.empty());
+  std::int64_t last = 0;
+  for (const auto& p : v.packets) last = std::max(last, p.pts);
+  EXPECT_GT(last, 30'000) << "the still picture is repeated as far as it was vouched for";
+  EXPECT_LE(last, 48'000) << "and no further";
 }
 
 // Cuts a copy of a fragmented file after its last whole fragment; answers

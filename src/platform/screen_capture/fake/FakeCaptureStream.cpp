@@ -205,6 +205,23 @@ void FakeCaptureStream::setUndeliveredFrameCount(long count) {
   undelivered_ = count;
 }
 
+std::shared_ptr<CaptureStream> FakeCaptureStream::makeCompanionStream(
+    StreamConfiguration configuration, std::weak_ptr<CaptureStreamDelegate> delegate) {
+  std::lock_guard lock(mutex_);
+  if (stopped_) {
+    throw MediaError(MediaError::kCaptureDomain, 3, "The stream has stopped.");
+  }
+  auto companion =
+      std::make_shared<FakeCaptureStream>(filter_, std::move(configuration), std::move(delegate));
+  companions_.push_back(companion);
+  return companion;
+}
+
+std::vector<std::shared_ptr<FakeCaptureStream>> FakeCaptureStream::companions() const {
+  std::lock_guard lock(mutex_);
+  return companions_;
+}
+
 long FakeCaptureStream::undeliveredFrameCount() const {
   std::lock_guard lock(mutex_);
   return undelivered_;

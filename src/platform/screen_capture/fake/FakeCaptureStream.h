@@ -54,6 +54,9 @@ class FakeCaptureStream final : public CaptureStream,
   int startCalls() const;
   int stopCalls() const;
   std::size_t outputCount(StreamOutputType type) const;
+  // The companion streams made from this one, in order; the test delivers
+  // to them as to any stream.
+  std::vector<std::shared_ptr<FakeCaptureStream>> companions() const;
 
   void addStreamOutput(std::shared_ptr<CaptureStreamOutput> output, StreamOutputType type,
                        std::shared_ptr<DispatchQueue> sampleHandlerQueue) override;
@@ -61,6 +64,8 @@ class FakeCaptureStream final : public CaptureStream,
                           StreamOutputType type) override;
   void startCapture(Completion completion) override;
   void stopCapture(Completion completion) override;
+  std::shared_ptr<CaptureStream> makeCompanionStream(
+      StreamConfiguration configuration, std::weak_ptr<CaptureStreamDelegate> delegate) override;
   const ContentFilter& contentFilter() const override { return filter_; }
   const StreamConfiguration& configuration() const override { return configuration_; }
   long undeliveredFrameCount() const override;
@@ -88,6 +93,7 @@ class FakeCaptureStream final : public CaptureStream,
   int startCalls_ = 0;
   int stopCalls_ = 0;
   long undelivered_ = 0;
+  std::vector<std::shared_ptr<FakeCaptureStream>> companions_;
   std::optional<MediaError> startError_;
   std::optional<MediaError> stopError_;
   bool holdStart_ = false;

@@ -1,24 +1,46 @@
 #include "platform/screen_capture/linux/X11CaptureStream.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/ThreadName.h"
+#include "platform/media/PixelBufferPool.h"
 #include "platform/screen_capture/FrameStatus.h"
 #include "platform/screen_capture/TickGrid.h"
 #include "platform/screen_capture/linux/CaptureErrors.h"
+#include "platform/screen_capture/linux/FrameConverter.h"
 #include "platform/screen_capture/linux/X11Grabber.h"
 
 namespace quendix::x11 {
 namespace {
 
-// An idle sample at most once a second: enough for a consumer to see that a
-// still stream is alive, without waking its queue at the frame rate.
-constexpr auto kIdleReportInterval = std::chrono::seconds(1);
+// An idle sample at most every tenth of a second: it vouches that the
+// screen still shows the last picture up to its time, which is how far a
+// writer may repeat that picture; a stalled capture sends none. Often enough
+// for repeats to keep a file within its fragment interval of the present,
+// without waking the consumer's queue at the frame rate.
+constexpr auto kIdleReportInterval = std::chrono::milliseconds(100);
 // The fastest the stream ticks, whatever the configuration asks: below this
 // the event round trip alone would keep a core busy.
 constexpr auto kMinimumTick = std::chrono::milliseconds(4);
+// Seconds of pictures a companion's pool holds beyond its queue depth, as
+// the grabber's own pool does.
+constexpr double kCompanionStallToRideOut = 0.5;
 
 }  // namespace
+
+// What a companion's slots need; only the parent's capture thread touches it.
+struct X11CaptureStream::CompanionFeed {
+  std::optional<TickGrid> grid;  // from its first slot
+  Clock::TimePoint nextDue;
+  std::unique_ptr<FrameConverter> converter;
+  std::unique_ptr<PixelBufferPool> pool;
+  std::uint64_t serial = 0;  // of the parent's picture it showed last
+  int pointerX = -1, pointerY = -1;
+  bool first = true;
+  Clock::TimePoint lastSample;
+  std::int64_t missed = 0;
+};
 
 // MARK: - Stream
 
@@ -41,7 +63,7 @@ X11CaptureStream::~X11CaptureStream() {
 
 long X11CaptureStream::undeliveredFrameCount() const {
   std::lock_guard lock(mutex_);
-  return statistics_.skippedNoBuffer;
+  return statistics_.skippedNoBuffer + statistics_.stalledSlots;
 }
 
 X11CaptureStream::Statistics X11CaptureStream::statistics() const {
@@ -101,6 +123,7 @@ void X11CaptureStream::stopBySystem(const MediaError& error) {
     if (state_ != State::running) return;
     state_ = State::stopped;
   }
+  stopCompanions(error);
   auto self = shared_from_this();
   control_->async([self, error] {
     { std::unique_lock handOver(self->handOver_); }
@@ -110,6 +133,25 @@ void X11CaptureStream::stopBySystem(const MediaError& error) {
 
 void X11CaptureStream::startCapture(Completion completion) {
   std::lock_guard lock(mutex_);
+  if (feed_) {
+    // A companion runs from now on, delivering from its parent's next grab.
+    bool parentStopped = true;
+    if (auto parent = parent_.lock()) {
+      std::lock_guard parentLock(parent->mutex_);
+      parentStopped = parent->state_ == State::stopped;
+      if (!parentStopped && state_ == State::idle) parent->companions_.push_back(weak_from_this());
+    }
+    if (state_ != State::idle || parentStopped) {
+      control_->async([completion = std::move(completion)] {
+        completion(captureError(kNotRunning, "The stream it is made from has stopped.",
+                                "Make a new stream for each capture."));
+      });
+      return;
+    }
+    state_ = State::running;
+    control_->async([completion = std::move(completion)] { completion(std::nullopt); });
+    return;
+  }
   if (state_ != State::idle) {
     control_->async([completion = std::move(completion)] {
       completion(captureError(kNotRunning, "The stream was already started.",
@@ -199,29 +241,43 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
   std::int64_t tick = 0;
   Clock::TimePoint lastSample = grid.start() - kIdleReportInterval;
   bool pending = true;  // the first tick always grabs
+  // Slots passed without a picture while the content had changed; told to
+  // the consumers with the next sample.
+  std::int64_t missed = 0;
   while (!stop.stop_requested()) {
     auto self = weak.lock();
     if (!self) break;
     // A late wake-up stamps the latest grid point that has passed, so
     // intervals stay whole ticks instead of bunching up after a delay.
+    const std::int64_t scheduled = tick;
     tick = grid.tickFor(tick, clock.now());
     const Clock::TimePoint tickTime = grid.time(tick);
     Statistics delta;
     delta.ticks = 1;
+    auto deliverScreen = [&](SampleBuffer sample) {
+      self->deliver(sample.withMissedBefore(std::exchange(missed, 0)), StreamOutputType::screen);
+    };
     try {
-      pending = grabber->poll() || pending;
+      const bool changed = grabber->poll();
+      // A change seen after a late wake-up may have been drawn at any of
+      // the slots slept through: each of them counts as a missed frame.
+      if ((changed || pending) && tick > scheduled) {
+        missed += tick - scheduled;
+        delta.stalledSlots = tick - scheduled;
+      }
+      pending = changed || pending;
       const Clock::TimePoint now = tickTime;
       if (pending) {
         std::shared_ptr<PixelBuffer> buffer = grabber->pool().acquire();
         if (!buffer) {
           delta.skippedNoBuffer = 1;  // every picture is held downstream; try again next tick
+          ++missed;
         } else {
           MediaTime pts = MediaTime::fromHostTime(now);
           switch (grabber->grab(buffer)) {
             case X11Grabber::Outcome::picture:
-              self->deliver(SampleBuffer::video(std::move(buffer), pts)
-                                .withFrameStatus(static_cast<std::int64_t>(FrameStatus::complete)),
-                            StreamOutputType::screen);
+              deliverScreen(SampleBuffer::video(std::move(buffer), pts)
+                                .withFrameStatus(static_cast<std::int64_t>(FrameStatus::complete)));
               delta.completeFrames = 1;
               delta.partialFrames = grabber->lastGrabWasPartial() ? 1 : 0;
               lastSample = now;
@@ -229,24 +285,24 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
               break;
             case X11Grabber::Outcome::suspended:
               if (now - lastSample >= kIdleReportInterval) {
-                self->deliver(SampleBuffer::statusOnly(pts).withFrameStatus(
-                                  static_cast<std::int64_t>(FrameStatus::suspended)),
-                              StreamOutputType::screen);
+                deliverScreen(SampleBuffer::statusOnly(pts).withFrameStatus(
+                    static_cast<std::int64_t>(FrameStatus::suspended)));
                 lastSample = now;
               }
               pending = false;
               break;
             case X11Grabber::Outcome::failed:
+              ++missed;
               break;  // grabbed nothing; the next tick tries again
           }
         }
       } else if (now - lastSample >= kIdleReportInterval) {
-        self->deliver(SampleBuffer::statusOnly(MediaTime::fromHostTime(now))
-                          .withFrameStatus(static_cast<std::int64_t>(FrameStatus::idle)),
-                      StreamOutputType::screen);
+        deliverScreen(SampleBuffer::statusOnly(MediaTime::fromHostTime(now))
+                          .withFrameStatus(static_cast<std::int64_t>(FrameStatus::idle)));
         delta.idleSamples = 1;
         lastSample = now;
       }
+      self->serveCompanions(*grabber, now, pending);
     } catch (const MediaError& e) {
       self->stopBySystem(e);
       break;
@@ -258,12 +314,124 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
       self->statistics_.partialFrames += delta.partialFrames;
       self->statistics_.idleSamples += delta.idleSamples;
       self->statistics_.skippedNoBuffer += delta.skippedNoBuffer;
+      self->statistics_.stalledSlots += delta.stalledSlots;
     }
     self.reset();
     ++tick;
     clock.sleepUntil(grid.time(tick), stop);
   }
   if (audio) audio->stop();
+}
+
+std::shared_ptr<CaptureStream> X11CaptureStream::makeCompanionStream(
+    StreamConfiguration configuration, std::weak_ptr<CaptureStreamDelegate> delegate) {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ == State::stopped) {
+      throw captureError(kNotRunning, "The stream has stopped; nothing can be made from it.");
+    }
+  }
+  configuration.sourceRect = configuration_.sourceRect;
+  configuration.pixelFormat = configuration_.pixelFormat;
+  configuration.capturesAudio = false;
+  auto companion = std::make_shared<X11CaptureStream>(
+      displayName_, filter_, std::move(configuration), std::move(delegate), nullptr);
+  companion->parent_ = weak_from_this();
+  companion->feed_ = std::make_unique<CompanionFeed>();
+  return companion;
+}
+
+void X11CaptureStream::stopCompanions(const std::optional<MediaError>& error) {
+  std::vector<std::weak_ptr<X11CaptureStream>> companions;
+  {
+    std::lock_guard lock(mutex_);
+    companions = std::exchange(companions_, {});
+  }
+  if (!error) return;
+  for (const auto& weak : companions) {
+    if (auto companion = weak.lock()) companion->stopBySystem(*error);
+  }
+}
+
+void X11CaptureStream::serveCompanions(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale) {
+  std::vector<std::shared_ptr<X11CaptureStream>> running;
+  {
+    std::lock_guard lock(mutex_);
+    if (companions_.empty()) return;
+    std::erase_if(companions_, [&](const std::weak_ptr<X11CaptureStream>& weak) {
+      auto companion = weak.lock();
+      if (!companion) return true;
+      running.push_back(std::move(companion));
+      return false;
+    });
+  }
+  for (const auto& companion : running) companion->serveFrom(grabber, tickTime, stale);
+}
+
+void X11CaptureStream::serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale) {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != State::running) return;
+  }
+  CompanionFeed& f = *feed_;
+  MediaTime interval = configuration_.minimumFrameInterval.isValid() &&
+                               configuration_.minimumFrameInterval.value() > 0
+                           ? configuration_.minimumFrameInterval
+                           : MediaTime::make(1, 60);
+  if (!f.grid) f.grid.emplace(tickTime, interval);
+  if (tickTime < f.nextDue) return;
+  f.nextDue = f.grid->time(f.grid->latestAt(tickTime) + 1);
+  if (grabber.pictureSerial() == 0) return;  // nothing grabbed yet
+  if (stale) {
+    ++f.missed;  // the parent has not grabbed the latest change yet
+    return;
+  }
+  const bool moved = configuration_.showsCursor && grabber.pointerMoved(f.pointerX, f.pointerY);
+  Statistics delta;
+  if (f.first || moved || grabber.pictureSerial() != f.serial) {
+    if (!f.converter) {
+      int width = configuration_.width > 0 ? configuration_.width : grabber.regionWidth();
+      int height = configuration_.height > 0 ? configuration_.height : grabber.regionHeight();
+      if (configuration_.pixelFormat == PixelFormat::nv12VideoRange) {
+        width = std::max(2, width - width % 2);
+        height = std::max(2, height - height % 2);
+      }
+      f.converter = std::make_unique<FrameConverter>(grabber.regionWidth(), grabber.regionHeight(),
+                                                     width, height, configuration_.pixelFormat);
+      const auto stallFrames =
+          static_cast<std::size_t>(std::ceil(kCompanionStallToRideOut / interval.seconds()));
+      f.pool = std::make_unique<PixelBufferPool>(
+          configuration_.pixelFormat, width, height,
+          static_cast<std::size_t>(std::max(1, configuration_.queueDepth)) + stallFrames);
+    }
+    std::shared_ptr<PixelBuffer> buffer = f.pool->acquire();
+    if (!buffer) {
+      ++f.missed;
+      delta.skippedNoBuffer = 1;
+    } else {
+      grabber.renderInto(*buffer, *f.converter, configuration_.showsCursor);
+      deliver(SampleBuffer::video(std::move(buffer), MediaTime::fromHostTime(tickTime))
+                  .withFrameStatus(static_cast<std::int64_t>(FrameStatus::complete))
+                  .withMissedBefore(std::exchange(f.missed, 0)),
+              StreamOutputType::screen);
+      f.first = false;
+      f.serial = grabber.pictureSerial();
+      f.lastSample = tickTime;
+      delta.completeFrames = 1;
+    }
+  } else if (tickTime - f.lastSample >= kIdleReportInterval) {
+    deliver(SampleBuffer::statusOnly(MediaTime::fromHostTime(tickTime))
+                .withFrameStatus(static_cast<std::int64_t>(FrameStatus::idle))
+                .withMissedBefore(std::exchange(f.missed, 0)),
+            StreamOutputType::screen);
+    f.lastSample = tickTime;
+    delta.idleSamples = 1;
+  }
+  std::lock_guard lock(mutex_);
+  ++statistics_.ticks;
+  statistics_.completeFrames += delta.completeFrames;
+  statistics_.idleSamples += delta.idleSamples;
+  statistics_.skippedNoBuffer += delta.skippedNoBuffer;
 }
 
 void X11CaptureStream::stopCapture(Completion completion) {

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Clock.h"
 #include "foundation/Task.h"
 #include "platform/screen_capture/CaptureStream.h"
 #include "platform/screen_capture/SystemAudioSource.h"
 
 namespace quendix::x11 {
+
+class X11Grabber;
 
 // A capture stream on an X server, with a connection of its own.
 //
@@ -21,7 +24,10 @@ namespace quendix::x11 {
 // pointer moved, when it is drawn), grabs the area through MIT-SHM,
 // converts it into a picture of the stream's pool and hands a complete
 // sample to the screen outputs; when nothing changed it grabs nothing and
-// hands out at most one idle sample a second. That is the variable frame
+// hands out at most one idle sample a tenth of a second, which vouches that
+// the last picture still stands. Slots that end without the picture of a
+// change (a late wake-up, no free picture, a failed grab) are counted on the
+// next sample (`missedBefore`). That is the variable frame
 // rate: a still screen costs one round trip per tick and no copy. Display,
 // area and window captures grab only the damaged rectangles (SHM sub-images
 // of the root or of the windows' pixmaps) and convert them into a copy of
@@ -53,6 +59,12 @@ class X11CaptureStream final : public CaptureStream,
                           StreamOutputType type) override;
   void startCapture(Completion completion) override;
   void stopCapture(Completion completion) override;
+  // The companion shares this stream's capture thread and grabs: each of
+  // its slots converts the last grabbed picture (with the pointer, when it
+  // shows it) into a picture of its own pool, when the picture or the
+  // pointer changed since its last one; else it vouches with an idle sample.
+  std::shared_ptr<CaptureStream> makeCompanionStream(
+      StreamConfiguration configuration, std::weak_ptr<CaptureStreamDelegate> delegate) override;
   const ContentFilter& contentFilter() const override { return filter_; }
   const StreamConfiguration& configuration() const override { return configuration_; }
   long undeliveredFrameCount() const override;
@@ -64,6 +76,7 @@ class X11CaptureStream final : public CaptureStream,
     long partialFrames = 0;    // of which only the damaged parts were grabbed
     long idleSamples = 0;      // idle samples handed out
     long skippedNoBuffer = 0;  // changes not grabbed because every picture was held downstream
+    long stalledSlots = 0;     // slots slept through by a late wake-up that then saw a change
   };
   Statistics statistics() const;
 
@@ -79,6 +92,12 @@ class X11CaptureStream final : public CaptureStream,
 
   static void run(std::weak_ptr<X11CaptureStream> weak, std::stop_token stop,
                   Completion startCompletion);
+  // Companions: served on the parent's capture thread at each of its ticks;
+  // `stale` when the parent saw a change it has not grabbed yet.
+  struct CompanionFeed;
+  void serveCompanions(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale);
+  void serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale);
+  void stopCompanions(const std::optional<MediaError>& error);
   void deliver(const SampleBuffer& sample, StreamOutputType type);
   void stopBySystem(const MediaError& error);
 
@@ -98,6 +117,11 @@ class X11CaptureStream final : public CaptureStream,
   std::vector<Registration> outputs_;
   std::optional<Task<>> task_;
   Statistics statistics_;
+  // A parent: its companions (guarded by `mutex_`). A companion: its parent,
+  // and what its slots need, touched only on the parent's capture thread.
+  std::vector<std::weak_ptr<X11CaptureStream>> companions_;
+  std::weak_ptr<X11CaptureStream> parent_;
+  std::unique_ptr<CompanionFeed> feed_;
 };
 
 }  // namespace quendix::x11

@@ -541,17 +541,34 @@ PixelRect X11Grabber::drawCursor() {
   Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
       xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
   if (!cursor) return {};
-  const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
-  int left = cursor->x - cursor->xhot - region_.x;
-  int top = cursor->y - cursor->yhot - region_.y;
+  return blendCursor(*cursor, nullptr);
+}
+
+PixelRect X11Grabber::blendCursor(const xcb_xfixes_get_cursor_image_reply_t& cursor,
+                                  std::vector<std::uint8_t>* saved) {
+  const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(&cursor);
+  int left = cursor.x - cursor.xhot - region_.x;
+  int top = cursor.y - cursor.yhot - region_.y;
+  const PixelRect covered = PixelRect{left, top, cursor.width, cursor.height}
+                                .intersection(PixelRect{0, 0, region_.width, region_.height})
+                                .value_or(PixelRect{});
   std::uint8_t* frame = frameShm_->data();
-  for (int cy = 0; cy < cursor->height; ++cy) {
+  if (saved) {
+    saved->resize(static_cast<std::size_t>(covered.width) * covered.height * 4);
+    for (int row = 0; row < covered.height; ++row) {
+      std::memcpy(
+          saved->data() + static_cast<std::size_t>(row) * covered.width * 4,
+          frame + (static_cast<std::size_t>(covered.y + row) * region_.width + covered.x) * 4,
+          static_cast<std::size_t>(covered.width) * 4);
+    }
+  }
+  for (int cy = 0; cy < cursor.height; ++cy) {
     int y = top + cy;
     if (y < 0 || y >= region_.height) continue;
-    for (int cx = 0; cx < cursor->width; ++cx) {
+    for (int cx = 0; cx < cursor.width; ++cx) {
       int x = left + cx;
       if (x < 0 || x >= region_.width) continue;
-      std::uint32_t argb = pixels[cy * cursor->width + cx];  // premultiplied
+      std::uint32_t argb = pixels[cy * cursor.width + cx];  // premultiplied
       std::uint32_t a = argb >> 24;
       if (a == 0) continue;
       std::uint8_t* px = frame + (static_cast<std::size_t>(y) * region_.width + x) * 4;
@@ -561,9 +578,38 @@ PixelRect X11Grabber::drawCursor() {
       }
     }
   }
-  return PixelRect{left, top, cursor->width, cursor->height}
-      .intersection(PixelRect{0, 0, region_.width, region_.height})
-      .value_or(PixelRect{});
+  return covered;
+}
+
+bool X11Grabber::pointerMoved(int& x, int& y) {
+  xcb_connection_t* c = x_->get();
+  Reply<xcb_query_pointer_reply_t> p(
+      xcb_query_pointer_reply(c, xcb_query_pointer(c, x_->root()), nullptr));
+  if (x_->hasError()) throw XcbConnection::connectionLost();
+  if (!p || (p->root_x == x && p->root_y == y)) return false;
+  x = p->root_x;
+  y = p->root_y;
+  return true;
+}
+
+// The kept screen picture with the pointer drawn in for the moment of the
+// conversion: the next partial grab of this stream starts from it as it was.
+void X11Grabber::renderInto(PixelBuffer& dst, FrameConverter& converter, bool withCursor) {
+  std::vector<std::uint8_t> saved;
+  PixelRect covered;
+  if (withCursor && !config_.showsCursor) {
+    xcb_connection_t* c = x_->get();
+    Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
+        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    if (cursor) covered = blendCursor(*cursor, &saved);
+  }
+  converter.convert(frameShm_->data(), region_.width * 4, dst);
+  std::uint8_t* frame = frameShm_->data();
+  for (int row = 0; row < covered.height; ++row) {
+    std::memcpy(frame + (static_cast<std::size_t>(covered.y + row) * region_.width + covered.x) * 4,
+                saved.data() + static_cast<std::size_t>(row) * covered.width * 4,
+                static_cast<std::size_t>(covered.width) * 4);
+  }
 }
 
 // Grabs the damaged rectangles (and where the pointer was and is) through
@@ -666,6 +712,7 @@ X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst) {
   lastGrabPartial_ = partial_ && grabParts(*dst);
   if (lastGrabPartial_) {
     previous_ = dst;
+    ++pictureSerial_;
     return Outcome::picture;
   }
   damaged_.clear();
@@ -712,6 +759,7 @@ X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst) {
   if (config_.showsCursor) cursorDrawn_ = drawCursor();
   converter_->convert(frameShm_->data(), region_.width * 4, *dst);
   if (partial_) previous_ = dst;
+  ++pictureSerial_;
   return Outcome::picture;
 }
 

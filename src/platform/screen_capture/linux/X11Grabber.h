@@ -49,6 +49,18 @@ class X11Grabber {
   bool lastGrabWasPartial() const { return lastGrabPartial_; }
   PixelBufferPool& pool() { return *pool_; }
 
+  // For streams made from these grabs (companions): the captured area's
+  // size, a number that changes with every picture grabbed (0 before the
+  // first), whether the pointer moved since (`x`, `y`) and where it is now,
+  // and the last picture converted by `converter` into `dst`, with the
+  // pointer drawn when `withCursor` (the picture kept for the next grab is
+  // left as it was).
+  int regionWidth() const { return region_.width; }
+  int regionHeight() const { return region_.height; }
+  std::uint64_t pictureSerial() const { return pictureSerial_; }
+  bool pointerMoved(int& x, int& y);
+  void renderInto(PixelBuffer& dst, FrameConverter& converter, bool withCursor);
+
  private:
   struct CachedLevel {
     TopLevel level;
@@ -67,6 +79,10 @@ class X11Grabber {
   bool changedInside(xcb_xfixes_region_t region);
   // Draws the pointer into the grabbed picture; the area it covered.
   PixelRect drawCursor();
+  // The same with the pointer's image at hand; the pixels it covered go to
+  // `saved` first when given.
+  PixelRect blendCursor(const xcb_xfixes_get_cursor_image_reply_t& cursor,
+                        std::vector<std::uint8_t>* saved);
   bool grabParts(PixelBuffer& dst);
   // Keeps the region's rectangles for the next grab; true when any lies in
   // the captured area.
@@ -122,6 +138,7 @@ class X11Grabber {
   std::vector<PixelRect> damaged_;  // since the last grab, captured-area coordinates
   bool damageOverflow_ = false;     // too many parts to be worth it: grab it all
   bool lastGrabPartial_ = false;
+  std::uint64_t pictureSerial_ = 0;
   PixelRect cursorDrawn_;  // where the pointer was painted into `frameShm_`
 
   bool displaysDirty_ = false;

@@ -55,6 +55,13 @@ class FakeAssetWriter::Track final : public AssetWriterInput::Sink {
     return true;
   }
 
+  void markUnchangedThrough(MediaTime time) override {
+    if (auto w = writer_.lock()) {
+      std::lock_guard lock(w->mutex_);
+      w->unchangedThrough_ = time;
+    }
+  }
+
   void markAsFinished() override {
     if (auto w = writer_.lock()) {
       std::lock_guard lock(w->mutex_);
@@ -105,6 +112,11 @@ void FakeAssetWriter::failNow(std::optional<MediaError> error) {
   std::lock_guard lock(mutex_);
   status_ = AssetWriterStatus::failed;
   error_ = std::move(error);
+}
+
+MediaTime FakeAssetWriter::unchangedThrough() const {
+  std::lock_guard lock(mutex_);
+  return unchangedThrough_;
 }
 
 std::vector<SampleBuffer> FakeAssetWriter::appended() const {

@@ -43,6 +43,8 @@ class FakeAssetWriter final : public AssetWriter {
 
   // --- What happened.
   std::vector<SampleBuffer> appended() const;
+  // The last time the input was told the picture still stood at.
+  MediaTime unchangedThrough() const;
   MediaTime sessionStart() const;
   MediaTime sessionEnd() const;
   int appendAttempts() const;
@@ -79,6 +81,7 @@ class FakeAssetWriter final : public AssetWriter {
   std::optional<MediaError> appendError_;
   std::vector<std::shared_ptr<AssetWriterInput>> inputs_;
   std::vector<SampleBuffer> appended_;
+  MediaTime unchangedThrough_;
   int appendAttempts_ = 0;
   bool inputFinished_ = false;
   bool optimizeForNetworkUse_ = false;

@@ -78,6 +78,10 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
 
   // --- Frames appended and not yet encoded.
   std::atomic<std::size_t> inFlight{0};
+  // --- Where the input vouched that its last picture still stood, on the
+  // track; repeats go no further when the input marks such times.
+  bool repeatsOnlyWhereMarked = false;  // set before the first frame
+  std::atomic<std::int64_t> unchangedThroughPts{INT64_MIN};
 
   // --- Touched only on the encoder queue (and by startWriting before the
   // first frame is queued).
@@ -88,7 +92,7 @@ struct FfmpegAssetWriter::Impl : std::enable_shared_from_this<Impl> {
   ffmpeg::PacketPtr heldPacket;  // last packet, written once the next one fixes its duration
   // The last picture sent to the encoder, for the repeats of a still screen.
   ffmpeg::FramePtr lastFrame;
-  bool lastFrameBorrowed = false;  // wraps a capture buffer rather than a copy
+  bool lastFrameBorrowed = false;           // wraps a capture buffer rather than a copy
   std::int64_t lastEncodedPts = INT64_MIN;  // repeats included
   // The last real frame: its time and when it was encoded. Repeats are
   // placed from it, so that their rounding to the grid never adds up.
@@ -154,6 +158,23 @@ class FfmpegAssetWriter::Impl::VideoTrack final : public AssetWriterInput::Sink 
   }
 
   bool append(const SampleBuffer& sample) override;
+
+  void markUnchangedThrough(MediaTime time) override {
+    auto impl = impl_.lock();
+    if (!impl) return;
+    MediaTime start;
+    {
+      std::lock_guard lock(impl->mutex);
+      start = impl->sessionStart;
+    }
+    if (!start.isValid() || !time.isValid()) return;
+    const MediaTime onTrack = (time - start).convertScale(timescale);
+    if (!onTrack.isValid()) return;
+    std::int64_t known = impl->unchangedThroughPts.load();
+    while (onTrack.value() > known &&
+           !impl->unchangedThroughPts.compare_exchange_weak(known, onTrack.value())) {
+    }
+  }
 
   void markAsFinished() override {
     if (auto impl = impl_.lock()) {
@@ -290,6 +311,7 @@ bool FfmpegAssetWriter::Impl::setUp() {
   }
   if (in->mediaTimeScale() > 0) timescale = in->mediaTimeScale();
   track->timescale = timescale;
+  repeatsOnlyWhereMarked = in->marksUnchangedTimes();
   if (!openFile()) return false;
   if (!openEncoder(*in, timescale) || !openMuxer(timescale)) {
     closeFile(true);
@@ -394,12 +416,21 @@ void FfmpegAssetWriter::Impl::writeOutWhenDue() {
   const AVRational tb = encoder->timeBase();
   const auto frameTime =
       std::chrono::nanoseconds(av_rescale(encoder->frameTicks(), 1'000'000'000LL * tb.num, tb.den));
-  const std::int64_t frames = std::max<std::int64_t>(1, (now - lastRealAt) / frameTime);
+  std::int64_t frames = std::max<std::int64_t>(1, (now - lastRealAt) / frameTime);
+  if (repeatsOnlyWhereMarked) {
+    // Past the last time the source vouched for, the screen may have
+    // changed without its picture reaching us (a stalled capture): a repeat
+    // there would show an old picture under a later time.
+    const std::int64_t vouched = unchangedThroughPts.load();
+    frames = vouched > lastRealPts
+                 ? std::min(frames, (vouched - lastRealPts) / encoder->frameTicks())
+                 : 0;
+  }
   const std::int64_t repeatPts = lastRealPts + frames * encoder->frameTicks();
   Clock::TimePoint coveredAt = now;
   // A frame interval on from what stands last: across a cut the grids of
   // the frames before and after it differ.
-  if (repeatPts >= lastEncodedPts + encoder->frameTicks()) {
+  if (frames > 0 && repeatPts >= lastEncodedPts + encoder->frameTicks()) {
     keepOwnCopyOfLastFrame();
     ffmpeg::FramePtr repeat(av_frame_clone(lastFrame.get()));
     if (!repeat) return;

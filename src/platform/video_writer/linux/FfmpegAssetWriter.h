@@ -22,7 +22,8 @@ namespace quendix {
 // frame's way from the capture and the timer's slack). When no frame has come
 // for a while, the writer encodes a repeat of the last picture on the frame
 // grid, which lets it write the frame it held; repeats follow at that pace
-// while the screen stays still.
+// while the screen stays still. For an input that marks unchanged times the
+// repeats reach only as far as the last time it marked.
 //
 // Encoding: no B-frames when the settings forbid reordering, a key frame at
 // least every `maxKeyFrameInterval` frames and forced by time so that key
