@@ -1,13 +1,15 @@
 #pragma once
 
 // What the benchmarks that record share: min/median/max of rounds as
-// counters, and the distinct pictures of a recorded file.
+// counters, the distinct pictures of a recorded file and the frame slots
+// its frame times leave empty.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,6 +63,42 @@ inline int distinctFrames(const std::filesystem::path& file) {
   }
   ::pclose(pipe);
   return distinct;
+}
+
+// The presentation times of the file's first video stream, in order.
+inline std::vector<double> videoFrameTimes(const std::filesystem::path& file) {
+  const std::string cmd = "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
+                          "-of csv=p=0 '" + file.string() + "' 2>/dev/null";
+  std::vector<double> times;
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  if (!pipe) return times;
+  char line[128];
+  while (std::fgets(line, sizeof line, pipe) != nullptr)
+    if (line[0] != '\n' && line[0] != 'N') times.push_back(std::atof(line));
+  ::pclose(pipe);
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+// The slots of a steady frame rate between a file's first and last frame,
+// and those no frame was stored for: a gap of more than one and a half
+// intervals between two frames misses every slot it spans but the last.
+struct FrameSlots {
+  int frames = 0;
+  int missed = 0;
+  double largestGap = 0;
+  double missedShare() const { return frames + missed > 0 ? double(missed) / (frames + missed) : 0; }
+};
+
+inline FrameSlots frameSlots(const std::vector<double>& times, double interval) {
+  FrameSlots slots;
+  slots.frames = static_cast<int>(times.size());
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    const double gap = times[i] - times[i - 1];
+    slots.largestGap = std::max(slots.largestGap, gap);
+    if (gap > 1.5 * interval) slots.missed += static_cast<int>(std::lround(gap / interval)) - 1;
+  }
+  return slots;
 }
 
 }  // namespace quendix::bench
