@@ -95,11 +95,13 @@ inline std::optional<Planted> plant(std::size_t form, std::string_view before,
   for (std::string_view written : {"REDACTED_TOKEN", "REDACTED_JWT"})
     if (written.find(planted.credential) != std::string_view::npos) return std::nullopt;
   // A word that ends in a key's name is that key when a separator follows
-  // it, and its value is what goes.
+  // it, and its value is what goes; so is a word ending in the scheme word
+  // "Bearer" when a blank follows it.
   std::string lower = planted.credential;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (std::string_view key :
-       {"token", "apikey", "api_key", "api-key", "client_secret", "password", "authorization"})
+       {"token", "apikey", "api_key", "api-key", "client_secret", "password", "authorization",
+        "bearer"})
     if (lower.ends_with(key)) return std::nullopt;
   if (occurrences(planted.input, planted.credential) != 1) return std::nullopt;
   return planted;
