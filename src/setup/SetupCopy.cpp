@@ -74,9 +74,12 @@ std::string permissionSubtitle(SetupPermission permission, SetupPermissionStatus
 std::string permissionSpokenLabel(SetupPermission permission, SetupPermissionStatus status) {
   const bool failed =
       status == SetupPermissionStatus::notAllowed || status == SetupPermissionStatus::turnedOff;
+  // A microphone or camera out of reach is missing, not refused.
+  const std::string state = isOptional(permission) && status == SetupPermissionStatus::notAllowed
+                                ? "not available"
+                                : spokenText(status);
   return systemName(permission) + (isOptional(permission) ? ", optional, " : ", required, ") +
-         spokenText(status) + ". " + (failed ? permissionProblem(permission) + " " : "") +
-         reason(permission);
+         state + ". " + (failed ? permissionProblem(permission) + " " : "") + reason(permission);
 }
 
 }  // namespace quendix::setup::SetupCopy

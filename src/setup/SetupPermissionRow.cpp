@@ -65,12 +65,12 @@ SetupPermissionRowPresentation presentPermissionRow(SetupPermission permission,
                                   design::Theme::FontWeight::medium};
       break;
     case Status::notAllowed:
-      // Asking for an optional permission is never the page's default.
-      accessory = optional ? button("Allow", false, Row::Button::Calls::act)
-                           : button(SetupCopy::kCheckAgain, isNextStep, Row::Button::Calls::act);
-      break;
     case Status::turnedOff:
-      accessory = button(SetupCopy::kCheckAgain, isNextStep, Row::Button::Calls::act);
+      // Nothing here grants access: a device that doesn't open is looked for
+      // again, as the launcher does. An optional device is never the page's
+      // default.
+      accessory =
+          button(SetupCopy::kCheckAgain, isNextStep && !optional, Row::Button::Calls::act);
       break;
     case Status::needsRestart:
       accessory = button("Restart Quendix", isNextStep, Row::Button::Calls::restart);

@@ -97,7 +97,17 @@ TEST(SetupPermissionRow, StatusRequiredAndNextStepTable) {
         noPulse,
         SubtitleTone::caption,
         {},
-        "Allow",
+        "Check Again",
+        Kind::outline,
+        false}},
+      {P::camera,
+       S::notAllowed,
+       true,
+       {Well::icon(design::HUDIcon::camera),
+        noCamera,
+        SubtitleTone::caption,
+        {},
+        "Check Again",
         Kind::outline,
         false}},
       {P::camera,
@@ -157,15 +167,20 @@ TEST(SetupPermissionRow, StatusRequiredAndNextStepTable) {
   }
 }
 
-TEST(SetupPermissionRow, AllowIsNeverTheDefaultAndCheckingHasNoButton) {
+// Nothing on this system grants a permission from a button, so a missing
+// device or service is only ever looked for again, as the launcher's rows do;
+// an optional row never answers Return.
+TEST(SetupPermissionRow, UnusableRowsOnlyCheckAgainAndCheckingHasNoButton) {
   for (auto p : allSetupPermissions()) {
     for (bool next : {false, true}) {
+      SCOPED_TRACE(std::string(rawValue(p)) + (next ? " next" : ""));
       const auto checking = presentPermissionRow(p, S::checking, next, true);
       EXPECT_TRUE(std::holds_alternative<Row::StatusText>(checking.accessory));
-      const auto denied = presentPermissionRow(p, S::notAllowed, next, false);
-      const auto& button = std::get<Row::Button>(denied.accessory);
-      if (button.title == "Allow") {
-        EXPECT_FALSE(button.isDefault);
+      for (auto status : {S::notAllowed, S::turnedOff}) {
+        const auto row = presentPermissionRow(p, status, next, false);
+        const auto& button = std::get<Row::Button>(row.accessory);
+        EXPECT_EQ(button.title, "Check Again");
+        EXPECT_EQ(button.isDefault, next && !SetupCopy::isOptional(p));
       }
     }
   }
@@ -196,6 +211,10 @@ TEST(SetupPermissionRow, BadgeInfoAndSpokenLabel) {
   EXPECT_EQ(camera.content.spokenLabel,
             "Camera, optional, turned off. No camera opens. Plug one in, or check that you may use "
             "/dev/video*. Adds your face in a bubble. Off unless you choose it.");
+  // A machine without a camera: missing, not refused.
+  EXPECT_EQ(presentPermissionRow(P::camera, S::notAllowed, false, false).content.spokenLabel,
+            "Camera, optional, not available. No camera opens. Plug one in, or check that you "
+            "may use /dev/video*. Adds your face in a bubble. Off unless you choose it.");
 
   // The spoken label ends with the reason, not with the restart subtitle.
   const auto restart = presentPermissionRow(P::inputMonitoring, S::needsRestart, false, false);

@@ -202,12 +202,12 @@ TEST_F(SetupViewTest, AgreementBoxShowsTheSnapshotNotItsClick) {
   EXPECT_TRUE(view_->agreementBox()->isChecked());
 }
 
-TEST(SetupPermissionRowWidget, AllowNeverAnswersReturnAndTheHintOffersARestart) {
+TEST(SetupPermissionRowWidget, MissingCameraChecksAgainWithoutReturnAndTheHintOffersARestart) {
   int acts = 0, restarts = 0;
   SetupPermissionRowWidget camera(P::camera, S::notAllowed, true, false, [&] { ++acts; },
                                   [&] { ++restarts; });
   ASSERT_TRUE(camera.button());
-  EXPECT_EQ(camera.button()->text(), QStringLiteral("Allow"));
+  EXPECT_EQ(camera.button()->text(), QStringLiteral("Check Again"));
   EXPECT_FALSE(camera.button()->property("setupDefault").toBool());
   EXPECT_FALSE(camera.restartLink());
   camera.button()->click();
