@@ -69,8 +69,7 @@ SetupPermissionRowPresentation presentPermissionRow(SetupPermission permission,
       // Nothing here grants access: a device that doesn't open is looked for
       // again, as the launcher does. An optional device is never the page's
       // default.
-      accessory =
-          button(SetupCopy::kCheckAgain, isNextStep && !optional, Row::Button::Calls::act);
+      accessory = button(SetupCopy::kCheckAgain, isNextStep && !optional, Row::Button::Calls::act);
       break;
     case Status::needsRestart:
       accessory = button("Restart Quendix", isNextStep, Row::Button::Calls::restart);

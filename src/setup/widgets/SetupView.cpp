@@ -59,6 +59,15 @@ class MarkTile final : public QWidget {
   }
 };
 
+// What the scroll area holds: as tall as its text wrapped at the width it
+// has. The wrapped captions' own minimum heights follow whatever width they
+// last had, taller than the page while rows are new, which showed a bar
+// over empty space.
+class ScrollHolder final : public QWidget {
+ public:
+  QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
 QLabel* textLabel(const QString& text, double size, design::Theme::FontWeight weight) {
   auto* label = new QLabel(text);
   label->setFont(design::designFont(size, weight));
@@ -94,7 +103,7 @@ SetupView::SetupView(SetupScreen& screen, std::string siteBase,
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* holder = new QWidget;
+  auto* holder = new ScrollHolder;
   holder->setAutoFillBackground(false);
   auto* centring = new QHBoxLayout(holder);
   centring->setContentsMargins(0, 0, 0, 0);

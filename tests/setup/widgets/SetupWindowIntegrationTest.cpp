@@ -103,5 +103,55 @@ TEST_F(SetupOnX11, OpensAt800By1000AndReturnPressesTheNextStepsButton) {
   ASSERT_TRUE(pumpUntil([&] { return !controller.isVisible(); }));
 }
 
+// The rows turn from "checking" as the window opens, as the program's first
+// checks answer: at its size on a desktop the page fits, and no scroll bar
+// stands over the empty space below it.
+TEST_F(SetupOnX11, RowsArrivingAsItOpensLeaveNoScrollBarOverTheFittingPage) {
+  statuses.set({});
+  QtSetupWindowServices services;
+  services.sources = [&] {
+    SetupScreen::Sources s;
+    s.isSignedIn = &isSignedIn;
+    s.hasAgreed = &hasAgreed;
+    s.statuses = &statuses;
+    return s;
+  };
+  services.toasts = &toasts;
+  std::shared_ptr<QtSetupWindow> window;
+  SetupWindowController::Environment env;
+  env.defaults = defaults.get();
+  env.makeWindow = [&, factory = qtSetupWindowFactory(services)](std::optional<SetupStep> anchor,
+                                                                 std::function<void()> openRecorder,
+                                                                 std::function<void(P)> restart) {
+    window = std::dynamic_pointer_cast<QtSetupWindow>(
+        factory(anchor, std::move(openRecorder), std::move(restart)));
+    return window;
+  };
+  SetupWindowController controller(std::move(env));
+  controller.show(std::nullopt);
+  ASSERT_TRUE(window);
+  // The first check answers as the page appears, before it is laid out.
+  statuses.set({{P::screenRecording, S::allowed},
+                {P::accessibility, S::allowed},
+                {P::inputMonitoring, S::allowed},
+                {P::microphone, S::allowed},
+                {P::camera, S::notAllowed}});
+  QWidget* widget = window->widget();
+  ASSERT_TRUE(pumpUntil([&] { return widget->isVisible() && widget->size() == QSize(800, 1000); }));
+  pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  QScrollArea* scroll = window->view()->scrollArea();
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+      << "page " << scroll->widget()->height() << " in " << scroll->viewport()->height();
+
+  // Shorter than its page, the window scrolls just to the page's end.
+  widget->resize(800, 600);
+  ASSERT_TRUE(pumpUntil([&] { return scroll->verticalScrollBar()->isVisible(); }));
+  const int rows = scroll->widget()->heightForWidth(scroll->viewport()->width());
+  EXPECT_EQ(scroll->verticalScrollBar()->maximum(), rows - scroll->viewport()->height());
+
+  window->performClose();
+  ASSERT_TRUE(pumpUntil([&] { return !controller.isVisible(); }));
+}
+
 }  // namespace
 }  // namespace quendix::setup
