@@ -100,9 +100,11 @@ inline std::optional<Planted> plant(std::size_t form, std::string_view before,
   std::string lower = planted.credential;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (std::string_view key :
-       {"token", "apikey", "api_key", "api-key", "client_secret", "password", "authorization",
-        "bearer"})
+       {"token", "apikey", "api_key", "api-key", "client_secret", "password", "authorization"})
     if (lower.ends_with(key)) return std::nullopt;
+  // "+" is a blank in a query, so "bearer+" is the scheme word too.
+  const auto scheme = lower.find_last_not_of('+');
+  if (std::string_view(lower).substr(0, scheme + 1).ends_with("bearer")) return std::nullopt;
   if (occurrences(planted.input, planted.credential) != 1) return std::nullopt;
   return planted;
 }
