@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
 
@@ -22,8 +21,6 @@
 #include "recording_files/ProcessExecutableLookup.h"
 #include "recording_files/TempFileManager.h"
 #include "support/ScratchFolder.h"
-
-extern char** environ;
 
 namespace quendix {
 namespace {
@@ -155,20 +152,9 @@ TEST_F(CaptureTimingTest, DISABLED_StalledRecorderHelper) {
 TEST_F(CaptureTimingTest, AStalledCaptureCountsTheFramesItMissedAndStampsNoOldPicture) {
   ScreenClock clock(display.name());
   const auto file = folder / "stalled.mp4";
-  std::string filter = "--gtest_filter=CaptureTimingTest.DISABLED_StalledRecorderHelper";
-  std::string alsoDisabled = "--gtest_also_run_disabled_tests";
-  std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
-  std::string fileVar = "QUENDIX_STALL_HELPER_FILE=" + file.string();
-  std::string displayVar =
-      std::string(test::PrivateXDisplay::kShareVariable) + "=" + display.name();
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(fileVar.data());
-  env.push_back(displayVar.data());
-  env.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+  const pid_t child = display.spawnDisabledCase("CaptureTimingTest.DISABLED_StalledRecorderHelper",
+                                                {"QUENDIX_STALL_HELPER_FILE=" + file.string()});
+  ASSERT_NE(child, 0);
   std::this_thread::sleep_for(2500ms);
   ::kill(child, SIGSTOP);
   std::this_thread::sleep_for(300ms);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -19,8 +18,6 @@
 #include "support/ScratchFolder.h"
 #include "support/ToneFlashStimulus.h"
 #include "support/WaitUntil.h"
-
-extern char** environ;
 
 namespace quendix {
 namespace {
@@ -319,27 +316,15 @@ TEST_F(ScreenRecordingTest, DISABLED_CrashHelperRecordsUntilKilled) {
 enum class Content { moving, still, fallingStill };
 
 // Starts the helper above recording into `file`; its pid.
-pid_t startCrashHelper(const std::filesystem::path& file, const std::string& displayName,
+pid_t startCrashHelper(const std::filesystem::path& file, const test::PrivateXDisplay& display,
                        Content content) {
-  std::string filter = "--gtest_filter=ScreenRecordingTest.DISABLED_CrashHelperRecordsUntilKilled";
-  std::string alsoDisabled = "--gtest_also_run_disabled_tests";
-  std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
-  std::string fileVar = "QUENDIX_CAPTURE_CRASH_HELPER_FILE=" + file.string();
-  std::string displayVar = std::string(test::PrivateXDisplay::kShareVariable) + "=" + displayName;
-  std::string stillVar = "QUENDIX_CAPTURE_CRASH_HELPER_STILL=1";
+  std::vector<std::string> variables = {"QUENDIX_CAPTURE_CRASH_HELPER_FILE=" + file.string()};
+  if (content == Content::still) variables.push_back("QUENDIX_CAPTURE_CRASH_HELPER_STILL=1");
   // Moving for the first second, still after.
-  std::string stopVar = "QUENDIX_CAPTURE_CRASH_HELPER_STOP_AFTER=1.0";
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(fileVar.data());
-  env.push_back(displayVar.data());
-  if (content == Content::still) env.push_back(stillVar.data());
-  if (content == Content::fallingStill) env.push_back(stopVar.data());
-  env.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return 0;
-  return child;
+  if (content == Content::fallingStill)
+    variables.push_back("QUENDIX_CAPTURE_CRASH_HELPER_STOP_AFTER=1.0");
+  return display.spawnDisabledCase("ScreenRecordingTest.DISABLED_CrashHelperRecordsUntilKilled",
+                                   std::move(variables));
 }
 
 // SIGKILL at a random moment, moving and still screens mixed: every file
@@ -364,7 +349,7 @@ TEST_F(ScreenRecordingTest, AKillAtAnyMomentLeavesAFileThatPlaysToWithinHalfASec
     SCOPED_TRACE(r.name);
     const auto file = folder / ("killed-" + std::to_string(round) + ".mp4");
     const std::filesystem::path firstFile = file.string() + ".first";
-    pid_t child = startCrashHelper(file, display.name(), r.content);
+    pid_t child = startCrashHelper(file, display, r.content);
     ASSERT_NE(child, 0);
     double first = 0;
     const auto begin = std::chrono::steady_clock::now();
@@ -390,29 +375,16 @@ TEST_F(ScreenRecordingTest, AKillAtAnyMomentLeavesAFileThatPlaysToWithinHalfASec
     EXPECT_EQ(v.decodeErrors, 0);
     EXPECT_EQ(test::ffmpegDecodeComplaints(file), "");
     const double recorded = killedAt - first;
-    std::cout << r.name << ": killed after " << recorded << " s, file plays "
-              << v.durationSeconds << " s\n";
-    EXPECT_GE(v.durationSeconds, recorded - 0.5)
-        << "killed after " << recorded << " s";
+    std::cout << r.name << ": killed after " << recorded << " s, file plays " << v.durationSeconds
+              << " s\n";
+    EXPECT_GE(v.durationSeconds, recorded - 0.5) << "killed after " << recorded << " s";
   }
 }
 
 TEST_F(ScreenRecordingTest, AFileLeftByAKilledWriterPlaysUpToItsLastFragment) {
   const auto file = folder / "killed.mp4";
-  std::string filter = "--gtest_filter=ScreenRecordingTest.DISABLED_CrashHelperRecordsUntilKilled";
-  std::string alsoDisabled = "--gtest_also_run_disabled_tests";
-  std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
-  std::string fileVar = "QUENDIX_CAPTURE_CRASH_HELPER_FILE=" + file.string();
-  std::string displayVar =
-      std::string(test::PrivateXDisplay::kShareVariable) + "=" + display.name();
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(fileVar.data());
-  env.push_back(displayVar.data());
-  env.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+  const pid_t child = startCrashHelper(file, display, Content::moving);
+  ASSERT_NE(child, 0);
 
   // Let it write about three seconds of fragments, then kill it mid-stride.
   test::ProbedVideo seen;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,24 @@ class PrivateXDisplay {
   }
   PrivateXDisplay(const PrivateXDisplay&) = delete;
   PrivateXDisplay& operator=(const PrivateXDisplay&) = delete;
+
+  // Runs one disabled case of this test program in a child process on this
+  // display, with `variables` ("NAME=value") added to its environment: how a
+  // test gets a recorder it can stop or kill. 0 when it could not start.
+  pid_t spawnDisabledCase(const std::string& testName, std::vector<std::string> variables) const {
+    std::string filter = "--gtest_filter=" + testName;
+    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
+    variables.push_back(std::string(kShareVariable) + "=" + name_);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (auto& variable : variables) env.push_back(variable.data());
+    env.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return 0;
+    return child;
+  }
 
   bool isRunning() const { return !name_.empty(); }
   const std::string& name() const { return name_; }
