@@ -252,7 +252,16 @@ TEST_F(OnboardingRoad, WithNoBrowserTheDoneCardStaysBesideTheNotesWithTheEditors
   const auto itemFrame = windowGeometry(*statusItem);
   EXPECT_FALSE(overlap(cardFrame, itemFrame))
       << "card " << describe(cardFrame) << " over the status item " << describe(itemFrame);
-  EXPECT_TRUE(blueButtonIn(*card)) << "no Open in Quendix on the card";
+  const auto open = blueButtonIn(*card);
+  ASSERT_TRUE(open) << "no Open in Quendix on the card";
+
+  // Its button asks the opener again, with the Notes panel still up.
+  const auto askedBefore = openedURLs().size();
+  run("xdotool mousemove " + std::to_string(open->centreX()) + " " + std::to_string(open->y) +
+      " click 1");
+  EXPECT_TRUE(test::waitUntil([&] { return openedURLs().size() > askedBefore; }, 5s))
+      << "the card's button opened nothing\n"
+      << summary();
 }
 
 TEST_F(OnboardingRoad, WithNoBrowserTheRecentListsOpenSaysSoUnderTheStatusItem) {

@@ -47,8 +47,8 @@ std::vector<std::shared_ptr<CaptureWindow>> QuendixWindowExclusionHelper::resolv
     std::string list;
     for (auto id : missing) list += (list.empty() ? "" : ", ") + std::to_string(id);
     Logger::warning(
-        "QuendixWindowExclusionHelper: could not resolve window IDs for SCContentFilter "
-        "exclusion: [" +
+        "QuendixWindowExclusionHelper: could not resolve window IDs to leave out of the "
+        "capture: [" +
         list + "]");
   }
   return result;

@@ -66,8 +66,8 @@ TEST_F(ExclusionHelperTest, OwnVisibleWindowsAndExtraNumbersAreResolvedOnceInCon
 TEST_F(ExclusionHelperTest, UnknownNumbersAreDroppedWithAWarning) {
   EXPECT_EQ(resolve({99, 10, 77}), (std::vector<std::uint32_t>{10}));
   EXPECT_EQ(log.count({Logger::kWarningLevel,
-                       "QuendixWindowExclusionHelper: could not resolve window IDs for "
-                       "SCContentFilter exclusion: [77, 99]"}),
+                       "QuendixWindowExclusionHelper: could not resolve window IDs to leave "
+                       "out of the capture: [77, 99]"}),
             1u);
 }
 

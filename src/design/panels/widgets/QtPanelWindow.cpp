@@ -407,7 +407,12 @@ void QtPanelWindow::updateShape() {
 }
 
 void QtPanelWindow::updateInputTransparency() {
-  if (widget_) setLiveFlag(*widget_, Qt::WindowTransparentForInput, alpha_ <= 0);
+  if (!widget_) return;
+  const bool transparent = alpha_ <= 0;
+  const bool was = widget_->windowFlags().testFlag(Qt::WindowTransparentForInput);
+  setLiveFlag(*widget_, Qt::WindowTransparentForInput, transparent);
+  // A card that grows once shown (a line added) must take presses on all of it.
+  if (was && !transparent) x11::resetInputShape(*widget_);
 }
 
 void QtPanelWindow::joinStacking(QWidget& window, int level) {

@@ -292,6 +292,14 @@ void followCompositor(QObject& context, std::function<void(bool running)> change
   CompositorState::shared().follow(context, std::move(changed));
 }
 
+void resetInputShape(QWidget& window) {
+  xcb_connection_t* c = connection();
+  if (!c || !window.internalWinId()) return;
+  xcb_xfixes_set_window_shape_region(c, static_cast<xcb_window_t>(window.winId()),
+                                     XCB_SHAPE_SK_INPUT, 0, 0, XCB_NONE);
+  xcb_flush(c);
+}
+
 void stackUnder(QWidget& window, QWidget* sibling) {
   xcb_connection_t* c = connection();
   if (!c || !window.internalWinId()) return;

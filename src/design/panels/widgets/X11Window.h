@@ -54,6 +54,12 @@ void giveFocus(std::uint32_t window);
 // a shown window of ours keeps it (one of ours hid, another may take it).
 void returnFocus(bool fromShownWindows);
 
+// Gives `window` back the default input shape, which follows its size and
+// bounding shape. Qt ends input transparency with a rectangle of the size the
+// window had then, so a window that grows afterwards would let the presses
+// on its new part fall through to the window below.
+void resetInputShape(QWidget& window);
+
 // Puts the window of `window` (a window the window manager does not manage)
 // just under the window manager's frame of `sibling`, or on top of all when
 // `sibling` is null: the manager keeps its own frames under windows it does
