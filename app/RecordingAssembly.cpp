@@ -47,11 +47,16 @@ AssetWriterFactory videoWriters() {
 // The companion video: four frames a second fit one encoder thread many
 // times over, and each further slice thread of x264 keeps its own scratch
 // buffers and stack for the whole recording. Its picture only has to be
-// readable: whole-pixel motion spares the encoder its half-pixel planes.
+// readable: whole-pixel motion spares the encoder its half-pixel planes,
+// and without weighted references (for fades, which a screen seldom shows)
+// it keeps no weighted copy of its reference. The preset's single reference
+// and the zero-latency tuning (no B-frames, no look-ahead) already keep the
+// fewest pictures x264 can work with.
 AssetWriterFactory companionVideoWriters() {
   FfmpegAssetWriter::Options options;
   options.encoderThreads = 1;
   options.subpixelMotion = false;
+  options.weightedPrediction = false;
   return FfmpegAssetWriter::factory(options);
 }
 

@@ -82,7 +82,9 @@ class AIInferenceVideoRecorder final
 
   static constexpr const char* kFileName = "ai-inference-video";
   static constexpr int kFramesPerSecond = 4;
-  static constexpr int kQueueDepth = 6;
+  // The writer's last picture and one on its way; a stall beyond them is
+  // ridden out by the stream's stall budget.
+  static constexpr int kQueueDepth = 2;
   static constexpr std::int32_t kTimescale = 60000;
 
   static std::shared_ptr<AIInferenceVideoRecorder> make(Environment environment);

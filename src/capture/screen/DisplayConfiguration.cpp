@@ -133,7 +133,7 @@ void DisplayConfiguration::configureStreamOptimizations(StreamConfiguration& con
     configuration.channelCount = 2;
   }
   configuration.ignoreShadowsSingleWindow = true;
-  configuration.queueDepth = 8;
+  configuration.queueDepth = kQueueDepth;
   Logger::info(formatString("Stream configured: %lldx%lld @ up to 60 FPS (VFR)",
                             static_cast<long long>(targetSize.width),
                             static_cast<long long>(targetSize.height)));
@@ -196,7 +196,7 @@ StreamSetup DisplayConfiguration::configureStream(
     int displayScaleFactor, bool captureSystemAudio) const {
   StreamSetup setup;
   StreamConfiguration& config = setup.configuration;
-  config.queueDepth = 8;
+  config.queueDepth = kQueueDepth;
 
   std::vector<Rect> screens = provider_.screenFrames();
   if (screens.empty()) throw ScreenRecordingError("Unable to get primary screen");

@@ -37,6 +37,10 @@ class DisplayConfiguration {
  public:
   static constexpr std::string_view kHideDesktopIconsKey = "hideDesktopIcons";
   static constexpr std::string_view kHideMenuBarKey = "hideMenuBarInRecording";
+  // Pictures of the main video in flight at the full rate: the one the next
+  // grab starts from, the writer's last, one waiting and one being made.
+  // A stall beyond them is ridden out by the stream's stall budget.
+  static constexpr int kQueueDepth = 4;
 
   DisplayConfiguration(ScreenCaptureProvider& provider, UserDefaults& defaults);
 

@@ -108,7 +108,7 @@ TEST_F(AIInferenceVideoRecorderTest,
   const StreamConfiguration& config = stream()->configuration();
   EXPECT_EQ(config.width, 1000) << "points, not the display's pixels";
   EXPECT_EQ(config.minimumFrameInterval, MediaTime::make(1, 4));
-  EXPECT_EQ(config.queueDepth, 6);
+  EXPECT_EQ(config.queueDepth, 2);
   EXPECT_TRUE(config.showsCursor);
   EXPECT_FALSE(config.capturesAudio);
   EXPECT_EQ(recorder->outputURL()->filename(), "ai-inference-video.mp4");

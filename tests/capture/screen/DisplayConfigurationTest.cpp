@@ -204,7 +204,7 @@ TEST_F(DisplayConfigurationTest, GeometryFollowsTheKindOfTarget) {
 TEST_F(DisplayConfigurationTest, TheStreamDeliversChangesOnlyUpTo60FramesASecond) {
   StreamSetup s = config.configureStream({1920.7, 1080.2}, nullptr, {}, {}, {}, primary, 1, true);
   EXPECT_EQ(s.configuration.minimumFrameInterval, MediaTime::make(1, 60));
-  EXPECT_EQ(s.configuration.queueDepth, 8);
+  EXPECT_EQ(s.configuration.queueDepth, 4);
   EXPECT_EQ(s.configuration.pixelFormat, PixelFormat::nv12VideoRange);
   EXPECT_FALSE(s.configuration.showsCursor);
   EXPECT_TRUE(s.configuration.capturesAudio);

@@ -9,6 +9,7 @@
 
 #include "platform/screen_capture/FrameStatus.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
+#include "platform/screen_capture/StallBudget.h"
 #include "platform/screen_capture/XTestWindows.h"
 #include "platform/screen_capture/linux/X11CaptureStream.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
@@ -262,6 +263,72 @@ TEST_F(X11CaptureTest, AStillScreenGivesIdleSamplesAndAMovingOneGivesFrames) {
   ASSERT_TRUE(last && last->imageBuffer());
   EXPECT_EQ(last->imageBuffer()->width(), 1920);
   EXPECT_EQ(last->imageBuffer()->format(), PixelFormat::nv12VideoRange);
+}
+
+// A consumer that holds every picture it gets until let go.
+class StalledOutput : public CaptureStreamOutput {
+ public:
+  void stream(CaptureStream&, const SampleBuffer& sample, StreamOutputType type) override {
+    if (type != StreamOutputType::screen || !sample.imageBuffer()) return;
+    std::lock_guard lock(mutex_);
+    if (stalled_) {
+      held_.push_back(sample.presentationTimeStamp());
+      pictures_.push_back(sample);
+    }
+    ++count_;
+  }
+  std::vector<MediaTime> held() const {
+    std::lock_guard l(mutex_);
+    return held_;
+  }
+  int count() const {
+    std::lock_guard l(mutex_);
+    return count_;
+  }
+  void letGo() {
+    std::lock_guard l(mutex_);
+    stalled_ = false;
+    pictures_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool stalled_ = true;
+  std::vector<MediaTime> held_;
+  std::vector<SampleBuffer> pictures_;
+  int count_ = 0;
+};
+
+TEST_F(X11CaptureTest, AStalledConsumerHoldsHalfASecondWithinTheStallBudget) {
+  xcb_window_t w = windows.create(0, 0, 1920, 1080, 0x336699);
+  windows.animate(w, 1920, 1080);
+  StreamConfiguration config;
+  config.showsCursor = false;
+  config.queueDepth = 4;
+  auto stalled = std::make_shared<StalledOutput>();
+  auto stream = provider.makeStream(ContentFilter::displayExcludingWindows(mainDisplay(), {}),
+                                    config, delegate);
+  stream->addStreamOutput(stalled, StreamOutputType::screen, sampleQueue);
+  streams_.push_back(stream);
+  std::atomic<bool> done{false};
+  stream->startCapture([&](std::optional<MediaError>) { done = true; });
+  ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
+  const StallBudget budget(4, 1.0 / 60,
+                           StallBudget::pictureBytes(PixelFormat::nv12VideoRange, 1920, 1080));
+  ASSERT_TRUE(test::waitUntil([&] { return stalled->held().size() >= budget.capacity(); }, 10s));
+  std::this_thread::sleep_for(300ms);
+  const auto held = stalled->held();
+  EXPECT_EQ(held.size(), budget.capacity()) << "the pool holds no more than the budget";
+  EXPECT_GE((held.back() - held.front()).seconds(), 0.5)
+      << "the stall's pictures reach half a second into it";
+  const auto counted = std::dynamic_pointer_cast<x11::X11CaptureStream>(stream)->statistics();
+  EXPECT_GT(counted.heldBackSlots, 0);
+
+  stalled->letGo();
+  const int before = stalled->count();
+  std::this_thread::sleep_for(500ms);
+  windows.stopAnimation();
+  EXPECT_GE(stalled->count() - before, 10) << "pictures come at the full rate again";
 }
 
 TEST_F(X11CaptureTest, AnAreaCaptureIgnoresChangesOutsideTheArea) {

@@ -41,10 +41,12 @@ class FfmpegWriterTest : public ::testing::Test {
  public:
   std::shared_ptr<FfmpegAssetWriter> makeWriter(const std::string& name,
                                                 VideoOutputSettings settings = smallSettings(),
-                                                bool subpixelMotion = true) {
+                                                bool subpixelMotion = true,
+                                                bool weightedPrediction = true) {
     FfmpegAssetWriter::Options options;
     options.queueCapacity = 100'000;
     options.subpixelMotion = subpixelMotion;
+    options.weightedPrediction = weightedPrediction;
     path_ = folder_ / name;
     auto writer = FfmpegAssetWriter::make(path_, AssetWriter::FileType::mpeg4, options);
     input_ = std::make_shared<AssetWriterInput>(AssetWriterInput::MediaType::video, settings);
@@ -118,11 +120,12 @@ TEST_F(FfmpegWriterTest, WritesFragmentedH264WithoutBFramesOnA60000TimeScale) {
 }
 
 // x264 names the settings it encoded with in the stream itself.
-TEST_F(FfmpegWriterTest, WholePixelMotionReachesTheEncoder) {
+TEST_F(FfmpegWriterTest, WholePixelMotionAndNoWeightedReferencesReachTheEncoder) {
   for (const bool subpixel : {true, false}) {
     SCOPED_TRACE(subpixel);
-    auto writer =
-        makeWriter(subpixel ? "subpixel.mp4" : "whole-pixel.mp4", smallSettings(), subpixel);
+    // The companion's writer asks for both at once.
+    auto writer = makeWriter(subpixel ? "subpixel.mp4" : "whole-pixel.mp4", smallSettings(),
+                             subpixel, subpixel);
     ASSERT_TRUE(writer->startWriting()) << writer->error()->errorDescription();
     writer->startSession(MediaTime::zero());
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(input_->append(frameAt(i / 60.0, i)));
@@ -132,6 +135,7 @@ TEST_F(FfmpegWriterTest, WholePixelMotionReachesTheEncoder) {
     std::ifstream in(path_, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.find(" subme=0 ") != std::string::npos, !subpixel);
+    EXPECT_EQ(bytes.find(" weightp=0 ") != std::string::npos, !subpixel);
     EXPECT_EQ(probeVideo(path_).decodeErrors, 0);
   }
 }

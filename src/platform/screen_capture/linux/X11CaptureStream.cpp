@@ -6,6 +6,7 @@
 #include "foundation/ThreadName.h"
 #include "platform/media/PixelBufferPool.h"
 #include "platform/screen_capture/FrameStatus.h"
+#include "platform/screen_capture/StallBudget.h"
 #include "platform/screen_capture/TickGrid.h"
 #include "platform/screen_capture/linux/CaptureErrors.h"
 #include "platform/screen_capture/linux/FrameConverter.h"
@@ -23,9 +24,6 @@ constexpr auto kIdleReportInterval = std::chrono::milliseconds(100);
 // The fastest the stream ticks, whatever the configuration asks: below this
 // the event round trip alone would keep a core busy.
 constexpr auto kMinimumTick = std::chrono::milliseconds(4);
-// Seconds of pictures a companion's pool holds beyond its queue depth, as
-// the grabber's own pool does.
-constexpr double kCompanionStallToRideOut = 0.5;
 
 }  // namespace
 
@@ -34,7 +32,9 @@ struct X11CaptureStream::CompanionFeed {
   std::optional<TickGrid> grid;  // from its first slot
   Clock::TimePoint nextDue;
   std::unique_ptr<FrameConverter> converter;
+  std::optional<StallBudget> budget;  // as the grabber's own pool has
   std::unique_ptr<PixelBufferPool> pool;
+  std::int64_t lastPictureSlot = 0;
   std::uint64_t serial = 0;  // of the parent's picture it showed last
   int pointerX = -1, pointerY = -1;
   bool first = true;
@@ -244,6 +244,7 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
   // Slots passed without a picture while the content had changed; told to
   // the consumers with the next sample.
   std::int64_t missed = 0;
+  std::int64_t lastPictureTick = 0;
   while (!stop.stop_requested()) {
     auto self = weak.lock();
     if (!self) break;
@@ -267,7 +268,14 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
       }
       pending = changed || pending;
       const Clock::TimePoint now = tickTime;
-      if (pending) {
+      const bool heldBack = pending && !grabber->stallBudget().admits(grabber->pool().inUse(),
+                                                                      tick - lastPictureTick);
+      if (heldBack) {
+        // The consumer is behind: the change waits for a later slot's
+        // picture, which shows it.
+        delta.heldBackSlots = 1;
+        ++missed;
+      } else if (pending) {
         std::shared_ptr<PixelBuffer> buffer = grabber->pool().acquire();
         if (!buffer) {
           delta.skippedNoBuffer = 1;  // every picture is held downstream; try again next tick
@@ -281,6 +289,7 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
               delta.completeFrames = 1;
               delta.partialFrames = grabber->lastGrabWasPartial() ? 1 : 0;
               lastSample = now;
+              lastPictureTick = tick;
               pending = false;
               break;
             case X11Grabber::Outcome::suspended:
@@ -315,6 +324,7 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
       self->statistics_.idleSamples += delta.idleSamples;
       self->statistics_.skippedNoBuffer += delta.skippedNoBuffer;
       self->statistics_.stalledSlots += delta.stalledSlots;
+      self->statistics_.heldBackSlots += delta.heldBackSlots;
     }
     self.reset();
     ++tick;
@@ -380,7 +390,8 @@ void X11CaptureStream::serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime,
                            : MediaTime::make(1, 60);
   if (!f.grid) f.grid.emplace(tickTime, interval);
   if (tickTime < f.nextDue) return;
-  f.nextDue = f.grid->time(f.grid->latestAt(tickTime) + 1);
+  const std::int64_t slot = f.grid->latestAt(tickTime);
+  f.nextDue = f.grid->time(slot + 1);
   if (grabber.pictureSerial() == 0) return;  // nothing grabbed yet
   if (stale) {
     ++f.missed;  // the parent has not grabbed the latest change yet
@@ -398,14 +409,16 @@ void X11CaptureStream::serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime,
       }
       f.converter = std::make_unique<FrameConverter>(grabber.regionWidth(), grabber.regionHeight(),
                                                      width, height, configuration_.pixelFormat);
-      const auto stallFrames =
-          static_cast<std::size_t>(std::ceil(kCompanionStallToRideOut / interval.seconds()));
-      f.pool = std::make_unique<PixelBufferPool>(
-          configuration_.pixelFormat, width, height,
-          static_cast<std::size_t>(std::max(1, configuration_.queueDepth)) + stallFrames);
+      f.budget.emplace(configuration_.queueDepth, interval.seconds(),
+                       StallBudget::pictureBytes(configuration_.pixelFormat, width, height));
+      f.pool = std::make_unique<PixelBufferPool>(configuration_.pixelFormat, width, height,
+                                                 f.budget->capacity());
     }
-    std::shared_ptr<PixelBuffer> buffer = f.pool->acquire();
-    if (!buffer) {
+    std::shared_ptr<PixelBuffer> buffer;
+    if (!f.budget->admits(f.pool->inUse(), slot - f.lastPictureSlot)) {
+      ++f.missed;
+      delta.heldBackSlots = 1;
+    } else if (!(buffer = f.pool->acquire())) {
       ++f.missed;
       delta.skippedNoBuffer = 1;
     } else {
@@ -417,6 +430,7 @@ void X11CaptureStream::serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime,
       f.first = false;
       f.serial = grabber.pictureSerial();
       f.lastSample = tickTime;
+      f.lastPictureSlot = slot;
       delta.completeFrames = 1;
     }
   } else if (tickTime - f.lastSample >= kIdleReportInterval) {
@@ -432,6 +446,7 @@ void X11CaptureStream::serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime,
   statistics_.completeFrames += delta.completeFrames;
   statistics_.idleSamples += delta.idleSamples;
   statistics_.skippedNoBuffer += delta.skippedNoBuffer;
+  statistics_.heldBackSlots += delta.heldBackSlots;
 }
 
 void X11CaptureStream::stopCapture(Completion completion) {

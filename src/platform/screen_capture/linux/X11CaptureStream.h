@@ -25,9 +25,12 @@ class X11Grabber;
 // converts it into a picture of the stream's pool and hands a complete
 // sample to the screen outputs; when nothing changed it grabs nothing and
 // hands out at most one idle sample a tenth of a second, which vouches that
-// the last picture still stands. Slots that end without the picture of a
-// change (a late wake-up, no free picture, a failed grab) are counted on the
-// next sample (`missedBefore`). That is the variable frame
+// the last picture still stands. While the consumer holds more pictures
+// than the configured depth, pictures come at the growing intervals of the
+// stall budget (StallBudget), so that half a second of stall is held within
+// a bound in bytes. Slots that end without the picture of a change (a late
+// wake-up, a consumer behind, no free picture, a failed grab) are counted
+// on the next sample (`missedBefore`). That is the variable frame
 // rate: a still screen costs one round trip per tick and no copy. Display,
 // area and window captures grab only the damaged rectangles (SHM sub-images
 // of the root or of the windows' pixmaps) and convert them into a copy of
@@ -77,6 +80,7 @@ class X11CaptureStream final : public CaptureStream,
     long idleSamples = 0;      // idle samples handed out
     long skippedNoBuffer = 0;  // changes not grabbed because every picture was held downstream
     long stalledSlots = 0;     // slots slept through by a late wake-up that then saw a change
+    long heldBackSlots = 0;    // changes left to a later picture while the consumer was behind
   };
   Statistics statistics() const;
 

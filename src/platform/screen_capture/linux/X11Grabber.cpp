@@ -20,8 +20,6 @@
 namespace quendix::x11 {
 namespace {
 
-// Seconds of frames the pool can hold beyond the configured queue depth.
-constexpr double kStallToRideOut = 0.5;
 // Past this many damaged rectangles, or this share of the captured area, a
 // whole grab costs less than the parts' round trips and copies.
 constexpr std::size_t kMaxDamageParts = 48;
@@ -126,17 +124,17 @@ X11Grabber::X11Grabber(const std::optional<std::string>& displayName, const Cont
     outW = std::max(2, outW - outW % 2);
     outH = std::max(2, outH - outH % 2);
   }
-  // Beyond the configured depth, room for half a second of frames: pictures
-  // are made only when needed, so the extra costs memory only while the
-  // encoder is behind, and a momentary stall of it loses no frame.
+  // Beyond the configured depth, pictures for a stall of the consumer,
+  // within its bound in bytes: pictures are made only when needed, so the
+  // extra costs memory only while the encoder is behind.
   const double interval =
       config_.minimumFrameInterval.isValid() && config_.minimumFrameInterval.seconds() > 0
           ? config_.minimumFrameInterval.seconds()
           : 1.0 / 60;
-  const auto stallFrames = static_cast<std::size_t>(std::ceil(kStallToRideOut / interval));
-  pool_ = std::make_unique<PixelBufferPool>(
-      config_.pixelFormat, outW, outH,
-      static_cast<std::size_t>(std::max(1, config_.queueDepth)) + stallFrames);
+  stallBudget_.emplace(config_.queueDepth, interval,
+                       StallBudget::pictureBytes(config_.pixelFormat, outW, outH));
+  pool_ =
+      std::make_unique<PixelBufferPool>(config_.pixelFormat, outW, outH, stallBudget_->capacity());
   converter_ = std::make_unique<FrameConverter>(region_.width, region_.height, outW, outH,
                                                 config_.pixelFormat);
   frameShm_ = std::make_unique<ShmSegment>(

@@ -17,6 +17,7 @@
 #include "foundation/Geometry.h"
 #include "platform/media/PixelBufferPool.h"
 #include "platform/screen_capture/ContentFilter.h"
+#include "platform/screen_capture/StallBudget.h"
 #include "platform/screen_capture/StreamConfiguration.h"
 #include "platform/screen_capture/linux/X11Desktop.h"
 
@@ -48,6 +49,9 @@ class X11Grabber {
   // Whether the last picture was made from the damaged parts only.
   bool lastGrabWasPartial() const { return lastGrabPartial_; }
   PixelBufferPool& pool() { return *pool_; }
+  // When a picture may be made while the consumer is behind; the pool holds
+  // as many as it allows.
+  const StallBudget& stallBudget() const { return *stallBudget_; }
 
   // For streams made from these grabs (companions): the captured area's
   // size, a number that changes with every picture grabbed (0 before the
@@ -98,6 +102,7 @@ class X11Grabber {
   std::unique_ptr<ShmSegment> frameShm_;
   std::unique_ptr<ShmSegment> scratchShm_;
   std::unique_ptr<FrameConverter> converter_;
+  std::optional<StallBudget> stallBudget_;
   std::unique_ptr<PixelBufferPool> pool_;
 
   std::uint8_t damageEvent_ = 0;

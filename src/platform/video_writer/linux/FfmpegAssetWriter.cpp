@@ -258,7 +258,7 @@ bool FfmpegAssetWriter::Impl::openEncoder(const AssetWriterInput& in, std::int32
   const VideoOutputSettings& s = *in.outputSettings();
   encoder = std::make_unique<FfmpegEncoder>();
   int rc = encoder->open(s, timescale, options.x264Preset, options.encoderThreads,
-                         options.subpixelMotion);
+                         options.subpixelMotion, options.weightedPrediction);
   if (rc == AVERROR_ENCODER_NOT_FOUND) {
     fail(writerError(kEncoderUnavailable, "The H.264 encoder (libx264) is not available.",
                      "Install FFmpeg with libx264 (Debian: libavcodec59 with libx264)."));

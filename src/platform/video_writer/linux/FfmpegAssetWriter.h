@@ -53,10 +53,13 @@ class FfmpegAssetWriter final : public AssetWriter {
     // predicts from, 14 MB at 1080p, for a picture that is a little
     // softer in motion at the same bit rate.
     bool subpixelMotion = true;
+    // Weighted references, which follow fades. Without them x264 keeps no
+    // weighted copy of the reference picture (3 MB at 1080p).
+    bool weightedPrediction = true;
     // Frames that may wait for the encoder: half a second at 60 frames a
     // second, so that a momentary stall of the encoder (a key frame, a burst
     // of motion, a busy machine) is ridden out rather than dropped. The
-    // capture's pool has room for them.
+    // screen capture's stall budget bounds what reaches it in bytes.
     std::size_t queueCapacity = 30;
   };
 

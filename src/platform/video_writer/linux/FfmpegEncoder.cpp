@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace quendix {
@@ -51,7 +52,8 @@ AVPixelFormat avFormat(PixelFormat f) {
 }  // namespace
 
 int FfmpegEncoder::open(const VideoOutputSettings& s, std::int32_t timescale,
-                        const std::string& preset, int threads, bool subpixelMotion) {
+                        const std::string& preset, int threads, bool subpixelMotion,
+                        bool weightedPrediction) {
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (!codec) return AVERROR_ENCODER_NOT_FOUND;
   context_.reset(avcodec_alloc_context3(codec));
@@ -83,7 +85,10 @@ int FfmpegEncoder::open(const VideoOutputSettings& s, std::int32_t timescale,
   av_dict_set(&opts, "preset", preset.c_str(), 0);
   av_dict_set(&opts, "tune", "zerolatency", 0);
   av_dict_set(&opts, "forced-idr", "1", 0);
-  if (!subpixelMotion) av_dict_set(&opts, "x264-params", "subme=0", 0);
+  std::string params;
+  if (!subpixelMotion) params += "subme=0";
+  if (!weightedPrediction) params += std::string(params.empty() ? "" : ":") + "weightp=0";
+  if (!params.empty()) av_dict_set(&opts, "x264-params", params.c_str(), 0);
   if (s.compression.entropyMode) {
     av_dict_set(
         &opts, "coder",

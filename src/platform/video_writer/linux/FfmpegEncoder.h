@@ -27,9 +27,10 @@ namespace quendix {
 class FfmpegEncoder {
  public:
   // AVERROR_ENCODER_NOT_FOUND when FFmpeg has no libx264. Without
-  // `subpixelMotion`, motion vectors stay on whole pixels (x264's subme 0).
+  // `subpixelMotion`, motion vectors stay on whole pixels (x264's subme 0);
+  // without `weightedPrediction`, no weighted references (weightp 0).
   int open(const VideoOutputSettings& settings, std::int32_t timescale, const std::string& preset,
-           int threads, bool subpixelMotion);
+           int threads, bool subpixelMotion, bool weightedPrediction = true);
 
   const AVCodecContext& context() const { return *context_; }
   AVRational timeBase() const { return context_->time_base; }
