@@ -30,6 +30,9 @@ constexpr Logger::Component kVideoInfoLog{"VIDEO_INFO"};
 constexpr Logger::Component kErrorAnalysisLog{"ERROR_ANALYSIS"};
 constexpr Logger::Component kLiveUiLog{"LIVE_UI"};
 constexpr Logger::Component kScreenOperationLog{"SCREEN_OPERATION"};
+// How long the main capture waits for the companion's stream to run: a
+// stream that takes longer only costs the companion its picture of time 0.
+constexpr auto kCompanionStartBound = std::chrono::seconds(5);
 
 // "1512.0": whole numbers keep one decimal.
 std::string shortest(double v) {
@@ -325,8 +328,11 @@ void ScreenRecordingOperation::startScreenRecording(
 
   // The companion video captures from before the main video's first frame,
   // so that it has the picture of that moment: started later, its first
-  // picture would show the screen a second or more after it.
-  const Continuation<bool> companionStarted = startAiInferenceCapture(true);
+  // picture would show the screen a second or more after it. Its stream
+  // runs before the main capture starts; its writer is made meanwhile.
+  const Continuation<bool> companionCapturing;
+  const Continuation<bool> companionStarted = startAiInferenceCapture(true, companionCapturing);
+  (void)companionCapturing.await(kCompanionStartBound);
   Continuation<bool> started;
   recorder->start([this, recorder, recordableSourceRect, started,
                    companionStarted](ScreenCaptureRecorder::StartResult result) {
@@ -416,10 +422,12 @@ bool ScreenRecordingOperation::liveRecordingUIInstalled() {
   return liveRecordingUIInstalledFlag;
 }
 
-Continuation<bool> ScreenRecordingOperation::startAiInferenceCapture(bool beforeTimeZero) {
+Continuation<bool> ScreenRecordingOperation::startAiInferenceCapture(bool beforeTimeZero,
+                                                                     Continuation<bool> capturing) {
   Continuation<bool> started;
   const auto id = recordingId();
   if (!env_.state.displayId || !id || !env_.aiRecorder) {
+    capturing.resume(false);
     started.resume(false);
     return started;
   }
@@ -434,9 +442,10 @@ Continuation<bool> ScreenRecordingOperation::startAiInferenceCapture(bool before
   t.windowFrameOverride = main.windowFrameOverride;
   t.captureRegion = main.captureRegion;
   t.awaitsTimeZero = beforeTimeZero;
+  t.capturing = [capturing] { capturing.resume(true); };
   // One grab serves both videos.
   if (const auto recorder = env_.state.screenCaptureRecorder) t.source = recorder->stream();
-  background_->tasks.add([this, t, id = *id, started](std::stop_token) mutable {
+  background_->tasks.add([this, t, id = *id, started, capturing](std::stop_token) mutable {
     // The companion starts on the main video's time 0 once its first frame
     // is written (after a restart it may not be yet: then on its own).
     if (const auto recorder = env_.state.screenCaptureRecorder; recorder && !t.awaitsTimeZero) {
@@ -450,6 +459,7 @@ Continuation<bool> ScreenRecordingOperation::startAiInferenceCapture(bool before
     } catch (...) {
       // The recording goes on without this video.
     }
+    capturing.resume(false);
     // Started with the main video, its upload waits for the main one's.
     if (!t.awaitsTimeZero) startAiInferenceLiveUploadIfNeeded();
     started.resume(true);

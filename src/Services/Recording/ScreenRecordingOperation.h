@@ -185,7 +185,10 @@ class ScreenRecordingOperation {
   // `beforeTimeZero`: started with the main video, which tells it its time
   // 0 once its first frame is written, and which starts its upload. Resumed
   // once the start has been tried.
-  Continuation<bool> startAiInferenceCapture(bool beforeTimeZero);
+  // `capturing` is resumed once the companion's stream runs (or its start
+  // failed).
+  Continuation<bool> startAiInferenceCapture(bool beforeTimeZero,
+                                             Continuation<bool> capturing = {});
   void installRecorderHooks(ScreenCaptureRecorder& recorder);
 
   Environment env_;

@@ -138,8 +138,9 @@ void AIInferenceVideoRecorder::startCapture(const Target& target, const std::str
     if (startGeneration_ != generation) return;
     stream_ = stream;
   }
-  auto writer = prepareWriter(recordingId, outputSize);
   writerQueue_->sync([&] {
+    resetWriterState();
+    writerPending_ = true;
     timeZero_ = target.timeZeroHostSeconds ? MediaTime::makeWithSeconds(*target.timeZeroHostSeconds,
                                                                         MediaTime::kHostTimescale)
                                            : MediaTime::invalid();
@@ -148,11 +149,23 @@ void AIInferenceVideoRecorder::startCapture(const Target& target, const std::str
     if (!timeZero_.isValid() && target.awaitsTimeZero) timeZero_ = toldTimeZero_;
     awaitsTimeZero_ = target.awaitsTimeZero && !timeZero_.isValid();
   });
-  // The stream's first picture comes with its first tick, before the start
-  // returns: it may be the one that stands at time 0.
+  // The stream runs before the writer is made, which takes a while on a
+  // busy machine: its pictures wait for the writer, so that the one of time
+  // 0 is among them. The first comes with its first tick, before the start
+  // returns.
   accepting_ = true;
   if (auto error = awaitStream([&](auto done) { stream->startCapture(std::move(done)); })) {
+    writerQueue_->sync([&] { resetWriterState(); });
     throw *error;
+  }
+  if (target.capturing) target.capturing();
+  std::shared_ptr<AssetWriter> writer;
+  try {
+    writer = prepareWriter(recordingId, outputSize);
+  } catch (...) {
+    teardownSupersededStream(stream, nullptr);
+    writerQueue_->sync([&] { resetWriterState(); });
+    throw;
   }
   {
     std::lock_guard lock(lifecycleLock_);
@@ -206,7 +219,11 @@ std::shared_ptr<AssetWriter> AIInferenceVideoRecorder::prepareWriter(const std::
     writer_ = writer;
     input_ = input;
     outputURL_ = url;
-    resetWriterState();
+    // What the stream gave meanwhile, unless it still waits for time 0.
+    writerPending_ = false;
+    if (!awaitsTimeZero_) {
+      for (const SampleBuffer& held : std::exchange(heldForTimeZero_, {})) appendSample(held);
+    }
   });
   Logger::info("AI inference writer ready: path=" + url.string() +
                ", size=" + std::to_string(width) + "x" + std::to_string(height) + ", codec=H264");
@@ -222,6 +239,7 @@ void AIInferenceVideoRecorder::resetWriterState() {
   cutEnd_ = MediaTime::invalid();
   beforeCut_.reset();
   heldForTimeZero_.clear();
+  writerPending_ = false;
   lastBeforeZero_.reset();
   unchangedThrough_ = MediaTime::invalid();
 }
@@ -257,6 +275,8 @@ void AIInferenceVideoRecorder::alignToTimeZero(double hostSeconds) {
     if (!self->awaitsTimeZero_) return;
     self->timeZero_ = zero;
     self->awaitsTimeZero_ = false;
+    // A writer still being made takes them when it is ready.
+    if (self->writerPending_) return;
     for (const SampleBuffer& held : std::exchange(self->heldForTimeZero_, {})) {
       self->appendSample(held);
     }
@@ -264,6 +284,13 @@ void AIInferenceVideoRecorder::alignToTimeZero(double hostSeconds) {
 }
 
 void AIInferenceVideoRecorder::appendSample(const SampleBuffer& sample) {
+  if (writerPending_) {
+    heldForTimeZero_.push_back(sample);
+    if (heldForTimeZero_.size() > static_cast<std::size_t>(kHeldWhileWriterStarts)) {
+      heldForTimeZero_.erase(heldForTimeZero_.begin());
+    }
+    return;
+  }
   if (!writer_ || !input_) return;
   const AssetWriterStatus status = writer_->status();
   if (status == AssetWriterStatus::failed) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,6 +79,9 @@ class AIInferenceVideoRecorder final
     // The capture starts before the main video's time 0 is known, which
     // alignToTimeZero tells later; frames wait for it.
     bool awaitsTimeZero = false;
+    // Called once the stream runs, before the writer is made: a main capture
+    // started after it finds this one taking pictures.
+    std::function<void()> capturing;
   };
 
   static constexpr const char* kFileName = "ai-inference-video";
@@ -85,6 +89,8 @@ class AIInferenceVideoRecorder final
   // The writer's last picture and one on its way; a stall beyond them is
   // ridden out by the stream's stall budget.
   static constexpr int kQueueDepth = 2;
+  // Samples kept while the writer is made: ten seconds of pictures.
+  static constexpr int kHeldWhileWriterStarts = 10 * kFramesPerSecond;
   static constexpr std::int32_t kTimescale = 60000;
 
   static std::shared_ptr<AIInferenceVideoRecorder> make(Environment environment);
@@ -166,9 +172,12 @@ class AIInferenceVideoRecorder final
   // pause (frames captured before it arrive late and are left out).
   MediaTime timeZero_;
   MediaTime cutEnd_;
-  // Waiting for the main video's time 0: the samples so far (a few at
-  // most), and once it is known the last picture captured before it.
+  // Waiting for the main video's time 0 or for the writer: the samples so
+  // far (a few at most), and once time 0 is known the last picture
+  // captured before it.
   bool awaitsTimeZero_ = false;
+  // The stream runs and the writer is still being made: samples are held.
+  bool writerPending_ = false;
   MediaTime toldTimeZero_;  // by alignToTimeZero, until a cancel or finish
   // The last time an idle sample vouched the last picture still stood.
   MediaTime unchangedThrough_;

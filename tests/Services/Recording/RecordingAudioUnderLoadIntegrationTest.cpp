@@ -7,12 +7,11 @@
 // picture or a lost flash does not move), and a burst's time is when the
 // sink played it, since under load the square may be drawn late.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "Services/Recording/RecordingManagerIntegrationFixture.h"
+#include "support/BusyCores.h"
 #include "support/HeardBursts.h"
 #include "support/ToneFlashStimulus.h"
 
@@ -33,28 +32,6 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
 }
-
-// Threads that keep every core busy until destroyed.
-class BusyCores {
- public:
-  BusyCores() {
-    const unsigned count = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < count; ++i) {
-      threads_.emplace_back([this] {
-        volatile std::uint64_t spin = 0;
-        while (!stop_) spin = spin + 1;
-      });
-    }
-  }
-  ~BusyCores() {
-    stop_ = true;
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
 
 class RecordingAudioUnderLoadIntegration : public test::RecordingManagerIntegration {
  protected:
@@ -91,7 +68,7 @@ TEST_F(RecordingAudioUnderLoadIntegration, EveryBurstIsHeardWhenItPlayedOnBothTr
   parameters.recordingTypeString = "display";
   parameters.recordingTypeDetails = "display under load";
 
-  std::optional<BusyCores> load;
+  std::optional<test::BusyCores> load;
   load.emplace();
   ASSERT_TRUE(drive([&] { manager->startRecording(parameters); }));
   ASSERT_EQ(sessions->currentPhase(), RecordingSession::Phase::recording) << shownError;
@@ -124,8 +101,9 @@ TEST_F(RecordingAudioUnderLoadIntegration, EveryBurstIsHeardWhenItPlayedOnBothTr
   const int size = static_cast<int>(Stimulus::kSquare * scale);
   probe = test::probeVideo(
       *mainFile, test::LumaPoint{x + size / 2, y + size / 4},
-      test::LumaRow{x, y + static_cast<int>((Stimulus::kStripTop + Stimulus::kStripHeight / 2) * scale),
-                    size});
+      test::LumaRow{
+          x, y + static_cast<int>((Stimulus::kStripTop + Stimulus::kStripHeight / 2) * scale),
+          size});
   // For each picture in a flash: which burst (by the time), and its zero.
   std::vector<double> zeros;
   std::vector<bool> seen(kBursts, false);

@@ -233,6 +233,46 @@ TEST_F(AIInferenceVideoRecorderTest, TheFirstFrameIsThePictureThatStandsAtTheMai
   }
 }
 
+// The stream runs before the writer is made, which a busy machine makes
+// slow: what it captures meanwhile waits for the writer, the picture of
+// time 0 among it, whether time 0 is told meanwhile or after.
+TEST_F(AIInferenceVideoRecorderTest, PicturesTakenWhileTheWriterIsMadeWaitForIt) {
+  const auto countdown = test::solidNv12(64, 36, 40, 128, 128);
+  const auto atZero = test::solidNv12(64, 36, 120, 128, 128);
+  for (const bool toldMeanwhile : {true, false}) {
+    SCOPED_TRACE(toldMeanwhile ? "time 0 told while the writer is made" : "told after");
+    const MediaTime zero = MediaTime::hostNow();
+    auto at = [&](double seconds) {
+      return zero + MediaTime::makeWithSeconds(seconds, MediaTime::kHostTimescale);
+    };
+    const std::size_t writersBefore = writers.size();
+    auto t = target();
+    t.awaitsTimeZero = true;
+    bool capturing = false;
+    t.capturing = [&] {
+      capturing = true;
+      EXPECT_EQ(writers.size(), writersBefore) << "the stream runs before the writer is made";
+      stream()->deliver(FakeCaptureStream::frame(countdown, at(-0.1)));
+      stream()->deliver(FakeCaptureStream::frame(atZero, at(0.05)));
+      if (toldMeanwhile) recorder->alignToTimeZero(zero.seconds());
+      settle();
+    };
+    recorder->startCapture(t, "rec-1");
+    ASSERT_TRUE(capturing);
+    if (!toldMeanwhile) {
+      EXPECT_TRUE(written().empty()) << "nothing is written before time 0 is known";
+      recorder->alignToTimeZero(zero.seconds());
+    }
+    settle();
+    written();
+    const auto appended = writers.back()->appended();
+    ASSERT_EQ(appended.size(), 1u);
+    EXPECT_EQ(appended[0].presentationTimeStamp().seconds(), 0.0);
+    EXPECT_EQ(appended[0].imageBuffer(), atZero);
+    recorder->cancel();
+  }
+}
+
 // Given the main video's stream, the companion is made from its grabs at
 // its own rate and pointer; a main stream that has stopped leaves it a
 // capture of its own.

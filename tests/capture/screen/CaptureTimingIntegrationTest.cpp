@@ -21,99 +21,14 @@
 #include "recording_files/ProcessExecutableLookup.h"
 #include "recording_files/TempFileManager.h"
 #include "support/ScratchFolder.h"
+#include "support/ScreenClock.h"
 
 namespace quendix {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A clock on screen: a 1000x40 window at the top left whose upper bar is as
-// many pixels long as the milliseconds of the host clock's current second,
-// and whose lower bar as long as its seconds (modulo 1000), redrawn every
-// 2 ms. A picture of it shows a time that stood on screen until the next
-// one drawn (`standsUntil`): a busy machine may draw late, and the picture
-// is then older than the moment it was taken, through no fault of the
-// recorder.
-class ScreenClock {
- public:
-  static constexpr int kWidth = 1000;
-  static constexpr int kHeight = 40;
-  static constexpr int kMillisRow = 10;
-  static constexpr int kSecondsRow = 30;
-
-  explicit ScreenClock(const std::string& displayName) : windows_(displayName) {
-    test::XWindowOptions options;
-    options.overrideRedirect = true;
-    window_ = windows_.create(0, 0, kWidth, kHeight, 0x000000, options);
-    thread_ = std::thread([this, displayName] { run(displayName); });
-  }
-  ~ScreenClock() {
-    stop_ = true;
-    thread_.join();
-  }
-
-  // The host time (ms, modulo 1000 s) that a row pair of a picture shows.
-  static long shown(const std::vector<std::uint8_t>& millisRow,
-                    const std::vector<std::uint8_t>& secondsRow) {
-    auto length = [](const std::vector<std::uint8_t>& row) {
-      long n = 0;
-      for (std::uint8_t luma : row) n += luma > 128 ? 1 : 0;
-      return n;
-    };
-    return length(secondsRow) * 1000 + length(millisRow);
-  }
-  static long hostMillis(double hostSeconds) {
-    return std::lround(std::fmod(hostSeconds, 1000.0) * 1000);
-  }
-  // The time drawn after the one a picture shows (read to within
-  // kReadingMs): until then the screen showed that picture.
-  long standsUntil(long shownMs) const {
-    std::lock_guard lock(mutex_);
-    auto it = std::upper_bound(drawn_.begin(), drawn_.end(), shownMs + kReadingMs);
-    return it == drawn_.end() ? shownMs + kReadingMs : *it;
-  }
-  static constexpr long kReadingMs = 2;
-
- private:
-  void run(const std::string& displayName) {
-    xcb_connection_t* c = xcb_connect(displayName.c_str(), nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    xcb_gcontext_t white = xcb_generate_id(c), black = xcb_generate_id(c);
-    xcb_create_gc(c, white, window_, XCB_GC_FOREGROUND, &screen->white_pixel);
-    xcb_create_gc(c, black, window_, XCB_GC_FOREGROUND, &screen->black_pixel);
-    while (!stop_) {
-      const double now = Clock::current().hostTimeSeconds();
-      const long ms = hostMillis(now);
-      const auto millis = static_cast<std::uint16_t>(ms % 1000);
-      const auto seconds = static_cast<std::uint16_t>((ms / 1000) % 1000);
-      auto bar = [&](std::int16_t y, std::uint16_t length) {
-        xcb_rectangle_t on{0, y, length, kHeight / 2};
-        xcb_rectangle_t off{static_cast<std::int16_t>(length), y,
-                            static_cast<std::uint16_t>(kWidth - length), kHeight / 2};
-        if (length > 0) xcb_poly_fill_rectangle(c, window_, white, 1, &on);
-        if (length < kWidth) xcb_poly_fill_rectangle(c, window_, black, 1, &off);
-      };
-      // Seconds first: a grab between the two bars at a new second then
-      // reads a later time, never an earlier one.
-      bar(kHeight / 2, seconds);
-      bar(0, millis);
-      free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // drawn
-      {
-        std::lock_guard lock(mutex_);
-        drawn_.push_back(ms);
-      }
-      std::this_thread::sleep_for(2ms);
-    }
-    xcb_disconnect(c);
-  }
-
-  test::XTestWindows windows_;
-  xcb_window_t window_ = 0;
-  std::atomic<bool> stop_{false};
-  mutable std::mutex mutex_;
-  std::vector<long> drawn_;
-  std::thread thread_;
-};
+using test::ScreenClock;
 
 class CaptureTimingTest : public ::testing::Test {
  protected:
