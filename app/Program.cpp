@@ -166,7 +166,7 @@ void Program::buildRecordingSurfaces() {
   // Before the first surface takes the keyboard: it goes back at go-live.
   design::x11::followForeignFocus();
   hud_.emplace(*theme_, *announcer_, platform_.capture, [this] { return bindings(); });
-  launcher_.emplace(platform_.capture, *hud_);
+  launcher_.emplace(platform_.capture, platform_.sound, *hud_);
 }
 
 void Program::buildUpdates() {
@@ -183,7 +183,7 @@ void Program::buildUpdates() {
 }
 
 void Program::buildRecording() {
-  bar_.emplace(platform_.defaults, *announcer_, *theme_,
+  bar_.emplace(platform_.defaults, *announcer_, *theme_, platform_.capture,
                ProgramBar::Ports{
                    .bindings = [this] { return bindings(); },
                    .hideLauncher = [this] { launcher_->hide(); },
@@ -202,7 +202,7 @@ void Program::buildRecording() {
                                 .countdown = &hud_->countdownCard(),
                                 .controls = &bar_->controls(),
                                 .start = &*startServices_},
-                               *hud_, *launcher_));
+                               *hud_, *launcher_, platform_.capture, platform_.sound));
   note("DeviceRecordingServices", launcher_->deviceRecordingPortsMissing());
 
   ShortcutManager::Actions keys;
