@@ -145,6 +145,10 @@ void Program::note(std::string record, std::vector<std::string> missing) {
 }
 
 void Program::buildFoundation() {
+  // Before anything checks a permission: the checks read the screen and the
+  // sound server the program was given.
+  PermissionsManager::installShared(
+      PermissionsManager::systemProbes(platform_.capture, platform_.sound));
   shellServices_ = std::make_shared<ShellServices>(*this);
   {
     APIEnvironment::Settings settings;
@@ -194,7 +198,7 @@ void Program::buildRecording() {
                        [this](auto& overlays) {
                          hud_->connectOverlays(overlays);
                          overlays.permissions = recordingPermissionGate(
-                             [this] { launcher_->hide(); },
+                             platform_.capture, platform_.sound, [this] { launcher_->hide(); },
                              [this] { onboarding_->setup().show(std::nullopt); });
                        }});
   note("RecordingManager::Neighbours",
@@ -244,8 +248,9 @@ void Program::buildSettings() {
 
   // The settings window and what its panes read and call.
   settingsToasts_.emplace(*announcer_);
-  setupPermissions_.emplace(SetupPermissionsModel::systemPorts(PermissionsManager::shared(),
-                                                               PermissionsManager::systemProbes()),
+  setupPermissions_.emplace(SetupPermissionsModel::systemPorts(
+                                PermissionsManager::shared(),
+                                PermissionsManager::systemProbes(platform_.capture, platform_.sound)),
                             platform_.defaults, *announcer_);
   shortcutRecorder_.emplace(*shortcuts_, keyTap_);
   onboarding_.emplace(ProgramOnboarding::Program{
