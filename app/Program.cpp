@@ -248,10 +248,11 @@ void Program::buildSettings() {
 
   // The settings window and what its panes read and call.
   settingsToasts_.emplace(*announcer_);
-  setupPermissions_.emplace(SetupPermissionsModel::systemPorts(
-                                PermissionsManager::shared(),
-                                PermissionsManager::systemProbes(platform_.capture, platform_.sound)),
-                            platform_.defaults, *announcer_);
+  setupPermissions_.emplace(
+      SetupPermissionsModel::systemPorts(
+          PermissionsManager::shared(),
+          PermissionsManager::systemProbes(platform_.capture, platform_.sound)),
+      platform_.defaults, *announcer_);
   shortcutRecorder_.emplace(*shortcuts_, keyTap_);
   onboarding_.emplace(ProgramOnboarding::Program{
       platform_.defaults, *model_, *setupPermissions_, *shortcuts_, *toasts_, *announcer_,

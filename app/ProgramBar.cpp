@@ -99,8 +99,8 @@ class DisplayCache {
 }  // namespace
 
 ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
-                       design::HUDTheme& theme,
-                       std::shared_ptr<ScreenCaptureProvider> capture, Ports ports)
+                       design::HUDTheme& theme, std::shared_ptr<ScreenCaptureProvider> capture,
+                       Ports ports)
     : screens_([cache = std::make_shared<DisplayCache>(std::move(capture))] {
         return cache->displays();
       }) {

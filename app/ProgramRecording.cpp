@@ -187,9 +187,10 @@ std::optional<double> ProgramStartServices::playStartCue() {
   return StartupSoundPlayer::shared().playFromStart();
 }
 
-hud::RecordingPermissionGate recordingPermissionGate(
-    std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
-    std::function<void()> hideLauncher, std::function<void()> showSetup) {
+hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptureProvider> capture,
+                                                     std::shared_ptr<SoundServer> sound,
+                                                     std::function<void()> hideLauncher,
+                                                     std::function<void()> showSetup) {
   const auto probes = std::make_shared<PermissionsManager::Probes>(
       PermissionsManager::systemProbes(std::move(capture), std::move(sound)));
   hud::RecordingPermissionGate gate;

@@ -60,9 +60,10 @@ class ProgramStartServices final : public StartServices {
 // The permission check before each recording: the desktop's own probes
 // (window control, the display, the input event tap); when one fails, the
 // launcher hides and `showSetup` opens the set-up window.
-hud::RecordingPermissionGate recordingPermissionGate(
-    std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
-    std::function<void()> hideLauncher, std::function<void()> showSetup);
+hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptureProvider> capture,
+                                                     std::shared_ptr<SoundServer> sound,
+                                                     std::function<void()> hideLauncher,
+                                                     std::function<void()> showSetup);
 
 // Whether the default output plays into headphones (nothing when unknown
 // or without a sound server), as the recording preferences ask it. Any

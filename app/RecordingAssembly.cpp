@@ -180,10 +180,9 @@ RecordingAssembly::RecordingAssembly(Environment environment) {
         {env.state, env.sessions,
          [&env, sound](const std::string& id) {
            return MicrophoneRecorder::create(
-               id,
-               AudioCaptureServices{sound->server->hardware(), sound->server->inputUnits(),
-                                    sound->aac, sound->authorization, env.state.userDefaults,
-                                    env.tempFiles, env.state});
+               id, AudioCaptureServices{sound->server->hardware(), sound->server->inputUnits(),
+                                        sound->aac, sound->authorization, env.state.userDefaults,
+                                        env.tempFiles, env.state});
          },
          [manager = env.manager](const RecordingManagerError& e) {
            manager().finishRecording(std::make_exception_ptr(e));

@@ -44,11 +44,10 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   const auto capture = std::make_shared<FakeScreenCaptureProvider>();
   const auto sound = std::make_shared<FakeSoundServer>();
 
-  std::optional<Program> program(std::in_place, *qApp,
-                                 Program::Platform{.defaults = *defaults,
-                                                   .hotKeys = hotKeys,
-                                                   .capture = capture,
-                                                   .sound = sound});
+  std::optional<Program> program(
+      std::in_place, *qApp,
+      Program::Platform{
+          .defaults = *defaults, .hotKeys = hotKeys, .capture = capture, .sound = sound});
 
   // The recording's system audio is a stream on the given server, and the
   // launcher lists and meters its microphones.
