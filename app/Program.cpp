@@ -145,6 +145,10 @@ void Program::note(std::string record, std::vector<std::string> missing) {
 }
 
 void Program::buildFoundation() {
+  // Before anything checks a permission: the checks read the screen and the
+  // sound server the program was given.
+  PermissionsManager::installShared(
+      PermissionsManager::systemProbes(platform_.capture, platform_.sound));
   shellServices_ = std::make_shared<ShellServices>(*this);
   {
     APIEnvironment::Settings settings;
@@ -166,7 +170,7 @@ void Program::buildRecordingSurfaces() {
   // Before the first surface takes the keyboard: it goes back at go-live.
   design::x11::followForeignFocus();
   hud_.emplace(*theme_, *announcer_, platform_.capture, [this] { return bindings(); });
-  launcher_.emplace(platform_.capture, *hud_);
+  launcher_.emplace(platform_.capture, platform_.sound, *hud_);
 }
 
 void Program::buildUpdates() {
@@ -183,7 +187,7 @@ void Program::buildUpdates() {
 }
 
 void Program::buildRecording() {
-  bar_.emplace(platform_.defaults, *announcer_, *theme_,
+  bar_.emplace(platform_.defaults, *announcer_, *theme_, platform_.capture,
                ProgramBar::Ports{
                    .bindings = [this] { return bindings(); },
                    .hideLauncher = [this] { launcher_->hide(); },
@@ -194,7 +198,7 @@ void Program::buildRecording() {
                        [this](auto& overlays) {
                          hud_->connectOverlays(overlays);
                          overlays.permissions = recordingPermissionGate(
-                             [this] { launcher_->hide(); },
+                             platform_.capture, platform_.sound, [this] { launcher_->hide(); },
                              [this] { onboarding_->setup().show(std::nullopt); });
                        }});
   note("RecordingManager::Neighbours",
@@ -202,7 +206,7 @@ void Program::buildRecording() {
                                 .countdown = &hud_->countdownCard(),
                                 .controls = &bar_->controls(),
                                 .start = &*startServices_},
-                               *hud_, *launcher_));
+                               *hud_, *launcher_, platform_.capture, platform_.sound));
   note("DeviceRecordingServices", launcher_->deviceRecordingPortsMissing());
 
   ShortcutManager::Actions keys;
@@ -244,9 +248,11 @@ void Program::buildSettings() {
 
   // The settings window and what its panes read and call.
   settingsToasts_.emplace(*announcer_);
-  setupPermissions_.emplace(SetupPermissionsModel::systemPorts(PermissionsManager::shared(),
-                                                               PermissionsManager::systemProbes()),
-                            platform_.defaults, *announcer_);
+  setupPermissions_.emplace(
+      SetupPermissionsModel::systemPorts(
+          PermissionsManager::shared(),
+          PermissionsManager::systemProbes(platform_.capture, platform_.sound)),
+      platform_.defaults, *announcer_);
   shortcutRecorder_.emplace(*shortcuts_, keyTap_);
   onboarding_.emplace(ProgramOnboarding::Program{
       platform_.defaults, *model_, *setupPermissions_, *shortcuts_, *toasts_, *announcer_,

@@ -53,6 +53,7 @@ namespace quendix {
 class HotKeyCenter;
 class ScreenCaptureProvider;
 class SingleInstance;
+class SoundServer;
 class UserDefaults;
 }  // namespace quendix
 
@@ -69,11 +70,17 @@ void offMain(std::function<void()> body);
 class Program {
  public:
   // What the program takes from the machine: the real ones in the
-  // program, fakes in the test over its builders.
+  // program, fakes in the test over its builders. Each is made once and
+  // shared by everything that reaches that part of the machine.
   struct Platform {
     UserDefaults& defaults;
     HotKeyCenter& hotKeys;
+    // Everything that captures the screen or lists its displays and windows.
     std::shared_ptr<ScreenCaptureProvider> capture;
+    // The microphones, system audio, device list and level meters; null
+    // without a sound server, which leaves recordings without microphone
+    // and system audio and the launcher without microphones.
+    std::shared_ptr<SoundServer> sound;
   };
 
   Program(QApplication& application, Platform platform);

@@ -78,16 +78,20 @@ RecordingBarController::WindowFactory titledBarWindows(RecordingBarController::W
 // bar asks for them at every move, and a reading lists the windows too.
 class DisplayCache {
  public:
+  explicit DisplayCache(std::shared_ptr<ScreenCaptureProvider> capture)
+      : capture_(std::move(capture)) {}
+
   std::vector<CaptureDisplay> displays() {
     const auto now = std::chrono::steady_clock::now();
     if (!readAt_ || now - *readAt_ > std::chrono::seconds(2)) {
-      displays_ = captureDisplays();
+      displays_ = captureDisplays(*capture_);
       readAt_ = now;
     }
     return displays_;
   }
 
  private:
+  const std::shared_ptr<ScreenCaptureProvider> capture_;
   std::vector<CaptureDisplay> displays_;
   std::optional<std::chrono::steady_clock::time_point> readAt_;
 };
@@ -95,8 +99,11 @@ class DisplayCache {
 }  // namespace
 
 ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
-                       design::HUDTheme& theme, Ports ports)
-    : screens_([cache = std::make_shared<DisplayCache>()] { return cache->displays(); }) {
+                       design::HUDTheme& theme, std::shared_ptr<ScreenCaptureProvider> capture,
+                       Ports ports)
+    : screens_([cache = std::make_shared<DisplayCache>(std::move(capture))] {
+        return cache->displays();
+      }) {
   RecordingBarController::Neighbours neighbours;
   ports.connectNeighbours(neighbours);
   controller_ = RecordingBarController::make(

@@ -12,6 +12,7 @@
 #include "foundation/Required.h"
 
 namespace quendix {
+class ScreenCaptureProvider;
 class UserDefaults;
 namespace design {
 class Announcer;
@@ -40,8 +41,9 @@ class ProgramBar {
     Required<std::function<void(hud::HUDRecordingControls::Overlays&)>> connectOverlays;
   };
 
+  // `capture` names the displays the bar is placed on.
   ProgramBar(UserDefaults& defaults, design::Announcer& announcer, design::HUDTheme& theme,
-             Ports ports);
+             std::shared_ptr<ScreenCaptureProvider> capture, Ports ports);
   ~ProgramBar();
   ProgramBar(const ProgramBar&) = delete;
   ProgramBar& operator=(const ProgramBar&) = delete;

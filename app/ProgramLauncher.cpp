@@ -36,9 +36,7 @@
 #include "logging/Logger.h"
 #include "logging/PortCheck.h"
 #include "permissions/PermissionsManager.h"
-#include "platform/audio/linux/PulseAudioConnection.h"
-#include "platform/audio/linux/PulseAudioHardware.h"
-#include "platform/audio/linux/PulseAudioLevelMeter.h"
+#include "platform/audio/SoundServer.h"
 #include "platform/audio/linux/SystemMicrophoneAuthorization.h"
 #include "platform/camera/linux/V4l2CameraSystem.h"
 #include "platform/input/linux/XInputSystem.h"
@@ -130,27 +128,21 @@ RecordingDevicesSnapshot launcherDevices(const RecordingDevices::Snapshot& snaps
 // metered for the launcher; without a sound server there are no
 // microphones to list or meter.
 struct ProgramDevices {
-  std::shared_ptr<PulseAudioConnection> connection;
-  std::unique_ptr<PulseAudioHardware> hardware;
-  std::unique_ptr<PulseAudioLevelMeterFactory> meters;
+  std::shared_ptr<SoundServer> sound;
   SystemMicrophoneAuthorization authorization;
   std::unique_ptr<RecordingDevices> devices;
   std::shared_ptr<MicLevelMonitor> level;
 
-  ProgramDevices() {
-    auto connected = PulseAudioConnection::connect("Quendix Recorder launcher");
-    if (!connected.ok()) return;
-    connection = connected.value;
-    hardware = std::make_unique<PulseAudioHardware>(connection);
-    meters = std::make_unique<PulseAudioLevelMeterFactory>(connection);
-    devices = std::make_unique<RecordingDevices>(*hardware, [] {
+  explicit ProgramDevices(std::shared_ptr<SoundServer> server) : sound(std::move(server)) {
+    if (!sound) return;
+    devices = std::make_unique<RecordingDevices>(sound->hardware(), [] {
       std::vector<RecordingDevices::Device> cameras;
       V4l2CameraSystem system;
       for (const auto& camera : system.videoDevices())
         cameras.push_back({camera.uniqueId, camera.localizedName});
       return cameras;
     });
-    level = MicLevelMonitor::create({*hardware, *meters, authorization});
+    level = MicLevelMonitor::create({sound->hardware(), sound->levelMeters(), authorization});
   }
 };
 
@@ -171,8 +163,12 @@ class ProgramCameraPreview final : public CameraPreviewSession, public CameraPre
 class ProgramServices final : public LauncherServices {
  public:
   ProgramServices(std::shared_ptr<ScreenCaptureProvider> capture,
-                  std::shared_ptr<WindowListSource> windows, ProgramRecordingHUD& hud)
-      : capture_(std::move(capture)), windows_(std::move(windows)), hud_(hud) {}
+                  std::shared_ptr<SoundServer> sound, std::shared_ptr<WindowListSource> windows,
+                  ProgramRecordingHUD& hud)
+      : capture_(std::move(capture)),
+        windows_(std::move(windows)),
+        hud_(hud),
+        devices_(std::move(sound)) {}
 
   StatusItem* statusItem = nullptr;
   StatusBarMenuController* statusMenu = nullptr;
@@ -471,9 +467,10 @@ struct ProgramLauncher::Parts {
 };
 
 ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
-                                 ProgramRecordingHUD& hud)
+                                 std::shared_ptr<SoundServer> sound, ProgramRecordingHUD& hud)
     : parts_(std::make_unique<Parts>()) {
-  parts_->services = std::make_unique<ProgramServices>(capture, parts_->windows, hud);
+  parts_->services =
+      std::make_unique<ProgramServices>(capture, std::move(sound), parts_->windows, hud);
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(
       capture, [](const RecordingManager::StartParameters& parameters) {

@@ -14,6 +14,7 @@ namespace quendix {
 class StatusItem;
 class StatusBarMenuController;
 class ScreenCaptureProvider;
+class SoundServer;
 class SetupPermissionsModel;
 }  // namespace quendix
 
@@ -33,7 +34,10 @@ class ProgramLauncher {
   // `capture` answers the launcher's capture lookups and its starts.
   // `hud` holds the countdown card, the area selector, the window highlight
   // and the camera bubble the launcher drives; it is told of the launcher.
-  ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture, ProgramRecordingHUD& hud);
+  // `sound` is null without a sound server: the launcher then lists and
+  // meters no microphones.
+  ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
+                  std::shared_ptr<SoundServer> sound, ProgramRecordingHUD& hud);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

@@ -19,9 +19,8 @@
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "permissions/PermissionsManager.h"
-#include "platform/audio/linux/PulseAudioConnection.h"
-#include "platform/audio/linux/PulseAudioHardware.h"
-#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/audio/SoundServer.h"
+#include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "recording_files/TempFileManager.h"
 #include "recording_hud/RecordingBarController.h"
 #include "recording_preferences/RecordingPreferences.h"
@@ -57,19 +56,18 @@ std::shared_ptr<const HeadphoneOutputProbe>& installedHeadphoneProbe() {
 // Everything the program's recordings hold, made once and kept until the
 // process ends (the manager and its tasks may still reach it during exit).
 struct Program {
-  explicit Program(ProgramRecordingHUD& hud) {
-    auto connected = PulseAudioConnection::connect("Quendix Recorder");
-    if (connected.ok()) {
-      sound = connected.value;
-      hardware = std::make_unique<PulseAudioHardware>(sound);
-      installedHeadphoneProbe() = std::make_shared<HeadphoneOutputProbe>(*hardware);
+  Program(ProgramRecordingHUD& hud, std::shared_ptr<ScreenCaptureProvider> screen,
+          std::shared_ptr<SoundServer> server)
+      : provider(std::move(screen)), sound(std::move(server)) {
+    if (sound) {
+      installedHeadphoneProbe() = std::make_shared<HeadphoneOutputProbe>(sound->hardware());
       RecordingPreferences::installOutputProbe(installedHeadphoneProbe());
     } else {
       Logger::warning("No sound server: recordings have no microphone or system audio");
     }
-    X11ScreenCaptureProvider* capture = &provider;
+    ScreenCaptureProvider* capture = provider.get();
     assembly = std::make_unique<RecordingAssembly>(RecordingAssembly::Environment{
-        provider,
+        *provider,
         UserDefaults::standard(),
         RecordingState::shared(),
         RecordingSessionCenter::shared(),
@@ -122,9 +120,8 @@ struct Program {
          }}});
   }
 
-  X11ScreenCaptureProvider provider;
-  std::shared_ptr<PulseAudioConnection> sound;
-  std::unique_ptr<PulseAudioHardware> hardware;
+  const std::shared_ptr<ScreenCaptureProvider> provider;
+  const std::shared_ptr<SoundServer> sound;
   std::unique_ptr<RecordingAssembly> assembly;
 };
 
@@ -132,8 +129,10 @@ struct Program {
 
 std::vector<std::string> installProgramRecording(RecordingManager::Neighbours neighbours,
                                                  ProgramRecordingHUD& hud,
-                                                 ProgramLauncher& launcher) {
-  static NeverDestroyed<Program> program(hud);
+                                                 ProgramLauncher& launcher,
+                                                 std::shared_ptr<ScreenCaptureProvider> capture,
+                                                 std::shared_ptr<SoundServer> sound) {
+  static NeverDestroyed<Program> program(hud, std::move(capture), std::move(sound));
   neighbours.tracks = &program->assembly->tracks();
   RecordingManager::installNeighbours(neighbours);
   launcher.connectRecordings(*program->assembly);
@@ -188,10 +187,12 @@ std::optional<double> ProgramStartServices::playStartCue() {
   return StartupSoundPlayer::shared().playFromStart();
 }
 
-hud::RecordingPermissionGate recordingPermissionGate(std::function<void()> hideLauncher,
+hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptureProvider> capture,
+                                                     std::shared_ptr<SoundServer> sound,
+                                                     std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup) {
-  const auto probes =
-      std::make_shared<PermissionsManager::Probes>(PermissionsManager::systemProbes());
+  const auto probes = std::make_shared<PermissionsManager::Probes>(
+      PermissionsManager::systemProbes(std::move(capture), std::move(sound)));
   hud::RecordingPermissionGate gate;
   // The published flags follow on the main queue; the answer here is the
   // probes' own.
@@ -218,27 +219,15 @@ std::optional<bool> outputIsHeadphones() {
   return probe ? probe->defaultOutputIsHeadphones() : std::nullopt;
 }
 
-std::vector<CaptureDisplay> captureDisplays() {
-  X11ScreenCaptureProvider provider;
+std::vector<CaptureDisplay> captureDisplays(ScreenCaptureProvider& capture) {
   std::vector<CaptureDisplay> displays;
   try {
-    for (const auto& display : provider.shareableContent(false, false).displays)
+    for (const auto& display : capture.shareableContent(false, false).displays)
       if (display) displays.push_back(*display);
   } catch (const std::exception& e) {
     Logger::warning(std::string("The displays could not be read: ") + e.what());
   }
   return displays;
-}
-
-std::optional<std::uint32_t> firstDisplayId() {
-  X11ScreenCaptureProvider provider;
-  try {
-    const auto content = provider.shareableContent(false, false);
-    if (!content.displays.empty()) return content.displays.front()->displayID;
-  } catch (const std::exception& e) {
-    Logger::error(std::string("No display to record: ") + e.what());
-  }
-  return std::nullopt;
 }
 
 }  // namespace quendix::app

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 
 namespace quendix {
 class AppUpdater;
+class ScreenCaptureProvider;
+class SoundServer;
 }
 
 namespace quendix::app {
@@ -21,17 +24,22 @@ class ProgramLauncher;
 class ProgramRecordingHUD;
 
 // Builds the program's recordings over its shared instances (the
-// recording assembly: X11 capture, FFmpeg writers, PulseAudio microphone
-// and system audio, the V4L2 camera, the event tracker, live uploads, the
-// sleep protections) and installs it with `neighbours` into the recording
+// recording assembly: the screen capture and the sound server the program
+// was given, FFmpeg writers, the V4L2 camera, the event tracker, live
+// uploads, the sleep protections) and installs it with `neighbours` into
+// the recording
 // manager, with the on-screen side: the countdown card's close at go-live,
 // the bar, the scrims and the camera bubble of `hud`, the error presenter
 // (on the countdown card or the launcher), the forced clean-up's cancellers
 // and the pickers' clearing. Once, at start-up, before the manager's first
-// use; main thread. `hud` and `launcher` live until the process ends.
-// Answers the neighbours left unset.
-std::vector<std::string> installProgramRecording(RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud,
-                             ProgramLauncher& launcher);
+// use; main thread. `hud` and `launcher` live until the process ends;
+// `sound` is null without a sound server, and recordings then have neither
+// microphone nor system audio. Answers the neighbours left unset.
+std::vector<std::string> installProgramRecording(RecordingManager::Neighbours neighbours,
+                                                 ProgramRecordingHUD& hud,
+                                                 ProgramLauncher& launcher,
+                                                 std::shared_ptr<ScreenCaptureProvider> capture,
+                                                 std::shared_ptr<SoundServer> sound);
 
 // The launcher side of a start: the updater's gate, the temporary folder's
 // free space, the recorded window brought forward, the system-audio notice
@@ -52,7 +60,9 @@ class ProgramStartServices final : public StartServices {
 // The permission check before each recording: the desktop's own probes
 // (window control, the display, the input event tap); when one fails, the
 // launcher hides and `showSetup` opens the set-up window.
-hud::RecordingPermissionGate recordingPermissionGate(std::function<void()> hideLauncher,
+hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptureProvider> capture,
+                                                     std::shared_ptr<SoundServer> sound,
+                                                     std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup);
 
 // Whether the default output plays into headphones (nothing when unknown
@@ -60,12 +70,8 @@ hud::RecordingPermissionGate recordingPermissionGate(std::function<void()> hideL
 // thread.
 std::optional<bool> outputIsHeadphones();
 
-// The first display of the X server, for the minimal launcher's Start; any
-// thread (it opens a connection of its own).
-std::optional<std::uint32_t> firstDisplayId();
-
-// The X server's displays as the capture side names them; none when the
-// display cannot be read. Any thread.
-std::vector<CaptureDisplay> captureDisplays();
+// The displays as the capture side names them; none when they cannot be
+// read. Any thread.
+std::vector<CaptureDisplay> captureDisplays(ScreenCaptureProvider& capture);
 
 }  // namespace quendix::app

@@ -20,12 +20,9 @@
 #include "events/EventTracker.h"
 #include "events/RecordingEventManager.h"
 #include "logging/Logger.h"
+#include "platform/audio/SoundServer.h"
 #include "platform/audio/linux/AacSystemAudioWriter.h"
 #include "platform/audio/linux/FfmpegAacFileWriter.h"
-#include "platform/audio/linux/PulseAudioConnection.h"
-#include "platform/audio/linux/PulseAudioHardware.h"
-#include "platform/audio/linux/PulseAudioInputUnit.h"
-#include "platform/audio/linux/PulseAudioSystemAudioCapture.h"
 #include "platform/audio/linux/SystemMicrophoneAuthorization.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "platform/video_writer/linux/FfmpegAssetWriter.h"
@@ -61,17 +58,16 @@ AssetWriterFactory companionVideoWriters() {
 }
 
 // The sound server's side of a recording: the microphone devices and
-// inputs, the AAC writers and the default output's monitor.
+// inputs, the AAC writers and the default output's monitor (a stream of the
+// recording's own on the server's connection).
 struct Sound {
-  explicit Sound(std::shared_ptr<PulseAudioConnection> c)
-      : connection(std::move(c)), hardware(connection), units(connection), capture(connection) {}
-  std::shared_ptr<PulseAudioConnection> connection;
-  PulseAudioHardware hardware;
-  PulseAudioInputUnitFactory units;
+  explicit Sound(std::shared_ptr<SoundServer> s)
+      : server(std::move(s)), capture(server->makeSystemAudioCapture()) {}
+  std::shared_ptr<SoundServer> server;
   FfmpegAacFileWriterFactory aac;
   AacSystemAudioWriterFactory systemAudioWriters{aac};
   SystemMicrophoneAuthorization authorization;
-  PulseAudioSystemAudioCapture capture;
+  std::unique_ptr<SystemAudioCapture> capture;
 };
 
 // The companions of the screen side: the manager's entries and the
@@ -138,7 +134,7 @@ class AssembledCompanions final : public RecordingManagerCompanions {
   }
   std::optional<std::filesystem::path> completeSystemAudio() override {
     // Nothing more is captured once the screen has stopped.
-    if (sound_) sound_->capture.stop();
+    if (sound_) sound_->capture->stop();
     const auto recorder = env_.state.systemAudioRecorder;
     if (!recorder) return std::nullopt;
     try {
@@ -189,9 +185,9 @@ RecordingAssembly::RecordingAssembly(Environment environment) {
         {env.state, env.sessions,
          [&env, sound](const std::string& id) {
            return MicrophoneRecorder::create(
-               id,
-               AudioCaptureServices{sound->hardware, sound->units, sound->aac, sound->authorization,
-                                    env.state.userDefaults, env.tempFiles, env.state});
+               id, AudioCaptureServices{sound->server->hardware(), sound->server->inputUnits(),
+                                        sound->aac, sound->authorization, env.state.userDefaults,
+                                        env.tempFiles, env.state});
          },
          [manager = env.manager](const RecordingManagerError& e) {
            manager().finishRecording(std::make_exception_ptr(e));
@@ -211,9 +207,9 @@ RecordingAssembly::RecordingAssembly(Environment environment) {
           // stop by the system) hands the monitor to the recording's
           // system-audio recorder.
           e.attachSystemAudio = [&env, sound] {
-            sound->capture.stop();
+            sound->capture->stop();
             const auto status =
-                attachSystemAudioOutput(sound->capture, env.state.systemAudioRecorder);
+                attachSystemAudioOutput(*sound->capture, env.state.systemAudioRecorder);
             if (status != 0)
               throw std::runtime_error("The system audio could not be captured (status " +
                                        std::to_string(status) + ")");
@@ -266,7 +262,7 @@ RecordingAssembly::RecordingAssembly(Environment environment) {
   };
   if (sound) {
     tracks.prepareSystemAudio = [&env, sound] {
-      sound->capture.stop();
+      sound->capture->stop();
       SystemAudioRecordingOperation::prepareForCapture(env.state, env.preferences,
                                                        {sound->systemAudioWriters, env.tempFiles});
     };

@@ -12,7 +12,6 @@
 namespace quendix {
 struct DeviceRecordingServices;
 class EventTracker;
-class PulseAudioConnection;
 class RecordingManager;
 class RecordingPreferences;
 class RecordingSessionCenter;
@@ -20,6 +19,7 @@ class RecordingState;
 class RecordingTracks;
 class ScreenCaptureProvider;
 class SharedCameraCaptureSession;
+class SoundServer;
 class TempFileManager;
 class UserDefaults;
 }  // namespace quendix
@@ -68,7 +68,7 @@ class RecordingAssembly {
     Required<ScreenRecordingOperation::UploadSessionFactory> uploads;
     // The sound server; null when there is none, and recordings then have
     // neither microphone nor system audio.
-    std::shared_ptr<PulseAudioConnection> sound;
+    std::shared_ptr<SoundServer> sound;
     // Keeps the machine and its display awake while recording (true when
     // held); released by the recording's clean-up.
     Required<std::function<bool()>> enableProtections;

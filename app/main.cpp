@@ -12,6 +12,7 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/HeapPolicy.h"
 #include "foundation/UserDefaults.h"
+#include "platform/audio/linux/PulseAudioServer.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "shell/widgets/SingleInstance.h"
@@ -47,9 +48,13 @@ int run(int argc, char** argv) {
   if (instance.start(urls) == SingleInstance::Role::forwarded) return 0;
 
   XcbHotKeyCenter hotKeys;
+  // Without a sound server the program still runs: the launcher lists no
+  // microphone and recordings go without sound.
+  const auto sound = PulseAudioServer::connect("Quendix Recorder");
   Program program(application, {.defaults = UserDefaults::standard(),
                                 .hotKeys = hotKeys,
-                                .capture = std::make_shared<X11ScreenCaptureProvider>()});
+                                .capture = std::make_shared<X11ScreenCaptureProvider>(),
+                                .sound = sound.value});
   return program.run(instance, urls);
 }
 

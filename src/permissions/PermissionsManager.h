@@ -17,6 +17,7 @@ namespace quendix {
 
 class UserDefaults;
 class ScreenCaptureWarmUpDelegate;
+class SoundServer;
 
 // The error of a probe that lost its race against the timer, or gave no
 // answer at all.
@@ -82,11 +83,16 @@ class PermissionsManager {
   PermissionsManager(const PermissionsManager&) = delete;
   PermissionsManager& operator=(const PermissionsManager&) = delete;
 
-  // Over this desktop's probes and the standard defaults; created on first
-  // use.
+  // Over the probes `installShared` was given and the standard defaults;
+  // created on first use, which throws std::logic_error before them.
   static PermissionsManager& shared();
-  // What each permission means on an X11 desktop with PulseAudio and V4L2.
-  static Probes systemProbes();
+  // The program's probes, once, at start-up, before the first `shared()`.
+  static void installShared(Probes probes);
+  // What each permission means on an X11 desktop with PulseAudio and V4L2,
+  // over the program's screen capture and sound server (null without one:
+  // the microphone then reads as unavailable).
+  static Probes systemProbes(std::shared_ptr<ScreenCaptureProvider> screen,
+                             std::shared_ptr<SoundServer> sound);
 
   Published<bool> isAccessibilityPermissionGranted{false};
   Published<bool> isScreenRecordingPermissionGranted{false};

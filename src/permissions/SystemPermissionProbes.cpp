@@ -1,22 +1,27 @@
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
 #include "events/GlobalEventMonitor.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "permissions/PermissionsManager.h"
-#include "platform/audio/linux/PulseAudioConnection.h"
+#include "platform/audio/SoundServer.h"
 #include "platform/camera_access/CameraAccess.h"
-#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "platform/windows/WindowServer.h"
 
 namespace quendix {
 
-PermissionsManager::Probes PermissionsManager::systemProbes() {
-  static const auto screen = std::make_shared<X11ScreenCaptureProvider>();
+PermissionsManager::Probes PermissionsManager::systemProbes(
+    std::shared_ptr<ScreenCaptureProvider> screen, std::shared_ptr<SoundServer> sound) {
   const auto camera = CameraAccess::system();
   PermissionsManager::Probes p;
   p.accessibilityTrusted = [] { return WindowServer::system()->canControlWindows(); };
-  p.screenCapturePreflight = [] { return !screen->screenFrames().empty(); };
-  p.shareableContent = [] { return screen->shareableContent(false, true); };
-  p.microphoneAuthorized = [] { return PulseAudioConnection::connect("Quendix Recorder").ok(); };
+  p.screenCapturePreflight = [screen] { return !screen->screenFrames().empty(); };
+  p.shareableContent = [screen] { return screen->shareableContent(false, true); };
+  // What the recordings can record from: the program's own connection.
+  p.microphoneAuthorized = [sound] { return sound && sound->hardware().devices().ok(); };
   p.cameraAuthorization = [camera] {
     return camera->canOpenCamera() ? PermissionsManager::CameraAuthorization::authorized
                                    : PermissionsManager::CameraAuthorization::notDetermined;
@@ -33,9 +38,41 @@ PermissionsManager::Probes PermissionsManager::systemProbes() {
   return p;
 }
 
+namespace {
+
+struct InstalledProbes {
+  std::mutex mutex;
+  std::optional<PermissionsManager::Probes> probes;
+  bool made = false;
+};
+
+InstalledProbes& installedProbes() {
+  static NeverDestroyed<InstalledProbes> installed;
+  return *installed;
+}
+
+PermissionsManager::Probes takeInstalledProbes() {
+  auto& installed = installedProbes();
+  std::lock_guard lock(installed.mutex);
+  if (!installed.probes)
+    throw std::logic_error("the permission probes are used before the program installed them");
+  installed.made = true;
+  return std::move(*installed.probes);
+}
+
+}  // namespace
+
+void PermissionsManager::installShared(Probes probes) {
+  auto& installed = installedProbes();
+  std::lock_guard lock(installed.mutex);
+  if (installed.made) throw std::logic_error("the permission probes are installed after first use");
+  installed.probes = std::move(probes);
+}
+
 PermissionsManager& PermissionsManager::shared() {
   // Never released: blocks posted by the checks may outlive any owner.
-  static NeverDestroyed<PermissionsManager> instance(systemProbes(), UserDefaults::standard());
+  static NeverDestroyed<PermissionsManager> instance(takeInstalledProbes(),
+                                                     UserDefaults::standard());
   return *instance;
 }
 

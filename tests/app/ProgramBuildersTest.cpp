@@ -1,16 +1,19 @@
 // The program object made as the program makes it, over a fake hot-key
-// centre and screen capture and in-memory defaults, and never launched:
-// every port record its builders make has each required port wired.
+// centre, screen capture and sound server and in-memory defaults, and never
+// launched: every port record its builders make has each required port
+// wired, and the recording is built over the machine it was given.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Program.h"
 #include "foundation/UserDefaults.h"
+#include "platform/audio/fake/FakeSoundServer.h"
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
 #include "support/ScopedEnv.h"
@@ -38,13 +41,22 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   test::ScopedEnv state("XDG_STATE_HOME", (home / "state").string());
   auto defaults = UserDefaults::inMemory();
   FakeHotKeyCenter hotKeys;
+  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
+  const auto sound = std::make_shared<FakeSoundServer>();
 
-  Program program(*qApp, {.defaults = *defaults,
-                          .hotKeys = hotKeys,
-                          .capture = std::make_shared<FakeScreenCaptureProvider>()});
+  std::optional<Program> program(
+      std::in_place, *qApp,
+      Program::Platform{
+          .defaults = *defaults, .hotKeys = hotKeys, .capture = capture, .sound = sound});
+
+  // The recording's system audio is a stream on the given server, and the
+  // launcher lists and meters its microphones.
+  EXPECT_EQ(sound->systemAudioCapturesMade(), 1);
+  EXPECT_GE(sound->hardwareTaken(), 2);
+  EXPECT_GE(sound->levelMetersTaken(), 1);
 
   std::vector<std::string> records;
-  for (const auto& check : program.portRecords()) {
+  for (const auto& check : program->portRecords()) {
     records.push_back(check.record);
     EXPECT_THAT(check.missing, IsEmpty())
         << check.record << " leaves unset: " << joined(check.missing);
@@ -57,6 +69,12 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
                                    "QuitDecision::Ports", "RecordingManager::Neighbours",
                                    "AppUpdaterPorts", "settings::AccountPaneModel::Actions",
                                    "settings::AdvancedPaneModel::Actions"));
+
+  // The recordings are made once for the process and outlive the program
+  // object: what they hold of the machine is what the program was given.
+  program.reset();
+  EXPECT_GT(capture.use_count(), 1) << "the recording captures over a provider of its own";
+  EXPECT_GT(sound.use_count(), 1) << "the recording records over a sound server of its own";
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
 #include "permissions/PermissionsManager.h"
+#include "platform/audio/linux/PulseAudioServer.h"
 #include "platform/camera_access/CameraAccess.h"
+#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 
 namespace quendix {
 namespace {
@@ -14,7 +16,11 @@ TEST(SystemPermissionsIntegrationTest, ProbesWhatTheRecorderNeeds) {
   MainLoop loop;
   auto defaults = UserDefaults::inMemory();
   defaults->set(PermissionsManager::kWarmUpDoneKey, true);
-  PermissionsManager permissions(PermissionsManager::systemProbes(), *defaults);
+  auto sound = PulseAudioServer::connect("Quendix tests");
+  ASSERT_TRUE(sound.ok()) << "no PulseAudio server: run under scripts/with-test-env.sh";
+  PermissionsManager permissions(
+      PermissionsManager::systemProbes(std::make_shared<X11ScreenCaptureProvider>(), sound.value),
+      *defaults);
   ASSERT_TRUE(loop.runUntil([&] { return permissions.hasRequiredPermissions(); }))
       << "accessibility " << permissions.isAccessibilityPermissionGranted.value() << " screen "
       << permissions.isScreenRecordingPermissionGranted.value() << " input "

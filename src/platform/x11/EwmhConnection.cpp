@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/XcbConnect.h"
 #include "platform/x11/XcbProperties.h"
 
 namespace quendix::x11 {
@@ -31,7 +32,7 @@ xcb_connection_t* EwmhConnection::connect() {
   connection_ = nullptr;
   atoms_.clear();
   resOpcode_.reset();
-  xcb_connection_t* c = xcb_connect(display_.empty() ? nullptr : display_.c_str(), nullptr);
+  xcb_connection_t* c = x11::connect(display_.empty() ? nullptr : display_.c_str(), nullptr);
   if (xcb_connection_has_error(c)) {
     xcb_disconnect(c);
     return nullptr;

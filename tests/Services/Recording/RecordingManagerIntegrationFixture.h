@@ -20,7 +20,7 @@
 #include "events/EventTracker.h"
 #include "events/GlobalEventMonitor.h"
 #include "foundation/UserDefaults.h"
-#include "platform/audio/linux/PulseAudioConnection.h"
+#include "platform/audio/linux/PulseAudioServer.h"
 #include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/screen_capture/XTestWindows.h"
@@ -94,9 +94,9 @@ class RecordingManagerIntegration : public UploadIntegrationFixture {
   void SetUp() override {
     ASSERT_TRUE(display.isRunning()) << "Xvfb and openbox are needed (scripts/install-deps.sh)";
     ASSERT_TRUE(windows.isConnected());
-    auto connected = PulseAudioConnection::connect("Quendix tests");
+    auto connected = PulseAudioServer::connect("Quendix tests");
     ASSERT_TRUE(connected.ok()) << "no PulseAudio server: run under scripts/with-test-env.sh";
-    connection = connected.value;
+    sound = connected.value;
     defaults->set(RecordingPreparation::kCountdownSecondsKey, std::int64_t{0});
     defaults->set(std::string(RecordingPreferences::kStartBeepKey), false);
     defaults->set(std::string(RecordingPreferences::kSystemAudioKey), true);
@@ -117,7 +117,7 @@ class RecordingManagerIntegration : public UploadIntegrationFixture {
                const std::filesystem::path& file) {
           return LiveMultipartUploadSession::make(kind, team, id, upload, key, file, api);
         },
-        connection,
+        sound,
         [this] { return protected_ = true; },
         [] {
           return ScreenRecordingCompanions::ScreenAccess{true, true};
@@ -221,7 +221,7 @@ class RecordingManagerIntegration : public UploadIntegrationFixture {
   std::shared_ptr<EventTracker> tracker =
       EventTracker::create(EventTracker::maxBufferedEvents, {monitor, input});
 
-  std::shared_ptr<PulseAudioConnection> connection;
+  std::shared_ptr<PulseAudioServer> sound;
   std::vector<std::string> modules;
 
   TeamOne users;

@@ -18,6 +18,7 @@
 
 #include "foundation/DispatchQueue.h"
 #include "platform/hotkeys/linux/KeySymbols.h"
+#include "platform/x11/XcbConnect.h"
 
 namespace quendix {
 
@@ -262,7 +263,7 @@ struct XcbHotKeyCenter::State : std::enable_shared_from_this<XcbHotKeyCenter::St
 
 XcbHotKeyCenter::XcbHotKeyCenter(const std::string& display) : state_(std::make_shared<State>()) {
   int screenNumber = 0;
-  xcb_connection_t* c = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+  xcb_connection_t* c = x11::connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
   if (xcb_connection_has_error(c)) {
     xcb_disconnect(c);
     return;

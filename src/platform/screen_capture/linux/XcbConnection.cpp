@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/x11/XcbConnect.h"
 #include "platform/x11/XcbProperties.h"
 
 namespace quendix::x11 {
@@ -16,7 +17,7 @@ struct XcbConnection::AtomCache {
 XcbConnection::XcbConnection(const std::optional<std::string>& display)
     : atoms_(std::make_unique<AtomCache>()) {
   int screenNumber = 0;
-  connection_ = xcb_connect(display ? display->c_str() : nullptr, &screenNumber);
+  connection_ = x11::connect(display ? display->c_str() : nullptr, &screenNumber);
   if (!connection_ || xcb_connection_has_error(connection_)) {
     if (connection_) xcb_disconnect(connection_);
     connection_ = nullptr;

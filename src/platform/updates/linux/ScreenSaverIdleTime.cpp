@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/x11/XcbConnect.h"
+
 namespace quendix {
 
 struct ScreenSaverIdleTime::Connection {
@@ -14,7 +16,7 @@ struct ScreenSaverIdleTime::Connection {
 
   Connection() {
     int screenNumber = 0;
-    xcb = xcb_connect(nullptr, &screenNumber);
+    xcb = x11::connect(nullptr, &screenNumber);
     if (xcb == nullptr || xcb_connection_has_error(xcb)) return;
     const auto* extension = xcb_get_extension_data(xcb, &xcb_screensaver_id);
     if (extension == nullptr || !extension->present) return;

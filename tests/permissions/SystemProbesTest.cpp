@@ -1,0 +1,44 @@
+// The desktop's probes read the machine the program hands them: its screen
+// capture and its one sound-server connection, never connections of their
+// own.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "permissions/PermissionsManager.h"
+#include "platform/audio/fake/FakeSoundServer.h"
+#include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+
+namespace quendix {
+namespace {
+
+TEST(SystemProbesTest, TheScreenProbesReadTheGivenCapture) {
+  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
+  const auto probes = PermissionsManager::systemProbes(capture, nullptr);
+  EXPECT_EQ(probes.capture, capture) << "the warm-up streams come from the given capture";
+
+  EXPECT_FALSE(probes.screenCapturePreflight());
+  capture->setScreenFrames({Rect{0, 0, 1280, 800}});
+  EXPECT_TRUE(probes.screenCapturePreflight());
+
+  probes.shareableContent();
+  EXPECT_EQ(capture->contentRequests(), 1);
+  EXPECT_EQ(capture->lastContentRequest(), std::make_pair(false, true));
+}
+
+TEST(SystemProbesTest, TheMicrophoneIsThereWhileTheProgramsSoundServerAnswers) {
+  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
+  EXPECT_FALSE(PermissionsManager::systemProbes(capture, nullptr).microphoneAuthorized())
+      << "no sound server";
+
+  const auto sound = std::make_shared<FakeSoundServer>();
+  const auto probes = PermissionsManager::systemProbes(capture, sound);
+  EXPECT_TRUE(probes.microphoneAuthorized());
+  EXPECT_GE(sound->hardwareTaken(), 1);
+  // The connection lost: the server no longer lists its devices.
+  sound->devices.fail(FakeAudioHardware::Call::devices, audio_status::kUnavailable);
+  EXPECT_FALSE(probes.microphoneAuthorized());
+}
+
+}  // namespace
+}  // namespace quendix
