@@ -10,6 +10,7 @@
 #include <QSessionManager>
 #include <algorithm>
 
+#include "ProgramEngine.h"
 #include "ProgramSettingsActivity.h"
 #include "Services/Recording/RecordingManager.h"
 #include "account/AuthAccountServices.h"
@@ -32,6 +33,7 @@
 #include "shell/MainMenu.h"
 #include "shell/ShellWiring.h"
 #include "shell/widgets/SingleInstance.h"
+#include "upload/RecordingAPIService.h"
 #include "upload/jobs/UploadCardController.h"
 
 namespace quendix::app {
@@ -156,6 +158,12 @@ void Program::buildFoundation() {
     settings.shell = shellServices_;
     APIEnvironment::setShared(std::make_shared<APIEnvironment>(std::move(settings)));
   }
+  // The service and the upload cards before anything that reads them; the
+  // cards reach the program's windows once those are made.
+  RecordingAPIService::installShared(std::make_shared<RecordingAPIService>(
+      APIEnvironment::shared(), recordingServiceNeighbours()));
+  UploadCardController::installShared(UploadCardController::make(
+      std::make_shared<const UploadJobEnvironment>(uploadJobEnvironment(cardShell_))));
   announcer_.emplace([](const std::string& text) { Logger::info("Announcement: " + text); });
   presenter_.emplace();
   alert_.emplace(*presenter_);
@@ -262,7 +270,8 @@ void Program::buildSettings() {
       commands_.showLauncher, [this] { resumeStoredUploadsAndShowCards(); },
       [this](const std::filesystem::path& file, std::function<void(bool)> done) {
         showFile(file, [done](const std::filesystem::path&) { done(false); });
-      }});
+      },
+      cardShell_});
   note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
 
   settingsServices_.emplace(settingsServices());

@@ -154,6 +154,8 @@ class Program {
   std::vector<RecordCheck> records_;
   const Commands commands_ = commands();
   std::shared_ptr<ShellServices> shellServices_;
+  // The program's windows as the upload cards reach them.
+  const UploadCardShell cardShell_ = std::make_shared<UploadCardShell::element_type>();
 
   // Foundation: voice, alerts, questions, theme and toasts.
   std::optional<design::RecordingAnnouncer> announcer_;

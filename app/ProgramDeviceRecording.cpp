@@ -64,7 +64,7 @@ struct ProgramDeviceRecording::Parts {
   RecordingAPIManager api;
   std::shared_ptr<DeviceRecordingServices> services = std::make_shared<DeviceRecordingServices>();
 
-  Parts() {
+  explicit Parts(RecordingAPIManager::Neighbours neighbours) : api(std::move(neighbours)) {
     auto& s = *services;
     s.state = &state;
     s.center = &RecordingSessionCenter::shared();
@@ -144,7 +144,8 @@ struct ProgramDeviceRecording::Parts {
   }
 };
 
-ProgramDeviceRecording::ProgramDeviceRecording() : parts_(std::make_shared<Parts>()) {}
+ProgramDeviceRecording::ProgramDeviceRecording(RecordingAPIManager::Neighbours api)
+    : parts_(std::make_shared<Parts>(std::move(api))) {}
 
 ProgramDeviceRecording::~ProgramDeviceRecording() = default;
 

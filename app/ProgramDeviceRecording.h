@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Services/Recording/RecordingAPIManager.h"
 #include "capture/camera/DeviceModel.h"
 #include "foundation/Subscription.h"
 
@@ -29,7 +30,8 @@ class ProgramDeviceRecording {
   };
   enum class Reason { launcher, recording };
 
-  ProgramDeviceRecording();
+  // `api`: what the service calls of a device start reach.
+  explicit ProgramDeviceRecording(RecordingAPIManager::Neighbours api);
   ~ProgramDeviceRecording();
   ProgramDeviceRecording(const ProgramDeviceRecording&) = delete;
   ProgramDeviceRecording& operator=(const ProgramDeviceRecording&) = delete;

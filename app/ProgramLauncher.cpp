@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "ProgramDeviceRecording.h"
+#include "ProgramEngine.h"
 #include "ProgramRecording.h"
 #include "ProgramRecordingHUD.h"
 #include "Services/Recording/RecordingManager.h"
@@ -444,7 +445,8 @@ class ProgramServices final : public LauncherServices {
   std::shared_ptr<ProgramCameraPreview> cameraPreview_ =
       std::make_shared<ProgramCameraPreview>(hud_);
   ProgramDevices devices_;
-  ProgramDeviceRecording phones_;
+  ProgramDeviceRecording phones_{
+      recordingAPINeighbours([&hud = hud_] { hud.clearTargetSelection(); })};
 
   static ProgramDeviceRecording::Reason phoneReason(DiscoveryReason reason) {
     return reason == DiscoveryReason::launcher ? ProgramDeviceRecording::Reason::launcher

@@ -10,7 +10,6 @@
 #include "account/SignInFlow.h"
 #include "account/WorkspaceTargetStore.h"
 #include "account/ui/SignInWindow.h"
-#include "account/ui/WorkspaceAlerts.h"
 #include "account/ui/widgets/SignInView.h"
 #include "api/APIEnvironment.h"
 #include "capture/camera/DeviceModel.h"
@@ -99,8 +98,6 @@ ProgramOnboarding::ProgramOnboarding(Program program)
       setupToasts_(program_.announcer),
       permissionObserving_(program_.permissions),
       signIn_(qtSignInWindowController(&program_.toasts, &program_.announcer)) {
-  installWorkspaceNoticePresenter();
-
   const std::string webBase = APIEnvironment::shared()->webBase();
   auto environment = setup::qtSetupEnvironment(setup::SetupProgram{
       program_.defaults, program_.model, SignInFlow::shared(), program_.permissions,
@@ -150,7 +147,7 @@ ProgramOnboarding::ProgramOnboarding(Program program)
   };
   cardPortsMissing_ = cardShell.missing();
   reportMissingPorts("UploadJobEnvironment::ProgramShell", cardPortsMissing_);
-  UploadJobEnvironment::installProgramShell(std::move(cardShell));
+  *program_.cards = std::move(cardShell);
 }
 
 ProgramOnboarding::~ProgramOnboarding() {
@@ -160,7 +157,7 @@ ProgramOnboarding::~ProgramOnboarding() {
     UrlOpener::system()->open(url, std::move(done));
   };
   SignInFlow::shared().setShell(std::move(bare));
-  UploadJobEnvironment::installProgramShell({});
+  program_.cards->reset();
   attachedCards.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramEngine.h"
 #include "design/ToastCenter.h"
 #include "setup/SettingsPermissions.h"
 #include "setup/SetupWindowController.h"
@@ -60,6 +61,9 @@ class ProgramOnboarding {
     // Shows a recording's file in the desktop's file manager; `done` says
     // false when the desktop showed nothing.
     std::function<void(const std::filesystem::path&, std::function<void(bool)> done)> showFile;
+    // Where the upload cards reach the program's windows: filled with this
+    // object's and emptied as it goes.
+    UploadCardShell cards;
   };
 
   explicit ProgramOnboarding(Program program);

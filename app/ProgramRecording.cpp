@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "ProgramEngine.h"
 #include "ProgramLauncher.h"
 #include "ProgramRecordingHUD.h"
 #include "RecordingAssembly.h"
 #include "Services/Recording/RecordingAPIManager.h"
 #include "Services/Recording/RecordingErrorHandler.h"
+#include "Services/Recording/RecordingFailureReport.h"
 #include "Services/Recording/RecordingManager.h"
 #include "Services/Recording/RecordingResourceManager.h"
 #include "capture/audio/HeadphoneOutputProbe.h"
@@ -134,16 +136,8 @@ std::vector<std::string> installProgramRecording(RecordingManager::Neighbours ne
                                                  std::shared_ptr<SoundServer> sound) {
   static NeverDestroyed<Program> program(hud, std::move(capture), std::move(sound));
   neighbours.tracks = &program->assembly->tracks();
-  RecordingManager::installNeighbours(neighbours);
   launcher.connectRecordings(*program->assembly);
 
-  RecordingResourceManager::setAIInferenceCanceller([] { program->assembly->cancelAIInference(); });
-  RecordingResourceManager::setLiveControlsRemover([&hud] {
-    hud.removeScrims();
-    hud.clearTargetSelection();
-    if (auto bar = hud::RecordingBarController::shared()) bar->tearDown();
-  });
-  RecordingAPIManager::setTargetSelectionClearer([&hud] { hud.clearTargetSelection(); });
   // A start that never went live, however it ended, leaves none of what it
   // showed around its target (the error, on the card or the launcher, stays).
   static NeverDestroyed<Subscription> unrecordedEnds(
@@ -151,16 +145,37 @@ std::vector<std::string> installProgramRecording(RecordingManager::Neighbours ne
         hud.removeScrims();
         hud.clearTargetSelection();
       }));
-  RecordingErrorHandler::setPresenter(
-      {.clearTargetSelection = [&hud] { hud.clearTargetSelection(); },
-       .closeCountdown = [&hud] { hud.countdownCard().close(); },
-       .showWorkspaceForbidden =
-           [&launcher](const std::string& message) { launcher.showWorkspaceForbidden(message); },
-       .showStartError =
-           [&launcher](const std::string& description, const std::string& details) {
-             launcher.showStartError(description, details);
-           }});
-  return neighbours.missing();
+
+  auto missing = neighbours.missing();
+  // Without every neighbour there is no manager to make: the first use of
+  // it says so, and the builders test names what was left out.
+  if (!missing.empty()) return missing;
+  static NeverDestroyed<RecordingResourceManager> resources(
+      resourceNeighbours([] { program->assembly->cancelAIInference(); },
+                         [&hud] {
+                           hud.removeScrims();
+                           hud.clearTargetSelection();
+                           if (auto bar = hud::RecordingBarController::shared()) bar->tearDown();
+                         }));
+  static NeverDestroyed<RecordingManager> manager(RecordingManager::Environment{
+      RecordingState::shared(), RecordingSessionCenter::shared(),
+      RecordingAPIManager(recordingAPINeighbours([&hud] { hud.clearTargetSelection(); })),
+      RecordingErrorHandler(errorHandlerNeighbours(
+          *resources, {.clearTargetSelection = [&hud] { hud.clearTargetSelection(); },
+                       .closeCountdown = [&hud] { hud.countdownCard().close(); },
+                       .showWorkspaceForbidden =
+                           [&launcher](const std::string& message) {
+                             launcher.showWorkspaceForbidden(message);
+                           },
+                       .showStartError =
+                           [&launcher](const std::string& description, const std::string& details) {
+                             launcher.showStartError(description, details);
+                           }})),
+      *resources, RecordingFailureReport(failureReportNeighbours()),
+      RecordingPreferences::standard(), *neighbours.tracks, *neighbours.services,
+      *neighbours.countdown, *neighbours.controls, *neighbours.start});
+  RecordingManager::installShared(*manager);
+  return missing;
 }
 
 bool ProgramStartServices::allowsRecording() {

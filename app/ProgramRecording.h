@@ -26,9 +26,9 @@ class ProgramRecordingHUD;
 // Builds the program's recordings over its shared instances (the
 // recording assembly: the screen capture and the sound server the program
 // was given, FFmpeg writers, the V4L2 camera, the event tracker, live
-// uploads, the sleep protections) and installs it with `neighbours` into
-// the recording
-// manager, with the on-screen side: the countdown card's close at go-live,
+// uploads, the sleep protections) and makes and installs the program's
+// recording manager over it and `neighbours`, with the on-screen side: the
+// countdown card's close at go-live,
 // the bar, the scrims and the camera bubble of `hud`, the error presenter
 // (on the countdown card or the launcher), the forced clean-up's cancellers
 // and the pickers' clearing. Once, at start-up, before the manager's first

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Program.h"
+#include "ProgramEngine.h"
 #include "account/AuthService.h"
 #include "account/RecordingConsentStore.h"
 #include "account/UserAPIService.h"
@@ -33,7 +34,9 @@ AppShell::Surfaces Program::shellSurfaces() {
   surfaces.showLauncher = commands_.showLauncher;
   surfaces.resumeStoredUploads = [this] { resumeStoredUploadsAndShowCards(); };
   surfaces.resumeStoredUploadsAfterSignIn = [] {
-    offMain([] { PendingUploadCoordinator::resumeStoredUploadsOnMainActor(); });
+    offMain([] {
+      PendingUploadCoordinator::resumeStoredUploadsOnMainActor(pendingUploadEnvironment());
+    });
   };
   surfaces.shortcutDefaultsMigratedThisLaunch = [] { return shortcutDefaultsMigratedThisLaunch(); };
   surfaces.livePhase = [] { return RecordingSessionCenter::shared().currentPhase(); };

@@ -8,10 +8,13 @@
 #include <charconv>
 #include <memory>
 #include <regex>
+#include <stdexcept>
 
 #include "account/ServiceCall.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/IdGuard.h"
+#include "foundation/LockedValue.h"
+#include "foundation/NeverDestroyed.h"
 #include "foundation/Task.h"
 #include "logging/Logger.h"
 #include "upload/PresignedUrlCheck.h"
@@ -79,10 +82,25 @@ RecordingAPIService::RecordingAPIService(std::shared_ptr<APIEnvironment> environ
                                          Neighbours neighbours)
     : BaseAPIService(std::move(environment)), neighbours_(std::move(neighbours)) {}
 
+namespace {
+
+LockedValue<std::shared_ptr<RecordingAPIService>>& installedService() {
+  static NeverDestroyed<LockedValue<std::shared_ptr<RecordingAPIService>>> service;
+  return *service;
+}
+
+}  // namespace
+
+void RecordingAPIService::installShared(std::shared_ptr<RecordingAPIService> service) {
+  if (!service) throw std::invalid_argument("the recording service installed is null");
+  installedService().set(std::move(service));
+}
+
 std::shared_ptr<RecordingAPIService> RecordingAPIService::sharedHandle() {
-  static const std::shared_ptr<RecordingAPIService> instance =
-      std::make_shared<RecordingAPIService>();
-  return instance;
+  auto service = installedService().get();
+  if (!service)
+    throw std::logic_error("the recording service is used before the program installed it");
+  return service;
 }
 
 RecordingAPIService& RecordingAPIService::shared() {

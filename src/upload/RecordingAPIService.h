@@ -83,24 +83,14 @@ class RecordingAPIService : public BaseAPIService, public MultipartUploadEndpoin
     // kept from the recording's start (called on every successful
     // completion, also with no message).
     std::function<void(std::optional<std::string> message)> showWorkspaceNotice;
-
-    // The program's: the build's version and number, the user defaults,
-    // the shared workspace target store, and the presenter that the
-    // workspace alerts install with `setWorkspaceNoticePresenter` (until
-    // they do, a notice is not shown).
-    static Neighbours program();
   };
 
-  // The workspace alerts' way of showing a completion's notice; used by
-  // `Neighbours::program()`. Thread-safe; call at start-up.
-  static void setWorkspaceNoticePresenter(
-      std::function<void(std::optional<std::string> message)> presenter);
+  RecordingAPIService(std::shared_ptr<APIEnvironment> environment, Neighbours neighbours);
 
-  explicit RecordingAPIService(
-      std::shared_ptr<APIEnvironment> environment = APIEnvironment::shared(),
-      Neighbours neighbours = Neighbours::program());
-
-  // The one instance of the program.
+  // The one instance of the program, which installs it once at start-up
+  // (any thread) before anything calls the service; a use before that is
+  // a wiring fault and throws std::logic_error.
+  static void installShared(std::shared_ptr<RecordingAPIService> service);
   static RecordingAPIService& shared();
   static std::shared_ptr<RecordingAPIService> sharedHandle();
 

@@ -1,11 +1,9 @@
 #include "Services/Recording/RecordingAPIManager.h"
 
 #include <exception>
-#include <mutex>
 #include <utility>
 
-#include "account/UserAPIService.h"
-#include "account/WorkspaceTargetStore.h"
+#include "account/UserEndpoints.h"
 #include "api/APIError.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Task.h"
@@ -19,12 +17,6 @@
 namespace quendix {
 
 namespace {
-
-std::mutex clearerLock;
-std::function<void()>& clearerSlot() {
-  static std::function<void()> clearer;
-  return clearer;
-}
 
 // Runs `call`, turning a service error into the recording error around it.
 template <typename F>
@@ -64,31 +56,6 @@ std::string filedTeamOf(const RecordingAPIService::StartRecordingData& data,
 }
 
 }  // namespace
-
-RecordingAPIManager::Neighbours RecordingAPIManager::Neighbours::program() {
-  Neighbours n;
-  n.service = []() -> RecordingAPIService& { return RecordingAPIService::shared(); };
-  n.users = []() -> UserEndpoints& { return UserAPIService::shared(); };
-  n.state = []() -> RecordingState& { return RecordingState::shared(); };
-  n.setPendingStartNotice = [](std::optional<std::string> message) {
-    WorkspaceTargetStore::shared().setPendingStartNotice(std::move(message));
-  };
-  n.refreshWorkspaces = [] { WorkspaceTargetStore::shared().refresh(); };
-  n.clearTargetSelection = [] {
-    std::function<void()> clearer;
-    {
-      std::lock_guard lock(clearerLock);
-      clearer = clearerSlot();
-    }
-    if (clearer) clearer();
-  };
-  return n;
-}
-
-void RecordingAPIManager::setTargetSelectionClearer(std::function<void()> clearer) {
-  std::lock_guard lock(clearerLock);
-  clearerSlot() = std::move(clearer);
-}
 
 RecordingAPIManager::RecordingAPIManager(Neighbours neighbours)
     : neighbours_(std::move(neighbours)) {}

@@ -42,10 +42,6 @@ class RecordingAPIManager {
     // Clears the window highlight and closes the area selector; run on the
     // main thread when an opening fails on the service.
     std::function<void()> clearTargetSelection;
-
-    // The program's shared instances; the target selection has nothing to
-    // clear until the on-screen pickers install `setTargetSelectionClearer`.
-    static Neighbours program();
   };
 
   // Where the service filed a new recording.
@@ -56,11 +52,7 @@ class RecordingAPIManager {
     bool operator==(const StartedSession&) const = default;
   };
 
-  // The on-screen pickers' clean-up for `Neighbours::program()`; call at
-  // start-up.
-  static void setTargetSelectionClearer(std::function<void()> clearer);
-
-  explicit RecordingAPIManager(Neighbours neighbours = Neighbours::program());
+  explicit RecordingAPIManager(Neighbours neighbours);
 
   std::string fetchCurrentTeam();
   // Opens the recording and replaces the recording state's upload targets

@@ -1,7 +1,6 @@
 #include "Services/Recording/RecordingErrorHandler.h"
 
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -19,17 +18,6 @@
 namespace quendix {
 
 namespace {
-
-std::mutex presenterLock;
-RecordingErrorHandler::Presenter& presenterSlot() {
-  static RecordingErrorHandler::Presenter presenter;
-  return presenter;
-}
-
-RecordingErrorHandler::Presenter installedPresenter() {
-  std::lock_guard lock(presenterLock);
-  return presenterSlot();
-}
 
 // Never destroyed: queue threads may still read these while the process
 // exits.
@@ -86,31 +74,6 @@ std::string apiMessage(const RecordingManagerError& error) {
 }
 
 }  // namespace
-
-RecordingErrorHandler::Neighbours RecordingErrorHandler::Neighbours::program() {
-  Neighbours n;
-  n.state = []() -> RecordingState& { return RecordingState::shared(); };
-  n.sessions = []() -> RecordingSessionCenter& { return RecordingSessionCenter::shared(); };
-  n.resources = []() -> RecordingResourceManager& { return RecordingResourceManager::shared(); };
-  n.presenter.clearTargetSelection = [] {
-    if (auto run = installedPresenter().clearTargetSelection) run();
-  };
-  n.presenter.closeCountdown = [] {
-    if (auto run = installedPresenter().closeCountdown) run();
-  };
-  n.presenter.showWorkspaceForbidden = [](const std::string& message) {
-    if (auto run = installedPresenter().showWorkspaceForbidden) run(message);
-  };
-  n.presenter.showStartError = [](const std::string& description, const std::string& details) {
-    if (auto run = installedPresenter().showStartError) run(description, details);
-  };
-  return n;
-}
-
-void RecordingErrorHandler::setPresenter(Presenter presenter) {
-  std::lock_guard lock(presenterLock);
-  presenterSlot() = std::move(presenter);
-}
 
 RecordingErrorHandler::RecordingErrorHandler(Neighbours neighbours)
     : neighbours_(std::move(neighbours)) {}

@@ -34,15 +34,9 @@ class RecordingErrorHandler {
     std::function<RecordingSessionCenter&()> sessions;
     std::function<RecordingResourceManager&()> resources;
     Presenter presenter;
-
-    // The program's shared instances, with the presenter that the launcher
-    // installs with `setPresenter` (nothing is shown until it does).
-    static Neighbours program();
   };
 
-  static void setPresenter(Presenter presenter);
-
-  explicit RecordingErrorHandler(Neighbours neighbours = Neighbours::program());
+  explicit RecordingErrorHandler(Neighbours neighbours);
 
   // Any thread; the presentation runs on the main thread (at once when
   // already there). `file` is the caller's source path, of which only the

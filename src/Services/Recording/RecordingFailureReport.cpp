@@ -6,23 +6,10 @@
 #include "foundation/Error.h"
 #include "logging/LogRedaction.h"
 #include "logging/Logger.h"
-#include "upload/RecordingAPIService.h"
 
 namespace quendix {
 
 constexpr Logger::Component kRecordingManagerLog{"RECORDING_MANAGER"};
-
-RecordingFailureReport::Neighbours RecordingFailureReport::Neighbours::program() {
-  Neighbours n;
-  n.logExcerpt = [](WallTime since, std::size_t maxLines) {
-    return Logger::shared().recentLogExcerpt(since, maxLines);
-  };
-  n.send = [](const std::string& teamId, const std::string& recordingId, const std::string& message,
-              const std::string& phase, const std::optional<std::string>& logData) {
-    RecordingAPIService::shared().reportFailure(teamId, recordingId, message, phase, logData);
-  };
-  return n;
-}
 
 RecordingFailureReport::RecordingFailureReport(Neighbours neighbours)
     : neighbours_(std::move(neighbours)) {}

@@ -22,16 +22,13 @@ class RecordingFailureReport {
                        const std::string& message, const std::string& phase,
                        const std::optional<std::string>& logData)>
         send;
-
-    // The program's log and recording service.
-    static Neighbours program();
   };
 
   static constexpr std::size_t kMaxLogLines = 100;
   // How far back the excerpt reaches when the recording has no start date.
   static constexpr std::chrono::seconds kFallbackSpan{300};
 
-  explicit RecordingFailureReport(Neighbours neighbours = Neighbours::program());
+  explicit RecordingFailureReport(Neighbours neighbours);
 
   // Returns at once; the log is read and the report sent on a task of its
   // own, whose outcome nobody looks at (returned for tests). Without a team

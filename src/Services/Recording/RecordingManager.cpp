@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -139,52 +140,20 @@ struct RecordingManager::Background {
 
 namespace {
 
-std::mutex neighboursLock;
-RecordingManager::Neighbours& installedNeighbours() {
-  static RecordingManager::Neighbours neighbours;
-  return neighbours;
-}
-
-// The program installs every neighbour before the manager's first use; a
-// missing one is a wiring fault, not something to run without.
-template <typename T>
-T& installed(T* neighbour, const char* name) {
-  if (neighbour == nullptr) {
-    throw std::logic_error(std::string("The recording manager's ") + name +
-                           " were not installed before its first use");
-  }
-  return *neighbour;
-}
+std::atomic<RecordingManager*> installedManager{nullptr};
 
 }  // namespace
 
-RecordingManager::Environment RecordingManager::Environment::program() {
-  Neighbours n;
-  {
-    std::lock_guard lock(neighboursLock);
-    n = installedNeighbours();
-  }
-  return Environment{RecordingState::shared(),
-                     RecordingSessionCenter::shared(),
-                     RecordingAPIManager(),
-                     RecordingErrorHandler(),
-                     RecordingResourceManager::shared(),
-                     RecordingFailureReport(),
-                     RecordingPreferences::standard(),
-                     installed(n.tracks, "tracks"),
-                     installed(n.services, "services"),
-                     installed(n.countdown, "countdown card"),
-                     installed(n.controls, "controls"),
-                     installed(n.start, "start services")};
-}
-
-void RecordingManager::installNeighbours(Neighbours neighbours) {
-  std::lock_guard lock(neighboursLock);
-  installedNeighbours() = neighbours;
+void RecordingManager::installShared(RecordingManager& manager) {
+  RecordingManager* none = nullptr;
+  if (!installedManager.compare_exchange_strong(none, &manager))
+    throw std::logic_error("the recording manager is installed twice");
 }
 
 RecordingManager& RecordingManager::shared() {
-  static NeverDestroyed<RecordingManager> manager(Environment::program());
+  RecordingManager* manager = installedManager.load();
+  if (manager == nullptr)
+    throw std::logic_error("the recording manager is used before the program installed it");
   return *manager;
 }
 

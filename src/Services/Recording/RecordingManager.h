@@ -74,14 +74,10 @@ class RecordingManager {
     CountdownCard& countdown;
     RecordingControls& controls;
     StartServices& start;
-
-    // The program's shared instances; the neighbours that the later
-    // subsystems provide are the ones given to `installNeighbours`; until
-    // then the program's stores and upload cards serve, the on-screen
-    // neighbours show nothing, and a start fails for want of a recorder.
-    static Environment program();
   };
 
+  // The members of the environment that the program's later subsystems
+  // provide, gathered before the program makes its manager.
   struct Neighbours {
     RecordingTracks* tracks = nullptr;
     RecordingServices* services = nullptr;
@@ -113,11 +109,11 @@ class RecordingManager {
   // The least free space a recording starts with.
   static constexpr std::int64_t kMinimumFreeBytes = 1'000'000'000;
 
-  // Made on first use, never released. Install the neighbours first.
+  // The program's manager, installed once at start-up (it must live until
+  // the process ends); a use before the install is a wiring fault and
+  // throws std::logic_error.
+  static void installShared(RecordingManager& manager);
   static RecordingManager& shared();
-  // At start-up, before the first use of `shared`; the objects must live
-  // until the process ends.
-  static void installNeighbours(Neighbours neighbours);
 
   explicit RecordingManager(Environment environment);
 

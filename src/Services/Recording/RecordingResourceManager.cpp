@@ -1,35 +1,19 @@
 #include "Services/Recording/RecordingResourceManager.h"
 
-#include <mutex>
 #include <utility>
 
 #include "Services/Recording/ScreenRecordingOperation.h"
-#include "capture/audio/MicrophoneRecorder.h"
 #include "capture/camera/CameraRecorder.h"
 #include "capture/screen/ScreenCaptureRecorder.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
-#include "recording_files/TempFileManager.h"
 #include "recording_session/RecordingState.h"
-#include "recording_session/SystemProtectionManager.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 
 namespace quendix {
 
 namespace {
-
-std::mutex aiCancellerLock;
-std::function<void()>& aiCancellerSlot() {
-  static std::function<void()> canceller;
-  return canceller;
-}
-
-std::mutex removerLock;
-std::function<void()>& removerSlot() {
-  static std::function<void()> remover;
-  return remover;
-}
 
 // Never destroyed: queue threads may still read these while the process
 // exits.
@@ -37,53 +21,6 @@ const NeverDestroyed<std::string> kRecordingIdKey(RecordingState::kRecordingIdKe
 const NeverDestroyed<std::string> kIsRecordingKey(RecordingState::kIsRecordingKey);
 
 }  // namespace
-
-RecordingResourceManager::Neighbours RecordingResourceManager::Neighbours::program() {
-  Neighbours n;
-  n.state = []() -> RecordingState& { return RecordingState::shared(); };
-  n.disableProtections = [] { SystemProtectionManager::shared().disableRecordingProtections(); };
-  n.forceDisableProtections = [] { SystemProtectionManager::shared().forceDisableProtections(); };
-  n.cleanupTempFiles = [](const std::string& id) {
-    TempFileManager::shared().cleanupTempFiles(id);
-  };
-  n.cancelAudioRecorder = [](AudioRecorder& recorder) {
-    if (auto* microphone = dynamic_cast<MicrophoneRecorder*>(&recorder)) microphone->cancel();
-  };
-  n.cancelAIInferenceRecorder = [] {
-    std::function<void()> canceller;
-    {
-      std::lock_guard lock(aiCancellerLock);
-      canceller = aiCancellerSlot();
-    }
-    if (canceller) canceller();
-  };
-  n.cancelCameraRecorder = [](CameraRecorder& recorder) { recorder.cancelRecording(); };
-  n.clearLiveRecordingUIFlag = [] { ScreenRecordingOperation::clearLiveRecordingUIFlag(); };
-  n.removeLiveRecordingControls = [] {
-    std::function<void()> remover;
-    {
-      std::lock_guard lock(removerLock);
-      remover = removerSlot();
-    }
-    if (remover) remover();
-  };
-  return n;
-}
-
-RecordingResourceManager& RecordingResourceManager::shared() {
-  static RecordingResourceManager instance;
-  return instance;
-}
-
-void RecordingResourceManager::setAIInferenceCanceller(std::function<void()> canceller) {
-  std::lock_guard lock(aiCancellerLock);
-  aiCancellerSlot() = std::move(canceller);
-}
-
-void RecordingResourceManager::setLiveControlsRemover(std::function<void()> remover) {
-  std::lock_guard lock(removerLock);
-  removerSlot() = std::move(remover);
-}
 
 RecordingResourceManager::RecordingResourceManager(Neighbours neighbours)
     : neighbours_(std::move(neighbours)) {}

@@ -38,20 +38,11 @@ class RecordingResourceManager {
     // Removes the area scrims, the window highlight, an active area
     // selection and the recording bar. Main thread.
     std::function<void()> removeLiveRecordingControls;
-
-    // The program's shared instances. The AI-inference recorder has nothing
-    // to cancel, and the live controls nothing to remove, until their owners
-    // install `setAIInferenceCanceller` and `setLiveControlsRemover`.
-    static Neighbours program();
   };
 
   static constexpr const char* kCleanupQueueLabel = "com.quendix.recording.cleanup";
 
-  static RecordingResourceManager& shared();
-  static void setAIInferenceCanceller(std::function<void()> canceller);
-  static void setLiveControlsRemover(std::function<void()> remover);
-
-  explicit RecordingResourceManager(Neighbours neighbours = Neighbours::program());
+  explicit RecordingResourceManager(Neighbours neighbours);
 
   // `cleanupTempFiles` false after a normal completion, true from the
   // forced clean-up. Runs on the caller's thread.

@@ -5,7 +5,6 @@
 #include "account/WorkspaceTargetStore.h"
 #include "account/ui/linux/DBusUserNotifications.h"
 #include "logging/Logger.h"
-#include "upload/RecordingAPIService.h"
 
 namespace quendix {
 
@@ -50,13 +49,6 @@ void showWorkspaceNotice(WorkspaceTargetStore& store, const std::optional<std::s
 UserNotifications& systemUserNotifications() {
   static DBusUserNotifications notifications;
   return notifications;
-}
-
-void installWorkspaceNoticePresenter() {
-  RecordingAPIService::setWorkspaceNoticePresenter([](std::optional<std::string> message) {
-    showWorkspaceNotice(WorkspaceTargetStore::shared(), message, systemUserNotifications(),
-                        [] { return randomUUIDString(); });
-  });
 }
 
 }  // namespace quendix

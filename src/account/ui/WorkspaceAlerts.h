@@ -47,8 +47,4 @@ void showWorkspaceNotice(WorkspaceTargetStore& store, const std::optional<std::s
 // the session bus).
 UserNotifications& systemUserNotifications();
 
-// Hands the completion's notices to `showWorkspaceNotice` with the
-// program's store and notification service.
-void installWorkspaceNoticePresenter();
-
 }  // namespace quendix

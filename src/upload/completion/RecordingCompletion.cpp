@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
-#include "foundation/NeverDestroyed.h"
 #include "foundation/Task.h"
 #include "logging/Logger.h"
 #include "upload/RecordingAPIService.h"
@@ -39,23 +39,17 @@ std::optional<std::string> alreadyCompleted(const RecordingUploadContext& contex
 
 }  // namespace
 
-RecordingCompletion::Environment RecordingCompletion::Environment::program() {
-  return over(nullptr);
-}
-
 RecordingCompletion::Environment RecordingCompletion::Environment::over(
     std::shared_ptr<RecordingAPIService> api) {
-  auto service = [api]() -> RecordingAPIService& {
-    return api ? *api : RecordingAPIService::shared();
-  };
+  if (!api) throw std::invalid_argument("the completion needs a recording service");
   Environment environment;
-  environment.putFile = [service](const std::filesystem::path& file, const UploadUrlInfo& target,
-                                  const std::string& contentType) {
-    service().putFile(file, target, contentType);
+  environment.putFile = [api](const std::filesystem::path& file, const UploadUrlInfo& target,
+                              const std::string& contentType) {
+    api->putFile(file, target, contentType);
   };
-  environment.complete = [service](const std::string& teamId, const std::string& recordingId,
-                                   const CompleteRecordingInput& input) {
-    return service().complete(teamId, recordingId, input);
+  environment.complete = [api](const std::string& teamId, const std::string& recordingId,
+                               const CompleteRecordingInput& input) {
+    return api->complete(teamId, recordingId, input);
   };
   environment.finalizeLiveSession = [](LiveMultipartUploadSession& session,
                                        std::function<void(double)> onProgress,
@@ -73,13 +67,6 @@ RecordingCompletion::Environment RecordingCompletion::Environment::over(
   environment.tempFiles = &TempFileManager::shared();
   return environment;
 }
-
-RecordingCompletion& RecordingCompletion::shared() {
-  static NeverDestroyed<RecordingCompletion> completion;
-  return *completion;
-}
-
-RecordingCompletion::RecordingCompletion() : RecordingCompletion(Environment::program()) {}
 
 RecordingCompletion::RecordingCompletion(Environment environment)
     : environment_(std::move(environment)) {}

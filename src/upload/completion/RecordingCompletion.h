@@ -35,7 +35,8 @@ class RecordingAPIService;
 // uploads at the same time, completes the recording and returns the editor
 // address. Progress and upload speed go to the caller's handlers.
 //
-//   auto editUrl = RecordingCompletion::shared().handleRecordingCompletion(
+//   RecordingCompletion completion(RecordingCompletion::Environment::over(api));
+//   auto editUrl = completion.handleRecordingCompletion(
 //       context, video, spoken, microphone,
 //       [](double fraction, const std::string& text) { ... },
 //       [](const std::string& speed) { ... });
@@ -76,7 +77,7 @@ class RecordingCompletion : public EventJsonFileWriter {
     std::filesystem::path file;
   };
 
-  // The collaborators of a run; `program()` gives the real ones, tests
+  // The collaborators of a run; `over()` gives the real ones, tests
   // replace them.
   struct Environment {
     // PUT of a whole file to a presigned address; throws on failure.
@@ -104,9 +105,8 @@ class RecordingCompletion : public EventJsonFileWriter {
     EventNormalizationService::Environment normalization;
     SegmentRawEventsService::IndexingFlag isEventIndexingEnabled;
 
-    static Environment program();
-    // The program's environment with the calls to the service going to
-    // `api` (a service of a test's own; null means the program's).
+    // The real uploads and file handling with the calls to the service
+    // going to `api` (not null).
     static Environment over(std::shared_ptr<RecordingAPIService> api);
   };
 
@@ -152,8 +152,6 @@ class RecordingCompletion : public EventJsonFileWriter {
   // fractions come in bursts that would show absurd speeds.
   static constexpr double kMinimumSpeedIntervalSeconds = 0.5;
 
-  static RecordingCompletion& shared();
-  RecordingCompletion();
   explicit RecordingCompletion(Environment environment);
 
   // --- The run --------------------------------------------------------------

@@ -19,7 +19,7 @@
 namespace quendix {
 
 // Everything the upload jobs and their controller use of the rest of the
-// program; `program()` gives the real collaborators, tests replace them.
+// program; the program fills it with its collaborators, tests with fakes.
 // Functions marked "blocking" are called from a job's task, never on the
 // main thread; all others on the main thread.
 struct UploadJobEnvironment {
@@ -106,13 +106,9 @@ struct UploadJobEnvironment {
   // The short date and time of a recording ("16 Dec, 10:07").
   std::function<std::string(std::chrono::system_clock::time_point)> shortDate;
 
-  static UploadJobEnvironment program();
-
-  // The program's windows, desktop and shell state behind `program()`'s
-  // entries of the same names, installed on the main thread before the first
-  // card. Every entry is required: `missing()` names those left unset. Until
-  // one is installed (and after the program uninstalls it at exit) they do
-  // nothing and a card names no device.
+  // The program's windows, desktop and shell state behind the program's
+  // entries of the same names. Every entry is required: `missing()` names
+  // those left unset.
   struct ProgramShell {
     std::function<void(const std::string& text, bool highPriority)> announce;
     std::function<void(const std::string& text)> copyToPasteboard;
@@ -130,7 +126,6 @@ struct UploadJobEnvironment {
 
     std::vector<std::string> missing() const;
   };
-  static void installProgramShell(ProgramShell shell);
 };
 
 // Preparing, counting down, recording, paused or finishing: the cards stay

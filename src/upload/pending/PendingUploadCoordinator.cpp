@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -13,20 +12,10 @@
 #include "foundation/Files.h"
 #include "logging/Logger.h"
 #include "recording_session/RecordingManagerError.h"
-#include "upload/RecordingAPIService.h"
 
 namespace quendix {
 
 namespace {
-
-std::mutex& resumerMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::function<void()>& installedResumer() {
-  static std::function<void()> resume;
-  return resume;
-}
 
 std::optional<std::filesystem::path> keptFile(const std::filesystem::path& directory,
                                               const std::optional<std::string>& name) {
@@ -58,27 +47,6 @@ std::optional<json::Json::object_t> storedExtraParameters(
 }
 
 }  // namespace
-
-PendingUploadCoordinator::Environment PendingUploadCoordinator::Environment::program() {
-  Environment environment;
-  environment.refreshUploadTargets = [](const std::string& teamId, const std::string& recordingId) {
-    return RecordingAPIService::shared().refreshUploadTargets(teamId, recordingId);
-  };
-  environment.resumeStoredUploads = [] {
-    std::function<void()> resume;
-    {
-      std::lock_guard lock(resumerMutex());
-      resume = installedResumer();
-    }
-    if (resume) resume();
-  };
-  return environment;
-}
-
-void PendingUploadCoordinator::setStoredUploadsResumer(std::function<void()> resume) {
-  std::lock_guard lock(resumerMutex());
-  installedResumer() = std::move(resume);
-}
 
 std::shared_ptr<RecordingUploadContext> PendingUploadCoordinator::makeContext(
     const PendingUploadEntry& entry,

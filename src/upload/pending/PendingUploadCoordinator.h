@@ -25,7 +25,8 @@ namespace quendix {
 // manifest is the caller's business (PendingUploadStore::setLastError).
 class PendingUploadCoordinator {
  public:
-  // What the coordinator calls; the defaults are the program's.
+  // What the coordinator calls: the program's service and upload cards, or
+  // a test's.
   struct Environment {
     // Fresh targets for a recording; throws the service's error. Blocking.
     std::function<RefreshUploadTargetsData(const std::string& teamId,
@@ -34,15 +35,7 @@ class PendingUploadCoordinator {
     // The upload card controller's resumeStoredUploads(); called on the main
     // thread. Nothing set: there are no cards to resume into.
     std::function<void()> resumeStoredUploads;
-
-    // RecordingAPIService::shared() and the controller installed with
-    // `setStoredUploadsResumer`.
-    static Environment program();
   };
-
-  // The application wires the shared upload card controller in at start-up
-  // (main thread): `setStoredUploadsResumer([] { controller.resumeStoredUploads(); })`.
-  static void setStoredUploadsResumer(std::function<void()> resume);
 
   // A new context for the kept recording: the manifest's fields, the raw
   // events read back (an empty list when the file is missing or invalid),
@@ -57,14 +50,12 @@ class PendingUploadCoordinator {
   static std::shared_ptr<RecordingUploadContext> makeContext(
       const PendingUploadEntry& entry,
       const std::optional<json::Json::object_t>& extraCompleteParameters,
-      std::shared_ptr<RecordingSession> session,
-      const Environment& environment = Environment::program());
+      std::shared_ptr<RecordingSession> session, const Environment& environment);
 
   // Calls the upload card controller's resumeStoredUploads() on the main
   // thread and returns once it has returned. Called from a task of the
   // shell (on the main thread itself it runs inline).
-  static void resumeStoredUploadsOnMainActor(
-      const Environment& environment = Environment::program());
+  static void resumeStoredUploadsOnMainActor(const Environment& environment);
 };
 
 }  // namespace quendix

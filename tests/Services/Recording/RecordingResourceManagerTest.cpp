@@ -13,6 +13,7 @@
 #include "recording_session/AudioRecorder.h"
 #include "recording_session/RecordingState.h"
 #include "support/LogCapture.h"
+#include "upload/UploadTestSupport.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/records/MultipartUploadHandle.h"
 
@@ -53,7 +54,8 @@ class RecordingResourceManagerTest : public ::testing::Test {
     state.currentTeamId = "team-a";
     state.audioRecorder = std::make_shared<FixedAudioRecorder>();
     live = LiveMultipartUploadSession::make(MultipartUploadKind::mainVideo, "team-a", "rec-1", "u",
-                                            "k", "/nonexistent.mp4");
+                                            "k", "/nonexistent.mp4",
+                                            std::make_shared<test::FakeMultipartEndpoints>());
     state.mainVideoLiveUploadSession = live;
     state.mainVideoUpload =
         std::make_shared<const MultipartUploadHandle>(MultipartUploadHandle{"u", "k", "video/mp4"});

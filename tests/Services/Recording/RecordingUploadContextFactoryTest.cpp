@@ -10,6 +10,7 @@
 #include "recording_session/AudioRecorder.h"
 #include "recording_session/RecordingSession.h"
 #include "recording_session/RecordingState.h"
+#include "upload/UploadTestSupport.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 
 namespace quendix {
@@ -31,7 +32,8 @@ MultipartUploadHandle handle(const std::string& id) {
 }
 
 std::shared_ptr<LiveMultipartUploadSession> liveSession(MultipartUploadKind kind) {
-  return LiveMultipartUploadSession::make(kind, "team-a", "rec-1", "u", "k", "/nonexistent.mp4");
+  return LiveMultipartUploadSession::make(kind, "team-a", "rec-1", "u", "k", "/nonexistent.mp4",
+                                          std::make_shared<test::FakeMultipartEndpoints>());
 }
 
 class RecordingUploadContextFactoryTest : public ::testing::Test {

@@ -522,7 +522,12 @@ TEST_F(ScreenRecordingOperationTest, ACompletionKeepsWhatCanBeUsedAndSaysWhatWas
       [this](const ScreenCaptureRecorder::Target& t) {
         return ScreenCaptureRecorder::make(recorderEnvironment(), t);
       },
-      aiRecorder, microphone, nullptr);
+      aiRecorder, microphone,
+      [](MultipartUploadKind kind, const std::string& team, const std::string& id,
+         const std::string& upload, const std::string& key, const std::filesystem::path& file) {
+        return LiveMultipartUploadSession::make(kind, team, id, upload, key, file,
+                                                std::make_shared<NoEndpoints>());
+      });
   operation = std::make_unique<ScreenRecordingOperation>(env);
   state.mainVideoUpload.reset();
   start();

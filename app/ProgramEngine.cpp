@@ -1,0 +1,282 @@
+#include "ProgramEngine.h"
+
+#include <ctime>
+#include <utility>
+
+#include "Services/Recording/ScreenRecordingOperation.h"
+#include "account/AuthService.h"
+#include "account/NetworkStatus.h"
+#include "account/UserAPIService.h"
+#include "account/WorkspaceTargetStore.h"
+#include "account/ui/WorkspaceAlerts.h"
+#include "account/ui/linux/DBusUserNotifications.h"
+#include "api/APIEnvironment.h"
+#include "capture/audio/MicrophoneRecorder.h"
+#include "capture/camera/CameraRecorder.h"
+#include "foundation/AppBuildInfo.h"
+#include "foundation/Error.h"
+#include "foundation/Text.h"
+#include "foundation/UserDefaults.h"
+#include "logging/Logger.h"
+#include "platform/files/MediaFileDuration.h"
+#include "platform/system_info/UrlOpener.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingSessionCenter.h"
+#include "recording_session/RecordingState.h"
+#include "recording_session/SystemProtectionManager.h"
+#include "upload/completion/RecordingCompletion.h"
+#include "upload/jobs/UploadCardController.h"
+
+namespace quendix::app {
+
+namespace {
+
+// A capture source setting is on unless absent, empty or "off" in any case.
+bool sourceEnabled(const char* key) {
+  const auto value = UserDefaults::standard().stringForKey(key);
+  if (!value || value->empty()) return false;
+  return !equalsIgnoringAsciiCase(*value, "off");
+}
+
+// "16 Dec, 10:07" in local time, for a card once the program's windows are
+// gone.
+std::string shortLocalDate(std::chrono::system_clock::time_point date) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[64];
+  if (std::strftime(text, sizeof text, "%-d %b, %H:%M", &local) == 0) return "Recording";
+  return text;
+}
+
+}  // namespace
+
+RecordingAPIService::Neighbours recordingServiceNeighbours() {
+  RecordingAPIService::Neighbours n;
+  n.appShortVersion = []() -> std::optional<std::string> { return AppBuildInfo::version(); };
+  n.currentBuildNumber = [] { return AppBuildInfo::buildNumber().value_or(""); };
+  n.isMicrophoneEnabled = [] { return sourceEnabled("SelectedMicrophoneSource"); };
+  n.isCameraEnabled = [] { return sourceEnabled("SelectedCameraSource"); };
+  n.systemAudioEnabled = [] { return UserDefaults::standard().boolForKey("systemAudioEnabled"); };
+  n.handOffProjectId = []() -> std::optional<std::string> {
+    const auto handOff = WorkspaceTargetStore::shared().currentHandOff();
+    return handOff ? handOff->projectId : std::nullopt;
+  };
+  n.showWorkspaceNotice = [](std::optional<std::string> message) {
+    showWorkspaceNotice(WorkspaceTargetStore::shared(), message, systemUserNotifications(),
+                        [] { return randomUUIDString(); });
+  };
+  return n;
+}
+
+PendingUploadCoordinator::Environment pendingUploadEnvironment() {
+  PendingUploadCoordinator::Environment environment;
+  environment.refreshUploadTargets = [](const std::string& teamId, const std::string& recordingId) {
+    return RecordingAPIService::shared().refreshUploadTargets(teamId, recordingId);
+  };
+  environment.resumeStoredUploads = [] { UploadCardController::shared()->resumeStoredUploads(); };
+  return environment;
+}
+
+UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell) {
+  using Path = UploadJobEnvironment::Path;
+  using OptionalPath = UploadJobEnvironment::OptionalPath;
+  // The program's windows while they are there.
+  auto windows = [shell]() -> const UploadJobEnvironment::ProgramShell* {
+    return *shell ? &**shell : nullptr;
+  };
+  const auto completion = std::make_shared<RecordingCompletion>(
+      RecordingCompletion::Environment::over(RecordingAPIService::sharedHandle()));
+  UploadJobEnvironment env;
+  env.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
+  env.currentUserId = [] { return AuthService::shared().userId(); };
+  env.isOnline = [] { return NetworkStatus::shared().isOnline().value(); };
+  env.webBase = [] { return APIEnvironment::shared()->webBase(); };
+  env.destinationText = [] {
+    return UploadCardController::destinationText(WorkspaceTargetStore::shared().target.value());
+  };
+
+  env.allEntries = [] { return PendingUploadStore::shared().allEntries(); };
+  env.hasEntry = [](const std::string& id) { return PendingUploadStore::shared().hasEntry(id); };
+  env.preserve = [](const RecordingUploadContext& context, const Path& video,
+                    const OptionalPath& spoken, const OptionalPath& microphone) {
+    return PendingUploadStore::shared().preserve(context, video, spoken, microphone, std::nullopt);
+  };
+  env.removeLocalCopy = [](const std::string& id) { PendingUploadStore::shared().remove(id); };
+  env.setLastError = [](const std::string& error, const std::string& id) {
+    PendingUploadStore::shared().setLastError(error, id);
+  };
+  env.setAwaitingDecisionReason = [](const std::optional<std::string>& reason,
+                                     const std::string& id) {
+    PendingUploadStore::shared().setAwaitingDecisionReason(reason, id);
+  };
+  // Only the main thread writes the state, so reading and then writing it
+  // is as good as one locked step.
+  env.updateActiveUploadState = [](const auto& change) {
+    auto& store = PendingUploadStore::shared();
+    store.setActiveUploadState(change(store.activeUploadState()));
+  };
+
+  env.refreshUploadTargets = [](const std::string& teamId, const std::string& recordingId) {
+    return RecordingAPIService::shared().refreshUploadTargets(teamId, recordingId);
+  };
+  env.makeContext = [](const PendingUploadEntry& entry,
+                       const std::optional<json::Json::object_t>& extra,
+                       std::shared_ptr<RecordingSession> session) {
+    return PendingUploadCoordinator::makeContext(entry, extra, std::move(session),
+                                                 pendingUploadEnvironment());
+  };
+  env.complete = [completion](RecordingUploadContext& context, const Path& video,
+                              const OptionalPath& spoken, const OptionalPath& microphone,
+                              RecordingCompletion::ProgressHandler progress,
+                              RecordingCompletion::SpeedHandler speed) {
+    return completion->handleRecordingCompletion(context, video, spoken, microphone,
+                                                 std::move(progress), std::move(speed));
+  };
+  env.reportFailure = [](const std::exception_ptr& error, const std::string& phase,
+                         const std::string& teamId, const std::string& recordingId,
+                         std::chrono::system_clock::time_point) {
+    if (teamId.empty() || recordingId.empty()) {
+      Logger::warning("Failure report of phase " + phase + " skipped: no team or recording id");
+      return;
+    }
+    RecordingAPIService::shared().reportFailure(teamId, recordingId, localizedDescription(error),
+                                                phase);
+  };
+  env.cancelRecording = [](const std::string& teamId, const std::string& recordingId) {
+    RecordingAPIService::shared().cancel(teamId, recordingId);
+  };
+  env.abortUploads = [](const std::shared_ptr<RecordingUploadContext>& context) {
+    for (auto& [track, live] : context->takeAllLiveSessions()) {
+      if (live) live->cancelPolling();
+    }
+    const auto targets = context->targets();
+    auto abort = [&](MultipartUploadKind kind, const std::optional<MultipartUploadHandle>& handle) {
+      if (!handle) return;
+      RecordingAPIService::shared().abortMultipart(kind, context->teamId(), context->recordingId(),
+                                                   handle->upload_id, handle->s3_key);
+    };
+    abort(MultipartUploadKind::mainVideo, targets.mainVideo);
+    abort(MultipartUploadKind::aiInferenceVideo, targets.aiInferenceVideo);
+    abort(MultipartUploadKind::cameraVideo, targets.cameraVideo);
+  };
+  env.cleanupTempFiles = [](const std::string& id) {
+    TempFileManager::shared().cleanupTempFiles(id);
+  };
+
+  env.beginUploadActivity = [] { SystemProtectionManager::shared().beginUploadActivity(); };
+  env.endUploadActivity = [] { SystemProtectionManager::shared().endUploadActivity(); };
+  env.announce = [windows](const std::string& text, bool highPriority) {
+    if (const auto* w = windows(); w && w->announce) w->announce(text, highPriority);
+  };
+  env.openURL = [](const std::string& url, std::function<void(bool)> done) {
+    UrlOpener::system()->open(url, std::move(done));
+  };
+  env.copyToPasteboard = [windows](const std::string& text) {
+    if (const auto* w = windows(); w && w->copyToPasteboard) w->copyToPasteboard(text);
+  };
+  env.showFile = [windows](const Path& file, std::function<void(bool)> done) {
+    if (const auto* w = windows(); w && w->showFile) w->showFile(file, std::move(done));
+  };
+  env.setAppUploadProgress = [windows](std::optional<double> progress) {
+    if (const auto* w = windows(); w && w->setAppUploadProgress) w->setAppUploadProgress(progress);
+  };
+  env.addRecentRecording = [windows](const std::string& id, const std::string& title,
+                                     std::optional<int> durationSeconds, const std::string& url) {
+    if (const auto* w = windows(); w && w->addRecentRecording)
+      w->addRecentRecording(id, title, durationSeconds, url);
+  };
+  env.openRecordingWhenUploaded = [] {
+    // On unless the user turned it off.
+    const auto value = UserDefaults::standard().object("openRecordingWhenUploaded");
+    const auto on = value ? value->asBool() : std::nullopt;
+    return on.value_or(true);
+  };
+  env.isRecordingLive = [] {
+    return isLiveRecordingPhase(RecordingSessionCenter::shared().live.value().phase);
+  };
+  env.isSetupWindowVisible = [windows] {
+    const auto* w = windows();
+    return w && w->isSetupWindowVisible && w->isSetupWindowVisible();
+  };
+  env.showSetupWindow = [windows] {
+    if (const auto* w = windows(); w && w->showSetupWindow) w->showSetupWindow();
+  };
+  env.showSignInWindow = [windows] {
+    if (const auto* w = windows(); w && w->showSignInWindow) w->showSignInWindow();
+  };
+  env.videoDurationSeconds = [](const Path& video) {
+    try {
+      return MediaFileDuration::system()->durationSeconds(video);
+    } catch (...) {
+      return 0.0;
+    }
+  };
+  env.deviceKind = [windows](const std::string& id) {
+    const auto* w = windows();
+    return w && w->deviceKind ? w->deviceKind(id) : std::nullopt;
+  };
+  env.appVersion = [] { return AppBuildInfo::version(); };
+  env.buildNumber = [] { return AppBuildInfo::buildNumber().value_or("1"); };
+  env.shortDate = [windows](std::chrono::system_clock::time_point date) {
+    const auto* w = windows();
+    return w && w->shortDate ? w->shortDate(date) : shortLocalDate(date);
+  };
+  return env;
+}
+
+RecordingFailureReport::Neighbours failureReportNeighbours() {
+  RecordingFailureReport::Neighbours n;
+  n.logExcerpt = [](RecordingFailureReport::WallTime since, std::size_t maxLines) {
+    return Logger::shared().recentLogExcerpt(since, maxLines);
+  };
+  n.send = [](const std::string& teamId, const std::string& recordingId, const std::string& message,
+              const std::string& phase, const std::optional<std::string>& logData) {
+    RecordingAPIService::shared().reportFailure(teamId, recordingId, message, phase, logData);
+  };
+  return n;
+}
+
+RecordingAPIManager::Neighbours recordingAPINeighbours(std::function<void()> clearTargetSelection) {
+  RecordingAPIManager::Neighbours n;
+  n.service = []() -> RecordingAPIService& { return RecordingAPIService::shared(); };
+  n.users = []() -> UserEndpoints& { return UserAPIService::shared(); };
+  n.state = []() -> RecordingState& { return RecordingState::shared(); };
+  n.setPendingStartNotice = [](std::optional<std::string> message) {
+    WorkspaceTargetStore::shared().setPendingStartNotice(std::move(message));
+  };
+  n.refreshWorkspaces = [] { WorkspaceTargetStore::shared().refresh(); };
+  n.clearTargetSelection = std::move(clearTargetSelection);
+  return n;
+}
+
+RecordingResourceManager::Neighbours resourceNeighbours(
+    std::function<void()> cancelAIInference, std::function<void()> removeLiveRecordingControls) {
+  RecordingResourceManager::Neighbours n;
+  n.state = []() -> RecordingState& { return RecordingState::shared(); };
+  n.disableProtections = [] { SystemProtectionManager::shared().disableRecordingProtections(); };
+  n.forceDisableProtections = [] { SystemProtectionManager::shared().forceDisableProtections(); };
+  n.cleanupTempFiles = [](const std::string& id) {
+    TempFileManager::shared().cleanupTempFiles(id);
+  };
+  n.cancelAudioRecorder = [](AudioRecorder& recorder) {
+    if (auto* microphone = dynamic_cast<MicrophoneRecorder*>(&recorder)) microphone->cancel();
+  };
+  n.cancelAIInferenceRecorder = std::move(cancelAIInference);
+  n.cancelCameraRecorder = [](CameraRecorder& recorder) { recorder.cancelRecording(); };
+  n.clearLiveRecordingUIFlag = [] { ScreenRecordingOperation::clearLiveRecordingUIFlag(); };
+  n.removeLiveRecordingControls = std::move(removeLiveRecordingControls);
+  return n;
+}
+
+RecordingErrorHandler::Neighbours errorHandlerNeighbours(
+    RecordingResourceManager& resources, RecordingErrorHandler::Presenter presenter) {
+  RecordingErrorHandler::Neighbours n;
+  n.state = []() -> RecordingState& { return RecordingState::shared(); };
+  n.sessions = []() -> RecordingSessionCenter& { return RecordingSessionCenter::shared(); };
+  n.resources = [&resources]() -> RecordingResourceManager& { return resources; };
+  n.presenter = std::move(presenter);
+  return n;
+}
+
+}  // namespace quendix::app

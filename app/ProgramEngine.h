@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Services/Recording/RecordingAPIManager.h"
+#include "Services/Recording/RecordingErrorHandler.h"
+#include "Services/Recording/RecordingFailureReport.h"
+#include "Services/Recording/RecordingResourceManager.h"
+#include "upload/RecordingAPIService.h"
+#include "upload/jobs/UploadJobEnvironment.h"
+#include "upload/pending/PendingUploadCoordinator.h"
+
+namespace quendix::app {
+
+// What each engine service reaches of the program: the one place that
+// names the program's shared stores, service and windows for them. The
+// program makes each service once at start-up over these.
+
+// The build's version and number, the user's capture settings, the
+// workspace target store, and the completion's workspace notice shown as a
+// desktop notification.
+RecordingAPIService::Neighbours recordingServiceNeighbours();
+
+// Fresh targets from the program's service; kept recordings resume into the
+// program's upload cards.
+PendingUploadCoordinator::Environment pendingUploadEnvironment();
+
+// The program's windows for the upload cards: empty until the program's
+// windows are made, and emptied again before they go at exit; while empty
+// the cards show and announce nothing and name no device.
+using UploadCardShell = std::shared_ptr<std::optional<UploadJobEnvironment::ProgramShell>>;
+
+// The account, the stores, the service, one completion over it and the
+// desktop, and `shell` for the program's windows. Made after the recording
+// service is installed.
+UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell);
+
+// The program's log and recording service.
+RecordingFailureReport::Neighbours failureReportNeighbours();
+
+// The program's service, user and workspace stores and recording state;
+// `clearTargetSelection` runs on the main thread when an opening fails.
+RecordingAPIManager::Neighbours recordingAPINeighbours(std::function<void()> clearTargetSelection);
+
+// The program's recording state, protections and temporary files, with the
+// AI-inference video's canceller and the remover of the live controls.
+RecordingResourceManager::Neighbours resourceNeighbours(
+    std::function<void()> cancelAIInference, std::function<void()> removeLiveRecordingControls);
+
+// The program's recording state and sessions over `resources`, showing
+// errors with `presenter`.
+RecordingErrorHandler::Neighbours errorHandlerNeighbours(
+    RecordingResourceManager& resources, RecordingErrorHandler::Presenter presenter);
+
+}  // namespace quendix::app
