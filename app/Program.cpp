@@ -128,18 +128,20 @@ Program::Program(QApplication& application, Platform platform)
   buildShell();
   buildStatusMenu();
   buildLaunchSteps();
+  connectPhases();
 }
 
 Program::~Program() {
   shellServices_->detach();
 }
 
-// Called while the members are made: the commands reach them only when run.
+// Made before the phases: the commands reach what they run through the
+// connected phases.
 Program::Commands Program::commands() {
-  return {.showLauncher = [this] { launcher_->show(); },
-          .requestQuit = [this] { quit_->requestQuit(); },
-          .signIn = [this] { shell_->signIn(false); },
-          .switchAccount = [this] { shell_->signIn(true); }};
+  return {.showLauncher = [this] { later_.launcher().show(); },
+          .requestQuit = [this] { later_.quit().requestQuit(); },
+          .signIn = [this] { later_.shell().signIn(false); },
+          .switchAccount = [this] { later_.shell().signIn(true); }};
 }
 
 void Program::note(std::string record, std::vector<std::string> missing) {
@@ -207,7 +209,7 @@ void Program::buildRecording() {
                          hud_->connectOverlays(overlays);
                          overlays.permissions = recordingPermissionGate(
                              platform_.capture, platform_.sound, [this] { launcher_->hide(); },
-                             [this] { onboarding_->setup().show(std::nullopt); });
+                             [this] { later_.onboarding().setup().show(std::nullopt); });
                        }});
   note("RecordingManager::Neighbours",
        installProgramRecording({.services = programRecordingServices(),
@@ -265,7 +267,7 @@ void Program::buildSettings() {
   onboarding_.emplace(ProgramOnboarding::Program{
       platform_.defaults, *model_, *setupPermissions_, *shortcuts_, *toasts_, *announcer_,
       [this](const std::string& url) { confirm_->openURL(url); },
-      [this] { settingsWindow_->show(settings::SettingsSection::account); },
+      [this] { later_.settingsWindow().show(settings::SettingsSection::account); },
       [this](std::function<void()> onClose) { playTour(std::move(onClose)); },
       commands_.showLauncher, [this] { resumeStoredUploadsAndShowCards(); },
       [this](const std::filesystem::path& file, std::function<void(bool)> done) {
@@ -297,7 +299,6 @@ void Program::buildShell() {
   auto surfaces = shellSurfaces();
   note("AppShell::Surfaces", surfaces.missing());
   shell_.emplace(*model_, platform_.defaults, *quit_, std::move(surfaces));
-  onboarding_->attachShell(*shell_);
 }
 
 void Program::buildStatusMenu() {
@@ -314,6 +315,18 @@ void Program::buildLaunchSteps() {
   auto steps = launchSteps();
   note("AppDelegate::Steps", steps.missing());
   delegate_.emplace(platform_.defaults, std::move(steps));
+}
+
+void Program::connectPhases() {
+  later_.launcher_ = &*launcher_;
+  later_.shortcuts_ = &*shortcuts_;
+  later_.quit_ = &*quit_;
+  later_.onboarding_ = &*onboarding_;
+  later_.settingsWindow_ = &*settingsWindow_;
+  later_.shell_ = &*shell_;
+  later_.statusItem_ = &*statusItem_;
+  later_.connected_ = true;
+  onboarding_->attachShell(*shell_);
 }
 
 void Program::connectProcess(SingleInstance& instance) {
@@ -354,8 +367,9 @@ int Program::run(SingleInstance& instance, const std::vector<std::string>& urls)
 }
 
 std::vector<ShortcutBinding> Program::bindings() const {
-  // The HUD and the bar are made before the hot keys and may ask first.
-  return shortcuts_ ? shortcuts_->bindings() : std::vector<ShortcutBinding>{};
+  // The HUD and the bar are made before the hot keys and ask as they are
+  // made: no keys until the phases are connected.
+  return later_.connected() ? later_.shortcuts().bindings() : std::vector<ShortcutBinding>{};
 }
 
 void Program::resumeStoredUploadsAndShowCards() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,9 +65,9 @@ void offMain(std::function<void()> body);
 
 // Everything the program makes over the engine's shared objects, its
 // members in the order they depend on each other. The constructor builds
-// them in phases, each after the ones it reaches; `run` connects the
-// process to them and launches. Lambdas reach members made in a later
-// phase only when called, which is after construction.
+// them in phases, each after the ones it reaches, and then hands what later
+// phases made to the earlier ones that need it in one step
+// (`connectPhases`); `run` connects the process to them and launches.
 class Program {
  public:
   // What the program takes from the machine: the real ones in the
@@ -103,6 +104,43 @@ class Program {
  private:
   class ShellServices;
 
+  // What earlier phases (and the commands, made before any) reach of the
+  // objects later phases make. `connectPhases` hands them over, all at
+  // once, as the constructor's last step; reaching one before that is a
+  // wiring fault and throws std::logic_error.
+  class Later {
+   public:
+    bool connected() const { return connected_; }
+    ProgramLauncher& launcher() const { return reach(launcher_, "launcher"); }
+    ShortcutManager& shortcuts() const { return reach(shortcuts_, "hot keys"); }
+    QuitDecision& quit() const { return reach(quit_, "quit decision"); }
+    ProgramOnboarding& onboarding() const { return reach(onboarding_, "setup"); }
+    settings::SettingsWindowController& settingsWindow() const {
+      return reach(settingsWindow_, "settings window");
+    }
+    AppShell& shell() const { return reach(shell_, "shell"); }
+    StatusItem& statusItem() const { return reach(statusItem_, "status item"); }
+
+   private:
+    friend class Program;
+    template <typename T>
+    T& reach(T* object, const char* name) const {
+      if (!connected_)
+        throw std::logic_error(std::string("the program's ") + name +
+                               " is reached before the phases are connected");
+      return *object;
+    }
+
+    bool connected_ = false;
+    ProgramLauncher* launcher_ = nullptr;
+    ShortcutManager* shortcuts_ = nullptr;
+    QuitDecision* quit_ = nullptr;
+    ProgramOnboarding* onboarding_ = nullptr;
+    settings::SettingsWindowController* settingsWindow_ = nullptr;
+    AppShell* shell_ = nullptr;
+    StatusItem* statusItem_ = nullptr;
+  };
+
   // The phases, in order.
   void buildFoundation();
   void buildRecordingSurfaces();
@@ -113,6 +151,7 @@ class Program {
   void buildShell();
   void buildStatusMenu();
   void buildLaunchSteps();
+  void connectPhases();
   void connectProcess(SingleInstance& instance);
 
   // The builders of the port records (each in a file of its own).
@@ -152,6 +191,7 @@ class Program {
   QApplication& application_;
   Platform platform_;
   std::vector<RecordCheck> records_;
+  Later later_;
   const Commands commands_ = commands();
   std::shared_ptr<ShellServices> shellServices_;
   // The program's windows as the upload cards reach them.

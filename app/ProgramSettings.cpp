@@ -43,8 +43,8 @@ settings::AccountPaneModel::Actions Program::accountActions() {
   accountActions.confirm = [this](const settings::AccountConfirmation& question,
                                   const std::function<void()>& action) {
     QWidget* window = nullptr;
-    if (settingsWindow_->window() != nullptr)
-      window = design::standardWindowWidget(*settingsWindow_->window());
+    if (auto& settings = later_.settingsWindow(); settings.window() != nullptr)
+      window = design::standardWindowWidget(*settings.window());
     const auto sheet = QtAlertPresenter::handle(window);
     confirm_->confirm(question.title, question.message, question.cancelTitle, question.actionTitle,
                       question.destructive, sheet, action);

@@ -62,7 +62,7 @@ QuitDecision::Ports Program::quitPorts() {
     SystemProtectionManager::shared().forceDisableProtections();
   };
   quitPorts.removeStatusItem = [this] {
-    if (statusItemInstalled_) statusItem_->remove();
+    if (statusItemInstalled_) later_.statusItem().remove();
   };
   quitPorts.startRelaunch = [](const std::string& program) { return startRelaunchHelper(program); };
   return quitPorts;
