@@ -269,7 +269,7 @@ void Program::buildSettings() {
       [this](const std::string& url) { confirm_->openURL(url); },
       [this] { later_.settingsWindow().show(settings::SettingsSection::account); },
       [this](std::function<void()> onClose) { playTour(std::move(onClose)); },
-      commands_.showLauncher, [this] { resumeStoredUploadsAndShowCards(); },
+      commands_.showLauncher, commands_.signIn, [this] { resumeStoredUploadsAndShowCards(); },
       [this](const std::filesystem::path& file, std::function<void(bool)> done) {
         showFile(file, [done](const std::filesystem::path&) { done(false); });
       },

@@ -135,9 +135,7 @@ ProgramOnboarding::ProgramOnboarding(Program program)
   };
   cardShell.isSetupWindowVisible = [this] { return setup_->isVisible(); };
   cardShell.showSetupWindow = [this] { setup_->show(std::nullopt); };
-  cardShell.showSignInWindow = [this] {
-    if (shell_ != nullptr) shell_->signIn(false);
-  };
+  cardShell.showSignInWindow = program_.signIn;
   cardShell.showFile = program_.showFile;
   fillUploadCardShellState(cardShell, program_.model, RecentRecordingsStore::shared());
   cardShell.deviceKind = cardDeviceKind;

@@ -57,6 +57,8 @@ class ProgramOnboarding {
     // The tour with autoplay; `onClose` once its window closed.
     std::function<void(std::function<void()> onClose)> playTour;
     std::function<void()> showLauncher;
+    // The program's sign-in command.
+    std::function<void()> signIn;
     std::function<void()> resumeStoredUploads;
     // Shows a recording's file in the desktop's file manager; `done` says
     // false when the desktop showed nothing.
