@@ -464,6 +464,7 @@ struct ProgramLauncher::Parts {
   std::shared_ptr<LauncherController> controller;
   std::unique_ptr<LauncherEventFilter> filter;
   std::vector<Subscription> subscriptions;
+  std::vector<std::string> environmentMissing;
 };
 
 ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
@@ -488,6 +489,7 @@ ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
   environment.monitors = &parts_->monitors;
   environment.ownPID = ::getpid();
   environment.version = QUENDIX_PROGRAM_VERSION;
+  parts_->environmentMissing = environment.missing();
   parts_->controller = LauncherController::make(std::move(environment));
   parts_->panel.attach(parts_->controller->model());
   auto* monitors = &parts_->monitors;
@@ -601,8 +603,16 @@ void ProgramLauncher::connectRecordings(RecordingAssembly& recordings) {
   parts_->services->phones().connectMicrophone(recordings);
 }
 
+const std::vector<std::string>& ProgramLauncher::environmentMissing() const {
+  return parts_->environmentMissing;
+}
+
 std::vector<std::string> ProgramLauncher::deviceRecordingPortsMissing() const {
   return parts_->services->phones().portsMissing();
+}
+
+void ProgramLauncher::endDeviceDiscoveryForRecording() {
+  parts_->services->endDeviceDiscovery(LauncherServices::DiscoveryReason::recording);
 }
 
 void ProgramLauncher::loadDevices() {

@@ -77,8 +77,13 @@ class ProgramLauncher {
   // The recordings' shared tracks, for the device recordings started here;
   // once, when they are made.
   void connectRecordings(RecordingAssembly& recordings);
+  // The launcher controller's environment members left unset.
+  const std::vector<std::string>& environmentMissing() const;
   // What the device recordings started here were not given.
   std::vector<std::string> deviceRecordingPortsMissing() const;
+  // The bar's tear-down: a device recording no longer keeps the device
+  // discovery running.
+  void endDeviceDiscoveryForRecording();
 
   // Reads the microphones and cameras in the background, once at launch, so
   // the launcher opens with them.

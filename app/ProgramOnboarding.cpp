@@ -107,8 +107,8 @@ ProgramOnboarding::ProgramOnboarding(Program program)
       NetworkStatus::shared(), WorkspaceTargetStore::shared(), AuthService::shared(),
       RecordingConsentStore::shared(), program_.shortcuts, setupToasts_, webBase,
       // The agreement's pages are served with the service's web pages.
-      webBase, program_.openURL, program_.showAccountSettings, program_.playTour,
-      program_.showLauncher, program_.resumeStoredUploads,
+      webBase, program_.openURL.get(), program_.showAccountSettings.get(), program_.playTour.get(),
+      program_.showLauncher.get(), program_.resumeStoredUploads.get(),
       [this](const std::string& title, const std::string& message) {
         program_.toasts.present(title, message, design::ToastKind::neutral);
       },
@@ -141,7 +141,7 @@ ProgramOnboarding::ProgramOnboarding(Program program)
   cardShell.showSignInWindow = [this] {
     if (shell_ != nullptr) shell_->signIn(false);
   };
-  cardShell.showFile = program_.showFile;
+  cardShell.showFile = program_.showFile.get();
   fillUploadCardShellState(cardShell, program_.model, RecentRecordingsStore::shared());
   cardShell.deviceKind = cardDeviceKind;
   // The process's locale, as the status menu's dates.
@@ -199,6 +199,7 @@ void ProgramOnboarding::attachShell(AppShell& shell) {
     if (shell_ != nullptr) shell_->didSignIn(shellOrigin(origin));
   };
   hooks.clearRecentRecordings = [] { RecentRecordingsStore::shared().save({}); };
+  signInShellMissing_ = hooks.missing();
   SignInFlow::shared().setShell(std::move(hooks));
 }
 

@@ -151,16 +151,19 @@ std::vector<std::string> installProgramRecording(RecordingManager::Neighbours ne
         hud.removeScrims();
         hud.clearTargetSelection();
       }));
-  RecordingErrorHandler::setPresenter(
-      {.clearTargetSelection = [&hud] { hud.clearTargetSelection(); },
-       .closeCountdown = [&hud] { hud.countdownCard().close(); },
-       .showWorkspaceForbidden =
-           [&launcher](const std::string& message) { launcher.showWorkspaceForbidden(message); },
-       .showStartError =
-           [&launcher](const std::string& description, const std::string& details) {
-             launcher.showStartError(description, details);
-           }});
-  return neighbours.missing();
+  const RecordingErrorHandler::Presenter presenter{
+      .clearTargetSelection = [&hud] { hud.clearTargetSelection(); },
+      .closeCountdown = [&hud] { hud.countdownCard().close(); },
+      .showWorkspaceForbidden =
+          [&launcher](const std::string& message) { launcher.showWorkspaceForbidden(message); },
+      .showStartError =
+          [&launcher](const std::string& description, const std::string& details) {
+            launcher.showStartError(description, details);
+          }};
+  RecordingErrorHandler::setPresenter(presenter);
+  auto missing = neighbours.missing();
+  for (const auto& port : presenter.missing()) missing.push_back("errors.presenter." + port);
+  return missing;
 }
 
 bool ProgramStartServices::allowsRecording() {

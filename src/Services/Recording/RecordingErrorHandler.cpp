@@ -11,6 +11,7 @@
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "logging/PortCheck.h"
 #include "recording_session/RecordingManagerError.h"
 #include "recording_session/RecordingSession.h"
 #include "recording_session/RecordingSessionCenter.h"
@@ -105,6 +106,15 @@ RecordingErrorHandler::Neighbours RecordingErrorHandler::Neighbours::program() {
     if (auto run = installedPresenter().showStartError) run(description, details);
   };
   return n;
+}
+
+std::vector<std::string> RecordingErrorHandler::Presenter::missing() const {
+  return PortCheck()
+      .require(clearTargetSelection, "clearTargetSelection")
+      .require(closeCountdown, "closeCountdown")
+      .require(showWorkspaceForbidden, "showWorkspaceForbidden")
+      .require(showStartError, "showStartError")
+      .missing();
 }
 
 void RecordingErrorHandler::setPresenter(Presenter presenter) {
