@@ -130,7 +130,6 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
   ports.orderLauncherFront = [this](bool makeKey) {
     if (parts_->launcher) parts_->launcher->orderFront(makeKey);
   };
-  ports.defaults = &defaults;
   p.windowTargetPortsMissing = ports.missing();
   p.windowTarget = hud::WindowTargetController::make(std::move(ports));
 
