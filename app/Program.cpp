@@ -315,9 +315,7 @@ void Program::buildShell() {
 void Program::buildStatusMenu() {
   auto actions = statusMenuActions();
   note("StatusBarMenuController::Actions", actions.missing());
-  auto shell = launcherShell();
-  note("ProgramLauncher::Shell", shell.missing());
-  launcher_->connect(std::move(shell));
+  launcher_->connect(launcherShell());
   statusMenu_.emplace(*model_, statusMenuSources(), std::move(actions));
   statusItem_.emplace(*statusMenu_);
 }

@@ -83,9 +83,9 @@ ProgramLauncher::Shell Program::launcherShell() {
           .showSetupAtPendingAnchor = [this] { onboarding_->setup().showAtPendingAnchor(); },
           .playTour = [this] { playTour(); },
           .bindings = [this] { return bindings(); },
-          .hasAgreedToRecording = &model_->hasAgreedToRecording,
-          .setupPermissions = &*setupPermissions_,
-          .updateRequired = &updater_->isUpdateRequired,
+          .hasAgreedToRecording = model_->hasAgreedToRecording,
+          .setupPermissions = *setupPermissions_,
+          .updateRequired = updater_->isUpdateRequired,
           .allowsRecording = [this] { return updater_->allowsRecording(); }};
 }
 
