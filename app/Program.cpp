@@ -22,6 +22,7 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "logging/PortCheck.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
@@ -158,6 +159,11 @@ void Program::buildFoundation() {
     APIEnvironment::Settings settings;
     settings.account = AuthAccountServices::make();
     settings.shell = shellServices_;
+    // Both may be null for a tool; the program needs both.
+    note("APIEnvironment::Settings", PortCheck()
+                                         .require(settings.account, "account")
+                                         .require(settings.shell, "shell")
+                                         .missing());
     APIEnvironment::setShared(std::make_shared<APIEnvironment>(std::move(settings)));
   }
   // The service and the upload cards before anything that reads them; the
@@ -180,13 +186,18 @@ void Program::buildRecordingSurfaces() {
   // Before the first surface takes the keyboard: it goes back at go-live.
   design::x11::followForeignFocus();
   hud_.emplace(*theme_, *announcer_, platform_.capture, [this] { return bindings(); });
+  note("hud::WindowTargetController::Ports", hud_->windowTargetPortsMissing());
   launcher_.emplace(platform_.capture, platform_.sound, *hud_);
+  note("launcher::LauncherController::Environment", launcher_->environmentMissing());
 }
 
 void Program::buildUpdates() {
   updaterOptions_.requestQuit = commands_.requestQuit;
   auto ports = updaterPorts();
-  note("AppUpdaterPorts", ports.missing());
+  auto missing = ports.missing();
+  // Without it a ready update waits for the next quit.
+  if (!updaterOptions_.requestQuit) missing.emplace_back("options.requestQuit");
+  note("AppUpdaterPorts", missing);
   updater_.emplace(std::move(ports));
   updateWindow_ = std::make_unique<UpdateWindow>(*updater_, &platform_.defaults);
   // Made with the updater (it follows it from its creation), before the
@@ -203,7 +214,13 @@ void Program::buildRecording() {
                    .hideLauncher = [this] { launcher_->hide(); },
                    .completeRecording =
                        [] { offMain([] { RecordingManager::shared().completeRecording(); }); },
-                   .connectNeighbours = [this](auto& neighbours) { hud_->connectBar(neighbours); },
+                   .connectNeighbours =
+                       [this](auto& neighbours) {
+                         hud_->connectBar(neighbours);
+                         neighbours.endDeviceDiscoveryForRecording = [this] {
+                           launcher_->endDeviceDiscoveryForRecording();
+                         };
+                       },
                    .connectOverlays =
                        [this](auto& overlays) {
                          hud_->connectOverlays(overlays);
@@ -211,6 +228,8 @@ void Program::buildRecording() {
                              platform_.capture, platform_.sound, [this] { launcher_->hide(); },
                              [this] { later_.onboarding().setup().show(std::nullopt); });
                        }});
+  note("hud::RecordingBarController::Neighbours", bar_->neighboursMissing());
+  note("hud::HUDRecordingControls::Overlays", bar_->overlaysMissing());
   note("RecordingManager::Neighbours",
        installProgramRecording({.services = programRecordingServices(),
                                 .countdown = &hud_->countdownCard(),
@@ -240,6 +259,7 @@ void Program::buildRecording() {
 void Program::buildShellState() {
   auto stateServices = engineAppStateServices(&*shortcuts_);
   stateServices.updateRequired = &updater_->isUpdateRequired;
+  note("AppStateModel::Services", stateServices.missing());
   model_.emplace(std::move(stateServices), *announcer_);
   links_.emplace(engineUrlSchemeActions(*alert_, commands_.showLauncher));
   auto ports = quitPorts();
@@ -304,9 +324,7 @@ void Program::buildShell() {
 void Program::buildStatusMenu() {
   auto actions = statusMenuActions();
   note("StatusBarMenuController::Actions", actions.missing());
-  auto shell = launcherShell();
-  note("ProgramLauncher::Shell", shell.missing());
-  launcher_->connect(std::move(shell));
+  launcher_->connect(launcherShell());
   statusMenu_.emplace(*model_, statusMenuSources(), std::move(actions));
   statusItem_.emplace(*statusMenu_);
 }
@@ -327,6 +345,7 @@ void Program::connectPhases() {
   later_.statusItem_ = &*statusItem_;
   later_.connected_ = true;
   onboarding_->attachShell(*shell_);
+  note("SignInFlow::Shell", onboarding_->signInShellMissing());
 }
 
 void Program::connectProcess(SingleInstance& instance) {

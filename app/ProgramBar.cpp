@@ -106,6 +106,7 @@ ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
       }) {
   RecordingBarController::Neighbours neighbours;
   ports.connectNeighbours(neighbours);
+  neighboursMissing_ = neighbours.missing();
   controller_ = RecordingBarController::make(
       {defaults, announcer, screens_,
        titledBarWindows(hud::recordingBarWindows(
@@ -129,6 +130,7 @@ ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
     return static_cast<std::uint32_t>(qt->widget()->winId());
   };
   ports.connectOverlays(overlays);
+  overlaysMissing_ = overlays.missing();
   controls_ = std::make_unique<hud::HUDRecordingControls>(controller_, std::move(overlays));
   sessionEnds_ = hud::observeSessionEnds(RecordingSessionCenter::shared(), controller_);
   RecordingTimeLimitMonitor::shared().setEnvironment(std::make_shared<TimeLimitEnvironment>(

@@ -2,14 +2,15 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "foundation/Required.h"
 #include "foundation/Subscription.h"
 #include "recording_hud/HUDRecordingControls.h"
 #include "recording_hud/RecordingBarController.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "shell/ShortcutBinding.h"
-#include "foundation/Required.h"
 
 namespace quendix {
 class ScreenCaptureProvider;
@@ -52,12 +53,18 @@ class ProgramBar {
 
   const std::shared_ptr<hud::RecordingBarController>& controller() const { return controller_; }
   RecordingControls& controls() { return *controls_; }
+  // The bar's neighbours and the live controls' overlays the ports left
+  // unset.
+  const std::vector<std::string>& neighboursMissing() const { return neighboursMissing_; }
+  const std::vector<std::string>& overlaysMissing() const { return overlaysMissing_; }
 
  private:
   hud::QtBarScreens screens_;
   std::shared_ptr<hud::RecordingBarController> controller_;
   std::unique_ptr<hud::HUDRecordingControls> controls_;
   Subscription sessionEnds_;
+  std::vector<std::string> neighboursMissing_;
+  std::vector<std::string> overlaysMissing_;
 };
 
 }  // namespace quendix::app

@@ -35,7 +35,6 @@
 #include "launcher/widgets/LauncherPanel.h"
 #include "launcher/wiring/CaptureRecordingStarter.h"
 #include "logging/Logger.h"
-#include "logging/PortCheck.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/SoundServer.h"
 #include "platform/audio/linux/SystemMicrophoneAuthorization.h"
@@ -208,36 +207,36 @@ class ProgramServices final : public LauncherServices {
     PermissionsManager::shared().recheckAllPermissions();
   }
   // Set once by `ProgramLauncher::connect`, before the launcher first shows.
-  ProgramLauncher::Shell shell;
+  std::optional<ProgramLauncher::Shell> shell;
 
-  bool hasAgreedToRecording() override { return shell.hasAgreedToRecording->value(); }
+  bool hasAgreedToRecording() override { return shell->hasAgreedToRecording.value(); }
   std::map<std::string, SetupStatus> setupStatuses() override {
     std::map<std::string, SetupStatus> statuses;
-    for (const auto& [permission, status] : shell.setupPermissions->statuses.value())
+    for (const auto& [permission, status] : shell->setupPermissions.statuses.value())
       statuses[std::string(rawValue(permission))] = setupStatus(status);
     return statuses;
   }
-  void startObservingSetup() override { shell.setupPermissions->startObserving(); }
-  void stopObservingSetup() override { shell.setupPermissions->stopObserving(); }
+  void startObservingSetup() override { shell->setupPermissions.startObserving(); }
+  void stopObservingSetup() override { shell->setupPermissions.stopObserving(); }
   bool requestSetupPermission(const std::string& id) override {
     for (const auto permission : allSetupPermissions()) {
       if (rawValue(permission) != id) continue;
-      shell.setupPermissions->request(permission);
+      shell->setupPermissions.request(permission);
       return true;
     }
     return false;
   }
-  void showSetupOrSignIn() override { shell.showSetupOrSignIn(); }
-  void showSetupAtPendingAnchor() override { shell.showSetupAtPendingAnchor(); }
-  void openSettings() override { shell.openSettings(); }
-  void openHelp() override { shell.playTour(); }
+  void showSetupOrSignIn() override { shell->showSetupOrSignIn(); }
+  void showSetupAtPendingAnchor() override { shell->showSetupAtPendingAnchor(); }
+  void openSettings() override { shell->openSettings(); }
+  void openHelp() override { shell->playTour(); }
   std::optional<std::string> openLauncherShortcutText() override {
-    return boundKeyText(shell.bindings(), ShortcutAction::openLauncher);
+    return boundKeyText(shell->bindings(), ShortcutAction::openLauncher);
   }
   std::optional<bool> outputIsHeadphones() override { return quendix::app::outputIsHeadphones(); }
 
-  bool updateRequired() override { return shell.updateRequired->value(); }
-  bool allowsRecording() override { return shell.allowsRecording(); }
+  bool updateRequired() override { return shell->updateRequired.value(); }
+  bool allowsRecording() override { return shell->allowsRecording(); }
 
   std::optional<RecordingDevicesSnapshot> cachedDevices() override {
     if (!devices_.devices) return std::nullopt;
@@ -466,6 +465,7 @@ struct ProgramLauncher::Parts {
   std::shared_ptr<LauncherController> controller;
   std::unique_ptr<LauncherEventFilter> filter;
   std::vector<Subscription> subscriptions;
+  std::vector<std::string> environmentMissing;
 };
 
 ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
@@ -490,6 +490,7 @@ ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
   environment.monitors = &parts_->monitors;
   environment.ownPID = ::getpid();
   environment.version = QUENDIX_PROGRAM_VERSION;
+  parts_->environmentMissing = environment.missing();
   parts_->controller = LauncherController::make(std::move(environment));
   parts_->panel.attach(parts_->controller->model());
   auto* monitors = &parts_->monitors;
@@ -566,24 +567,9 @@ void ProgramLauncher::attach(StatusItem& item, StatusBarMenuController& menu) {
   });
 }
 
-std::vector<std::string> ProgramLauncher::Shell::missing() const {
-  return PortCheck()
-      .require(openSettings, "openSettings")
-      .require(showSetupOrSignIn, "showSetupOrSignIn")
-      .require(showSetupAtPendingAnchor, "showSetupAtPendingAnchor")
-      .require(playTour, "playTour")
-      .require(bindings, "bindings")
-      .require(hasAgreedToRecording, "hasAgreedToRecording")
-      .require(setupPermissions, "setupPermissions")
-      .require(updateRequired, "updateRequired")
-      .require(allowsRecording, "allowsRecording")
-      .missing();
-}
-
 void ProgramLauncher::connect(Shell shell) {
-  reportMissingPorts("ProgramLauncher::Shell", shell.missing());
   auto& services = *parts_->services;
-  services.shell = std::move(shell);
+  services.shell.emplace(std::move(shell));
   std::weak_ptr<LauncherController> weak = parts_->controller;
   // The agreement and the permission rows change the gate; the updater the
   // start.
@@ -591,9 +577,9 @@ void ProgramLauncher::connect(Shell shell) {
     if (const auto c = weak.lock()) c->setupStatusesChanged();
   };
   auto& subscriptions = parts_->subscriptions;
-  subscriptions.push_back(services.shell.hasAgreedToRecording->subscribeToChanges(gate));
-  subscriptions.push_back(services.shell.setupPermissions->statuses.subscribeToChanges(gate));
-  subscriptions.push_back(services.shell.updateRequired->subscribeToChanges([weak](const bool&) {
+  subscriptions.push_back(services.shell->hasAgreedToRecording.subscribeToChanges(gate));
+  subscriptions.push_back(services.shell->setupPermissions.statuses.subscribeToChanges(gate));
+  subscriptions.push_back(services.shell->updateRequired.subscribeToChanges([weak](const bool&) {
     if (const auto c = weak.lock()) c->updaterChanged();
   }));
   parts_->controller->updaterChanged();
@@ -603,8 +589,16 @@ void ProgramLauncher::connectRecordings(RecordingAssembly& recordings) {
   parts_->services->phones().connectMicrophone(recordings);
 }
 
+const std::vector<std::string>& ProgramLauncher::environmentMissing() const {
+  return parts_->environmentMissing;
+}
+
 std::vector<std::string> ProgramLauncher::deviceRecordingPortsMissing() const {
   return parts_->services->phones().portsMissing();
+}
+
+void ProgramLauncher::endDeviceDiscoveryForRecording() {
+  parts_->services->endDeviceDiscovery(LauncherServices::DiscoveryReason::recording);
 }
 
 void ProgramLauncher::loadDevices() {

@@ -8,6 +8,7 @@
 
 #include "foundation/Geometry.h"
 #include "foundation/Published.h"
+#include "foundation/Required.h"
 #include "shell/ShortcutBinding.h"
 
 namespace quendix {
@@ -48,28 +49,26 @@ class ProgramLauncher {
   void attach(StatusItem& item, StatusBarMenuController& menu);
 
   // What the launcher reaches of the program's shell, made after it. Every
-  // member is required: `missing()` names those left unset.
+  // member is required; the references outlive the launcher.
   struct Shell {
     // The launcher's Settings button: the program's settings window.
-    std::function<void()> openSettings;
+    Required<std::function<void()>> openSettings;
     // The sign-in prompt: the setup window, or the sign-in window once set up.
-    std::function<void()> showSetupOrSignIn;
+    Required<std::function<void()>> showSetupOrSignIn;
     // The setup window at its first unfinished step.
-    std::function<void()> showSetupAtPendingAnchor;
+    Required<std::function<void()>> showSetupAtPendingAnchor;
     // Help: this build has no help site, so it plays the tour.
-    std::function<void()> playTour;
+    Required<std::function<void()>> playTour;
     // The hot keys, for the footer's open-launcher hint.
-    std::function<std::vector<ShortcutBinding>()> bindings;
+    Required<std::function<std::vector<ShortcutBinding>()>> bindings;
     // The signed-in user's recording agreement, as the state model follows it.
-    Published<bool>* hasAgreedToRecording = nullptr;
+    Published<bool>& hasAgreedToRecording;
     // The setup steps' permission rows.
-    SetupPermissionsModel* setupPermissions = nullptr;
+    SetupPermissionsModel& setupPermissions;
     // The updater's gate: whether an update is required, and whether a
     // recording may start (false also shows the update).
-    Published<bool>* updateRequired = nullptr;
-    std::function<bool()> allowsRecording;
-
-    std::vector<std::string> missing() const;
+    Published<bool>& updateRequired;
+    Required<std::function<bool()>> allowsRecording;
   };
   // Once, after the shell exists and before the launcher first shows.
   void connect(Shell shell);
@@ -77,8 +76,13 @@ class ProgramLauncher {
   // The recordings' shared tracks, for the device recordings started here;
   // once, when they are made.
   void connectRecordings(RecordingAssembly& recordings);
+  // The launcher controller's environment members left unset.
+  const std::vector<std::string>& environmentMissing() const;
   // What the device recordings started here were not given.
   std::vector<std::string> deviceRecordingPortsMissing() const;
+  // The bar's tear-down: a device recording no longer keeps the device
+  // discovery running.
+  void endDeviceDiscoveryForRecording();
 
   // Reads the microphones and cameras in the background, once at launch, so
   // the launcher opens with them.

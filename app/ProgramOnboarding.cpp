@@ -104,8 +104,8 @@ ProgramOnboarding::ProgramOnboarding(Program program)
       NetworkStatus::shared(), WorkspaceTargetStore::shared(), AuthService::shared(),
       RecordingConsentStore::shared(), program_.shortcuts, setupToasts_, webBase,
       // The agreement's pages are served with the service's web pages.
-      webBase, program_.openURL, program_.showAccountSettings, program_.playTour,
-      program_.showLauncher, program_.resumeStoredUploads,
+      webBase, program_.openURL.get(), program_.showAccountSettings.get(), program_.playTour.get(),
+      program_.showLauncher.get(), program_.resumeStoredUploads.get(),
       [this](const std::string& title, const std::string& message) {
         program_.toasts.present(title, message, design::ToastKind::neutral);
       },
@@ -135,8 +135,8 @@ ProgramOnboarding::ProgramOnboarding(Program program)
   };
   cardShell.isSetupWindowVisible = [this] { return setup_->isVisible(); };
   cardShell.showSetupWindow = [this] { setup_->show(std::nullopt); };
-  cardShell.showSignInWindow = program_.signIn;
-  cardShell.showFile = program_.showFile;
+  cardShell.showSignInWindow = program_.signIn.get();
+  cardShell.showFile = program_.showFile.get();
   fillUploadCardShellState(cardShell, program_.model, RecentRecordingsStore::shared());
   cardShell.deviceKind = cardDeviceKind;
   // The process's locale, as the status menu's dates.
@@ -194,6 +194,7 @@ void ProgramOnboarding::attachShell(AppShell& shell) {
     if (shell_ != nullptr) shell_->didSignIn(shellOrigin(origin));
   };
   hooks.clearRecentRecordings = [] { RecentRecordingsStore::shared().save({}); };
+  signInShellMissing_ = hooks.missing();
   SignInFlow::shared().setShell(std::move(hooks));
 }
 

@@ -8,6 +8,7 @@
 
 #include "ProgramEngine.h"
 #include "design/ToastCenter.h"
+#include "foundation/Required.h"
 #include "setup/SettingsPermissions.h"
 #include "setup/SetupWindowController.h"
 #include "shell/AppShell.h"
@@ -52,17 +53,18 @@ class ProgramOnboarding {
     QtShellToasts& toasts;
     design::Announcer& announcer;
     // Through the program's opener (ShellConfirm::openURL).
-    std::function<void(const std::string&)> openURL;
-    std::function<void()> showAccountSettings;
+    Required<std::function<void(const std::string&)>> openURL;
+    Required<std::function<void()>> showAccountSettings;
     // The tour with autoplay; `onClose` once its window closed.
-    std::function<void(std::function<void()> onClose)> playTour;
-    std::function<void()> showLauncher;
+    Required<std::function<void(std::function<void()> onClose)>> playTour;
+    Required<std::function<void()>> showLauncher;
     // The program's sign-in command.
-    std::function<void()> signIn;
-    std::function<void()> resumeStoredUploads;
+    Required<std::function<void()>> signIn;
+    Required<std::function<void()>> resumeStoredUploads;
     // Shows a recording's file in the desktop's file manager; `done` says
     // false when the desktop showed nothing.
-    std::function<void(const std::filesystem::path&, std::function<void(bool)> done)> showFile;
+    Required<std::function<void(const std::filesystem::path&, std::function<void(bool)> done)>>
+        showFile;
     // Where the upload cards reach the program's windows: filled with this
     // object's and emptied as it goes.
     UploadCardShell cards;
@@ -93,6 +95,8 @@ class ProgramOnboarding {
 
   // The ports of the upload cards' program shell left unset.
   const std::vector<std::string>& cardPortsMissing() const { return cardPortsMissing_; }
+  // The sign-in flow's shell hooks left unset, once the shell is attached.
+  const std::vector<std::string>& signInShellMissing() const { return signInShellMissing_; }
 
  private:
   Program program_;
@@ -103,6 +107,7 @@ class ProgramOnboarding {
   std::unique_ptr<setup::SetupWindowController> setup_;
   std::shared_ptr<UploadCardPanels> cards_;
   std::vector<std::string> cardPortsMissing_;
+  std::vector<std::string> signInShellMissing_;
 };
 
 }  // namespace quendix::app

@@ -145,8 +145,17 @@ std::vector<std::string> installProgramRecording(RecordingManager::Neighbours ne
         hud.removeScrims();
         hud.clearTargetSelection();
       }));
-
+  const RecordingErrorHandler::Presenter presenter{
+      .clearTargetSelection = [&hud] { hud.clearTargetSelection(); },
+      .closeCountdown = [&hud] { hud.countdownCard().close(); },
+      .showWorkspaceForbidden =
+          [&launcher](const std::string& message) { launcher.showWorkspaceForbidden(message); },
+      .showStartError =
+          [&launcher](const std::string& description, const std::string& details) {
+            launcher.showStartError(description, details);
+          }};
   auto missing = neighbours.missing();
+  for (const auto& port : presenter.missing()) missing.push_back("errors.presenter." + port);
   // Without every neighbour there is no manager to make: the first use of
   // it says so, and the builders test names what was left out.
   if (!missing.empty()) return missing;
@@ -160,17 +169,7 @@ std::vector<std::string> installProgramRecording(RecordingManager::Neighbours ne
   static NeverDestroyed<RecordingManager> manager(RecordingManager::Environment{
       RecordingState::shared(), RecordingSessionCenter::shared(),
       RecordingAPIManager(recordingAPINeighbours([&hud] { hud.clearTargetSelection(); })),
-      RecordingErrorHandler(errorHandlerNeighbours(
-          *resources, {.clearTargetSelection = [&hud] { hud.clearTargetSelection(); },
-                       .closeCountdown = [&hud] { hud.countdownCard().close(); },
-                       .showWorkspaceForbidden =
-                           [&launcher](const std::string& message) {
-                             launcher.showWorkspaceForbidden(message);
-                           },
-                       .showStartError =
-                           [&launcher](const std::string& description, const std::string& details) {
-                             launcher.showStartError(description, details);
-                           }})),
+      RecordingErrorHandler(errorHandlerNeighbours(*resources, presenter)),
       *resources, RecordingFailureReport(failureReportNeighbours()),
       RecordingPreferences::standard(), *neighbours.tracks, *neighbours.services,
       *neighbours.countdown, *neighbours.controls, *neighbours.start});

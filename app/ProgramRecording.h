@@ -34,7 +34,8 @@ class ProgramRecordingHUD;
 // and the pickers' clearing. Once, at start-up, before the manager's first
 // use; main thread. `hud` and `launcher` live until the process ends;
 // `sound` is null without a sound server, and recordings then have neither
-// microphone nor system audio. Answers the neighbours left unset.
+// microphone nor system audio. Answers the neighbours and the error
+// presenter's ports left unset.
 std::vector<std::string> installProgramRecording(RecordingManager::Neighbours neighbours,
                                                  ProgramRecordingHUD& hud,
                                                  ProgramLauncher& launcher,

@@ -55,7 +55,7 @@ struct ProgramRecordingHUD::Parts {
   design::HUDTheme& theme;
   design::Announcer& announcer;
   std::shared_ptr<ScreenCaptureProvider> capture;
-  Launcher launcher;
+  std::optional<Launcher> launcher;
   std::unique_ptr<hud::QtBarScreens> screens;
   std::shared_ptr<hud::CountdownController> countdown;
   std::unique_ptr<hud::HUDCountdownCard> card;
@@ -65,6 +65,7 @@ struct ProgramRecordingHUD::Parts {
   std::shared_ptr<hud::BubbleFrameFeed> cameraFrames;
   std::shared_ptr<hud::CameraPreviewManager> camera;
   std::shared_ptr<hud::NotesWindowManager> notes;
+  std::vector<std::string> windowTargetPortsMissing = {};
 };
 
 ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
@@ -82,7 +83,7 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
        hud::qtOutlineWindows(theme), design::HUDPanelSupport::shared(),
        [] { return DisplayOptions::system()->reduceMotion(); },
        [this] {
-         if (parts_->launcher.showKeepingWindow) parts_->launcher.showKeepingWindow();
+         if (parts_->launcher) parts_->launcher->showKeepingWindow();
        }});
   p.card = std::make_unique<hud::HUDCountdownCard>(
       p.countdown, design::QtScreens::shared(),
@@ -111,24 +112,25 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
          launcher::rememberArea(defaults, {rect, uuid});
        },
        [this] {
-         if (parts_->launcher.show) parts_->launcher.show();
+         if (parts_->launcher) parts_->launcher->show();
        },
        [this] {
-         if (parts_->launcher.hideKeepingCamera) parts_->launcher.hideKeepingCamera();
+         if (parts_->launcher) parts_->launcher->hideKeepingCamera();
        },
-       nullptr,
+       // The launcher's start, which `startArea` runs, dismisses them.
+       /*dismissFinishedUploadCards=*/nullptr,
        [this](const BottomLeftOriginRect& rect, std::uint32_t displayId) {
          // The rest of the desktop is dimmed while the area records; clicks
          // pass through the dimming.
          parts_->scrims.show(rect, parts_->screens->screens());
-         if (parts_->launcher.startArea) parts_->launcher.startArea(rect, displayId);
+         if (parts_->launcher) parts_->launcher->startArea(rect, displayId);
        }});
 
   auto ports = hud::programWindowTargetPorts(theme, announcer, p.capture, &WindowResizer::shared());
   ports.orderLauncherFront = [this](bool makeKey) {
-    if (parts_->launcher.orderFront) parts_->launcher.orderFront(makeKey);
+    if (parts_->launcher) parts_->launcher->orderFront(makeKey);
   };
-  ports.defaults = &defaults;
+  p.windowTargetPortsMissing = ports.missing();
   p.windowTarget = hud::WindowTargetController::make(std::move(ports));
 
   p.cameraFrames = std::make_shared<hud::BubbleFrameFeed>();
@@ -139,7 +141,7 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
 ProgramRecordingHUD::~ProgramRecordingHUD() = default;
 
 void ProgramRecordingHUD::setLauncher(Launcher launcher) {
-  parts_->launcher = std::move(launcher);
+  parts_->launcher.emplace(std::move(launcher));
 }
 
 design::Announcer& ProgramRecordingHUD::announcer() {
@@ -163,6 +165,10 @@ hud::BubbleFrameFeed& ProgramRecordingHUD::cameraFrames() {
 }
 hud::NotesWindowManager& ProgramRecordingHUD::notes() {
   return *parts_->notes;
+}
+
+const std::vector<std::string>& ProgramRecordingHUD::windowTargetPortsMissing() const {
+  return parts_->windowTargetPortsMissing;
 }
 
 void ProgramRecordingHUD::beginAreaSelection() {

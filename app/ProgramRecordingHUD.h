@@ -7,6 +7,7 @@
 
 #include "Services/Recording/RecordingManagerServices.h"
 #include "foundation/Geometry.h"
+#include "foundation/Required.h"
 #include "recording_hud/HUDRecordingControls.h"
 #include "recording_hud/RecordingBarController.h"
 #include "shell/ShortcutBindings.h"
@@ -38,14 +39,15 @@ namespace quendix::app {
 // manager's neighbours are installed, kept until the loop ends.
 class ProgramRecordingHUD {
  public:
-  // What these windows ask of the launcher, made after them.
+  // What these windows ask of the launcher, made after them; until it is
+  // set they ask nothing.
   struct Launcher {
-    std::function<void()> show;
-    std::function<void()> showKeepingWindow;
-    std::function<void()> hideKeepingCamera;
+    Required<std::function<void()>> show;
+    Required<std::function<void()>> showKeepingWindow;
+    Required<std::function<void()>> hideKeepingCamera;
     // Starts an area recording (countdown included) of that rectangle.
-    std::function<void(const BottomLeftOriginRect&, std::uint32_t displayId)> startArea;
-    std::function<void(bool makeKey)> orderFront;
+    Required<std::function<void(const BottomLeftOriginRect&, std::uint32_t displayId)>> startArea;
+    Required<std::function<void(bool makeKey)>> orderFront;
   };
 
   // `bindings`: the hot keys the notes panel shows.
@@ -85,6 +87,9 @@ class ProgramRecordingHUD {
   void connectOverlays(hud::HUDRecordingControls::Overlays& overlays);
   // The recording bar's notes and camera buttons.
   void connectBar(hud::RecordingBarController::Neighbours& neighbours);
+
+  // The window highlight's ports left unset.
+  const std::vector<std::string>& windowTargetPortsMissing() const;
 
  private:
   struct Parts;

@@ -139,7 +139,6 @@ settings::SettingsServices Program::settingsServices() {
             QGuiApplication::clipboard()->setText(QString::fromStdString(text));
           }),
       .isSignedIn = &model_->isSignedIn,
-      .makeReportSection = {},
       .tour = &*tour_,
       .makeEnvironmentSection = environmentSectionOfThisBuild(),
   };

@@ -77,11 +77,11 @@ AppDelegate::Steps Program::launchSteps() {
   steps.purgeExpiredUploads = [] { PendingUploadStore::shared().purgeExpired(); };
   steps.createWorkspaceTargetStore = [] { WorkspaceTargetStore::shared(); };
   steps.installMainMenu = [this] {
-    MainMenuKeys::Actions menuKeys;
-    menuKeys.terminate = commands_.requestQuit;
-    menuKeys.settings = [this] { settingsWindow_->show(); };
-    menuKeys.help = [this] { playTour(); };
-    mainMenuKeys_ = std::make_unique<MainMenuKeys>(std::move(menuKeys));
+    // No About window in this build: its key does nothing.
+    mainMenuKeys_ = std::make_unique<MainMenuKeys>(
+        MainMenuKeys::Actions{.settings = [this] { settingsWindow_->show(); },
+                              .terminate = commands_.requestQuit,
+                              .help = [this] { playTour(); }});
     application_.installEventFilter(mainMenuKeys_.get());
   };
   steps.isSignedIn = [] { return AuthService::shared().isSignedIn(); };

@@ -11,20 +11,19 @@
 namespace quendix::app {
 
 StatusBarMenuController::Sources Program::statusMenuSources() {
-  StatusBarMenuController::Sources menuSources;
-  menuSources.bindings = [this] { return bindings(); };
-  menuSources.isLauncherShown = [this] { return launcher_->isShown(); };
-  menuSources.updateReadyToRestart = [this] {
-    const auto& status = updateBridge_->status.value();
-    return status.kind == ShellUpdateStatus::Kind::readyToRestart && !status.mandatory &&
-           !updater_->isBusy();
-  };
-  menuSources.runningUploadTimeLeft = []() -> std::optional<std::string> {
-    for (const auto& job : UploadCardController::shared()->jobs())
-      if (job->isRunning()) return job->card().phase.value().detail();
-    return std::nullopt;
-  };
-  return menuSources;
+  return {.bindings = [this] { return bindings(); },
+          .updateReadyToRestart =
+              [this] {
+                const auto& status = updateBridge_->status.value();
+                return status.kind == ShellUpdateStatus::Kind::readyToRestart &&
+                       !status.mandatory && !updater_->isBusy();
+              },
+          .runningUploadTimeLeft = []() -> std::optional<std::string> {
+            for (const auto& job : UploadCardController::shared()->jobs())
+              if (job->isRunning()) return job->card().phase.value().detail();
+            return std::nullopt;
+          },
+          .isLauncherShown = [this] { return launcher_->isShown(); }};
 }
 
 StatusBarMenuController::Actions Program::statusMenuActions() {
@@ -84,9 +83,9 @@ ProgramLauncher::Shell Program::launcherShell() {
           .showSetupAtPendingAnchor = [this] { onboarding_->setup().showAtPendingAnchor(); },
           .playTour = [this] { playTour(); },
           .bindings = [this] { return bindings(); },
-          .hasAgreedToRecording = &model_->hasAgreedToRecording,
-          .setupPermissions = &*setupPermissions_,
-          .updateRequired = &updater_->isUpdateRequired,
+          .hasAgreedToRecording = model_->hasAgreedToRecording,
+          .setupPermissions = *setupPermissions_,
+          .updateRequired = updater_->isUpdateRequired,
           .allowsRecording = [this] { return updater_->allowsRecording(); }};
 }
 

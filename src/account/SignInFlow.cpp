@@ -5,6 +5,7 @@
 #include "foundation/Text.h"
 #include "foundation/UrlComponents.h"
 #include "logging/Logger.h"
+#include "logging/PortCheck.h"
 
 namespace quendix {
 
@@ -15,6 +16,19 @@ SignInFlow::SignInFlow(AuthService& auth, Shell shell, std::string webBase)
       self_(std::make_shared<SignInFlow*>(this)) {}
 
 SignInFlow::~SignInFlow() = default;
+
+std::vector<std::string> SignInFlow::Shell::missing() const {
+  return PortCheck()
+      .require(openURL, "openURL")
+      .require(announce, "announce")
+      .require(copyToPasteboard, "copyToPasteboard")
+      .require(showToast, "showToast")
+      .require(isSignInWindowVisible, "isSignInWindowVisible")
+      .require(isSetupWindowVisible, "isSetupWindowVisible")
+      .require(didSignIn, "didSignIn")
+      .require(clearRecentRecordings, "clearRecentRecordings")
+      .missing();
+}
 
 void SignInFlow::setShell(Shell shell) {
   QUENDIX_DCHECK_ON_QUEUE(DispatchQueue::main());

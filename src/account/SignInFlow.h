@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "account/AuthService.h"
 #include "foundation/Published.h"
@@ -31,7 +32,8 @@ class SignInFlow {
   enum class HandOff { opening, opened, failed };
 
   // What the flow asks of the shell and its windows; every hook is called
-  // on the main thread and may be left empty.
+  // on the main thread and may be left empty (`missing()` names those
+  // left so).
   struct Shell {
     // Hands the page to the browser; `done` says whether the desktop took it.
     std::function<void(const std::string& url, UrlOpener::Done done)> openURL;
@@ -46,6 +48,8 @@ class SignInFlow {
     std::function<void(Origin)> didSignIn;
     // Empties the recent recordings (after an account switch).
     std::function<void()> clearRecentRecordings;
+
+    std::vector<std::string> missing() const;
   };
 
   // Seconds after `open` at which the flow says it takes long, and at which

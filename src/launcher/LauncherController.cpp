@@ -8,6 +8,7 @@
 #include "foundation/DispatchQueue.h"
 #include "launcher/LauncherState.h"
 #include "launcher/RememberedSelection.h"
+#include "logging/PortCheck.h"
 
 namespace quendix::launcher {
 
@@ -45,6 +46,18 @@ BottomLeftOriginRect roundedOut(const BottomLeftOriginRect& r) {
 }
 
 }  // namespace
+
+std::vector<std::string> LauncherController::Environment::missing() const {
+  return PortCheck()
+      .require(defaults, "defaults")
+      .require(screens, "screens")
+      .require(windows, "windows")
+      .require(panel, "panel")
+      .require(services, "services")
+      .require(recorder, "recorder")
+      .require(monitors, "monitors")
+      .missing();
+}
 
 std::shared_ptr<LauncherController> LauncherController::make(Environment environment) {
   std::shared_ptr<LauncherController> controller(new LauncherController(std::move(environment)));

@@ -75,6 +75,10 @@ class LauncherController : public std::enable_shared_from_this<LauncherControlle
     pid_t ownPID = 0;
     std::string version;
     std::string buildNumber;
+
+    // The program's required members left unset: the precondition's and
+    // the monitors (`background` and `freeSpace` have defaults).
+    std::vector<std::string> missing() const;
   };
 
   // Makes the controller and fills the model's actions.

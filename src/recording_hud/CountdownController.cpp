@@ -104,7 +104,7 @@ void CountdownController::show(std::int64_t seconds, std::optional<std::string> 
   DispatchQueue::main().async([weak, count] {
     auto self = weak.lock();
     if (!self || !self->isShowing_) return;
-    const bool still = self->env_.reduceMotion && self->env_.reduceMotion();
+    const bool still = self->env_.reduceMotion();
     self->model_.ringSeconds = still ? 0 : count;
     self->model_.ringProgress.set(0.0);
   });
@@ -118,8 +118,7 @@ void CountdownController::showOutline(const BottomLeftOriginRect& around, bool f
     frame = {around.x - 3, around.y - 3, around.width + 6, around.height + 6};
   }
   removeOutline();
-  if (!env_.outlineWindows) return;
-  auto window = env_.outlineWindows({frame, radius});
+  auto window = env_.outlineWindows.get()({frame, radius});
   if (!window) return;
   window->orderFront(false);
   outline_ = window;
@@ -132,7 +131,7 @@ void CountdownController::showOutline(const BottomLeftOriginRect& around, bool f
         auto self = weak.lock();
         auto w = weakWindow.lock();
         if (!self || !w) return;
-        const bool still = self->env_.reduceMotion && self->env_.reduceMotion();
+        const bool still = self->env_.reduceMotion();
         auto finish = [weak, weakWindow] {
           auto s = weak.lock();
           auto wnd = weakWindow.lock();
@@ -280,13 +279,13 @@ void CountdownController::cancelFromCard(const std::function<void()>& callerCanc
   if (callerCancel) callerCancel();
   close();
   closedAt_.reset();
-  if (env_.showLauncherKeepingWindow) env_.showLauncherKeepingWindow();
+  env_.showLauncherKeepingWindow();
 }
 
 void CountdownController::backToLauncher() {
   close();
   closedAt_.reset();
-  if (env_.showLauncherKeepingWindow) env_.showLauncherKeepingWindow();
+  env_.showLauncherKeepingWindow();
 }
 
 }  // namespace quendix::hud

@@ -13,6 +13,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchTimer.h"
 #include "foundation/Geometry.h"
+#include "foundation/Required.h"
 #include "recording_hud/CountdownModel.h"
 #include "recording_hud/ProgramInstance.h"
 
@@ -46,13 +47,13 @@ class CountdownController : public design::PanelOwner,
   struct Environment {
     design::Announcer& announcer;
     const design::Screens& screens;
-    CardFactory cardWindows;
-    OutlineFactory outlineWindows;
+    Required<CardFactory> cardWindows;
+    Required<OutlineFactory> outlineWindows;
     const design::HUDPanelSupport& panelSupport;
     // Whether the desktop asks for reduced motion now.
-    std::function<bool()> reduceMotion;
+    Required<std::function<bool()>> reduceMotion;
     // Opens the launcher under the status item, keeping the chosen window.
-    std::function<void()> showLauncherKeepingWindow;
+    Required<std::function<void()>> showLauncherKeepingWindow;
   };
 
   // Where the card goes: over a recording target (outlined, card centred on

@@ -1,6 +1,7 @@
 #include "recording_hud/HUDRecordingControls.h"
 
 #include "foundation/DispatchQueue.h"
+#include "logging/PortCheck.h"
 #include "recording_hud/MainThreadSync.h"
 
 namespace quendix::hud {
@@ -8,6 +9,25 @@ namespace quendix::hud {
 HUDRecordingControls::HUDRecordingControls(std::shared_ptr<RecordingBarController> bar,
                                            Overlays overlays)
     : bar_(std::move(bar)), overlays_(std::move(overlays)) {}
+
+std::vector<std::string> HUDRecordingControls::Overlays::missing() const {
+  return PortCheck()
+      .require(permissions.refresh, "permissions.refresh")
+      .require(permissions.screenCaptureGranted, "permissions.screenCaptureGranted")
+      .require(permissions.accessibilityTrusted, "permissions.accessibilityTrusted")
+      .require(permissions.canCreateEventTap, "permissions.canCreateEventTap")
+      .require(permissions.hideLauncher, "permissions.hideLauncher")
+      .require(permissions.takePendingSetupAnchor, "permissions.takePendingSetupAnchor")
+      .require(permissions.showSetup, "permissions.showSetup")
+      .require(hideLauncher, "hideLauncher")
+      .require(clearWindowHighlight, "clearWindowHighlight")
+      .require(cancelAreaSelection, "cancelAreaSelection")
+      .require(warmUpCameraBubble, "warmUpCameraBubble")
+      .require(hideCameraBubble, "hideCameraBubble")
+      .require(removeScrims, "removeScrims")
+      .require(windowNumber, "windowNumber")
+      .missing();
+}
 
 bool ensureRecordingPermissions(const RecordingPermissionGate& gate) {
   if (gate.refresh) gate.refresh();

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Services/Recording/RecordingManagerServices.h"
 #include "Services/Recording/ScreenRecordingOperation.h"
@@ -41,7 +43,8 @@ bool ensureRecordingPermissions(const RecordingPermissionGate& gate);
 // overlays that own them. Install it as the manager's `controls`.
 class HUDRecordingControls final : public RecordingControls {
  public:
-  // The neighbours outside the bar; unset ones do nothing.
+  // The neighbours outside the bar; unset ones do nothing. The program
+  // fills them from several owners: `missing()` names those it left unset.
   struct Overlays {
     RecordingPermissionGate permissions;
     // The launcher (`keepingCamera`: its camera preview carries on).
@@ -54,6 +57,8 @@ class HUDRecordingControls final : public RecordingControls {
     std::function<void()> removeScrims;
     // The bar panel's window number, once built.
     std::function<std::optional<std::uint32_t>(const design::DSHUDPanel&)> windowNumber;
+
+    std::vector<std::string> missing() const;
   };
 
   HUDRecordingControls(std::shared_ptr<RecordingBarController> bar, Overlays overlays);

@@ -31,7 +31,7 @@ void HUDCountdownCard::showForRect(const Rect& rect, std::int64_t seconds, Actio
 
 void HUDCountdownCard::showForDisplay(std::uint32_t displayId, std::int64_t seconds,
                                       Action onCancel, Action onSkip) {
-  const auto frame = displays_.frameOf ? displays_.frameOf(displayId) : std::nullopt;
+  const auto frame = displays_.frameOf(displayId);
   if (!frame) {
     kCountdownLog.error("No screen for display " + std::to_string(displayId));
     return;
@@ -46,7 +46,7 @@ void HUDCountdownCard::close() { controller_->close(); }
 
 std::optional<std::uint32_t> HUDCountdownCard::panelWindowNumber() {
   const auto& panel = controller_->panel();
-  if (!panel || !displays_.windowNumber) return std::nullopt;
+  if (!panel) return std::nullopt;
   return displays_.windowNumber(panel->window());
 }
 

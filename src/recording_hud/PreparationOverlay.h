@@ -9,6 +9,7 @@
 #include "design/panels/PanelWindow.h"
 #include "design/panels/Screens.h"
 #include "foundation/Geometry.h"
+#include "foundation/Required.h"
 #include "recording_hud/CountdownController.h"
 
 namespace quendix::hud {
@@ -28,9 +29,9 @@ class HUDCountdownCard final : public CountdownCard {
   struct Displays {
     // A display's frame (bottom-left origin) by its display id; nothing when
     // it is not connected.
-    std::function<std::optional<BottomLeftOriginRect>(std::uint32_t)> frameOf;
+    Required<std::function<std::optional<BottomLeftOriginRect>(std::uint32_t)>> frameOf;
     // The window number of the card's panel.
-    std::function<std::optional<std::uint32_t>(const design::PanelWindow&)> windowNumber;
+    Required<std::function<std::optional<std::uint32_t>(const design::PanelWindow&)>> windowNumber;
   };
 
   HUDCountdownCard(std::shared_ptr<CountdownController> controller, const design::Screens& screens,

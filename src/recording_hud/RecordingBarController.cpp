@@ -9,8 +9,19 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "logging/PortCheck.h"
 
 namespace quendix::hud {
+
+std::vector<std::string> RecordingBarController::Neighbours::missing() const {
+  return PortCheck()
+      .require(toggleNotes, "toggleNotes")
+      .require(isNotesVisible, "isNotesVisible")
+      .require(toggleCameraPreview, "toggleCameraPreview")
+      .require(orderCameraBubbleOut, "orderCameraBubbleOut")
+      .require(endDeviceDiscoveryForRecording, "endDeviceDiscoveryForRecording")
+      .missing();
+}
 
 namespace {
 

@@ -97,7 +97,8 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
     std::function<void()> clearStoppedForLowDisk;
   };
 
-  // The other recording surfaces the bar drives.
+  // The other recording surfaces the bar drives; unset ones do nothing.
+  // `missing()` names those left unset.
   struct Neighbours {
     std::function<void()> toggleNotes;
     std::function<bool()> isNotesVisible;
@@ -106,6 +107,8 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
     std::function<void()> orderCameraBubbleOut;
     // Ends the "recording" reason of the iPhone/iPad discovery.
     std::function<void()> endDeviceDiscoveryForRecording;
+
+    std::vector<std::string> missing() const;
   };
 
   using WindowFactory = std::function<std::shared_ptr<design::PanelWindow>(

@@ -7,6 +7,7 @@
 
 #include "design/panels/HUDPanelSupport.h"
 #include "foundation/DispatchQueue.h"
+#include "logging/PortCheck.h"
 #include "window_sizing/WindowGeometry.h"
 
 namespace quendix::hud {
@@ -160,6 +161,22 @@ void WindowTargetLabelModel::update(const OnScreenWindow& window,
 std::string windowTargetLabelSpokenText(const std::string& appName, const std::string& title,
                                         const std::string& sizeText) {
   return "Window to record: " + appName + ", " + title + ", " + sizeText;
+}
+
+std::vector<std::string> WindowTargetController::Ports::missing() const {
+  return PortCheck()
+      .require(windows, "windows")
+      .require(screens, "screens")
+      .require(screenUnderMouse, "screenUnderMouse")
+      .require(palette, "palette")
+      .require(makeScrim, "makeScrim")
+      .require(makeLabel, "makeLabel")
+      .require(raise, "raise")
+      .require(resize, "resize")
+      .require(orderLauncherFront, "orderLauncherFront")
+      .require(announcer, "announcer")
+      .require(defaults, "defaults")
+      .missing();
 }
 
 std::shared_ptr<WindowTargetController> WindowTargetController::make(Ports ports) {

@@ -151,6 +151,9 @@ class WindowTargetController : public std::enable_shared_from_this<WindowTargetC
     // Where the last preset size is kept (the program: the standard
     // defaults).
     UserDefaults* defaults = nullptr;
+
+    // The ports left unset.
+    std::vector<std::string> missing() const;
   };
 
   static std::shared_ptr<WindowTargetController> make(Ports ports);

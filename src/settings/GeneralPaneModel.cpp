@@ -12,7 +12,7 @@ GeneralPaneModel::GeneralPaneModel(UserDefaults& defaults, LoginItem login)
 }
 
 void GeneralPaneModel::appear() {
-  openAtLogin_ = login_.isEnabled ? login_.isEnabled() : false;
+  openAtLogin_ = login_.isEnabled();
   changed.emit();
 }
 
@@ -25,7 +25,7 @@ bool GeneralPaneModel::playSounds() const {
 
 void GeneralPaneModel::setOpenAtLogin(bool on) {
   openAtLogin_ = on;
-  if (login_.setEnabled) login_.setEnabled(on);
+  login_.setEnabled(on);
   changed.emit();
 }
 void GeneralPaneModel::setOpenWhenUploaded(bool on) {

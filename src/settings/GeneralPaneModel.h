@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "design/HUDIcon.h"
+#include "foundation/Required.h"
 #include "foundation/Signal.h"
 #include "foundation/Subscription.h"
 
@@ -27,8 +28,8 @@ class GeneralPaneModel {
   // The start-at-login service (StartAtLoginManager: failures are logged
   // there, not reported).
   struct LoginItem {
-    std::function<bool()> isEnabled;
-    std::function<void(bool)> setEnabled;
+    Required<std::function<bool()>> isEnabled;
+    Required<std::function<void(bool)>> setEnabled;
   };
 
   enum class Row { openAtLogin, openWhenUploaded, playSounds };

@@ -15,9 +15,9 @@ void SettingsWindowController::show(std::optional<SettingsSection> section) {
   } else if (!isVisible()) {
     navigation_.section.set(SettingsSection::general);
   }
-  if (!window_ && dependencies_.makeWindow) window_ = dependencies_.makeWindow(navigation_);
+  if (!window_) window_ = dependencies_.makeWindow(navigation_);
   if (window_) window_->show(true, contentSize, contentSize);
-  if (dependencies_.activateApplication) dependencies_.activateApplication();
+  dependencies_.activateApplication();
 }
 
 }  // namespace quendix::settings

@@ -6,6 +6,7 @@
 
 #include "design/panels/DSStandardWindow.h"
 #include "foundation/Published.h"
+#include "foundation/Required.h"
 #include "settings/SettingsSection.h"
 
 namespace quendix::settings {
@@ -25,9 +26,10 @@ class SettingsWindowController {
   struct Dependencies {
     // Makes the window (not shown) over the navigation, with its pane host
     // and toast centre; called once, on the first show.
-    std::function<std::shared_ptr<design::DSStandardWindow>(SettingsNavigation&)> makeWindow;
+    Required<std::function<std::shared_ptr<design::DSStandardWindow>(SettingsNavigation&)>>
+        makeWindow;
     // Brings the program forward, ignoring other programs.
-    std::function<void()> activateApplication;
+    Required<std::function<void()>> activateApplication;
   };
 
   // The window's content size when it opens, which is also its minimum.

@@ -5,8 +5,29 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/NotificationCenter.h"
+#include "logging/PortCheck.h"
 
 namespace quendix {
+
+std::vector<std::string> AppStateModel::Services::missing() const {
+  auto missing = PortCheck()
+                     .require(isSignedIn, "isSignedIn")
+                     .require(userId, "userId")
+                     .require(accountEmail, "accountEmail")
+                     .require(hasAgreedToRecording, "hasAgreedToRecording")
+                     .require(recentItems, "recentItems")
+                     .require(hasRequiredPermissions, "hasRequiredPermissions")
+                     .require(runningUploadId, "runningUploadId")
+                     .require(activeUploadState, "activeUploadState")
+                     .require(pendingEntries, "pendingEntries")
+                     .require(setRecordingShortcutsActive, "setRecordingShortcutsActive")
+                     .require(notifications, "notifications")
+                     .require(live, "live")
+                     .require(updateRequired, "updateRequired")
+                     .missing();
+  if (requiredPermissionFlags.empty()) missing.emplace_back("requiredPermissionFlags");
+  return missing;
+}
 
 namespace {
 

@@ -67,7 +67,8 @@ class AppStateModel {
   using RecentItem = RecentRecordingsStore::Item;
 
   // What the model follows and asks. Every function is called on the main
-  // thread; a missing one counts as "no", none or empty.
+  // thread; a missing one counts as "no", none or empty, and `missing()`
+  // names those left unset.
   struct Services {
     std::function<bool()> isSignedIn;
     std::function<std::optional<std::string>()> userId;
@@ -89,6 +90,8 @@ class AppStateModel {
     Published<bool>* updateRequired = nullptr;
     // Accessibility, screen recording and input monitoring.
     std::vector<Published<bool>*> requiredPermissionFlags;
+
+    std::vector<std::string> missing() const;
   };
 
   static constexpr const char* kAuthStateChanged = "com.quendix.authStateChanged";

@@ -45,25 +45,24 @@ AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts) {
 }
 
 UrlSchemeHandler::Actions engineUrlSchemeActions(Alert& alert, std::function<void()> openLauncher) {
-  UrlSchemeHandler::Actions a;
-  a.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
-  a.userId = [] { return AuthService::shared().userId(); };
-  a.accountEmail = [] { return WorkspaceTargetStore::shared().accountEmail(); };
-  a.confirmDifferentAccount = [&alert](const std::optional<std::string>& email) {
-    return confirmDifferentAccount(alert, email);
-  };
-  a.signOut = [] { AuthService::shared().signOut(); };
-  a.initiateSignIn = [] { AuthService::shared().initiateSignIn(); };
-  a.acceptHandOff = [](const std::optional<std::string>& teamId,
-                       const std::optional<std::string>& projectId,
-                       const std::optional<std::string>& userId) {
-    WorkspaceTargetStore::shared().acceptHandOff(teamId, projectId, userId);
-  };
-  a.openLauncher = std::move(openLauncher);
-  a.handleSignInCallback = [](const std::string& url) {
-    return SignInFlow::shared().handleCallback(url);
-  };
-  return a;
+  return {
+      .isSignedIn = [] { return AuthService::shared().isSignedIn(); },
+      .userId = [] { return AuthService::shared().userId(); },
+      .accountEmail = [] { return WorkspaceTargetStore::shared().accountEmail(); },
+      .confirmDifferentAccount =
+          [&alert](const std::optional<std::string>& email) {
+            return confirmDifferentAccount(alert, email);
+          },
+      .signOut = [] { AuthService::shared().signOut(); },
+      .initiateSignIn = [] { AuthService::shared().initiateSignIn(); },
+      .acceptHandOff =
+          [](const std::optional<std::string>& teamId, const std::optional<std::string>& projectId,
+             const std::optional<std::string>& userId) {
+            WorkspaceTargetStore::shared().acceptHandOff(teamId, projectId, userId);
+          },
+      .openLauncher = std::move(openLauncher),
+      .handleSignInCallback =
+          [](const std::string& url) { return SignInFlow::shared().handleCallback(url); }};
 }
 
 void fillUploadCardShellState(UploadJobEnvironment::ProgramShell& shell, AppStateModel& model,

@@ -105,7 +105,7 @@ void StatusBarMenuController::refresh() {
 }
 
 bool StatusBarMenuController::click(bool secondary) {
-  const bool shown = sources_.isLauncherShown && sources_.isLauncherShown();
+  const bool shown = sources_.isLauncherShown();
   switch (statusItemClick(secondary, model_.activity.value().kind, shown)) {
     case StatusItemClickResult::showMenu:
       return true;
@@ -127,9 +127,9 @@ StatusMenuInputs StatusBarMenuController::inputs() const {
   in.isSetupComplete = model_.isSetupComplete();
   in.pendingRecordings = model_.pendingRecordings.value();
   in.recent = model_.recent.value();
-  if (sources_.bindings) in.bindings = sources_.bindings();
-  in.updateReadyToRestart = sources_.updateReadyToRestart && sources_.updateReadyToRestart();
-  if (sources_.runningUploadTimeLeft) in.runningUploadTimeLeft = sources_.runningUploadTimeLeft();
+  in.bindings = sources_.bindings();
+  in.updateReadyToRestart = sources_.updateReadyToRestart();
+  in.runningUploadTimeLeft = sources_.runningUploadTimeLeft();
   in.now = Clock::current().wallNow();
   in.appLocale = sources_.appLocale;
   in.currentLocale = sources_.currentLocale;

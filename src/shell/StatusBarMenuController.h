@@ -9,6 +9,7 @@
 
 #include "foundation/DispatchTimer.h"
 #include "foundation/Published.h"
+#include "foundation/Required.h"
 #include "foundation/Subscription.h"
 #include "shell/AppStateModel.h"
 #include "shell/StatusItemPresentation.h"
@@ -28,19 +29,19 @@ namespace quendix {
 // one turn gives one refresh with both.
 class StatusBarMenuController {
  public:
-  // What the menu reads beyond the state model. Missing functions count as
-  // none, empty or false.
+  // What the menu reads beyond the state model. Every function is
+  // required; the locales and the time zone default to the process's.
   struct Sources {
-    std::function<std::vector<ShortcutBinding>()> bindings;
+    Required<std::function<std::vector<ShortcutBinding>()>> bindings;
     // An update waits to be installed on restart, nobody asked for it at
     // once, and the updater is not busy.
-    std::function<bool()> updateReadyToRestart;
+    Required<std::function<bool()>> updateReadyToRestart;
     // The time-left text of the first running upload job.
-    std::function<std::optional<std::string>()> runningUploadTimeLeft;
-    std::function<bool()> isLauncherShown;
-    std::string appLocale;
-    std::string currentLocale;
-    std::string timeZone;  // empty: the default
+    Required<std::function<std::optional<std::string>()>> runningUploadTimeLeft;
+    Required<std::function<bool()>> isLauncherShown;
+    std::string appLocale = {};
+    std::string currentLocale = {};
+    std::string timeZone = {};  // empty: the default
   };
 
   // What the menu and the clicks do, owned elsewhere. Every one is

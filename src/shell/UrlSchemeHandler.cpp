@@ -122,7 +122,7 @@ std::optional<std::string> UrlSchemeHandler::queryValue(const std::string& name,
 
 void UrlSchemeHandler::openLauncherOnMain() {
   if (!actions_.openLauncher) return;
-  DispatchQueue::main().async(actions_.openLauncher);
+  DispatchQueue::main().async(actions_.openLauncher.get());
 }
 
 }  // namespace quendix

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Required.h"
 #include "foundation/UrlComponents.h"
 #include "shell/DifferentAccountChoice.h"
 
@@ -25,23 +26,23 @@ namespace quendix {
 class UrlSchemeHandler {
  public:
   struct Actions {
-    std::function<bool()> isSignedIn;
-    std::function<std::optional<std::string>()> userId;
+    Required<std::function<bool()>> isSignedIn;
+    Required<std::function<std::optional<std::string>()>> userId;
     // The workspace store's account e-mail.
-    std::function<std::optional<std::string>()> accountEmail;
-    std::function<DifferentAccountChoice(const std::optional<std::string>& appEmail)>
+    Required<std::function<std::optional<std::string>()>> accountEmail;
+    Required<std::function<DifferentAccountChoice(const std::optional<std::string>& appEmail)>>
         confirmDifferentAccount;
-    std::function<void()> signOut;
+    Required<std::function<void()>> signOut;
     // Opens the browser for a new sign-in.
-    std::function<void()> initiateSignIn;
-    std::function<void(const std::optional<std::string>& teamId,
-                       const std::optional<std::string>& projectId,
-                       const std::optional<std::string>& userId)>
+    Required<std::function<void()>> initiateSignIn;
+    Required<std::function<void(const std::optional<std::string>& teamId,
+                                const std::optional<std::string>& projectId,
+                                const std::optional<std::string>& userId)>>
         acceptHandOff;
     // Called from the main queue, one turn later.
-    std::function<void()> openLauncher;
+    Required<std::function<void()>> openLauncher;
     // The sign-in flow's answer for a callback link.
-    std::function<bool(const std::string& url)> handleSignInCallback;
+    Required<std::function<bool(const std::string& url)>> handleSignInCallback;
   };
 
   static constexpr const char* kScheme = "quendix";

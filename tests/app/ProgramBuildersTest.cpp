@@ -62,13 +62,15 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
         << check.record << " leaves unset: " << joined(check.missing);
   }
   EXPECT_THAT(records,
-              UnorderedElementsAre("AppShell::Surfaces", "StatusBarMenuController::Actions",
-                                   "ProgramLauncher::Shell", "AppDelegate::Steps",
-                                   "UploadJobEnvironment::ProgramShell",
-                                   "DeviceRecordingServices", "ShortcutManager::Actions",
-                                   "QuitDecision::Ports", "RecordingManager::Neighbours",
-                                   "AppUpdaterPorts", "settings::AccountPaneModel::Actions",
-                                   "settings::AdvancedPaneModel::Actions"));
+              UnorderedElementsAre(
+                  "AppShell::Surfaces", "StatusBarMenuController::Actions", "AppDelegate::Steps",
+                  "UploadJobEnvironment::ProgramShell", "DeviceRecordingServices",
+                  "ShortcutManager::Actions", "QuitDecision::Ports", "RecordingManager::Neighbours",
+                  "AppUpdaterPorts", "settings::AccountPaneModel::Actions",
+                  "settings::AdvancedPaneModel::Actions", "hud::RecordingBarController::Neighbours",
+                  "hud::HUDRecordingControls::Overlays", "hud::WindowTargetController::Ports",
+                  "SignInFlow::Shell", "AppStateModel::Services",
+                  "launcher::LauncherController::Environment", "APIEnvironment::Settings"));
 
   // The recordings are made once for the process and outlive the program
   // object: what they hold of the machine is what the program was given.

@@ -282,7 +282,12 @@ TEST_F(CountdownControllerTest, RectanglesFromTheEngineAreAlwaysFlipped) {
       {{0, 900, 1440, 900}, {0, 900, 1440, 900}},
       {{0, -900, 1440, 900}, {0, -900, 1440, 900}},
   };
-  HUDCountdownCard card(controller, screens, {});
+  HUDCountdownCard card(
+      controller, screens,
+      {.frameOf = [](std::uint32_t) -> std::optional<BottomLeftOriginRect> { return std::nullopt; },
+       .windowNumber = [](const design::PanelWindow&) -> std::optional<std::uint32_t> {
+         return std::nullopt;
+       }});
   struct Case {
     Rect engine;
     BottomLeftOriginRect outline;

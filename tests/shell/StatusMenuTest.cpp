@@ -9,6 +9,7 @@
 #include "foundation/MainLoop.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/StatusMenuModel.h"
+#include "support/StatusMenuSources.h"
 
 namespace quendix {
 namespace {
@@ -259,7 +260,7 @@ class StatusBarMenuControllerTest : public ::testing::Test {
   }
 
   StatusBarMenuController::Sources sources() {
-    StatusBarMenuController::Sources s;
+    auto s = test::restingStatusMenuSources();
     s.bindings = [] { return ShortcutBinding::defaultBindings(); };
     s.isLauncherShown = [this] { return launcherShown; };
     s.appLocale = "en_GB";

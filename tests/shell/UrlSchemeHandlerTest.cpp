@@ -23,24 +23,23 @@ struct HandOff {
 class UrlSchemeHandlerTest : public ::testing::Test {
  protected:
   UrlSchemeHandler::Actions actions() {
-    UrlSchemeHandler::Actions a;
-    a.isSignedIn = [this] { return signedIn; };
-    a.userId = [this] { return appUser; };
-    a.accountEmail = [this] { return appEmail; };
-    a.confirmDifferentAccount = [this](const Ids& email) {
-      return confirmDifferentAccount(alert, email);
-    };
-    a.signOut = [this] { calls.push_back("signOut"); };
-    a.initiateSignIn = [this] { calls.push_back("initiateSignIn"); };
-    a.acceptHandOff = [this](const Ids& team, const Ids& project, const Ids& user) {
-      handOffs.push_back({team, project, user});
-    };
-    a.openLauncher = [this] { ++launcherOpened; };
-    a.handleSignInCallback = [this](const std::string& url) {
-      callbacks.push_back(url);
-      return callbackAccepted;
-    };
-    return a;
+    return {.isSignedIn = [this] { return signedIn; },
+            .userId = [this] { return appUser; },
+            .accountEmail = [this] { return appEmail; },
+            .confirmDifferentAccount =
+                [this](const Ids& email) { return confirmDifferentAccount(alert, email); },
+            .signOut = [this] { calls.push_back("signOut"); },
+            .initiateSignIn = [this] { calls.push_back("initiateSignIn"); },
+            .acceptHandOff =
+                [this](const Ids& team, const Ids& project, const Ids& user) {
+                  handOffs.push_back({team, project, user});
+                },
+            .openLauncher = [this] { ++launcherOpened; },
+            .handleSignInCallback =
+                [this](const std::string& url) {
+                  callbacks.push_back(url);
+                  return callbackAccepted;
+                }};
   }
   // The launcher opens from the main queue: nothing of this test may be
   // left there for the next one.

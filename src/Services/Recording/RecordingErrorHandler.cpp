@@ -10,6 +10,7 @@
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
+#include "logging/PortCheck.h"
 #include "recording_session/RecordingManagerError.h"
 #include "recording_session/RecordingSession.h"
 #include "recording_session/RecordingSessionCenter.h"
@@ -74,6 +75,15 @@ std::string apiMessage(const RecordingManagerError& error) {
 }
 
 }  // namespace
+
+std::vector<std::string> RecordingErrorHandler::Presenter::missing() const {
+  return PortCheck()
+      .require(clearTargetSelection, "clearTargetSelection")
+      .require(closeCountdown, "closeCountdown")
+      .require(showWorkspaceForbidden, "showWorkspaceForbidden")
+      .require(showStartError, "showStartError")
+      .missing();
+}
 
 RecordingErrorHandler::RecordingErrorHandler(Neighbours neighbours)
     : neighbours_(std::move(neighbours)) {}

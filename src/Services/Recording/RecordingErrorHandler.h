@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quendix {
 
@@ -19,7 +20,7 @@ class RecordingState;
 class RecordingErrorHandler {
  public:
   // The on-screen side of an error; every member runs on the main thread
-  // and may be empty.
+  // and may be empty (`missing()` names those left so).
   struct Presenter {
     // Clears the window highlight and cancels an active area selection.
     std::function<void()> clearTargetSelection;
@@ -27,6 +28,8 @@ class RecordingErrorHandler {
     // The service refused a recording in this workspace.
     std::function<void(const std::string& message)> showWorkspaceForbidden;
     std::function<void(const std::string& description, const std::string& details)> showStartError;
+
+    std::vector<std::string> missing() const;
   };
 
   struct Neighbours {

@@ -2,11 +2,13 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/Clock.h"
 #include "foundation/Published.h"
+#include "foundation/Required.h"
 #include "foundation/Subscription.h"
 #include "settings/AccountPaneModel.h"
 #include "settings/AdvancedPaneModel.h"
@@ -29,15 +31,15 @@ class Announcer;
 namespace quendix::settings {
 
 // What the panes read and call, wired once by the program. Every reference
-// outlives the settings window.
+// outlives the settings window. Every member but the environment switch is
+// required.
 struct SettingsServices {
   UserDefaults& defaults;
   GeneralPaneModel::LoginItem login;
 
   PermissionObserving& permissions;
-  // The setup window's permission rows, five of them in their order; none:
-  // the Permissions section stays empty.
-  std::function<std::vector<QWidget*>()> permissionRows;
+  // The setup window's permission rows, five of them in their order.
+  Required<std::function<std::vector<QWidget*>()>> permissionRows;
 
   UpdatesService& updates;
   Published<bool>& isOnline;
@@ -46,27 +48,25 @@ struct SettingsServices {
   ShortcutManager& shortcuts;
   ShortcutRecorderMonitor& recorder;
   design::Announcer& announcer;
-  std::function<void(const std::string&)> showSuccessToast;
+  Required<std::function<void(const std::string&)>> showSuccessToast;
 
-  std::function<AccountSnapshot()> accountSnapshot;
+  Required<std::function<AccountSnapshot()>> accountSnapshot;
   AccountPaneModel::Actions accountActions;
   // Subscribes the callback to every model the account snapshot reads.
-  std::function<std::vector<Subscription>(std::function<void()>)> observeAccount;
+  Required<std::function<std::vector<Subscription>(std::function<void()>)>> observeAccount;
 
   FileReveal& reveal;
   AdvancedPaneModel::Actions advancedActions;
   // Subscribes the callback to the waiting recordings, the sign-in and the
   // network.
-  std::function<std::vector<Subscription>(std::function<void()>)> observeAdvanced;
-  // The "Report a problem" form: built from the report's services over
-  // `isSignedIn` and `isOnline` when both are set, else by
-  // `makeReportSection`, else left out.
-  std::optional<ReportProblemModel::Services> reportServices;
-  Published<bool>* isSignedIn = nullptr;
-  std::function<QWidget*()> makeReportSection;
+  Required<std::function<std::vector<Subscription>(std::function<void()>)>> observeAdvanced;
+  // The "Report a problem" form's services, over `isSignedIn` and
+  // `isOnline`.
+  Required<std::optional<ReportProblemModel::Services>> reportServices;
+  Required<Published<bool>*> isSignedIn;
   // "Watch the tour" plays this tour when `advancedActions.watchTour` is
   // not set.
-  TourWindowController* tour = nullptr;
+  Required<TourWindowController*> tour;
   // The service-environment switch; set by development builds only.
   std::function<QWidget*()> makeEnvironmentSection;
 };

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/Required.h"
 #include "setup/SetupScreen.h"
 #include "setup/SetupWindowController.h"
 #include "setup/widgets/SetupWindow.h"
@@ -35,18 +36,19 @@ struct SetupProgram {
   std::string webBase;
   std::string siteBase;
   // Through the program's opener (ShellConfirm::openURL).
-  std::function<void(const std::string&)> openURL;
+  Required<std::function<void(const std::string&)>> openURL;
   // The settings window on its Account pane.
-  std::function<void()> showAccountSettings;
+  Required<std::function<void()>> showAccountSettings;
   // The tour with autoplay; `onClose` once its window closed.
-  std::function<void(std::function<void()> onClose)> playTour;
-  std::function<void()> showLauncher;
-  std::function<void()> resumeStoredUploads;
+  Required<std::function<void(std::function<void()> onClose)>> playTour;
+  Required<std::function<void()>> showLauncher;
+  Required<std::function<void()>> resumeStoredUploads;
   // A neutral toast under the status item (MenuBarToasts, no action).
-  std::function<void(const std::string& title, const std::string& message)> showMenuBarToast;
+  Required<std::function<void(const std::string& title, const std::string& message)>>
+      showMenuBarToast;
   // AppShell::relaunch: the quit decision applies.
-  std::function<void()> relaunch;
-  std::function<bool()> reduceMotion;
+  Required<std::function<void()>> relaunch;
+  Required<std::function<bool()>> reduceMotion;
 };
 
 SetupWindowController::Environment qtSetupEnvironment(SetupProgram program);

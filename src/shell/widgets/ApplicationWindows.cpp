@@ -94,13 +94,13 @@ bool MainMenuKeys::eventFilter(QObject* watched, QEvent* event) {
       handler = &actions_.about;
       break;
     case MainMenuAction::settings:
-      handler = &actions_.settings;
+      handler = &actions_.settings.get();
       break;
     case MainMenuAction::terminate:
-      handler = &actions_.terminate;
+      handler = &actions_.terminate.get();
       break;
     case MainMenuAction::help:
-      handler = &actions_.help;
+      handler = &actions_.help.get();
       break;
     default:
       return false;

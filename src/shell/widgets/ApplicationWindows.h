@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/Required.h"
 #include "shell/MainMenu.h"
 
 class QWidget;
@@ -24,11 +25,13 @@ bool bringOrdinaryWindowsForward();
 class MainMenuKeys final : public QObject {
  public:
   struct Actions {
-    std::function<void()> about;
-    std::function<void()> settings;
+    // A program without an About window leaves it unset: the key is then
+    // taken and does nothing.
+    std::function<void()> about = {};
+    Required<std::function<void()>> settings;
     // Asks to quit; the quit decision says whether it may.
-    std::function<void()> terminate;
-    std::function<void()> help;
+    Required<std::function<void()>> terminate;
+    Required<std::function<void()>> help;
   };
   explicit MainMenuKeys(Actions actions, QObject* parent = nullptr);
   ~MainMenuKeys() override;

@@ -12,12 +12,12 @@ namespace quendix {
 LaunchRecovery::LaunchRecovery(Ports ports) : ports_(std::move(ports)) {}
 
 bool LaunchRecovery::hasLocalCopy(const std::string& recordingId) {
-  return ports_.store->hasLocalCopy(recordingId);
+  return ports_.store.get()->hasLocalCopy(recordingId);
 }
 
 bool LaunchRecovery::recoverInterruptedRecording(const RecordingSessionMarker& marker,
                                                  const std::filesystem::path& directory) {
-  if (!ports_.store->hasLocalCopy(marker.recordingId) &&
+  if (!ports_.store.get()->hasLocalCopy(marker.recordingId) &&
       !PendingUploadStore::newestRecordedVideo(directory)) {
     Logger::warning("Recording " + marker.recordingId +
                     " never began capturing — cancelling it on the service");
@@ -25,7 +25,7 @@ bool LaunchRecovery::recoverInterruptedRecording(const RecordingSessionMarker& m
     uncaptured_.push_back(marker);
     return false;
   }
-  return ports_.store->recoverInterruptedRecording(marker, directory);
+  return ports_.store.get()->recoverInterruptedRecording(marker, directory);
 }
 
 void LaunchRecovery::cancelUncapturedRecordings() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Required.h"
 #include "recording_files/PendingUploadRecovery.h"
 
 namespace quendix {
@@ -28,12 +29,13 @@ namespace quendix {
 class LaunchRecovery final : public PendingUploadRecovery {
  public:
   struct Ports {
-    std::shared_ptr<PendingUploadRecovery> store;
+    Required<std::shared_ptr<PendingUploadRecovery>> store;
     // Cancels the recording on the service; throws when that did not
     // happen (an APIError tells a refusal from a failure a retry may cure).
-    std::function<void(const std::string& teamId, const std::string& recordingId)> cancelOnService;
+    Required<std::function<void(const std::string& teamId, const std::string& recordingId)>>
+        cancelOnService;
     // Removes the recording's temporary folder.
-    std::function<void(const std::string& recordingId)> removeFolder;
+    Required<std::function<void(const std::string& recordingId)>> removeFolder;
   };
 
   explicit LaunchRecovery(Ports ports);

@@ -274,7 +274,7 @@ TEST_P(DesktopSurfaces, AnAreaRecordingKeepsItsPanelsAboveTheDimmingAndTheAreaUn
   } desktopScreen({{0, 0, 1920, h}, {0, 0, 1920, h}});
   auto countdown = CountdownController::make(
       {announcer, desktopScreen, countdownCardWindows(theme, [] { return true; }),
-       qtOutlineWindows(theme), support, [] { return true; }, nullptr});
+       qtOutlineWindows(theme), support, [] { return true; }, [] {}});
   // The area: top-left (200, 150), 700 × 500; the card in the middle of it.
   const BottomLeftOriginRect area{200, h - 650, 700, 500};
   countdown->show(3, std::nullopt, CountdownController::Target{area}, nullptr, nullptr);

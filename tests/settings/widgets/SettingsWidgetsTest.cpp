@@ -386,11 +386,28 @@ struct PaneServicesFixture {
                              {},
                              nullptr,
                              "en"}};
-  SettingsServices services{
-      *defaults, {},      permissions, {},        updates, online,
-      clock,     manager, recorder,    announcer, {},      [] { return AccountSnapshot{}; },
-      {},        {},      reveal,      {},        {},      ReportProblemModel::Services{},
-      &signedIn, {},      &tour,       {}};
+  static std::vector<Subscription> observeNothing(const std::function<void()>&) { return {}; }
+  SettingsServices services{.defaults = *defaults,
+                            .login = {.isEnabled = [] { return false; }, .setEnabled = [](bool) {}},
+                            .permissions = permissions,
+                            .permissionRows = [] { return std::vector<QWidget*>{}; },
+                            .updates = updates,
+                            .isOnline = online,
+                            .clock = clock,
+                            .shortcuts = manager,
+                            .recorder = recorder,
+                            .announcer = announcer,
+                            .showSuccessToast = [](const std::string&) {},
+                            .accountSnapshot = [] { return AccountSnapshot{}; },
+                            .accountActions = {},
+                            .observeAccount = observeNothing,
+                            .reveal = reveal,
+                            .advancedActions = {},
+                            .observeAdvanced = observeNothing,
+                            .reportServices = std::optional(ReportProblemModel::Services{}),
+                            .isSignedIn = &signedIn,
+                            .tour = &tour,
+                            .makeEnvironmentSection = {}};
 };
 
 TEST(PaneFactory, EverySectionBuildsItsPaneAndTheAdvancedOneHoldsTheReportFormAndTheTour) {

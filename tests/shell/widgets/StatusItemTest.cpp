@@ -21,10 +21,11 @@
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "shell/AppStateModel.h"
 #include "shell/StatusBarMenuController.h"
-#include "shell/widgets/StatusIconPainter.h"
 #include "shell/widgets/MenuBarToastPanel.h"
+#include "shell/widgets/StatusIconPainter.h"
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
+#include "support/StatusMenuSources.h"
 
 namespace quendix {
 namespace {
@@ -46,7 +47,7 @@ class StatusItemTest : public ::testing::Test {
   }
 
   StatusBarMenuController::Sources sources() {
-    StatusBarMenuController::Sources s;
+    auto s = test::restingStatusMenuSources();
     s.bindings = [] { return ShortcutBinding::defaultBindings(); };
     s.isLauncherShown = [this] { return launcherShown; };
     s.appLocale = "en_GB";

@@ -15,6 +15,7 @@
 #include "shell/StatusBarMenuController.h"
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
+#include "support/StatusMenuSources.h"
 #include "support/qt/XDisplayTest.h"
 
 // The status item's own window on a real display (Xvfb and openbox, which
@@ -37,7 +38,7 @@ class StatusItemWindowTest : public test::XDisplayTest {
   }
 
   static StatusBarMenuController::Sources sources() {
-    StatusBarMenuController::Sources s;
+    auto s = test::restingStatusMenuSources();
     s.bindings = [] { return ShortcutBinding::defaultBindings(); };
     return s;
   }

@@ -20,6 +20,7 @@
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
 #include "support/ShellOutput.h"
+#include "support/StatusMenuSources.h"
 #include "support/qt/QtLoopTest.h"
 
 // The status item follows the tray host: trayer starts 3 s after the item,
@@ -98,7 +99,7 @@ class TrayHostTest : public test::QtLoopTest {
   design::RecordingAnnouncer announcer;
   AppStateModel model{{}, announcer};
   std::vector<std::string> calls;
-  StatusBarMenuController controller{model, {}, [this] {
+  StatusBarMenuController controller{model, test::restingStatusMenuSources(), [this] {
                                        StatusBarMenuController::Actions a;
                                        a.showLauncher = [this] { calls.push_back("click"); };
                                        return a;

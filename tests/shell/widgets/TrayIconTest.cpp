@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QApplication>
@@ -21,6 +20,7 @@
 #include "shell/widgets/StatusItem.h"
 #include "shell/widgets/StatusMenu.h"
 #include "support/ShellOutput.h"
+#include "support/StatusMenuSources.h"
 #include "support/qt/QtLoopTest.h"
 
 // The status item as a real tray icon: the program starts its own display
@@ -107,7 +107,7 @@ class TrayIconTest : public test::QtLoopTest {
   design::RecordingAnnouncer announcer;
   AppStateModel model{{}, announcer};
   std::vector<std::string> calls;
-  StatusBarMenuController controller{model, {}, actions()};
+  StatusBarMenuController controller{model, test::restingStatusMenuSources(), actions()};
   StatusItem item{controller};
 };
 
