@@ -705,9 +705,9 @@ bool X11Grabber::finishParts(PixelBuffer& dst, std::vector<PixelRect> parts) {
   return true;
 }
 
-X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst) {
+X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst, bool partsAllowed) {
   xcb_connection_t* c = x_->get();
-  lastGrabPartial_ = partial_ && grabParts(*dst);
+  lastGrabPartial_ = partial_ && partsAllowed && grabParts(*dst);
   if (lastGrabPartial_) {
     previous_ = dst;
     ++pictureSerial_;

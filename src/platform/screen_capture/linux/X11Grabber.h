@@ -45,7 +45,8 @@ class X11Grabber {
   bool poll();
   // Fills `dst` with the current picture. On success `dst` becomes the
   // picture that the next grab of only the damaged parts starts from.
-  Outcome grab(const std::shared_ptr<PixelBuffer>& dst);
+  // Without `partsAllowed` the whole area is grabbed.
+  Outcome grab(const std::shared_ptr<PixelBuffer>& dst, bool partsAllowed = true);
   // Whether the last picture was made from the damaged parts only.
   bool lastGrabWasPartial() const { return lastGrabPartial_; }
   PixelBufferPool& pool() { return *pool_; }
