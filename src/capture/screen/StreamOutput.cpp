@@ -239,11 +239,15 @@ void StreamOutput::finishFrame() {
 // Frames reach the writer in the order they came: a frame that waits for
 // readiness holds back those behind it (each still gives up after its own
 // 200 ms), so a later frame never overtakes it and forces a time repair.
+// Frames accepted before the completion began are still written while it
+// drains them: they hold the last moments before the stop, which a busy
+// encoder has not taken yet.
 void StreamOutput::appendWaitingFrames() {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   while (!waitingFrames_.empty()) {
     WaitingFrame& front = waitingFrames_.front();
-    if (finalizing()) {
+    if (finalizing() && writerGaveUp()) {
+      // A restart or a cancel threw the file away.
       waitingFrames_.pop_front();
       finishFrame();
       continue;
@@ -277,6 +281,13 @@ void StreamOutput::appendWaitingFrames() {
     waitingFrames_.pop_front();
     writeFrame(ready.buffer, ready.pts, ready.waitedMs);
   }
+}
+
+bool StreamOutput::writerGaveUp() const {
+  if (!environment_.currentWriterState) return false;
+  const AssetWriterStatus status = environment_.currentWriterState().first;
+  return status == AssetWriterStatus::cancelled || status == AssetWriterStatus::failed ||
+         status == AssetWriterStatus::completed;
 }
 
 void StreamOutput::writeFrame(const SampleBuffer& buffer, MediaTime pts, double waitedMs) {

@@ -173,6 +173,8 @@ class StreamOutput final : public CaptureStreamOutput,
   std::int64_t lostFrames();
   void finishFrame();
   void appendWaitingFrames();
+  // The writer was cancelled, failed or finished: nothing more reaches it.
+  bool writerGaveUp() const;
   void writeFrame(const SampleBuffer& buffer, MediaTime pts, double waitedMs);
   void reportAppendFailure(MediaTime pts);
   void pauseCapturingOnWriterQueue(MediaTime hostTime);

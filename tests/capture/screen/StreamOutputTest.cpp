@@ -460,11 +460,13 @@ TEST_F(StreamOutputTest, TheDrainWaitEndsWithTheLastPendingFrameOrItsTimeOut) {
   output->markNoMoreBuffersExpected();
   EXPECT_TRUE(output->waitUntilDrained(5.0));
 
-  // A frame waiting for the encoder: the signal comes when it is written.
+  // A frame waiting for the encoder when the completion begins, as the
+  // recorder begins it: still written, and the signal comes then.
   makeOutput({});
   startSession();
   writer->setReady(false);
   feed(frame(0));
+  output->prepareForCompletion();
   output->markNoMoreBuffersExpected();
   auto waiting =
       Task<bool>::detached([o = output](std::stop_token) { return o->waitUntilDrained(5.0); });
@@ -472,6 +474,18 @@ TEST_F(StreamOutputTest, TheDrainWaitEndsWithTheLastPendingFrameOrItsTimeOut) {
   runRetries(1);
   EXPECT_TRUE(waiting.value());
   EXPECT_EQ(writer->appended().size(), 1u);
+  EXPECT_EQ(output->snapshot().droppedFrameCount, 0);
+
+  // A file thrown away meanwhile (a restart, a cancel) takes nothing more.
+  makeOutput({});
+  startSession();
+  writer->setReady(false);
+  feed(frame(0));
+  output->prepareForCompletion();
+  writer->cancelWriting();
+  runRetries(1);
+  EXPECT_EQ(output->snapshot().pendingBuffers, 0);
+  EXPECT_TRUE(writer->appended().empty());
 
   // A writer queue that never gets to it: the wait times out.
   makeOutput({});
