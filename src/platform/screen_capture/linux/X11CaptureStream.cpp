@@ -286,7 +286,7 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
           // A picture stands at the latest slot before the screen was
           // looked at: a grab of the changed parts only (the rest comes
           // from the last picture) as the changes were read, a whole grab
-          // as it is asked for. On a busy machine the round trips that read
+          // as the server is asked for its picture. On a busy machine the round trips that read
           // the changes may last hundreds of milliseconds; parts grabbed
           // after such a wait would show what came long after the time the
           // rest stands for, so the grab is then whole. The slots spent
@@ -294,7 +294,9 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
           const Clock::TimePoint asked = clock.now();
           const bool partsFresh = asked - lookedAt <= slot;
           const X11Grabber::Outcome outcome = grabber->grab(buffer, partsFresh);
-          const Clock::TimePoint seen = grabber->lastGrabWasPartial() ? lookedAt : asked;
+          const Clock::TimePoint seen = grabber->lastGrabWasPartial()
+                                            ? lookedAt
+                                            : std::max(asked, grabber->lastGrabAskedAt());
           if (const std::int64_t seenTick = grid.tickFor(tick, seen); seenTick > tick) {
             if (outcome == X11Grabber::Outcome::picture) {
               missed += seenTick - tick;

@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "foundation/Clock.h"
 #include "platform/screen_capture/linux/CaptureErrors.h"
 #include "platform/screen_capture/linux/FrameConverter.h"
 #include "platform/screen_capture/linux/XcbConnection.h"
@@ -719,6 +720,7 @@ X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst, bo
     std::memset(frameShm_->data(), 0, static_cast<std::size_t>(region_.width) * region_.height * 4);
     bool anyVisible = false;
     auto levels = X11Desktop::topLevels(*x_);
+    askedAt_ = Clock::current().now();
     windowStack_.clear();
     windowLayout_.assign(includedFrames_.size(), PixelRect{});
     for (const auto& t : levels) {  // bottom to top, so overlapping captured windows stack right
@@ -737,6 +739,7 @@ X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst, bo
     }
     if (!anyVisible) return Outcome::suspended;
   } else {
+    askedAt_ = Clock::current().now();
     xcb_generic_error_t* rawError = nullptr;
     Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
         c,
