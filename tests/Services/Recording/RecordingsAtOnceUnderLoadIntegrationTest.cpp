@@ -436,20 +436,25 @@ TEST_F(RecordingsAtOnceUnderLoad, ThreeRecordingsOnABusyMachineKeepPicturesAndSo
                                    const char* track) {
       const long reading = ScreenClock::kReadingMs + std::lround(1 / scale);
       int late = 0;
-      long worst = 0;
+      long worst = 0, ahead = 0;
       // The last frame is the still end's repeat, which lasts to the stop.
       for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
         const long stamp = ScreenClock::hostMillis(facts->zero + frames[i].time);
         const long past = stamp - clock.standsUntil(frames[i].ms, reading);
         worst = std::max(worst, past);
+        // The clock was read before it was drawn: the picture is at least
+        // this much newer than its stamp.
+        ahead = std::max(ahead, frames[i].ms - reading - stamp);
         if (past > kClockSlackMs + reading) {
           if (++late <= 5)
             ADD_FAILURE() << track << " frame " << i << " at " << frames[i].time << " s is stamped "
                           << past << " ms after its picture left the screen";
         }
       }
-      std::printf("%s %s: %zu frames, %d stamped later than their picture, worst %+ld ms\n", r.name,
-                  track, frames.size(), late, worst);
+      std::printf(
+          "%s %s: %zu frames, %d stamped later than their picture, worst %+ld ms; a picture "
+          "newer than its stamp by up to %ld ms\n",
+          r.name, track, frames.size(), late, worst, ahead);
     };
 
     // The main video: its stamps, and the slots it lacks while the screen
