@@ -117,8 +117,13 @@ void StreamOutput::handleScreenSample(const SampleBuffer& sample) {
     // after the overlay is gone is kept; the rest is not counted.
     const bool overlayGone =
         environment_.preparationOverlayDismissed && environment_.preparationOverlayDismissed();
-    if (overlayGone && !bufferedFirstSample_ && sample.isValid() && isComplete(sample) &&
-        !sample.notSync()) {
+    if (bufferedFirstSample_) {
+      // Behind the first picture while the session is being started: they
+      // follow it once it is written.
+      if (heldBehindFirst_.size() < static_cast<std::size_t>(kMaxPendingBuffers)) {
+        heldBehindFirst_.push_back(sample);
+      }
+    } else if (overlayGone && sample.isValid() && isComplete(sample) && !sample.notSync()) {
       bufferedFirstSample_ = sample;
     }
     return;
@@ -427,6 +432,14 @@ bool StreamOutput::sessionStarted() const {
 std::optional<SampleBuffer> StreamOutput::takeBufferedFirstSample() {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   return std::exchange(bufferedFirstSample_, std::nullopt);
+}
+
+void StreamOutput::writeBufferedSamples() {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  const std::optional<SampleBuffer> first = takeBufferedFirstSample();
+  const std::vector<SampleBuffer> behind = std::exchange(heldBehindFirst_, {});
+  if (first && shouldAdmitFrame()) processScreenSampleBuffer(*first);
+  for (const SampleBuffer& sample : behind) handleScreenSample(sample);
 }
 
 std::optional<MediaTime> StreamOutput::appendTrailingFrame(MediaTime endHostTime) {

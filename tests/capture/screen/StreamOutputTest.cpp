@@ -188,7 +188,9 @@ TEST_F(StreamOutputTest, AnIdleSampleLetsTheWriterRepeatTheLastPictureUpToItsTim
   EXPECT_NEAR(writer->unchangedThrough().seconds(), 3, 1e-3);
 }
 
-TEST_F(StreamOutputTest, BeforeTheSessionOnlyTheFirstCompleteSyncFrameAfterTheOverlayIsKept) {
+// On a busy machine the writer's session starts frames after the first
+// picture: those behind it belong to the recording and follow it.
+TEST_F(StreamOutputTest, BeforeTheSessionTheFirstCompleteSyncFrameAfterTheOverlayLeadsTheRest) {
   struct Case {
     const char* name;
     bool overlayGone = false;
@@ -228,9 +230,12 @@ TEST_F(StreamOutputTest, BeforeTheSessionOnlyTheFirstCompleteSyncFrameAfterTheOv
   overlayDismissed = true;
   feed(frame(1));
   feed(frame(2));
-  auto kept = onWriter([&] { return output->takeBufferedFirstSample(); });
-  ASSERT_TRUE(kept.has_value());
-  EXPECT_EQ(kept->presentationTimeStamp(), host(1)) << "the first one stays";
+  feed(frame(2.5, FrameStatus::idle));
+  feed(frame(3).withMissedBefore(2));
+  startSession();
+  onWriter([&] { output->writeBufferedSamples(); });
+  EXPECT_EQ(written(), (std::vector<double>{0, 1, 2})) << "the first one leads";
+  EXPECT_EQ(output->snapshot().captureMissed, 2);
 }
 
 TEST_F(StreamOutputTest, TheFirstWrittenFrameStartsTheTimeLineAndResolvesTheStart) {
