@@ -37,13 +37,20 @@ class HeardBursts {
     double time;
     int number;
   };
+  // A loud sample counts only after a quiet stretch: a window that opens
+  // inside a burst (its source's own time of it was late) finds the next
+  // burst's start, not a point in the middle of this one.
   std::optional<Onset> onsetBetween(double from, double to) const {
     std::lock_guard lock(mutex_);
+    std::optional<double> lastLoud;
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
       const Chunk& chunk = chunks_[c];
       for (std::size_t i = 0; i < chunk.samples.size(); ++i) {
+        if (std::abs(chunk.samples[i]) < 2000) continue;
         const double t = chunk.time + double(i) / chunk.rate;
-        if (t < from || t > to || std::abs(chunk.samples[i]) < 2000) continue;
+        const bool afterQuiet = !lastLoud || t - *lastLoud > kQuietBefore;
+        lastLoud = t;
+        if (t < from || t > to || !afterQuiet) continue;
         return Onset{t, strongestBurstFrom(c, i)};
       }
     }
@@ -51,6 +58,8 @@ class HeardBursts {
   }
 
  private:
+  // Longer than a half period of any burst's tone.
+  static constexpr double kQuietBefore = 0.02;
   struct Chunk {
     double time;
     double rate;

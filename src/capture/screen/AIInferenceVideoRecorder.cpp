@@ -276,7 +276,10 @@ void AIInferenceVideoRecorder::alignToTimeZero(double hostSeconds) {
     self->timeZero_ = zero;
     self->awaitsTimeZero_ = false;
     // A writer still being made takes them when it is ready.
-    if (self->writerPending_) return;
+    if (self->writerPending_) {
+      self->trimHeld();
+      return;
+    }
     for (const SampleBuffer& held : std::exchange(self->heldForTimeZero_, {})) {
       self->appendSample(held);
     }
@@ -286,9 +289,7 @@ void AIInferenceVideoRecorder::alignToTimeZero(double hostSeconds) {
 void AIInferenceVideoRecorder::appendSample(const SampleBuffer& sample) {
   if (writerPending_) {
     heldForTimeZero_.push_back(sample);
-    if (heldForTimeZero_.size() > static_cast<std::size_t>(kHeldWhileWriterStarts)) {
-      heldForTimeZero_.erase(heldForTimeZero_.begin());
-    }
+    trimHeld();
     return;
   }
   if (!writer_ || !input_) return;
@@ -320,15 +321,39 @@ void AIInferenceVideoRecorder::appendSample(const SampleBuffer& sample) {
   writeFrame(sample, out, false);
 }
 
+// Each held picture holds one of the stream's few pictures in flight; with
+// all of them held the stream takes no new one, and the picture of time 0,
+// taken only once the writer lets them go, would come late. Of those before
+// time 0 only the last can stand at 0, so the older ones go at once; while
+// time 0 is not known yet, the last two are kept, since it may lie before
+// the newest.
+void AIInferenceVideoRecorder::trimHeld() {
+  const bool zeroKnown = !awaitsTimeZero_ && timeZero_.isValid();
+  if (awaitsTimeZero_ || zeroKnown) {
+    const int keep = awaitsTimeZero_ ? kQueueDepth : 1;
+    int pictures = 0;
+    for (std::size_t i = heldForTimeZero_.size(); i-- > 0;) {
+      const SampleBuffer& held = heldForTimeZero_[i];
+      if (held.frameStatus() != static_cast<std::int64_t>(FrameStatus::complete)) continue;
+      if (zeroKnown && held.presentationTimeStamp() >= timeZero_) continue;
+      if (++pictures == keep) {
+        heldForTimeZero_.erase(heldForTimeZero_.begin(),
+                               heldForTimeZero_.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+  }
+  while (heldForTimeZero_.size() > static_cast<std::size_t>(kHeldWhileWriterStarts)) {
+    heldForTimeZero_.erase(heldForTimeZero_.begin());
+  }
+}
+
 bool AIInferenceVideoRecorder::startAtTimeZero(const SampleBuffer& sample) {
   const MediaTime t = sample.presentationTimeStamp();
   const bool picture = sample.frameStatus() == static_cast<std::int64_t>(FrameStatus::complete);
   if (awaitsTimeZero_) {
     heldForTimeZero_.push_back(sample);
-    // A few at most: the oldest are the furthest before time 0.
-    if (heldForTimeZero_.size() > static_cast<std::size_t>(kQueueDepth)) {
-      heldForTimeZero_.erase(heldForTimeZero_.begin());
-    }
+    trimHeld();
     return false;
   }
   if (timeZero_.isValid() && t < timeZero_) {

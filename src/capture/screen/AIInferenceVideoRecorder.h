@@ -134,6 +134,9 @@ class AIInferenceVideoRecorder final
   // Writer queue: decides what stands at time 0; true once the session
   // started.
   bool startAtTimeZero(const SampleBuffer& sample);
+  // Writer queue: lets go of the held samples that can no longer be
+  // written.
+  void trimHeld();
   void writeFrame(const SampleBuffer& sample, MediaTime t, bool first);
   void teardownSupersededStream(const std::shared_ptr<CaptureStream>& stream,
                                 const std::shared_ptr<AssetWriter>& writer);

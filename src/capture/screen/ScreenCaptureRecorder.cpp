@@ -312,10 +312,7 @@ void ScreenCaptureRecorder::start(StartCompletion completion) {
       }
       // The software encoder takes frames as soon as the session starts.
       parts.output->setSessionStarted(true);
-      if (auto first = parts.output->takeBufferedFirstSample();
-          first && parts.output->shouldAdmitFrame()) {
-        parts.output->processScreenSampleBuffer(*first);
-      }
+      parts.output->writeBufferedSamples();
     });
   });
 }
@@ -781,9 +778,7 @@ void ScreenCaptureRecorder::restart() {
     self->writerQueue_->async([writer, output] {
       writer->startSession(MediaTime::zero());
       output->setSessionStarted(true);
-      if (auto first = output->takeBufferedFirstSample(); first && output->shouldAdmitFrame()) {
-        output->processScreenSampleBuffer(*first);
-      }
+      output->writeBufferedSamples();
     });
     started.resume(true);
   });

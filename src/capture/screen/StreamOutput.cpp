@@ -117,8 +117,13 @@ void StreamOutput::handleScreenSample(const SampleBuffer& sample) {
     // after the overlay is gone is kept; the rest is not counted.
     const bool overlayGone =
         environment_.preparationOverlayDismissed && environment_.preparationOverlayDismissed();
-    if (overlayGone && !bufferedFirstSample_ && sample.isValid() && isComplete(sample) &&
-        !sample.notSync()) {
+    if (bufferedFirstSample_) {
+      // Behind the first picture while the session is being started: they
+      // follow it once it is written.
+      if (heldBehindFirst_.size() < static_cast<std::size_t>(kMaxPendingBuffers)) {
+        heldBehindFirst_.push_back(sample);
+      }
+    } else if (overlayGone && sample.isValid() && isComplete(sample) && !sample.notSync()) {
       bufferedFirstSample_ = sample;
     }
     return;
@@ -239,11 +244,15 @@ void StreamOutput::finishFrame() {
 // Frames reach the writer in the order they came: a frame that waits for
 // readiness holds back those behind it (each still gives up after its own
 // 200 ms), so a later frame never overtakes it and forces a time repair.
+// Frames accepted before the completion began are still written while it
+// drains them: they hold the last moments before the stop, which a busy
+// encoder has not taken yet.
 void StreamOutput::appendWaitingFrames() {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   while (!waitingFrames_.empty()) {
     WaitingFrame& front = waitingFrames_.front();
-    if (finalizing()) {
+    if (finalizing() && writerGaveUp()) {
+      // A restart or a cancel threw the file away.
       waitingFrames_.pop_front();
       finishFrame();
       continue;
@@ -277,6 +286,13 @@ void StreamOutput::appendWaitingFrames() {
     waitingFrames_.pop_front();
     writeFrame(ready.buffer, ready.pts, ready.waitedMs);
   }
+}
+
+bool StreamOutput::writerGaveUp() const {
+  if (!environment_.currentWriterState) return false;
+  const AssetWriterStatus status = environment_.currentWriterState().first;
+  return status == AssetWriterStatus::cancelled || status == AssetWriterStatus::failed ||
+         status == AssetWriterStatus::completed;
 }
 
 void StreamOutput::writeFrame(const SampleBuffer& buffer, MediaTime pts, double waitedMs) {
@@ -416,6 +432,14 @@ bool StreamOutput::sessionStarted() const {
 std::optional<SampleBuffer> StreamOutput::takeBufferedFirstSample() {
   QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
   return std::exchange(bufferedFirstSample_, std::nullopt);
+}
+
+void StreamOutput::writeBufferedSamples() {
+  QUENDIX_DCHECK_ON_QUEUE(*writerQueue_);
+  const std::optional<SampleBuffer> first = takeBufferedFirstSample();
+  const std::vector<SampleBuffer> behind = std::exchange(heldBehindFirst_, {});
+  if (first && shouldAdmitFrame()) processScreenSampleBuffer(*first);
+  for (const SampleBuffer& sample : behind) handleScreenSample(sample);
 }
 
 std::optional<MediaTime> StreamOutput::appendTrailingFrame(MediaTime endHostTime) {

@@ -111,6 +111,11 @@ class StreamOutput final : public CaptureStreamOutput,
   bool sessionStarted() const;
   // Takes out the first sync frame kept before the session started.
   std::optional<SampleBuffer> takeBufferedFirstSample();
+  // Once the session started: writes that frame (when admitted) and the
+  // samples that came behind it meanwhile. On a busy machine the session
+  // starts frames after the first picture, and those frames belong to the
+  // recording.
+  void writeBufferedSamples();
 
   // --- Any thread.
   void setCompletionHandler(CompletionHandler handler);
@@ -173,6 +178,8 @@ class StreamOutput final : public CaptureStreamOutput,
   std::int64_t lostFrames();
   void finishFrame();
   void appendWaitingFrames();
+  // The writer was cancelled, failed or finished: nothing more reaches it.
+  bool writerGaveUp() const;
   void writeFrame(const SampleBuffer& buffer, MediaTime pts, double waitedMs);
   void reportAppendFailure(MediaTime pts);
   void pauseCapturingOnWriterQueue(MediaTime hostTime);
@@ -210,6 +217,7 @@ class StreamOutput final : public CaptureStreamOutput,
   int idleOrIncompleteFrames_ = 0;
   MediaTime lastSampleTimestamp_ = MediaTime::zero();  // output PTS handed to the append path
   std::optional<SampleBuffer> bufferedFirstSample_;
+  std::vector<SampleBuffer> heldBehindFirst_;
   int pendingBuffers_ = 0;
   struct WaitingFrame {
     SampleBuffer buffer;

@@ -124,18 +124,44 @@ class SourceReference {
     if (stream_) pa_simple_free(stream_);
   }
   // Ends the recording and places its samples on the host clock; the source
-  // must still deliver until then. The source's samples come at its rate:
-  // each read tells where the stream's first sample lay, and a busy
-  // machine's late read or stale latency moves a few of those tellings, not
-  // their median.
+  // must still deliver until then. Each read tells where the stream's first
+  // sample lay if none went missing before it; a busy machine's late read
+  // or stale latency puts a few of those tellings late, never early, and
+  // their median is the place. A source whose feeder stalled delivers fewer
+  // samples than time passed, though: the tellings after that step up by
+  // the gap, which one median of them all would spread over every burst.
+  // The gaps are the steps of the earliest telling in the half second
+  // ahead; each stretch between them takes the median of its own.
   void stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (heard_ || samples_.empty()) return;
-    std::vector<double> starts = firstSampleTimes_;
-    std::sort(starts.begin(), starts.end());
+    if (heard_ || blocks_.empty()) return;
     heard_.emplace(bursts_);
-    heard_->add(starts[starts.size() / 2], Stimulus::kRate, samples_.data(), samples_.size(), 1);
+    constexpr std::size_t kAhead = 50;  // reads of 10 ms
+    constexpr double kGap = 0.02;
+    const std::size_t n = blocks_.size();
+    std::vector<double> earliest(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      earliest[k] = blocks_[k].firstSampleTime;
+      for (std::size_t j = k + 1; j < std::min(n, k + kAhead); ++j)
+        earliest[k] = std::min(earliest[k], blocks_[j].firstSampleTime);
+    }
+    std::size_t offset = 0;
+    for (std::size_t from = 0; from < n;) {
+      std::size_t to = from + 1;
+      while (to < n && std::abs(earliest[to] - earliest[to - 1]) < kGap) ++to;
+      std::vector<double> starts;
+      for (std::size_t k = from; k < to; ++k) starts.push_back(blocks_[k].firstSampleTime);
+      std::nth_element(starts.begin(), starts.begin() + starts.size() / 2, starts.end());
+      const double start = starts[starts.size() / 2];
+      for (std::size_t k = from; k < to; ++k) {
+        const auto& samples = blocks_[k].samples;
+        heard_->add(start + double(offset) / Stimulus::kRate, Stimulus::kRate, samples.data(),
+                    samples.size(), 1);
+        offset += samples.size();
+      }
+      from = to;
+    }
   }
   bool isRecording() const { return stream_ != nullptr; }
   // The host time the burst heard near `hostTime` began; after stop().
@@ -153,9 +179,9 @@ class SourceReference {
         return;
       // What is still queued after this block was heard after it.
       const pa_usec_t queued = pa_simple_get_latency(stream_, &error);
-      samples_.insert(samples_.end(), block.begin(), block.end());
-      firstSampleTimes_.push_back(Clock::current().hostTimeSeconds() - double(queued) / 1e6 -
-                                  double(samples_.size()) / Stimulus::kRate);
+      read_ += block.size();
+      blocks_.push_back({block, Clock::current().hostTimeSeconds() - double(queued) / 1e6 -
+                                    double(read_) / Stimulus::kRate});
     }
   }
 
@@ -163,8 +189,12 @@ class SourceReference {
   pa_simple* stream_ = nullptr;
   std::atomic<bool> stop_{false};
   // The reading thread's until stop() joined it.
-  std::vector<std::int16_t> samples_;
-  std::vector<double> firstSampleTimes_;
+  struct Block {
+    std::vector<std::int16_t> samples;
+    double firstSampleTime;  // of the stream, as this read tells it
+  };
+  std::vector<Block> blocks_;
+  std::size_t read_ = 0;
   std::optional<test::HeardBursts> heard_;
   std::thread thread_;
 };
@@ -436,20 +466,25 @@ TEST_F(RecordingsAtOnceUnderLoad, ThreeRecordingsOnABusyMachineKeepPicturesAndSo
                                    const char* track) {
       const long reading = ScreenClock::kReadingMs + std::lround(1 / scale);
       int late = 0;
-      long worst = 0;
+      long worst = 0, ahead = 0;
       // The last frame is the still end's repeat, which lasts to the stop.
       for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
         const long stamp = ScreenClock::hostMillis(facts->zero + frames[i].time);
         const long past = stamp - clock.standsUntil(frames[i].ms, reading);
         worst = std::max(worst, past);
+        // The clock was read before it was drawn: the picture is at least
+        // this much newer than its stamp.
+        ahead = std::max(ahead, frames[i].ms - reading - stamp);
         if (past > kClockSlackMs + reading) {
           if (++late <= 5)
             ADD_FAILURE() << track << " frame " << i << " at " << frames[i].time << " s is stamped "
                           << past << " ms after its picture left the screen";
         }
       }
-      std::printf("%s %s: %zu frames, %d stamped later than their picture, worst %+ld ms\n", r.name,
-                  track, frames.size(), late, worst);
+      std::printf(
+          "%s %s: %zu frames, %d stamped later than their picture, worst %+ld ms; a picture "
+          "newer than its stamp by up to %ld ms\n",
+          r.name, track, frames.size(), late, worst, ahead);
     };
 
     // The main video: its stamps, and the slots it lacks while the screen

@@ -235,7 +235,10 @@ TEST_F(AIInferenceVideoRecorderTest, TheFirstFrameIsThePictureThatStandsAtTheMai
 
 // The stream runs before the writer is made, which a busy machine makes
 // slow: what it captures meanwhile waits for the writer, the picture of
-// time 0 among it, whether time 0 is told meanwhile or after.
+// time 0 among it, whether time 0 is told meanwhile or after. The older
+// pictures before time 0 are let go meanwhile: each holds one of the
+// stream's few pictures in flight, and with all of them held it would take
+// the picture of time 0 only once the writer is ready.
 TEST_F(AIInferenceVideoRecorderTest, PicturesTakenWhileTheWriterIsMadeWaitForIt) {
   const auto countdown = test::solidNv12(64, 36, 40, 128, 128);
   const auto atZero = test::solidNv12(64, 36, 120, 128, 128);
@@ -252,10 +255,18 @@ TEST_F(AIInferenceVideoRecorderTest, PicturesTakenWhileTheWriterIsMadeWaitForIt)
     t.capturing = [&] {
       capturing = true;
       EXPECT_EQ(writers.size(), writersBefore) << "the stream runs before the writer is made";
+      std::vector<std::weak_ptr<const PixelBuffer>> older;
+      for (const double seconds : {-0.6, -0.35}) {
+        auto picture = test::solidNv12(64, 36, 60, 128, 128);
+        older.push_back(picture);
+        stream()->deliver(FakeCaptureStream::frame(std::move(picture), at(seconds)));
+      }
       stream()->deliver(FakeCaptureStream::frame(countdown, at(-0.1)));
       stream()->deliver(FakeCaptureStream::frame(atZero, at(0.05)));
       if (toldMeanwhile) recorder->alignToTimeZero(zero.seconds());
       settle();
+      recorder->outputURL();  // the writer queue took them
+      for (const auto& picture : older) EXPECT_TRUE(picture.expired()) << "an older one is held";
     };
     recorder->startCapture(t, "rec-1");
     ASSERT_TRUE(capturing);

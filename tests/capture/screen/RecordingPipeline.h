@@ -84,9 +84,7 @@ class RecordingPipeline {
       writerQueue_->async([this, started] {
         writer_->startSession(MediaTime::zero());
         output_->setSessionStarted(true);
-        if (auto first = output_->takeBufferedFirstSample(); first && output_->shouldAdmitFrame()) {
-          output_->processScreenSampleBuffer(*first);
-        }
+        output_->writeBufferedSamples();
         started.resume(true);
       });
     });

@@ -188,7 +188,9 @@ TEST_F(StreamOutputTest, AnIdleSampleLetsTheWriterRepeatTheLastPictureUpToItsTim
   EXPECT_NEAR(writer->unchangedThrough().seconds(), 3, 1e-3);
 }
 
-TEST_F(StreamOutputTest, BeforeTheSessionOnlyTheFirstCompleteSyncFrameAfterTheOverlayIsKept) {
+// On a busy machine the writer's session starts frames after the first
+// picture: those behind it belong to the recording and follow it.
+TEST_F(StreamOutputTest, BeforeTheSessionTheFirstCompleteSyncFrameAfterTheOverlayLeadsTheRest) {
   struct Case {
     const char* name;
     bool overlayGone = false;
@@ -228,9 +230,12 @@ TEST_F(StreamOutputTest, BeforeTheSessionOnlyTheFirstCompleteSyncFrameAfterTheOv
   overlayDismissed = true;
   feed(frame(1));
   feed(frame(2));
-  auto kept = onWriter([&] { return output->takeBufferedFirstSample(); });
-  ASSERT_TRUE(kept.has_value());
-  EXPECT_EQ(kept->presentationTimeStamp(), host(1)) << "the first one stays";
+  feed(frame(2.5, FrameStatus::idle));
+  feed(frame(3).withMissedBefore(2));
+  startSession();
+  onWriter([&] { output->writeBufferedSamples(); });
+  EXPECT_EQ(written(), (std::vector<double>{0, 1, 2})) << "the first one leads";
+  EXPECT_EQ(output->snapshot().captureMissed, 2);
 }
 
 TEST_F(StreamOutputTest, TheFirstWrittenFrameStartsTheTimeLineAndResolvesTheStart) {
@@ -460,11 +465,13 @@ TEST_F(StreamOutputTest, TheDrainWaitEndsWithTheLastPendingFrameOrItsTimeOut) {
   output->markNoMoreBuffersExpected();
   EXPECT_TRUE(output->waitUntilDrained(5.0));
 
-  // A frame waiting for the encoder: the signal comes when it is written.
+  // A frame waiting for the encoder when the completion begins, as the
+  // recorder begins it: still written, and the signal comes then.
   makeOutput({});
   startSession();
   writer->setReady(false);
   feed(frame(0));
+  output->prepareForCompletion();
   output->markNoMoreBuffersExpected();
   auto waiting =
       Task<bool>::detached([o = output](std::stop_token) { return o->waitUntilDrained(5.0); });
@@ -472,6 +479,18 @@ TEST_F(StreamOutputTest, TheDrainWaitEndsWithTheLastPendingFrameOrItsTimeOut) {
   runRetries(1);
   EXPECT_TRUE(waiting.value());
   EXPECT_EQ(writer->appended().size(), 1u);
+  EXPECT_EQ(output->snapshot().droppedFrameCount, 0);
+
+  // A file thrown away meanwhile (a restart, a cancel) takes nothing more.
+  makeOutput({});
+  startSession();
+  writer->setReady(false);
+  feed(frame(0));
+  output->prepareForCompletion();
+  writer->cancelWriting();
+  runRetries(1);
+  EXPECT_EQ(output->snapshot().pendingBuffers, 0);
+  EXPECT_TRUE(writer->appended().empty());
 
   // A writer queue that never gets to it: the wait times out.
   makeOutput({});

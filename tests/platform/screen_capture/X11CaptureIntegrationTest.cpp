@@ -6,7 +6,9 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <vector>
 
+#include "foundation/Clock.h"
 #include "platform/screen_capture/FrameStatus.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/screen_capture/StallBudget.h"
@@ -652,6 +654,87 @@ TEST_F(X11CaptureTest, EveryFlashOfASquareIsCapturedForEveryTarget) {
         << flashes->pictures() << " pictures handed over; " << counted.ticks << " ticks, "
         << counted.completeFrames << " grabs, " << counted.skippedNoBuffer << " without a buffer";
     if (cover) windows.destroy(*cover);
+  }
+}
+
+// Keeps each picture's time and its brightness at a point.
+class BrightnessAtPoint : public CaptureStreamOutput {
+ public:
+  BrightnessAtPoint(int x, int y) : x_(x), y_(y) {}
+  void stream(CaptureStream&, const SampleBuffer& sample, StreamOutputType type) override {
+    if (type != StreamOutputType::screen || !sample.imageBuffer()) return;
+    const PixelBuffer& p = *sample.imageBuffer();
+    std::lock_guard lock(mutex_);
+    seen_.emplace_back(sample.presentationTimeStamp().seconds(),
+                       p.plane(0)[static_cast<std::size_t>(y_) * p.stride(0) + x_]);
+  }
+  // The time of the first picture brighter than `luma` at the point.
+  std::optional<double> firstBrighterThan(int luma) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [time, y] : seen_)
+      if (y > luma) return time;
+    return std::nullopt;
+  }
+
+ private:
+  const int x_, y_;
+  mutable std::mutex mutex_;
+  std::vector<std::pair<double, int>> seen_;
+};
+
+// The server is held while the capture reads what changed, as a busy
+// machine holds it, and the screen changes again before it lets go: the
+// picture that shows the later change stands no earlier than it was drawn.
+TEST_F(X11CaptureTest, APictureStandsNoEarlierThanTheChangesItShows) {
+  const xcb_window_t target = windows.create(300, 200, 400, 300, 0x202020);
+  const auto [tx, ty] = windows.rootPosition(target);
+  xcb_connection_t* c = windows.connection();
+  const auto now = [] { return Clock::current().hostTimeSeconds(); };
+  struct Row {
+    const char* name;
+    enum { display, area, window } kind;
+  };
+  const Row rows[] = {{"display", Row::display}, {"area", Row::area}, {"window", Row::window}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    windows.fill(target, 0x202020);
+    StreamConfiguration config;
+    config.showsCursor = false;
+    ContentFilter filter = ContentFilter::displayExcludingWindows(mainDisplay(), {});
+    Rect area{0, 0, 1920, 1080};
+    if (r.kind == Row::area) area = Rect{double(tx - 100), double(ty - 100), 600, 500};
+    if (r.kind == Row::window) {
+      auto w = windowWithId(target);
+      ASSERT_TRUE(w);
+      filter = ContentFilter::displayIncludingWindows(mainDisplay(), {w});
+      area = Rect{w->frame.x, w->frame.y, double(int(w->frame.width) & ~1),
+                  double(int(w->frame.height) & ~1)};
+    }
+    if (r.kind != Row::display) {
+      config.sourceRect = area;
+      config.width = static_cast<int>(area.width);
+      config.height = static_cast<int>(area.height);
+    }
+    auto seen = std::make_shared<BrightnessAtPoint>(tx + 150 - int(area.x), ty + 150 - int(area.y));
+    auto stream = provider.makeStream(filter, config, delegate);
+    stream->addStreamOutput(seen, StreamOutputType::screen, sampleQueue);
+    std::atomic<bool> started{false};
+    stream->startCapture([&](std::optional<MediaError>) { started = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return started.load(); }));
+    std::this_thread::sleep_for(300ms);
+
+    xcb_grab_server(c);
+    windows.fill(target, 0x808080, 100, 100, 100, 100);  // its damage reaches the capture
+    std::this_thread::sleep_for(300ms);
+    windows.fill(target, 0xffffff, 100, 100, 100, 100);
+    const double drawn = now();
+    xcb_ungrab_server(c);
+    windows.sync();
+    ASSERT_TRUE(test::waitUntil([&] { return seen->firstBrighterThan(200).has_value(); }, 3000ms));
+    stop(*stream);
+    const double shown = *seen->firstBrighterThan(200);
+    EXPECT_GE(shown, drawn - 1.0 / 60 - 0.002)
+        << "the picture stands " << int((drawn - shown) * 1000) << " ms before its change";
   }
 }
 

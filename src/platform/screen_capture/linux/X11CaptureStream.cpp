@@ -238,6 +238,7 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
     interval = MediaTime::make(kMinimumTick.count(), 1000);
   }
   const TickGrid grid(clock.now(), interval);
+  const Clock::Duration slot = grid.time(1) - grid.time(0);
   std::int64_t tick = 0;
   Clock::TimePoint lastSample = grid.start() - kIdleReportInterval;
   bool pending = true;  // the first tick always grabs
@@ -259,6 +260,7 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
       self->deliver(sample.withMissedBefore(std::exchange(missed, 0)), StreamOutputType::screen);
     };
     try {
+      const Clock::TimePoint lookedAt = clock.now();
       const bool changed = grabber->poll();
       // A change seen after a late wake-up may have been drawn at any of
       // the slots slept through: each of them counts as a missed frame.
@@ -267,7 +269,7 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
         delta.stalledSlots = tick - scheduled;
       }
       pending = changed || pending;
-      const Clock::TimePoint now = tickTime;
+      Clock::TimePoint now = tickTime;
       const bool heldBack = pending && !grabber->stallBudget().admits(grabber->pool().inUse(),
                                                                       tick - lastPictureTick);
       if (heldBack) {
@@ -281,8 +283,30 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
           delta.skippedNoBuffer = 1;  // every picture is held downstream; try again next tick
           ++missed;
         } else {
+          // A picture stands at the latest slot before the screen was
+          // looked at: a grab of the changed parts only (the rest comes
+          // from the last picture) as the changes were read, a whole grab
+          // as the server is asked for its picture. On a busy machine the round trips that read
+          // the changes may last hundreds of milliseconds; parts grabbed
+          // after such a wait would show what came long after the time the
+          // rest stands for, so the grab is then whole. The slots spent
+          // getting there are missed.
+          const Clock::TimePoint asked = clock.now();
+          const bool partsFresh = asked - lookedAt <= slot;
+          const X11Grabber::Outcome outcome = grabber->grab(buffer, partsFresh);
+          const Clock::TimePoint seen = grabber->lastGrabWasPartial()
+                                            ? lookedAt
+                                            : std::max(asked, grabber->lastGrabAskedAt());
+          if (const std::int64_t seenTick = grid.tickFor(tick, seen); seenTick > tick) {
+            if (outcome == X11Grabber::Outcome::picture) {
+              missed += seenTick - tick;
+              delta.stalledSlots += seenTick - tick;
+            }
+            tick = seenTick;
+            now = grid.time(tick);
+          }
           MediaTime pts = MediaTime::fromHostTime(now);
-          switch (grabber->grab(buffer)) {
+          switch (outcome) {
             case X11Grabber::Outcome::picture:
               deliverScreen(SampleBuffer::video(std::move(buffer), pts)
                                 .withFrameStatus(static_cast<std::int64_t>(FrameStatus::complete)));

@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "foundation/Clock.h"
 #include "platform/screen_capture/linux/CaptureErrors.h"
 #include "platform/screen_capture/linux/FrameConverter.h"
 #include "platform/screen_capture/linux/XcbConnection.h"
@@ -705,9 +706,9 @@ bool X11Grabber::finishParts(PixelBuffer& dst, std::vector<PixelRect> parts) {
   return true;
 }
 
-X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst) {
+X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst, bool partsAllowed) {
   xcb_connection_t* c = x_->get();
-  lastGrabPartial_ = partial_ && grabParts(*dst);
+  lastGrabPartial_ = partial_ && partsAllowed && grabParts(*dst);
   if (lastGrabPartial_) {
     previous_ = dst;
     ++pictureSerial_;
@@ -719,6 +720,7 @@ X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst) {
     std::memset(frameShm_->data(), 0, static_cast<std::size_t>(region_.width) * region_.height * 4);
     bool anyVisible = false;
     auto levels = X11Desktop::topLevels(*x_);
+    askedAt_ = Clock::current().now();
     windowStack_.clear();
     windowLayout_.assign(includedFrames_.size(), PixelRect{});
     for (const auto& t : levels) {  // bottom to top, so overlapping captured windows stack right
@@ -737,6 +739,7 @@ X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst) {
     }
     if (!anyVisible) return Outcome::suspended;
   } else {
+    askedAt_ = Clock::current().now();
     xcb_generic_error_t* rawError = nullptr;
     Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
         c,

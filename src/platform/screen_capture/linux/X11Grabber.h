@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/Clock.h"
 #include "foundation/Geometry.h"
 #include "platform/media/PixelBufferPool.h"
 #include "platform/screen_capture/ContentFilter.h"
@@ -45,9 +46,13 @@ class X11Grabber {
   bool poll();
   // Fills `dst` with the current picture. On success `dst` becomes the
   // picture that the next grab of only the damaged parts starts from.
-  Outcome grab(const std::shared_ptr<PixelBuffer>& dst);
+  // Without `partsAllowed` the whole area is grabbed.
+  Outcome grab(const std::shared_ptr<PixelBuffer>& dst, bool partsAllowed = true);
   // Whether the last picture was made from the damaged parts only.
   bool lastGrabWasPartial() const { return lastGrabPartial_; }
+  // When the last whole grab asked the server for its picture: what came
+  // before (the windows' layout) may take round trips of its own.
+  Clock::TimePoint lastGrabAskedAt() const { return askedAt_; }
   PixelBufferPool& pool() { return *pool_; }
   // When a picture may be made while the consumer is behind; the pool holds
   // as many as it allows.
@@ -143,6 +148,7 @@ class X11Grabber {
   std::vector<PixelRect> damaged_;  // since the last grab, captured-area coordinates
   bool damageOverflow_ = false;     // too many parts to be worth it: grab it all
   bool lastGrabPartial_ = false;
+  Clock::TimePoint askedAt_;
   std::uint64_t pictureSerial_ = 0;
   PixelRect cursorDrawn_;  // where the pointer was painted into `frameShm_`
 
