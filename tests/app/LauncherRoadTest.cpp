@@ -2,6 +2,7 @@
 // built program against the local service on the test display (Xvfb and
 // openbox), driven with xdotool and checked on the service's side.
 #include <cmath>
+#include <utility>
 
 #include "RoadSupport.h"
 
@@ -312,20 +313,35 @@ TEST_F(LauncherRoad, TheStatusItemIsDrawnPressedWhileTheLauncherIsOpen) {
     for (const char byte : pixels) sum += static_cast<unsigned char>(byte);
     return pixels.empty() ? -1.0 : sum / static_cast<double>(pixels.size());
   };
-  std::this_thread::sleep_for(500ms);
-  const double open = shade();
-
+  // The item's plain look is learnt with the launcher closed: at launch a
+  // loaded machine may draw the item a while after the launcher shows.
+  const auto settled = [&] {
+    double before = shade();
+    double now = before;
+    test::waitUntil(
+        [&] {
+          std::this_thread::sleep_for(300ms);
+          now = shade();
+          return std::abs(std::exchange(before, now) - now) < 2;
+        },
+        5s);
+    return now;
+  };
   click(*statusItem);
   ASSERT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s)) << summary();
-  double closed = open;
-  EXPECT_TRUE(test::waitUntil([&] { return std::abs((closed = shade()) - open) > 20; }, 3s))
-      << "the item looks the same with the launcher open (" << open << ") and closed (" << closed
-      << ")";
+  const double plain = settled();
 
   key("alt+shift+r");
   ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 5s)) << summary();
-  EXPECT_TRUE(test::waitUntil([&] { return std::abs(shade() - open) < 4; }, 3s))
-      << "opened again, the item is drawn " << shade() << ", not " << open;
+  double open = plain;
+  EXPECT_TRUE(test::waitUntil([&] { return std::abs((open = shade()) - plain) > 20; }, 5s))
+      << "the item looks the same with the launcher open (" << open << ") and closed (" << plain
+      << ")";
+
+  click(*statusItem);
+  ASSERT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s)) << summary();
+  EXPECT_TRUE(test::waitUntil([&] { return std::abs(shade() - plain) < 4; }, 5s))
+      << "closed again, the item is drawn " << shade() << ", not " << plain;
 }
 
 TEST_F(LauncherRoad, TheChosenWindowsLabelFollowsItAndGoesWithIt) {
