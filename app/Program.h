@@ -20,6 +20,7 @@
 #include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
 #include "foundation/Published.h"
+#include "foundation/Required.h"
 #include "foundation/Subscription.h"
 #include "foundation/Task.h"
 #include "platform/updates/linux/LinuxUpdater.h"
@@ -52,6 +53,7 @@ class QApplication;
 
 namespace quendix {
 class HotKeyCenter;
+class InputSystem;
 class ScreenCaptureProvider;
 class SingleInstance;
 class SoundServer;
@@ -82,6 +84,9 @@ class Program {
     // without a sound server, which leaves recordings without microphone
     // and system audio and the launcher without microphones.
     std::shared_ptr<SoundServer> sound;
+    // The desktop's input: the recordings' event tap and focus, the input
+    // monitoring check and the launcher's outside clicks.
+    Required<std::shared_ptr<InputSystem>> input;
   };
 
   Program(QApplication& application, Platform platform);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <optional>
 
 #include "ProgramDeviceRecording.h"
 #include "ProgramEngine.h"
@@ -39,7 +40,6 @@
 #include "platform/audio/SoundServer.h"
 #include "platform/audio/linux/SystemMicrophoneAuthorization.h"
 #include "platform/camera/linux/V4l2CameraSystem.h"
-#include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "platform/windows/WindowServer.h"
 #include "recording_hud/CameraPreviewManager.h"
@@ -461,7 +461,7 @@ struct ProgramLauncher::Parts {
   std::unique_ptr<ProgramServices> services;
   std::unique_ptr<CaptureRecordingStarter> starter;
   LauncherPanel panel;
-  OutsideClickMonitors monitors{std::make_shared<XInputSystem>(), isOwnWindowAtTapPoint};
+  std::optional<OutsideClickMonitors> monitors;
   std::shared_ptr<LauncherController> controller;
   std::unique_ptr<LauncherEventFilter> filter;
   std::vector<Subscription> subscriptions;
@@ -469,8 +469,10 @@ struct ProgramLauncher::Parts {
 };
 
 ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
-                                 std::shared_ptr<SoundServer> sound, ProgramRecordingHUD& hud)
+                                 std::shared_ptr<SoundServer> sound,
+                                 std::shared_ptr<InputSystem> input, ProgramRecordingHUD& hud)
     : parts_(std::make_unique<Parts>()) {
+  parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
   parts_->services =
       std::make_unique<ProgramServices>(capture, std::move(sound), parts_->windows, hud);
   // The manager blocks its caller: the start runs on a task.
@@ -487,13 +489,13 @@ ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
   environment.panel = &parts_->panel;
   environment.services = parts_->services.get();
   environment.recorder = parts_->starter.get();
-  environment.monitors = &parts_->monitors;
+  environment.monitors = &*parts_->monitors;
   environment.ownPID = ::getpid();
   environment.version = QUENDIX_PROGRAM_VERSION;
   parts_->environmentMissing = environment.missing();
   parts_->controller = LauncherController::make(std::move(environment));
   parts_->panel.attach(parts_->controller->model());
-  auto* monitors = &parts_->monitors;
+  auto* monitors = &*parts_->monitors;
   parts_->filter = std::make_unique<LauncherEventFilter>(
       design::qtWindow(parts_->panel.panel()).widget(),
       [monitors](const std::optional<LauncherClickedWindow>& window) {

@@ -16,6 +16,7 @@ class StatusItem;
 class StatusBarMenuController;
 class ScreenCaptureProvider;
 class SoundServer;
+class InputSystem;
 class SetupPermissionsModel;
 }  // namespace quendix
 
@@ -36,9 +37,11 @@ class ProgramLauncher {
   // `hud` holds the countdown card, the area selector, the window highlight
   // and the camera bubble the launcher drives; it is told of the launcher.
   // `sound` is null without a sound server: the launcher then lists and
-  // meters no microphones.
+  // meters no microphones. `input` sees the clicks and keys outside the
+  // open launcher.
   ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
-                  std::shared_ptr<SoundServer> sound, ProgramRecordingHUD& hud);
+                  std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
+                  ProgramRecordingHUD& hud);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

@@ -14,6 +14,7 @@
 #include "foundation/UserDefaults.h"
 #include "platform/audio/linux/PulseAudioServer.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
+#include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "shell/widgets/SingleInstance.h"
 
@@ -54,7 +55,8 @@ int run(int argc, char** argv) {
   Program program(application, {.defaults = UserDefaults::standard(),
                                 .hotKeys = hotKeys,
                                 .capture = std::make_shared<X11ScreenCaptureProvider>(),
-                                .sound = sound.value});
+                                .sound = sound.value,
+                                .input = std::make_shared<XInputSystem>()});
   return program.run(instance, urls);
 }
 

@@ -14,7 +14,9 @@
 namespace quendix {
 
 PermissionsManager::Probes PermissionsManager::systemProbes(
-    std::shared_ptr<ScreenCaptureProvider> screen, std::shared_ptr<SoundServer> sound) {
+    std::shared_ptr<ScreenCaptureProvider> screen, std::shared_ptr<SoundServer> sound,
+    std::shared_ptr<InputSystem> input) {
+  if (!input) throw std::invalid_argument("the permission probes need the program's input system");
   const auto camera = CameraAccess::system();
   PermissionsManager::Probes p;
   p.accessibilityTrusted = [] { return WindowServer::system()->canControlWindows(); };
@@ -31,10 +33,7 @@ PermissionsManager::Probes PermissionsManager::systemProbes(
   };
   p.cameraHardwareAccess = [camera] { return camera->canOpenCamera(); };
   p.capture = screen;
-  p.canCreateEventTap = [] {
-    GlobalEventMonitor::shared();
-    return GlobalEventMonitor::canCreateEventTap(*InputSystem::system());
-  };
+  p.canCreateEventTap = [input] { return GlobalEventMonitor::canCreateEventTap(*input); };
   return p;
 }
 

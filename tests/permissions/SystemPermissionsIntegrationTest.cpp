@@ -5,6 +5,7 @@
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/linux/PulseAudioServer.h"
 #include "platform/camera_access/CameraAccess.h"
+#include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 
 namespace quendix {
@@ -19,7 +20,8 @@ TEST(SystemPermissionsIntegrationTest, ProbesWhatTheRecorderNeeds) {
   auto sound = PulseAudioServer::connect("Quendix tests");
   ASSERT_TRUE(sound.ok()) << "no PulseAudio server: run under scripts/with-test-env.sh";
   PermissionsManager permissions(
-      PermissionsManager::systemProbes(std::make_shared<X11ScreenCaptureProvider>(), sound.value),
+      PermissionsManager::systemProbes(std::make_shared<X11ScreenCaptureProvider>(), sound.value,
+                                       std::make_shared<XInputSystem>()),
       *defaults);
   ASSERT_TRUE(loop.runUntil([&] { return permissions.hasRequiredPermissions(); }))
       << "accessibility " << permissions.isAccessibilityPermissionGranted.value() << " screen "
@@ -27,8 +29,8 @@ TEST(SystemPermissionsIntegrationTest, ProbesWhatTheRecorderNeeds) {
       << permissions.isInputMonitoringPermissionGranted.value();
   EXPECT_TRUE(loop.runUntil([&] { return permissions.isMicrophonePermissionGranted.value(); }));
   const bool camera = CameraAccess::system()->canOpenCamera();
-  EXPECT_TRUE(loop.runUntil(
-      [&] { return permissions.isCameraPermissionGranted.value() == camera; }));
+  EXPECT_TRUE(
+      loop.runUntil([&] { return permissions.isCameraPermissionGranted.value() == camera; }));
   EXPECT_EQ(permissions.verifyScreenRecordingAccess(), std::make_pair(true, true));
   // Let the last probes' blocks run before the manager goes.
   loop.runUntil([] { return false; }, std::chrono::milliseconds(300));

@@ -1,12 +1,14 @@
 // The desktop's probes read the machine the program hands them: its screen
-// capture and its one sound-server connection, never connections of their
-// own.
+// capture, its one sound-server connection and its input system, never
+// connections of their own.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/fake/FakeSoundServer.h"
+#include "platform/input/fake/FakeInputSystem.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
 
 namespace quendix {
@@ -14,7 +16,8 @@ namespace {
 
 TEST(SystemProbesTest, TheScreenProbesReadTheGivenCapture) {
   const auto capture = std::make_shared<FakeScreenCaptureProvider>();
-  const auto probes = PermissionsManager::systemProbes(capture, nullptr);
+  const auto input = std::make_shared<FakeInputSystem>();
+  const auto probes = PermissionsManager::systemProbes(capture, nullptr, input);
   EXPECT_EQ(probes.capture, capture) << "the warm-up streams come from the given capture";
 
   EXPECT_FALSE(probes.screenCapturePreflight());
@@ -28,16 +31,29 @@ TEST(SystemProbesTest, TheScreenProbesReadTheGivenCapture) {
 
 TEST(SystemProbesTest, TheMicrophoneIsThereWhileTheProgramsSoundServerAnswers) {
   const auto capture = std::make_shared<FakeScreenCaptureProvider>();
-  EXPECT_FALSE(PermissionsManager::systemProbes(capture, nullptr).microphoneAuthorized())
+  const auto input = std::make_shared<FakeInputSystem>();
+  EXPECT_FALSE(PermissionsManager::systemProbes(capture, nullptr, input).microphoneAuthorized())
       << "no sound server";
 
   const auto sound = std::make_shared<FakeSoundServer>();
-  const auto probes = PermissionsManager::systemProbes(capture, sound);
+  const auto probes = PermissionsManager::systemProbes(capture, sound, input);
   EXPECT_TRUE(probes.microphoneAuthorized());
   EXPECT_GE(sound->hardwareTaken(), 1);
   // The connection lost: the server no longer lists its devices.
   sound->devices.fail(FakeAudioHardware::Call::devices, audio_status::kUnavailable);
   EXPECT_FALSE(probes.microphoneAuthorized());
+}
+
+TEST(SystemProbesTest, InputMonitoringIsWhetherTheGivenInputSystemMakesATap) {
+  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
+  const auto input = std::make_shared<FakeInputSystem>();
+  const auto probes = PermissionsManager::systemProbes(capture, nullptr, input);
+  EXPECT_TRUE(probes.canCreateEventTap());
+  input->setTapsAvailable(false);
+  EXPECT_FALSE(probes.canCreateEventTap());
+
+  EXPECT_THROW(PermissionsManager::systemProbes(capture, nullptr, nullptr), std::invalid_argument)
+      << "no input system of the probes' own";
 }
 
 }  // namespace
