@@ -152,8 +152,8 @@ void Program::note(std::string record, std::vector<std::string> missing) {
 void Program::buildFoundation() {
   // Before anything checks a permission: the checks read the screen and the
   // sound server the program was given.
-  PermissionsManager::installShared(
-      PermissionsManager::systemProbes(platform_.capture, platform_.sound, platform_.input.get()));
+  PermissionsManager::installShared(PermissionsManager::systemProbes(
+      platform_.capture, platform_.sound, platform_.input.get(), platform_.windows.get()));
   shellServices_ = std::make_shared<ShellServices>(*this);
   {
     APIEnvironment::Settings settings;
@@ -185,9 +185,11 @@ void Program::buildFoundation() {
 void Program::buildRecordingSurfaces() {
   // Before the first surface takes the keyboard: it goes back at go-live.
   design::x11::followForeignFocus();
-  hud_.emplace(*theme_, *announcer_, platform_.capture, [this] { return bindings(); });
+  hud_.emplace(*theme_, *announcer_, platform_.capture, platform_.windows.get(),
+               [this] { return bindings(); });
   note("hud::WindowTargetController::Ports", hud_->windowTargetPortsMissing());
-  launcher_.emplace(platform_.capture, platform_.sound, platform_.input.get(), *hud_);
+  launcher_.emplace(platform_.capture, platform_.sound, platform_.input.get(),
+                    platform_.windows.get(), *hud_);
   note("launcher::LauncherController::Environment", launcher_->environmentMissing());
 }
 
@@ -204,7 +206,7 @@ void Program::buildUpdates() {
   // settings that read it.
   updateBridge_.emplace(*updater_);
   updatesService_.emplace(*updater_, *updateBridge_);
-  startServices_.emplace(*updater_);
+  startServices_.emplace(*updater_, platform_.windows.get());
 }
 
 void Program::buildRecording() {
@@ -226,7 +228,7 @@ void Program::buildRecording() {
                               hud_->connectOverlays(overlays);
                               overlays.permissions = recordingPermissionGate(
                                   platform_.capture, platform_.sound, platform_.input.get(),
-                                  [this] { launcher_->hide(); },
+                                  platform_.windows.get(), [this] { launcher_->hide(); },
                                   [this] { later_.onboarding().setup().show(std::nullopt); });
                             }});
   note("hud::RecordingBarController::Neighbours", bar_->neighboursMissing());
@@ -280,11 +282,12 @@ void Program::buildSettings() {
 
   // The settings window and what its panes read and call.
   settingsToasts_.emplace(*announcer_);
-  setupPermissions_.emplace(SetupPermissionsModel::systemPorts(
-                                PermissionsManager::shared(),
-                                PermissionsManager::systemProbes(platform_.capture, platform_.sound,
-                                                                 platform_.input.get())),
-                            platform_.defaults, *announcer_);
+  setupPermissions_.emplace(
+      SetupPermissionsModel::systemPorts(
+          PermissionsManager::shared(),
+          PermissionsManager::systemProbes(platform_.capture, platform_.sound,
+                                           platform_.input.get(), platform_.windows.get())),
+      platform_.defaults, *announcer_);
   shortcutRecorder_.emplace(*shortcuts_, keyTap_);
   onboarding_.emplace(ProgramOnboarding::Program{
       platform_.defaults, *model_, *setupPermissions_, *shortcuts_, *toasts_, *announcer_,

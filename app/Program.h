@@ -54,6 +54,7 @@ class QApplication;
 namespace quendix {
 class HotKeyCenter;
 class InputSystem;
+class WindowServer;
 class ScreenCaptureProvider;
 class SingleInstance;
 class SoundServer;
@@ -87,6 +88,9 @@ class Program {
     // The desktop's input: the recordings' event tap and focus, the input
     // monitoring check and the launcher's outside clicks.
     Required<std::shared_ptr<InputSystem>> input;
+    // The desktop's windows: the window-control check, raising, moving and
+    // resizing the recorded window.
+    Required<std::shared_ptr<WindowServer>> windows;
   };
 
   Program(QApplication& application, Platform platform);

@@ -164,9 +164,10 @@ class ProgramServices final : public LauncherServices {
  public:
   ProgramServices(std::shared_ptr<ScreenCaptureProvider> capture,
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<WindowListSource> windows,
-                  ProgramRecordingHUD& hud)
+                  std::shared_ptr<WindowServer> server, ProgramRecordingHUD& hud)
       : capture_(std::move(capture)),
         windows_(std::move(windows)),
+        server_(std::move(server)),
         hud_(hud),
         devices_(std::move(sound)) {}
 
@@ -346,7 +347,7 @@ class ProgramServices final : public LauncherServices {
   // _NET_ACTIVE_WINDOW for the window itself: its application comes
   // forward with it.
   void bringWindowForward(const OnScreenWindow& window) override {
-    WindowServer::system()->setElementFocused(window.id);
+    server_->setElementFocused(window.id);
   }
   std::optional<Rect> captureDisplayFrame(std::uint32_t id) override {
     const auto content = shareableContent();
@@ -440,6 +441,7 @@ class ProgramServices final : public LauncherServices {
 
   std::shared_ptr<ScreenCaptureProvider> capture_;
   std::shared_ptr<WindowListSource> windows_;
+  std::shared_ptr<WindowServer> server_;
   ProgramRecordingHUD& hud_;
   std::shared_ptr<ProgramCameraPreview> cameraPreview_ =
       std::make_shared<ProgramCameraPreview>(hud_);
@@ -470,11 +472,12 @@ struct ProgramLauncher::Parts {
 
 ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
                                  std::shared_ptr<SoundServer> sound,
-                                 std::shared_ptr<InputSystem> input, ProgramRecordingHUD& hud)
+                                 std::shared_ptr<InputSystem> input,
+                                 std::shared_ptr<WindowServer> windows, ProgramRecordingHUD& hud)
     : parts_(std::make_unique<Parts>()) {
   parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
-  parts_->services =
-      std::make_unique<ProgramServices>(capture, std::move(sound), parts_->windows, hud);
+  parts_->services = std::make_unique<ProgramServices>(capture, std::move(sound), parts_->windows,
+                                                       std::move(windows), hud);
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(
       capture, [](const RecordingManager::StartParameters& parameters) {

@@ -17,6 +17,7 @@ class StatusBarMenuController;
 class ScreenCaptureProvider;
 class SoundServer;
 class InputSystem;
+class WindowServer;
 class SetupPermissionsModel;
 }  // namespace quendix
 
@@ -38,10 +39,10 @@ class ProgramLauncher {
   // and the camera bubble the launcher drives; it is told of the launcher.
   // `sound` is null without a sound server: the launcher then lists and
   // meters no microphones. `input` sees the clicks and keys outside the
-  // open launcher.
+  // open launcher; `windows` brings a listed window forward.
   ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
-                  ProgramRecordingHUD& hud);
+                  std::shared_ptr<WindowServer> windows, ProgramRecordingHUD& hud);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

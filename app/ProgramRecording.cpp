@@ -183,6 +183,10 @@ std::vector<std::string> installProgramRecording(RecordingManager::Neighbours ne
   return missing;
 }
 
+ProgramStartServices::ProgramStartServices(AppUpdater& updater,
+                                           std::shared_ptr<WindowServer> windows)
+    : updater_(updater), preparation_(std::move(windows)) {}
+
 bool ProgramStartServices::allowsRecording() {
   return updater_.allowsRecording();
 }
@@ -195,7 +199,7 @@ std::optional<std::int64_t> ProgramStartServices::freeDiskSpace() {
 }
 
 void ProgramStartServices::focusWindow(const CaptureWindow& window) {
-  RecordingPreparationManager::shared().focusAndMakeVisibleForWindow(&window, false);
+  preparation_.focusAndMakeVisibleForWindow(&window, false);
 }
 
 void ProgramStartServices::showSystemAudioSkippedNoticeIfNeeded() {
@@ -210,10 +214,11 @@ std::optional<double> ProgramStartServices::playStartCue() {
 hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptureProvider> capture,
                                                      std::shared_ptr<SoundServer> sound,
                                                      std::shared_ptr<InputSystem> input,
+                                                     std::shared_ptr<WindowServer> windows,
                                                      std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup) {
-  const auto probes = std::make_shared<PermissionsManager::Probes>(
-      PermissionsManager::systemProbes(std::move(capture), std::move(sound), std::move(input)));
+  const auto probes = std::make_shared<PermissionsManager::Probes>(PermissionsManager::systemProbes(
+      std::move(capture), std::move(sound), std::move(input), std::move(windows)));
   hud::RecordingPermissionGate gate;
   // The published flags follow on the main queue; the answer here is the
   // probes' own.

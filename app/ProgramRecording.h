@@ -11,12 +11,14 @@
 #include "Services/Recording/RecordingManagerServices.h"
 #include "platform/screen_capture/CaptureDisplay.h"
 #include "recording_hud/HUDRecordingControls.h"
+#include "window_sizing/RecordingPreparationManager.h"
 
 namespace quendix {
 class AppUpdater;
 class InputSystem;
 class ScreenCaptureProvider;
 class SoundServer;
+class WindowServer;
 }  // namespace quendix
 
 namespace quendix::app {
@@ -48,7 +50,8 @@ std::vector<std::string> installProgramRecording(RecordingManager::Neighbours ne
 // and the start sound.
 class ProgramStartServices final : public StartServices {
  public:
-  explicit ProgramStartServices(AppUpdater& updater) : updater_(updater) {}
+  // `windows` brings the recorded window forward.
+  ProgramStartServices(AppUpdater& updater, std::shared_ptr<WindowServer> windows);
   bool allowsRecording() override;
   std::optional<std::int64_t> freeDiskSpace() override;
   void focusWindow(const CaptureWindow& window) override;
@@ -57,6 +60,7 @@ class ProgramStartServices final : public StartServices {
 
  private:
   AppUpdater& updater_;
+  RecordingPreparationManager preparation_;
 };
 
 // The permission check before each recording: the desktop's own probes
@@ -65,6 +69,7 @@ class ProgramStartServices final : public StartServices {
 hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptureProvider> capture,
                                                      std::shared_ptr<SoundServer> sound,
                                                      std::shared_ptr<InputSystem> input,
+                                                     std::shared_ptr<WindowServer> windows,
                                                      std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup);
 

@@ -16,6 +16,7 @@
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
 #include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/windows/linux/EwmhWindowServer.h"
 #include "shell/widgets/SingleInstance.h"
 
 namespace quendix::app {
@@ -56,7 +57,8 @@ int run(int argc, char** argv) {
                                 .hotKeys = hotKeys,
                                 .capture = std::make_shared<X11ScreenCaptureProvider>(),
                                 .sound = sound.value,
-                                .input = std::make_shared<XInputSystem>()});
+                                .input = std::make_shared<XInputSystem>(),
+                                .windows = std::make_shared<EwmhWindowServer>()});
   return program.run(instance, urls);
 }
 

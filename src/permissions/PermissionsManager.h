@@ -19,6 +19,7 @@ class UserDefaults;
 class ScreenCaptureWarmUpDelegate;
 class SoundServer;
 class InputSystem;
+class WindowServer;
 
 // The error of a probe that lost its race against the timer, or gave no
 // answer at all.
@@ -91,11 +92,12 @@ class PermissionsManager {
   static void installShared(Probes probes);
   // What each permission means on an X11 desktop with PulseAudio and V4L2,
   // over the program's screen capture, sound server (null without one:
-  // the microphone then reads as unavailable) and input system (required:
-  // input monitoring is whether it can make an event tap).
+  // the microphone then reads as unavailable), input system and window
+  // server (both required: input monitoring is whether the one can make an
+  // event tap, window control whether the other can move windows).
   static Probes systemProbes(std::shared_ptr<ScreenCaptureProvider> screen,
-                             std::shared_ptr<SoundServer> sound,
-                             std::shared_ptr<InputSystem> input);
+                             std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
+                             std::shared_ptr<WindowServer> windows);
 
   Published<bool> isAccessibilityPermissionGranted{false};
   Published<bool> isScreenRecordingPermissionGranted{false};

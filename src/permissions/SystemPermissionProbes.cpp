@@ -15,11 +15,13 @@ namespace quendix {
 
 PermissionsManager::Probes PermissionsManager::systemProbes(
     std::shared_ptr<ScreenCaptureProvider> screen, std::shared_ptr<SoundServer> sound,
-    std::shared_ptr<InputSystem> input) {
+    std::shared_ptr<InputSystem> input, std::shared_ptr<WindowServer> windows) {
   if (!input) throw std::invalid_argument("the permission probes need the program's input system");
+  if (!windows)
+    throw std::invalid_argument("the permission probes need the program's window server");
   const auto camera = CameraAccess::system();
   PermissionsManager::Probes p;
-  p.accessibilityTrusted = [] { return WindowServer::system()->canControlWindows(); };
+  p.accessibilityTrusted = [windows] { return windows->canControlWindows(); };
   p.screenCapturePreflight = [screen] { return !screen->screenFrames().empty(); };
   p.shareableContent = [screen] { return screen->shareableContent(false, true); };
   // What the recordings can record from: the program's own connection.

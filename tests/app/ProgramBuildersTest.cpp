@@ -1,7 +1,8 @@
 // The program object made as the program makes it, over a fake hot-key
-// centre, screen capture, sound server and input system and in-memory defaults, and never
-// launched: every port record its builders make has each required port
-// wired, and the recording is built over the machine it was given.
+// centre, screen capture, sound server, input system and window server and
+// in-memory defaults, and never launched: every port record its builders
+// make has each required port wired, and the recording and the permission
+// checks are built over the machine it was given.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
 #include "platform/input/fake/FakeInputSystem.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+#include "platform/windows/fake/FakeWindowServer.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
 
@@ -47,13 +49,15 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   const auto capture = std::make_shared<FakeScreenCaptureProvider>();
   const auto sound = std::make_shared<FakeSoundServer>();
   const auto input = std::make_shared<FakeInputSystem>();
+  const auto windows = std::make_shared<FakeWindowServer>();
 
   std::optional<Program> program(std::in_place, *qApp,
                                  Program::Platform{.defaults = *defaults,
                                                    .hotKeys = hotKeys,
                                                    .capture = capture,
                                                    .sound = sound,
-                                                   .input = input});
+                                                   .input = input,
+                                                   .windows = windows});
 
   // The recording's system audio is a stream on the given server, and the
   // launcher lists and meters its microphones.
@@ -61,13 +65,17 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   EXPECT_GE(sound->hardwareTaken(), 2);
   EXPECT_GE(sound->levelMetersTaken(), 1);
 
-  // The input monitoring check asks the given input system for a tap.
+  // The input monitoring check asks the given input system for a tap, the
+  // window-control check the given window server.
   auto& permissions = PermissionsManager::shared();
   for (const bool available : {false, true}) {
     input->setTapsAvailable(available);
+    windows->setCanControlWindows(available);
     permissions.checkInputMonitoringPermission();
+    permissions.checkAccessibilityPermission();
     DispatchQueue::drainMainQueue();
     EXPECT_EQ(permissions.isInputMonitoringPermissionGranted.value(), available);
+    EXPECT_EQ(permissions.isAccessibilityPermissionGranted.value(), available);
   }
 
   std::vector<std::string> records;

@@ -7,6 +7,7 @@
 #include "platform/camera_access/CameraAccess.h"
 #include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/windows/linux/EwmhWindowServer.h"
 
 namespace quendix {
 namespace {
@@ -21,7 +22,8 @@ TEST(SystemPermissionsIntegrationTest, ProbesWhatTheRecorderNeeds) {
   ASSERT_TRUE(sound.ok()) << "no PulseAudio server: run under scripts/with-test-env.sh";
   PermissionsManager permissions(
       PermissionsManager::systemProbes(std::make_shared<X11ScreenCaptureProvider>(), sound.value,
-                                       std::make_shared<XInputSystem>()),
+                                       std::make_shared<XInputSystem>(),
+                                       std::make_shared<EwmhWindowServer>()),
       *defaults);
   ASSERT_TRUE(loop.runUntil([&] { return permissions.hasRequiredPermissions(); }))
       << "accessibility " << permissions.isAccessibilityPermissionGranted.value() << " screen "

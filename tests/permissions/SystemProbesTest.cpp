@@ -1,6 +1,6 @@
 // The desktop's probes read the machine the program hands them: its screen
-// capture, its one sound-server connection and its input system, never
-// connections of their own.
+// capture, its one sound-server connection, its input system and its window
+// server, never connections of their own.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "platform/audio/fake/FakeSoundServer.h"
 #include "platform/input/fake/FakeInputSystem.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+#include "platform/windows/fake/FakeWindowServer.h"
 
 namespace quendix {
 namespace {
@@ -17,7 +18,8 @@ namespace {
 TEST(SystemProbesTest, TheScreenProbesReadTheGivenCapture) {
   const auto capture = std::make_shared<FakeScreenCaptureProvider>();
   const auto input = std::make_shared<FakeInputSystem>();
-  const auto probes = PermissionsManager::systemProbes(capture, nullptr, input);
+  const auto windows = std::make_shared<FakeWindowServer>();
+  const auto probes = PermissionsManager::systemProbes(capture, nullptr, input, windows);
   EXPECT_EQ(probes.capture, capture) << "the warm-up streams come from the given capture";
 
   EXPECT_FALSE(probes.screenCapturePreflight());
@@ -32,11 +34,13 @@ TEST(SystemProbesTest, TheScreenProbesReadTheGivenCapture) {
 TEST(SystemProbesTest, TheMicrophoneIsThereWhileTheProgramsSoundServerAnswers) {
   const auto capture = std::make_shared<FakeScreenCaptureProvider>();
   const auto input = std::make_shared<FakeInputSystem>();
-  EXPECT_FALSE(PermissionsManager::systemProbes(capture, nullptr, input).microphoneAuthorized())
+  const auto windows = std::make_shared<FakeWindowServer>();
+  EXPECT_FALSE(
+      PermissionsManager::systemProbes(capture, nullptr, input, windows).microphoneAuthorized())
       << "no sound server";
 
   const auto sound = std::make_shared<FakeSoundServer>();
-  const auto probes = PermissionsManager::systemProbes(capture, sound, input);
+  const auto probes = PermissionsManager::systemProbes(capture, sound, input, windows);
   EXPECT_TRUE(probes.microphoneAuthorized());
   EXPECT_GE(sound->hardwareTaken(), 1);
   // The connection lost: the server no longer lists its devices.
@@ -44,15 +48,31 @@ TEST(SystemProbesTest, TheMicrophoneIsThereWhileTheProgramsSoundServerAnswers) {
   EXPECT_FALSE(probes.microphoneAuthorized());
 }
 
+TEST(SystemProbesTest, WindowControlIsWhetherTheGivenWindowServerMovesWindows) {
+  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
+  const auto input = std::make_shared<FakeInputSystem>();
+  const auto windows = std::make_shared<FakeWindowServer>();
+  const auto probes = PermissionsManager::systemProbes(capture, nullptr, input, windows);
+  EXPECT_TRUE(probes.accessibilityTrusted());
+  windows->setCanControlWindows(false);
+  EXPECT_FALSE(probes.accessibilityTrusted());
+
+  EXPECT_THROW(PermissionsManager::systemProbes(capture, nullptr, input, nullptr),
+               std::invalid_argument)
+      << "no window server of the probes' own";
+}
+
 TEST(SystemProbesTest, InputMonitoringIsWhetherTheGivenInputSystemMakesATap) {
   const auto capture = std::make_shared<FakeScreenCaptureProvider>();
   const auto input = std::make_shared<FakeInputSystem>();
-  const auto probes = PermissionsManager::systemProbes(capture, nullptr, input);
+  const auto windows = std::make_shared<FakeWindowServer>();
+  const auto probes = PermissionsManager::systemProbes(capture, nullptr, input, windows);
   EXPECT_TRUE(probes.canCreateEventTap());
   input->setTapsAvailable(false);
   EXPECT_FALSE(probes.canCreateEventTap());
 
-  EXPECT_THROW(PermissionsManager::systemProbes(capture, nullptr, nullptr), std::invalid_argument)
+  EXPECT_THROW(PermissionsManager::systemProbes(capture, nullptr, nullptr, windows),
+               std::invalid_argument)
       << "no input system of the probes' own";
 }
 
