@@ -150,10 +150,12 @@ void Program::note(std::string record, std::vector<std::string> missing) {
 }
 
 void Program::buildFoundation() {
-  // Before anything checks a permission: the checks read the screen and the
-  // sound server the program was given.
-  PermissionsManager::installShared(PermissionsManager::systemProbes(
-      platform_.capture, platform_.sound, platform_.input.get(), platform_.windows.get()));
+  // Before anything checks a permission: the checks read the screen, the
+  // sound server, the input, the windows and the cameras the program was
+  // given.
+  PermissionsManager::installShared(
+      PermissionsManager::systemProbes(platform_.capture, platform_.sound, platform_.input.get(),
+                                       platform_.windows.get(), platform_.cameraAccess.get()));
   shellServices_ = std::make_shared<ShellServices>(*this);
   {
     APIEnvironment::Settings settings;
@@ -189,7 +191,7 @@ void Program::buildRecordingSurfaces() {
                [this] { return bindings(); });
   note("hud::WindowTargetController::Ports", hud_->windowTargetPortsMissing());
   launcher_.emplace(platform_.capture, platform_.sound, platform_.input.get(),
-                    platform_.windows.get(), *hud_);
+                    platform_.windows.get(), platform_.cameras.get(), *hud_);
   note("launcher::LauncherController::Environment", launcher_->environmentMissing());
 }
 
@@ -228,7 +230,8 @@ void Program::buildRecording() {
                               hud_->connectOverlays(overlays);
                               overlays.permissions = recordingPermissionGate(
                                   platform_.capture, platform_.sound, platform_.input.get(),
-                                  platform_.windows.get(), [this] { launcher_->hide(); },
+                                  platform_.windows.get(), platform_.cameraAccess.get(),
+                                  [this] { launcher_->hide(); },
                                   [this] { later_.onboarding().setup().show(std::nullopt); });
                             }});
   note("hud::RecordingBarController::Neighbours", bar_->neighboursMissing());
@@ -282,12 +285,12 @@ void Program::buildSettings() {
 
   // The settings window and what its panes read and call.
   settingsToasts_.emplace(*announcer_);
-  setupPermissions_.emplace(
-      SetupPermissionsModel::systemPorts(
-          PermissionsManager::shared(),
-          PermissionsManager::systemProbes(platform_.capture, platform_.sound,
-                                           platform_.input.get(), platform_.windows.get())),
-      platform_.defaults, *announcer_);
+  setupPermissions_.emplace(SetupPermissionsModel::systemPorts(
+                                PermissionsManager::shared(),
+                                PermissionsManager::systemProbes(
+                                    platform_.capture, platform_.sound, platform_.input.get(),
+                                    platform_.windows.get(), platform_.cameraAccess.get())),
+                            platform_.defaults, *announcer_);
   shortcutRecorder_.emplace(*shortcuts_, keyTap_);
   onboarding_.emplace(ProgramOnboarding::Program{
       platform_.defaults, *model_, *setupPermissions_, *shortcuts_, *toasts_, *announcer_,

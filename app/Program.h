@@ -52,6 +52,8 @@
 class QApplication;
 
 namespace quendix {
+class CameraAccess;
+class CameraSystem;
 class HotKeyCenter;
 class InputSystem;
 class WindowServer;
@@ -91,6 +93,9 @@ class Program {
     // The desktop's windows: the window-control check, raising, moving and
     // resizing the recorded window.
     Required<std::shared_ptr<WindowServer>> windows;
+    // The cameras: the camera check, and the launcher's camera list.
+    Required<std::shared_ptr<CameraAccess>> cameraAccess;
+    Required<std::shared_ptr<CameraSystem>> cameras;
   };
 
   Program(QApplication& application, Platform platform);

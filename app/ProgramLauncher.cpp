@@ -39,7 +39,7 @@
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/SoundServer.h"
 #include "platform/audio/linux/SystemMicrophoneAuthorization.h"
-#include "platform/camera/linux/V4l2CameraSystem.h"
+#include "platform/camera/CameraCapture.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "platform/windows/WindowServer.h"
 #include "recording_hud/CameraPreviewManager.h"
@@ -133,14 +133,14 @@ struct ProgramDevices {
   std::unique_ptr<RecordingDevices> devices;
   std::shared_ptr<MicLevelMonitor> level;
 
-  explicit ProgramDevices(std::shared_ptr<SoundServer> server) : sound(std::move(server)) {
+  ProgramDevices(std::shared_ptr<SoundServer> server, std::shared_ptr<CameraSystem> cameras)
+      : sound(std::move(server)) {
     if (!sound) return;
-    devices = std::make_unique<RecordingDevices>(sound->hardware(), [] {
-      std::vector<RecordingDevices::Device> cameras;
-      V4l2CameraSystem system;
-      for (const auto& camera : system.videoDevices())
-        cameras.push_back({camera.uniqueId, camera.localizedName});
-      return cameras;
+    devices = std::make_unique<RecordingDevices>(sound->hardware(), [cameras] {
+      std::vector<RecordingDevices::Device> listed;
+      for (const auto& camera : cameras->videoDevices())
+        listed.push_back({camera.uniqueId, camera.localizedName});
+      return listed;
     });
     level = MicLevelMonitor::create({sound->hardware(), sound->levelMeters(), authorization});
   }
@@ -164,12 +164,13 @@ class ProgramServices final : public LauncherServices {
  public:
   ProgramServices(std::shared_ptr<ScreenCaptureProvider> capture,
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<WindowListSource> windows,
-                  std::shared_ptr<WindowServer> server, ProgramRecordingHUD& hud)
+                  std::shared_ptr<WindowServer> server, std::shared_ptr<CameraSystem> cameras,
+                  ProgramRecordingHUD& hud)
       : capture_(std::move(capture)),
         windows_(std::move(windows)),
         server_(std::move(server)),
         hud_(hud),
-        devices_(std::move(sound)) {}
+        devices_(std::move(sound), std::move(cameras)) {}
 
   StatusItem* statusItem = nullptr;
   StatusBarMenuController* statusMenu = nullptr;
@@ -473,11 +474,12 @@ struct ProgramLauncher::Parts {
 ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
                                  std::shared_ptr<SoundServer> sound,
                                  std::shared_ptr<InputSystem> input,
-                                 std::shared_ptr<WindowServer> windows, ProgramRecordingHUD& hud)
+                                 std::shared_ptr<WindowServer> windows,
+                                 std::shared_ptr<CameraSystem> cameras, ProgramRecordingHUD& hud)
     : parts_(std::make_unique<Parts>()) {
   parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
   parts_->services = std::make_unique<ProgramServices>(capture, std::move(sound), parts_->windows,
-                                                       std::move(windows), hud);
+                                                       std::move(windows), std::move(cameras), hud);
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(
       capture, [](const RecordingManager::StartParameters& parameters) {

@@ -18,6 +18,7 @@ class ScreenCaptureProvider;
 class SoundServer;
 class InputSystem;
 class WindowServer;
+class CameraSystem;
 class SetupPermissionsModel;
 }  // namespace quendix
 
@@ -39,10 +40,12 @@ class ProgramLauncher {
   // and the camera bubble the launcher drives; it is told of the launcher.
   // `sound` is null without a sound server: the launcher then lists and
   // meters no microphones. `input` sees the clicks and keys outside the
-  // open launcher; `windows` brings a listed window forward.
+  // open launcher; `windows` brings a listed window forward; `cameras` are
+  // the cameras the launcher lists.
   ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
-                  std::shared_ptr<WindowServer> windows, ProgramRecordingHUD& hud);
+                  std::shared_ptr<WindowServer> windows, std::shared_ptr<CameraSystem> cameras,
+                  ProgramRecordingHUD& hud);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

@@ -215,10 +215,12 @@ hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptu
                                                      std::shared_ptr<SoundServer> sound,
                                                      std::shared_ptr<InputSystem> input,
                                                      std::shared_ptr<WindowServer> windows,
+                                                     std::shared_ptr<CameraAccess> camera,
                                                      std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup) {
-  const auto probes = std::make_shared<PermissionsManager::Probes>(PermissionsManager::systemProbes(
-      std::move(capture), std::move(sound), std::move(input), std::move(windows)));
+  const auto probes = std::make_shared<PermissionsManager::Probes>(
+      PermissionsManager::systemProbes(std::move(capture), std::move(sound), std::move(input),
+                                       std::move(windows), std::move(camera)));
   hud::RecordingPermissionGate gate;
   // The published flags follow on the main queue; the answer here is the
   // probes' own.

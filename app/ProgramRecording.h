@@ -15,6 +15,7 @@
 
 namespace quendix {
 class AppUpdater;
+class CameraAccess;
 class InputSystem;
 class ScreenCaptureProvider;
 class SoundServer;
@@ -70,6 +71,7 @@ hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptu
                                                      std::shared_ptr<SoundServer> sound,
                                                      std::shared_ptr<InputSystem> input,
                                                      std::shared_ptr<WindowServer> windows,
+                                                     std::shared_ptr<CameraAccess> camera,
                                                      std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup);
 

@@ -13,6 +13,8 @@
 #include "foundation/HeapPolicy.h"
 #include "foundation/UserDefaults.h"
 #include "platform/audio/linux/PulseAudioServer.h"
+#include "platform/camera/linux/V4l2CameraSystem.h"
+#include "platform/camera_access/linux/V4l2CameraAccess.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
 #include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
@@ -58,7 +60,9 @@ int run(int argc, char** argv) {
                                 .capture = std::make_shared<X11ScreenCaptureProvider>(),
                                 .sound = sound.value,
                                 .input = std::make_shared<XInputSystem>(),
-                                .windows = std::make_shared<EwmhWindowServer>()});
+                                .windows = std::make_shared<EwmhWindowServer>(),
+                                .cameraAccess = std::make_shared<V4l2CameraAccess>(),
+                                .cameras = std::make_shared<V4l2CameraSystem>()});
   return program.run(instance, urls);
 }
 

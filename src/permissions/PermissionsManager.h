@@ -20,6 +20,7 @@ class ScreenCaptureWarmUpDelegate;
 class SoundServer;
 class InputSystem;
 class WindowServer;
+class CameraAccess;
 
 // The error of a probe that lost its race against the timer, or gave no
 // answer at all.
@@ -92,12 +93,14 @@ class PermissionsManager {
   static void installShared(Probes probes);
   // What each permission means on an X11 desktop with PulseAudio and V4L2,
   // over the program's screen capture, sound server (null without one:
-  // the microphone then reads as unavailable), input system and window
-  // server (both required: input monitoring is whether the one can make an
-  // event tap, window control whether the other can move windows).
+  // the microphone then reads as unavailable), input system, window server
+  // and cameras (required: input monitoring is whether the input system can
+  // make an event tap, window control whether the window server can move
+  // windows, the camera whether a camera opens).
   static Probes systemProbes(std::shared_ptr<ScreenCaptureProvider> screen,
                              std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
-                             std::shared_ptr<WindowServer> windows);
+                             std::shared_ptr<WindowServer> windows,
+                             std::shared_ptr<CameraAccess> camera);
 
   Published<bool> isAccessibilityPermissionGranted{false};
   Published<bool> isScreenRecordingPermissionGranted{false};

@@ -15,11 +15,12 @@ namespace quendix {
 
 PermissionsManager::Probes PermissionsManager::systemProbes(
     std::shared_ptr<ScreenCaptureProvider> screen, std::shared_ptr<SoundServer> sound,
-    std::shared_ptr<InputSystem> input, std::shared_ptr<WindowServer> windows) {
+    std::shared_ptr<InputSystem> input, std::shared_ptr<WindowServer> windows,
+    std::shared_ptr<CameraAccess> camera) {
   if (!input) throw std::invalid_argument("the permission probes need the program's input system");
   if (!windows)
     throw std::invalid_argument("the permission probes need the program's window server");
-  const auto camera = CameraAccess::system();
+  if (!camera) throw std::invalid_argument("the permission probes need the program's cameras");
   PermissionsManager::Probes p;
   p.accessibilityTrusted = [windows] { return windows->canControlWindows(); };
   p.screenCapturePreflight = [screen] { return !screen->screenFrames().empty(); };

@@ -1,8 +1,8 @@
 // The program object made as the program makes it, over a fake hot-key
-// centre, screen capture, sound server, input system and window server and
-// in-memory defaults, and never launched: every port record its builders
-// make has each required port wired, and the recording and the permission
-// checks are built over the machine it was given.
+// centre, screen capture, sound server, input system, window server and
+// cameras and in-memory defaults, and never launched: every port record its
+// builders make has each required port wired, and the recording and the
+// permission checks are built over the machine it was given.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include "foundation/UserDefaults.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/fake/FakeSoundServer.h"
+#include "platform/camera/fake/FakeCameraSystem.h"
+#include "platform/camera_access/fake/FakeCameraAccess.h"
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
 #include "platform/input/fake/FakeInputSystem.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
@@ -50,6 +52,8 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   const auto sound = std::make_shared<FakeSoundServer>();
   const auto input = std::make_shared<FakeInputSystem>();
   const auto windows = std::make_shared<FakeWindowServer>();
+  const auto cameraAccess = std::make_shared<FakeCameraAccess>();
+  const auto cameras = std::make_shared<FakeCameraSystem>();
 
   std::optional<Program> program(std::in_place, *qApp,
                                  Program::Platform{.defaults = *defaults,
@@ -57,7 +61,9 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
                                                    .capture = capture,
                                                    .sound = sound,
                                                    .input = input,
-                                                   .windows = windows});
+                                                   .windows = windows,
+                                                   .cameraAccess = cameraAccess,
+                                                   .cameras = cameras});
 
   // The recording's system audio is a stream on the given server, and the
   // launcher lists and meters its microphones.
@@ -77,6 +83,11 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
     EXPECT_EQ(permissions.isInputMonitoringPermissionGranted.value(), available);
     EXPECT_EQ(permissions.isAccessibilityPermissionGranted.value(), available);
   }
+  // The camera check asks the given cameras.
+  cameraAccess->connected = true;
+  permissions.checkCameraPermission();
+  DispatchQueue::drainMainQueue();
+  EXPECT_TRUE(permissions.isCameraPermissionGranted.value());
 
   std::vector<std::string> records;
   for (const auto& check : program->portRecords()) {
