@@ -150,10 +150,12 @@ void Program::note(std::string record, std::vector<std::string> missing) {
 }
 
 void Program::buildFoundation() {
-  // Before anything checks a permission: the checks read the screen and the
-  // sound server the program was given.
+  // Before anything checks a permission: the checks read the screen, the
+  // sound server, the input, the windows and the cameras the program was
+  // given.
   PermissionsManager::installShared(
-      PermissionsManager::systemProbes(platform_.capture, platform_.sound));
+      PermissionsManager::systemProbes(platform_.capture, platform_.sound, platform_.input.get(),
+                                       platform_.windows.get(), platform_.cameraAccess.get()));
   shellServices_ = std::make_shared<ShellServices>(*this);
   {
     APIEnvironment::Settings settings;
@@ -185,9 +187,11 @@ void Program::buildFoundation() {
 void Program::buildRecordingSurfaces() {
   // Before the first surface takes the keyboard: it goes back at go-live.
   design::x11::followForeignFocus();
-  hud_.emplace(*theme_, *announcer_, platform_.capture, [this] { return bindings(); });
+  hud_.emplace(*theme_, *announcer_, platform_.capture, platform_.windows.get(),
+               [this] { return bindings(); });
   note("hud::WindowTargetController::Ports", hud_->windowTargetPortsMissing());
-  launcher_.emplace(platform_.capture, platform_.sound, *hud_);
+  launcher_.emplace(platform_.capture, platform_.sound, platform_.input.get(),
+                    platform_.windows.get(), platform_.cameras.get(), *hud_);
   note("launcher::LauncherController::Environment", launcher_->environmentMissing());
 }
 
@@ -204,30 +208,32 @@ void Program::buildUpdates() {
   // settings that read it.
   updateBridge_.emplace(*updater_);
   updatesService_.emplace(*updater_, *updateBridge_);
-  startServices_.emplace(*updater_);
+  startServices_.emplace(*updater_, platform_.windows.get());
 }
 
 void Program::buildRecording() {
-  bar_.emplace(platform_.defaults, *announcer_, *theme_, platform_.capture,
-               ProgramBar::Ports{
-                   .bindings = [this] { return bindings(); },
-                   .hideLauncher = [this] { launcher_->hide(); },
-                   .completeRecording =
-                       [] { offMain([] { RecordingManager::shared().completeRecording(); }); },
-                   .connectNeighbours =
-                       [this](auto& neighbours) {
-                         hud_->connectBar(neighbours);
-                         neighbours.endDeviceDiscoveryForRecording = [this] {
-                           launcher_->endDeviceDiscoveryForRecording();
-                         };
-                       },
-                   .connectOverlays =
-                       [this](auto& overlays) {
-                         hud_->connectOverlays(overlays);
-                         overlays.permissions = recordingPermissionGate(
-                             platform_.capture, platform_.sound, [this] { launcher_->hide(); },
-                             [this] { later_.onboarding().setup().show(std::nullopt); });
-                       }});
+  bar_.emplace(
+      platform_.defaults, *announcer_, *theme_, platform_.capture,
+      ProgramBar::Ports{.bindings = [this] { return bindings(); },
+                        .hideLauncher = [this] { launcher_->hide(); },
+                        .completeRecording =
+                            [] { offMain([] { RecordingManager::shared().completeRecording(); }); },
+                        .connectNeighbours =
+                            [this](auto& neighbours) {
+                              hud_->connectBar(neighbours);
+                              neighbours.endDeviceDiscoveryForRecording = [this] {
+                                launcher_->endDeviceDiscoveryForRecording();
+                              };
+                            },
+                        .connectOverlays =
+                            [this](auto& overlays) {
+                              hud_->connectOverlays(overlays);
+                              overlays.permissions = recordingPermissionGate(
+                                  platform_.capture, platform_.sound, platform_.input.get(),
+                                  platform_.windows.get(), platform_.cameraAccess.get(),
+                                  [this] { launcher_->hide(); },
+                                  [this] { later_.onboarding().setup().show(std::nullopt); });
+                            }});
   note("hud::RecordingBarController::Neighbours", bar_->neighboursMissing());
   note("hud::HUDRecordingControls::Overlays", bar_->overlaysMissing());
   note("RecordingManager::Neighbours",
@@ -235,7 +241,8 @@ void Program::buildRecording() {
                                 .countdown = &hud_->countdownCard(),
                                 .controls = &bar_->controls(),
                                 .start = &*startServices_},
-                               *hud_, *launcher_, platform_.capture, platform_.sound));
+                               *hud_, *launcher_, platform_.capture, platform_.sound,
+                               platform_.input.get()));
   note("DeviceRecordingServices", launcher_->deviceRecordingPortsMissing());
 
   ShortcutManager::Actions keys;
@@ -278,11 +285,12 @@ void Program::buildSettings() {
 
   // The settings window and what its panes read and call.
   settingsToasts_.emplace(*announcer_);
-  setupPermissions_.emplace(
-      SetupPermissionsModel::systemPorts(
-          PermissionsManager::shared(),
-          PermissionsManager::systemProbes(platform_.capture, platform_.sound)),
-      platform_.defaults, *announcer_);
+  setupPermissions_.emplace(SetupPermissionsModel::systemPorts(
+                                PermissionsManager::shared(),
+                                PermissionsManager::systemProbes(
+                                    platform_.capture, platform_.sound, platform_.input.get(),
+                                    platform_.windows.get(), platform_.cameraAccess.get())),
+                            platform_.defaults, *announcer_);
   shortcutRecorder_.emplace(*shortcuts_, keyTap_);
   onboarding_.emplace(ProgramOnboarding::Program{
       platform_.defaults, *model_, *setupPermissions_, *shortcuts_, *toasts_, *announcer_,

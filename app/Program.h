@@ -20,6 +20,7 @@
 #include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
 #include "foundation/Published.h"
+#include "foundation/Required.h"
 #include "foundation/Subscription.h"
 #include "foundation/Task.h"
 #include "platform/updates/linux/LinuxUpdater.h"
@@ -51,7 +52,11 @@
 class QApplication;
 
 namespace quendix {
+class CameraAccess;
+class CameraSystem;
 class HotKeyCenter;
+class InputSystem;
+class WindowServer;
 class ScreenCaptureProvider;
 class SingleInstance;
 class SoundServer;
@@ -82,6 +87,15 @@ class Program {
     // without a sound server, which leaves recordings without microphone
     // and system audio and the launcher without microphones.
     std::shared_ptr<SoundServer> sound;
+    // The desktop's input: the recordings' event tap and focus, the input
+    // monitoring check and the launcher's outside clicks.
+    Required<std::shared_ptr<InputSystem>> input;
+    // The desktop's windows: the window-control check, raising, moving and
+    // resizing the recorded window.
+    Required<std::shared_ptr<WindowServer>> windows;
+    // The cameras: the camera check, and the launcher's camera list.
+    Required<std::shared_ptr<CameraAccess>> cameraAccess;
+    Required<std::shared_ptr<CameraSystem>> cameras;
   };
 
   Program(QApplication& application, Platform platform);

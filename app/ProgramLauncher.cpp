@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <optional>
 
 #include "ProgramDeviceRecording.h"
 #include "ProgramEngine.h"
@@ -38,8 +39,7 @@
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/SoundServer.h"
 #include "platform/audio/linux/SystemMicrophoneAuthorization.h"
-#include "platform/camera/linux/V4l2CameraSystem.h"
-#include "platform/input/linux/XInputSystem.h"
+#include "platform/camera/CameraCapture.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "platform/windows/WindowServer.h"
 #include "recording_hud/CameraPreviewManager.h"
@@ -133,14 +133,14 @@ struct ProgramDevices {
   std::unique_ptr<RecordingDevices> devices;
   std::shared_ptr<MicLevelMonitor> level;
 
-  explicit ProgramDevices(std::shared_ptr<SoundServer> server) : sound(std::move(server)) {
+  ProgramDevices(std::shared_ptr<SoundServer> server, std::shared_ptr<CameraSystem> cameras)
+      : sound(std::move(server)) {
     if (!sound) return;
-    devices = std::make_unique<RecordingDevices>(sound->hardware(), [] {
-      std::vector<RecordingDevices::Device> cameras;
-      V4l2CameraSystem system;
-      for (const auto& camera : system.videoDevices())
-        cameras.push_back({camera.uniqueId, camera.localizedName});
-      return cameras;
+    devices = std::make_unique<RecordingDevices>(sound->hardware(), [cameras] {
+      std::vector<RecordingDevices::Device> listed;
+      for (const auto& camera : cameras->videoDevices())
+        listed.push_back({camera.uniqueId, camera.localizedName});
+      return listed;
     });
     level = MicLevelMonitor::create({sound->hardware(), sound->levelMeters(), authorization});
   }
@@ -164,11 +164,13 @@ class ProgramServices final : public LauncherServices {
  public:
   ProgramServices(std::shared_ptr<ScreenCaptureProvider> capture,
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<WindowListSource> windows,
+                  std::shared_ptr<WindowServer> server, std::shared_ptr<CameraSystem> cameras,
                   ProgramRecordingHUD& hud)
       : capture_(std::move(capture)),
         windows_(std::move(windows)),
+        server_(std::move(server)),
         hud_(hud),
-        devices_(std::move(sound)) {}
+        devices_(std::move(sound), std::move(cameras)) {}
 
   StatusItem* statusItem = nullptr;
   StatusBarMenuController* statusMenu = nullptr;
@@ -346,7 +348,7 @@ class ProgramServices final : public LauncherServices {
   // _NET_ACTIVE_WINDOW for the window itself: its application comes
   // forward with it.
   void bringWindowForward(const OnScreenWindow& window) override {
-    WindowServer::system()->setElementFocused(window.id);
+    server_->setElementFocused(window.id);
   }
   std::optional<Rect> captureDisplayFrame(std::uint32_t id) override {
     const auto content = shareableContent();
@@ -440,6 +442,7 @@ class ProgramServices final : public LauncherServices {
 
   std::shared_ptr<ScreenCaptureProvider> capture_;
   std::shared_ptr<WindowListSource> windows_;
+  std::shared_ptr<WindowServer> server_;
   ProgramRecordingHUD& hud_;
   std::shared_ptr<ProgramCameraPreview> cameraPreview_ =
       std::make_shared<ProgramCameraPreview>(hud_);
@@ -461,7 +464,7 @@ struct ProgramLauncher::Parts {
   std::unique_ptr<ProgramServices> services;
   std::unique_ptr<CaptureRecordingStarter> starter;
   LauncherPanel panel;
-  OutsideClickMonitors monitors{std::make_shared<XInputSystem>(), isOwnWindowAtTapPoint};
+  std::optional<OutsideClickMonitors> monitors;
   std::shared_ptr<LauncherController> controller;
   std::unique_ptr<LauncherEventFilter> filter;
   std::vector<Subscription> subscriptions;
@@ -469,10 +472,14 @@ struct ProgramLauncher::Parts {
 };
 
 ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
-                                 std::shared_ptr<SoundServer> sound, ProgramRecordingHUD& hud)
+                                 std::shared_ptr<SoundServer> sound,
+                                 std::shared_ptr<InputSystem> input,
+                                 std::shared_ptr<WindowServer> windows,
+                                 std::shared_ptr<CameraSystem> cameras, ProgramRecordingHUD& hud)
     : parts_(std::make_unique<Parts>()) {
-  parts_->services =
-      std::make_unique<ProgramServices>(capture, std::move(sound), parts_->windows, hud);
+  parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
+  parts_->services = std::make_unique<ProgramServices>(capture, std::move(sound), parts_->windows,
+                                                       std::move(windows), std::move(cameras), hud);
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(
       capture, [](const RecordingManager::StartParameters& parameters) {
@@ -487,13 +494,13 @@ ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
   environment.panel = &parts_->panel;
   environment.services = parts_->services.get();
   environment.recorder = parts_->starter.get();
-  environment.monitors = &parts_->monitors;
+  environment.monitors = &*parts_->monitors;
   environment.ownPID = ::getpid();
   environment.version = QUENDIX_PROGRAM_VERSION;
   parts_->environmentMissing = environment.missing();
   parts_->controller = LauncherController::make(std::move(environment));
   parts_->panel.attach(parts_->controller->model());
-  auto* monitors = &parts_->monitors;
+  auto* monitors = &*parts_->monitors;
   parts_->filter = std::make_unique<LauncherEventFilter>(
       design::qtWindow(parts_->panel.panel()).widget(),
       [monitors](const std::optional<LauncherClickedWindow>& window) {

@@ -16,6 +16,9 @@ class StatusItem;
 class StatusBarMenuController;
 class ScreenCaptureProvider;
 class SoundServer;
+class InputSystem;
+class WindowServer;
+class CameraSystem;
 class SetupPermissionsModel;
 }  // namespace quendix
 
@@ -36,9 +39,13 @@ class ProgramLauncher {
   // `hud` holds the countdown card, the area selector, the window highlight
   // and the camera bubble the launcher drives; it is told of the launcher.
   // `sound` is null without a sound server: the launcher then lists and
-  // meters no microphones.
+  // meters no microphones. `input` sees the clicks and keys outside the
+  // open launcher; `windows` brings a listed window forward; `cameras` are
+  // the cameras the launcher lists.
   ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
-                  std::shared_ptr<SoundServer> sound, ProgramRecordingHUD& hud);
+                  std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
+                  std::shared_ptr<WindowServer> windows, std::shared_ptr<CameraSystem> cameras,
+                  ProgramRecordingHUD& hud);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

@@ -17,6 +17,7 @@
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "design/panels/widgets/X11Window.h"
 #include "events/EventTracker.h"
+#include "events/GlobalEventMonitor.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
@@ -59,8 +60,11 @@ std::shared_ptr<const HeadphoneOutputProbe>& installedHeadphoneProbe() {
 // process ends (the manager and its tasks may still reach it during exit).
 struct Program {
   Program(ProgramRecordingHUD& hud, std::shared_ptr<ScreenCaptureProvider> screen,
-          std::shared_ptr<SoundServer> server)
-      : provider(std::move(screen)), sound(std::move(server)) {
+          std::shared_ptr<SoundServer> server, const std::shared_ptr<InputSystem>& input)
+      : provider(std::move(screen)),
+        sound(std::move(server)),
+        tracker(EventTracker::create(EventTracker::maxBufferedEvents,
+                                     {GlobalEventMonitor::create(input), input})) {
     if (sound) {
       installedHeadphoneProbe() = std::make_shared<HeadphoneOutputProbe>(sound->hardware());
       RecordingPreferences::installOutputProbe(installedHeadphoneProbe());
@@ -75,7 +79,7 @@ struct Program {
         RecordingSessionCenter::shared(),
         TempFileManager::shared(),
         RecordingPreferences::standard(),
-        EventTracker::shared(),
+        *tracker,
         SharedCameraCaptureSession::shared(),
         []() -> RecordingManager& { return RecordingManager::shared(); },
         [](MultipartUploadKind kind, const std::string& team, const std::string& id,
@@ -124,6 +128,7 @@ struct Program {
 
   const std::shared_ptr<ScreenCaptureProvider> provider;
   const std::shared_ptr<SoundServer> sound;
+  const std::shared_ptr<EventTracker> tracker;
   std::unique_ptr<RecordingAssembly> assembly;
 };
 
@@ -133,8 +138,9 @@ std::vector<std::string> installProgramRecording(RecordingManager::Neighbours ne
                                                  ProgramRecordingHUD& hud,
                                                  ProgramLauncher& launcher,
                                                  std::shared_ptr<ScreenCaptureProvider> capture,
-                                                 std::shared_ptr<SoundServer> sound) {
-  static NeverDestroyed<Program> program(hud, std::move(capture), std::move(sound));
+                                                 std::shared_ptr<SoundServer> sound,
+                                                 std::shared_ptr<InputSystem> input) {
+  static NeverDestroyed<Program> program(hud, std::move(capture), std::move(sound), input);
   neighbours.tracks = &program->assembly->tracks();
   launcher.connectRecordings(*program->assembly);
 
@@ -169,13 +175,17 @@ std::vector<std::string> installProgramRecording(RecordingManager::Neighbours ne
   static NeverDestroyed<RecordingManager> manager(RecordingManager::Environment{
       RecordingState::shared(), RecordingSessionCenter::shared(),
       RecordingAPIManager(recordingAPINeighbours([&hud] { hud.clearTargetSelection(); })),
-      RecordingErrorHandler(errorHandlerNeighbours(*resources, presenter)),
-      *resources, RecordingFailureReport(failureReportNeighbours()),
-      RecordingPreferences::standard(), *neighbours.tracks, *neighbours.services,
-      *neighbours.countdown, *neighbours.controls, *neighbours.start});
+      RecordingErrorHandler(errorHandlerNeighbours(*resources, presenter)), *resources,
+      RecordingFailureReport(failureReportNeighbours()), RecordingPreferences::standard(),
+      *neighbours.tracks, *neighbours.services, *neighbours.countdown, *neighbours.controls,
+      *neighbours.start});
   RecordingManager::installShared(*manager);
   return missing;
 }
+
+ProgramStartServices::ProgramStartServices(AppUpdater& updater,
+                                           std::shared_ptr<WindowServer> windows)
+    : updater_(updater), preparation_(std::move(windows)) {}
 
 bool ProgramStartServices::allowsRecording() {
   return updater_.allowsRecording();
@@ -189,7 +199,7 @@ std::optional<std::int64_t> ProgramStartServices::freeDiskSpace() {
 }
 
 void ProgramStartServices::focusWindow(const CaptureWindow& window) {
-  RecordingPreparationManager::shared().focusAndMakeVisibleForWindow(&window, false);
+  preparation_.focusAndMakeVisibleForWindow(&window, false);
 }
 
 void ProgramStartServices::showSystemAudioSkippedNoticeIfNeeded() {
@@ -203,10 +213,14 @@ std::optional<double> ProgramStartServices::playStartCue() {
 
 hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptureProvider> capture,
                                                      std::shared_ptr<SoundServer> sound,
+                                                     std::shared_ptr<InputSystem> input,
+                                                     std::shared_ptr<WindowServer> windows,
+                                                     std::shared_ptr<CameraAccess> camera,
                                                      std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup) {
   const auto probes = std::make_shared<PermissionsManager::Probes>(
-      PermissionsManager::systemProbes(std::move(capture), std::move(sound)));
+      PermissionsManager::systemProbes(std::move(capture), std::move(sound), std::move(input),
+                                       std::move(windows), std::move(camera)));
   hud::RecordingPermissionGate gate;
   // The published flags follow on the main queue; the answer here is the
   // probes' own.

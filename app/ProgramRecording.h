@@ -11,12 +11,16 @@
 #include "Services/Recording/RecordingManagerServices.h"
 #include "platform/screen_capture/CaptureDisplay.h"
 #include "recording_hud/HUDRecordingControls.h"
+#include "window_sizing/RecordingPreparationManager.h"
 
 namespace quendix {
 class AppUpdater;
+class CameraAccess;
+class InputSystem;
 class ScreenCaptureProvider;
 class SoundServer;
-}
+class WindowServer;
+}  // namespace quendix
 
 namespace quendix::app {
 
@@ -25,11 +29,10 @@ class ProgramRecordingHUD;
 
 // Builds the program's recordings over its shared instances (the
 // recording assembly: the screen capture and the sound server the program
-// was given, FFmpeg writers, the V4L2 camera, the event tracker, live
-// uploads, the sleep protections) and makes and installs the program's
-// recording manager over it and `neighbours`, with the on-screen side: the
-// countdown card's close at go-live,
-// the bar, the scrims and the camera bubble of `hud`, the error presenter
+// was given, FFmpeg writers, the V4L2 camera, live
+// uploads, the sleep protections, the event tracker over `input`) and makes and installs the
+// program's recording manager over it and `neighbours`, with the on-screen side: the countdown
+// card's close at go-live, the bar, the scrims and the camera bubble of `hud`, the error presenter
 // (on the countdown card or the launcher), the forced clean-up's cancellers
 // and the pickers' clearing. Once, at start-up, before the manager's first
 // use; main thread. `hud` and `launcher` live until the process ends;
@@ -40,14 +43,16 @@ std::vector<std::string> installProgramRecording(RecordingManager::Neighbours ne
                                                  ProgramRecordingHUD& hud,
                                                  ProgramLauncher& launcher,
                                                  std::shared_ptr<ScreenCaptureProvider> capture,
-                                                 std::shared_ptr<SoundServer> sound);
+                                                 std::shared_ptr<SoundServer> sound,
+                                                 std::shared_ptr<InputSystem> input);
 
 // The launcher side of a start: the updater's gate, the temporary folder's
 // free space, the recorded window brought forward, the system-audio notice
 // and the start sound.
 class ProgramStartServices final : public StartServices {
  public:
-  explicit ProgramStartServices(AppUpdater& updater) : updater_(updater) {}
+  // `windows` brings the recorded window forward.
+  ProgramStartServices(AppUpdater& updater, std::shared_ptr<WindowServer> windows);
   bool allowsRecording() override;
   std::optional<std::int64_t> freeDiskSpace() override;
   void focusWindow(const CaptureWindow& window) override;
@@ -56,6 +61,7 @@ class ProgramStartServices final : public StartServices {
 
  private:
   AppUpdater& updater_;
+  RecordingPreparationManager preparation_;
 };
 
 // The permission check before each recording: the desktop's own probes
@@ -63,6 +69,9 @@ class ProgramStartServices final : public StartServices {
 // launcher hides and `showSetup` opens the set-up window.
 hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptureProvider> capture,
                                                      std::shared_ptr<SoundServer> sound,
+                                                     std::shared_ptr<InputSystem> input,
+                                                     std::shared_ptr<WindowServer> windows,
+                                                     std::shared_ptr<CameraAccess> camera,
                                                      std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup);
 

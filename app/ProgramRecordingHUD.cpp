@@ -12,6 +12,7 @@
 #include "foundation/UserDefaults.h"
 #include "launcher/RememberedSelection.h"
 #include "logging/Logger.h"
+#include "permissions/PermissionsManager.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "recording_hud/AreaSelectorController.h"
@@ -70,6 +71,7 @@ struct ProgramRecordingHUD::Parts {
 
 ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
                                          std::shared_ptr<ScreenCaptureProvider> capture,
+                                         std::shared_ptr<WindowServer> windows,
                                          std::function<std::vector<ShortcutBinding>()> bindings)
     : parts_(
           new Parts{theme, announcer, std::move(capture), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}) {
@@ -126,7 +128,11 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
          if (parts_->launcher) parts_->launcher->startArea(rect, displayId);
        }});
 
-  auto ports = hud::programWindowTargetPorts(theme, announcer, p.capture, &WindowResizer::shared());
+  auto resizer = std::make_shared<WindowResizer>(windows, [] {
+    return PermissionsManager::shared().isAccessibilityPermissionGranted.value();
+  });
+  auto ports = hud::programWindowTargetPorts(theme, announcer, p.capture, std::move(windows),
+                                             std::move(resizer));
   ports.orderLauncherFront = [this](bool makeKey) {
     if (parts_->launcher) parts_->launcher->orderFront(makeKey);
   };

@@ -14,6 +14,7 @@
 
 namespace quendix {
 class ScreenCaptureProvider;
+class WindowServer;
 namespace design {
 class Announcer;
 class HUDTheme;
@@ -50,9 +51,11 @@ class ProgramRecordingHUD {
     Required<std::function<void(bool makeKey)>> orderFront;
   };
 
-  // `bindings`: the hot keys the notes panel shows.
+  // `bindings`: the hot keys the notes panel shows. `windows` raises and
+  // resizes the window picked as the target.
   ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
                       std::shared_ptr<ScreenCaptureProvider> capture,
+                      std::shared_ptr<WindowServer> windows,
                       std::function<std::vector<ShortcutBinding>()> bindings);
   ~ProgramRecordingHUD();
   ProgramRecordingHUD(const ProgramRecordingHUD&) = delete;

@@ -13,8 +13,12 @@
 #include "foundation/HeapPolicy.h"
 #include "foundation/UserDefaults.h"
 #include "platform/audio/linux/PulseAudioServer.h"
+#include "platform/camera/linux/V4l2CameraSystem.h"
+#include "platform/camera_access/linux/V4l2CameraAccess.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
+#include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/windows/linux/EwmhWindowServer.h"
 #include "shell/widgets/SingleInstance.h"
 
 namespace quendix::app {
@@ -54,7 +58,11 @@ int run(int argc, char** argv) {
   Program program(application, {.defaults = UserDefaults::standard(),
                                 .hotKeys = hotKeys,
                                 .capture = std::make_shared<X11ScreenCaptureProvider>(),
-                                .sound = sound.value});
+                                .sound = sound.value,
+                                .input = std::make_shared<XInputSystem>(),
+                                .windows = std::make_shared<EwmhWindowServer>(),
+                                .cameraAccess = std::make_shared<V4l2CameraAccess>(),
+                                .cameras = std::make_shared<V4l2CameraSystem>()});
   return program.run(instance, urls);
 }
 

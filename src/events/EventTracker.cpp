@@ -11,7 +11,6 @@
 #include "events/KeyboardHandler.h"
 #include "events/MouseHandlers.h"
 #include "foundation/Clock.h"
-#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 #include "platform/input/InputSystem.h"
 
@@ -71,8 +70,7 @@ EventTracker::EventTracker(Passkey, std::size_t bufferCap, Environment environme
       eventsQueue_(kEventsQueueLabel, DispatchQueue::Kind::concurrent),
       observerQueue_(kObserverQueueLabel, DispatchQueue::Kind::serial) {}
 
-std::shared_ptr<EventTracker> EventTracker::create(std::size_t bufferCap,
-                                                   Environment environment) {
+std::shared_ptr<EventTracker> EventTracker::create(std::size_t bufferCap, Environment environment) {
   auto tracker = std::make_shared<EventTracker>(Passkey{}, bufferCap, std::move(environment));
   tracker->createHandlers();
   const std::shared_ptr<InputSystem> input = tracker->environment_.input;
@@ -110,21 +108,12 @@ void EventTracker::createHandlers() {
   dragDropHandler_ = std::make_shared<DragDropHandler>(weak);
   scrollHandler_ = std::make_shared<ScrollHandler>(weak);
   std::shared_ptr<InputSystem> input = environment_.input;
-  keyboardHandler_ = std::make_shared<KeyboardHandler>(
-      weak, [input]() -> std::optional<Rect> {
-        if (!input) return std::nullopt;
-        const auto frame = input->focusedElementFrame();
-        if (!frame || frame->width <= 0 || frame->height <= 0) return std::nullopt;
-        return Rect{frame->x, frame->y, frame->width, frame->height};
-      });
-}
-
-EventTracker& EventTracker::shared() {
-  // Lives for the whole process: never destroyed, so no block outlives it.
-  static NeverDestroyed<std::shared_ptr<EventTracker>> instance(
-      create(maxBufferedEvents,
-             Environment{GlobalEventMonitor::shared().shared_from_this(), InputSystem::system()}));
-  return **instance;
+  keyboardHandler_ = std::make_shared<KeyboardHandler>(weak, [input]() -> std::optional<Rect> {
+    if (!input) return std::nullopt;
+    const auto frame = input->focusedElementFrame();
+    if (!frame || frame->width <= 0 || frame->height <= 0) return std::nullopt;
+    return Rect{frame->x, frame->y, frame->width, frame->height};
+  });
 }
 
 EventTracker::~EventTracker() {
@@ -415,10 +404,9 @@ void EventTracker::clearSessionState(const std::string& reason) {
   isPaused_.store(false);
   isDragging_.store(false);
   isCollectingForCurrentSession_.store(false);
-  for (BaseHandler* handler :
-       std::initializer_list<BaseHandler*>{mouseMovementHandler_.get(), mouseClickHandler_.get(),
-                                           dragDropHandler_.get(), scrollHandler_.get(),
-                                           keyboardHandler_.get()}) {
+  for (BaseHandler* handler : std::initializer_list<BaseHandler*>{
+           mouseMovementHandler_.get(), mouseClickHandler_.get(), dragDropHandler_.get(),
+           scrollHandler_.get(), keyboardHandler_.get()}) {
     handler->reset();
   }
   const auto resets = sessionResetHandlers_.get();
@@ -451,8 +439,7 @@ Task<std::vector<TrackedEventData>> EventTracker::getEventsDataAsync() {
 
 // ---- Collection ---------------------------------------------------------
 
-void EventTracker::startListening(const Rect& recordableSourceRect,
-                                  const Rect& displayFrame,
+void EventTracker::startListening(const Rect& recordableSourceRect, const Rect& displayFrame,
                                   std::optional<double> videoStartTimestamp) {
   const auto [isGranted, openSettings] = inputMonitoringPermission_.get();
   if (isGranted && !isGranted()) {
@@ -572,8 +559,7 @@ void EventTracker::handleMouseDragged(Point location, double timestamp) {
   dragDropHandler_->handleMouseDragged(location, timestamp);
 }
 
-void EventTracker::handleScrollWheel(const InputEvent& event, Point location,
-                                     double timestamp) {
+void EventTracker::handleScrollWheel(const InputEvent& event, Point location, double timestamp) {
   if (dropsInput()) return;
   scrollHandler_->handleScroll(event, location, timestamp);
 }

@@ -16,10 +16,10 @@
 #include "events/EventTrackerObserver.h"
 #include "events/EventType.h"
 #include "events/InputEventHandlers.h"
-#include "foundation/Geometry.h"
 #include "events/TrackedEventData.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/Geometry.h"
 #include "foundation/LockedValue.h"
 #include "foundation/Subscription.h"
 #include "foundation/Task.h"
@@ -74,8 +74,8 @@ class ScrollHandler;
 //    `eventCount`) must never be called from a block of that queue.
 //
 // Lifetime: build with `create()` (shared ownership); scheduled blocks hold
-// the tracker weakly and do nothing once it is gone. `shared()` is the
-// process-wide instance.
+// the tracker weakly and do nothing once it is gone. The program makes its
+// one tracker over its input system and keeps it for the process.
 //
 // Input: while listening the tracker is registered with the global event
 // monitor as its mouse and keyboard handler. Every event is dropped while
@@ -119,10 +119,7 @@ class EventTracker : public std::enable_shared_from_this<EventTracker>,
     std::shared_ptr<InputSystem> input;
   };
 
-  // The process-wide tracker over the shared monitor and the desktop's input
-  // system, created on first use.
-  static EventTracker& shared();
-  // A fresh tracker (tests, and the wiring of `shared()`). Tests may lower
+  // A tracker over `environment`. Tests may lower
   // the cap to reach it cheaply. With an input system it follows the active
   // application and the primary screen (notices handled on the main queue)
   // and, on the main queue, takes both once.
@@ -217,8 +214,7 @@ class EventTracker : public std::enable_shared_from_this<EventTracker>,
   void handleRightMouseDown(Point location, double timestamp) override;
   void handleMouseMoved(Point location, double timestamp) override;
   void handleMouseDragged(Point location, double timestamp) override;
-  void handleScrollWheel(const InputEvent& event, Point location,
-                         double timestamp) override;
+  void handleScrollWheel(const InputEvent& event, Point location, double timestamp) override;
   void handleKeyDown(const InputEvent& event, Point location, double timestamp) override;
 
   MouseClickHandler& mouseClickHandler() { return *mouseClickHandler_; }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <stdexcept>
 
-#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -53,14 +53,8 @@ GlobalEventMonitor::GlobalEventMonitor(Passkey, std::shared_ptr<InputSystem> inp
       watchdogQueue_(kWatchdogQueueLabel, DispatchQueue::Kind::serial) {}
 
 std::shared_ptr<GlobalEventMonitor> GlobalEventMonitor::create(std::shared_ptr<InputSystem> input) {
+  if (!input) throw std::invalid_argument("the event monitor needs the program's input system");
   return std::make_shared<GlobalEventMonitor>(Passkey{}, std::move(input));
-}
-
-GlobalEventMonitor& GlobalEventMonitor::shared() {
-  // Lives for the whole process, so no block outlives it.
-  static NeverDestroyed<std::shared_ptr<GlobalEventMonitor>> instance(
-      create(InputSystem::system()));
-  return **instance;
 }
 
 GlobalEventMonitor::~GlobalEventMonitor() {
@@ -197,8 +191,7 @@ void GlobalEventMonitor::stopMonitoring() {
 
   // The tap to remove is the one stored now: a start that comes before the
   // teardown runs stores a new tap, which the teardown must leave alone.
-  std::shared_ptr<InputEventTap> tap =
-      tapLock_.withLock([](const TapState& s) { return s.tap; });
+  std::shared_ptr<InputEventTap> tap = tapLock_.withLock([](const TapState& s) { return s.tap; });
   if (!tap) return;
   DispatchQueue::main().asyncAfter(kTeardownDelay, [weak, tap = std::move(tap)]() mutable {
     if (auto self = weak.lock()) self->tearDown(std::move(tap));
@@ -221,9 +214,8 @@ void GlobalEventMonitor::tearDown(std::shared_ptr<InputEventTap> tap) {
 
 void GlobalEventMonitor::onTapEvent(std::uint64_t generation, const InputEvent& event) {
   if (!isMonitoring_.load()) return;
-  const bool current = tapLock_.withLock([generation](const TapState& s) {
-    return s.generation == generation;
-  });
+  const bool current =
+      tapLock_.withLock([generation](const TapState& s) { return s.generation == generation; });
   if (!current) return;
   std::weak_ptr<GlobalEventMonitor> weak = weak_from_this();
   performOnHandlerQueue([weak, event] {
@@ -271,28 +263,31 @@ void GlobalEventMonitor::dispatchEvent(const InputEvent& event) {
 
 void GlobalEventMonitor::startWatchdog() {
   std::weak_ptr<GlobalEventMonitor> weak = weak_from_this();
-  auto timer = std::make_unique<DispatchTimer>(watchdogQueue_, kWatchdogInterval, kWatchdogLeeway,
-                                               [weak] {
-                                                 if (auto self = weak.lock())
-                                                   self->verifyTapEnabled();
-                                               });
+  auto timer =
+      std::make_unique<DispatchTimer>(watchdogQueue_, kWatchdogInterval, kWatchdogLeeway, [weak] {
+        if (auto self = weak.lock()) self->verifyTapEnabled();
+      });
   timer->start();
   // The previous timer is destroyed outside the lock: its destructor may
   // wait for a tick that is running.
-  std::unique_ptr<DispatchTimer> previous = watchdogTimer_.withLock(
-      [&](std::unique_ptr<DispatchTimer>& stored) { return std::exchange(stored, std::move(timer)); });
+  std::unique_ptr<DispatchTimer> previous =
+      watchdogTimer_.withLock([&](std::unique_ptr<DispatchTimer>& stored) {
+        return std::exchange(stored, std::move(timer));
+      });
 }
 
 void GlobalEventMonitor::verifyTapEnabled() {
   if (!isMonitoring_.load()) return;
-  std::optional<std::int64_t> count = tapLock_.withLock([](TapState& s) -> std::optional<std::int64_t> {
-    if (!s.tap || s.tap->isEnabled()) return std::nullopt;
-    s.tap->setEnabled(true);
-    return ++s.reenableCount;
-  });
+  std::optional<std::int64_t> count =
+      tapLock_.withLock([](TapState& s) -> std::optional<std::int64_t> {
+        if (!s.tap || s.tap->isEnabled()) return std::nullopt;
+        s.tap->setEnabled(true);
+        return ++s.reenableCount;
+      });
   if (count) {
-    Logger::warning("GlobalEventMonitor: watchdog found the event tap disabled; re-enabled it (count: " +
-                    std::to_string(*count) + ")");
+    Logger::warning(
+        "GlobalEventMonitor: watchdog found the event tap disabled; re-enabled it (count: " +
+        std::to_string(*count) + ")");
   }
 }
 

@@ -46,8 +46,7 @@ class GlobalEventMonitor : public std::enable_shared_from_this<GlobalEventMonito
   // Delay between a stop and the removal of its tap.
   static constexpr Clock::Duration kTeardownDelay = std::chrono::milliseconds(100);
 
-  // The instance over the desktop's input system, created on first use.
-  static GlobalEventMonitor& shared();
+  // Over the program's input system, which must be given.
   static std::shared_ptr<GlobalEventMonitor> create(std::shared_ptr<InputSystem> input);
   // Whether an event tap can be made; leaves nothing behind.
   static bool canCreateEventTap(InputSystem& input);

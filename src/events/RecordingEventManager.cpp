@@ -18,8 +18,6 @@ void log(const std::string& message, const char* function) {
 
 }  // namespace
 
-RecordingEventManager::RecordingEventManager() : tracker_(EventTracker::shared()) {}
-
 RecordingEventManager::RecordingEventManager(EventTracker& tracker) : tracker_(tracker) {}
 
 void RecordingEventManager::prepareForNewRecording() {

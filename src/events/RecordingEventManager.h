@@ -27,9 +27,7 @@ namespace quendix {
 // stops) and calls the tracker. Operations run on the caller's thread.
 class RecordingEventManager {
  public:
-  // Drives `EventTracker::shared()`.
-  RecordingEventManager();
-  // Drives `tracker`, which must outlive the manager (tests).
+  // Drives `tracker`, which must outlive the manager.
   explicit RecordingEventManager(EventTracker& tracker);
 
   void prepareForNewRecording();

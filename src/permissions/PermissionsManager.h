@@ -18,6 +18,9 @@ namespace quendix {
 class UserDefaults;
 class ScreenCaptureWarmUpDelegate;
 class SoundServer;
+class InputSystem;
+class WindowServer;
+class CameraAccess;
 
 // The error of a probe that lost its race against the timer, or gave no
 // answer at all.
@@ -89,10 +92,15 @@ class PermissionsManager {
   // The program's probes, once, at start-up, before the first `shared()`.
   static void installShared(Probes probes);
   // What each permission means on an X11 desktop with PulseAudio and V4L2,
-  // over the program's screen capture and sound server (null without one:
-  // the microphone then reads as unavailable).
+  // over the program's screen capture, sound server (null without one:
+  // the microphone then reads as unavailable), input system, window server
+  // and cameras (required: input monitoring is whether the input system can
+  // make an event tap, window control whether the window server can move
+  // windows, the camera whether a camera opens).
   static Probes systemProbes(std::shared_ptr<ScreenCaptureProvider> screen,
-                             std::shared_ptr<SoundServer> sound);
+                             std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
+                             std::shared_ptr<WindowServer> windows,
+                             std::shared_ptr<CameraAccess> camera);
 
   Published<bool> isAccessibilityPermissionGranted{false};
   Published<bool> isScreenRecordingPermissionGranted{false};
@@ -151,7 +159,6 @@ class PermissionsManager {
                        std::stop_token stop = {});
 
  private:
-
   void warmUpFailed(const std::string& description);
   void cleanUpWarmUp();
 

@@ -14,10 +14,15 @@
 namespace quendix {
 
 PermissionsManager::Probes PermissionsManager::systemProbes(
-    std::shared_ptr<ScreenCaptureProvider> screen, std::shared_ptr<SoundServer> sound) {
-  const auto camera = CameraAccess::system();
+    std::shared_ptr<ScreenCaptureProvider> screen, std::shared_ptr<SoundServer> sound,
+    std::shared_ptr<InputSystem> input, std::shared_ptr<WindowServer> windows,
+    std::shared_ptr<CameraAccess> camera) {
+  if (!input) throw std::invalid_argument("the permission probes need the program's input system");
+  if (!windows)
+    throw std::invalid_argument("the permission probes need the program's window server");
+  if (!camera) throw std::invalid_argument("the permission probes need the program's cameras");
   PermissionsManager::Probes p;
-  p.accessibilityTrusted = [] { return WindowServer::system()->canControlWindows(); };
+  p.accessibilityTrusted = [windows] { return windows->canControlWindows(); };
   p.screenCapturePreflight = [screen] { return !screen->screenFrames().empty(); };
   p.shareableContent = [screen] { return screen->shareableContent(false, true); };
   // What the recordings can record from: the program's own connection.
@@ -31,10 +36,7 @@ PermissionsManager::Probes PermissionsManager::systemProbes(
   };
   p.cameraHardwareAccess = [camera] { return camera->canOpenCamera(); };
   p.capture = screen;
-  p.canCreateEventTap = [] {
-    GlobalEventMonitor::shared();
-    return GlobalEventMonitor::canCreateEventTap(*InputSystem::system());
-  };
+  p.canCreateEventTap = [input] { return GlobalEventMonitor::canCreateEventTap(*input); };
   return p;
 }
 

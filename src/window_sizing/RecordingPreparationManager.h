@@ -31,9 +31,6 @@ class RecordingPreparationManager {
 
   explicit RecordingPreparationManager(std::shared_ptr<WindowServer> server);
 
-  // Over the desktop's window server; created on first use.
-  static RecordingPreparationManager& shared();
-
   // Throws windowNotFound (no window, or not on screen), windowFocusFailed
   // (the list cannot be read) or applicationActivationFailed (the owner has
   // gone); nothing after the owner is found fails it.

@@ -45,10 +45,6 @@ class WindowResizer {
   // permission; nothing is checked afresh.
   WindowResizer(std::shared_ptr<WindowServer> server, std::function<bool()> accessibilityGranted);
 
-  // Over the desktop's window server and the published window-control
-  // flag of PermissionsManager::shared(); created on first use.
-  static WindowResizer& shared();
-
   // The window's bounds after the resize, as the window list reports them.
   // Throws WindowResizerError, or CancellationError when stopped in a wait.
   Rect process(const CaptureWindow& window, const std::string& sizeKey, std::stop_token stop = {});

@@ -1,7 +1,8 @@
 // The program object made as the program makes it, over a fake hot-key
-// centre, screen capture and sound server and in-memory defaults, and never
-// launched: every port record its builders make has each required port
-// wired, and the recording is built over the machine it was given.
+// centre, screen capture, sound server, input system, window server and
+// cameras and in-memory defaults, and never launched: every port record its
+// builders make has each required port wired, and the recording and the
+// permission checks are built over the machine it was given.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,10 +13,16 @@
 #include <vector>
 
 #include "Program.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
+#include "permissions/PermissionsManager.h"
 #include "platform/audio/fake/FakeSoundServer.h"
+#include "platform/camera/fake/FakeCameraSystem.h"
+#include "platform/camera_access/fake/FakeCameraAccess.h"
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
+#include "platform/input/fake/FakeInputSystem.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+#include "platform/windows/fake/FakeWindowServer.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
 
@@ -43,17 +50,44 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   FakeHotKeyCenter hotKeys;
   const auto capture = std::make_shared<FakeScreenCaptureProvider>();
   const auto sound = std::make_shared<FakeSoundServer>();
+  const auto input = std::make_shared<FakeInputSystem>();
+  const auto windows = std::make_shared<FakeWindowServer>();
+  const auto cameraAccess = std::make_shared<FakeCameraAccess>();
+  const auto cameras = std::make_shared<FakeCameraSystem>();
 
-  std::optional<Program> program(
-      std::in_place, *qApp,
-      Program::Platform{
-          .defaults = *defaults, .hotKeys = hotKeys, .capture = capture, .sound = sound});
+  std::optional<Program> program(std::in_place, *qApp,
+                                 Program::Platform{.defaults = *defaults,
+                                                   .hotKeys = hotKeys,
+                                                   .capture = capture,
+                                                   .sound = sound,
+                                                   .input = input,
+                                                   .windows = windows,
+                                                   .cameraAccess = cameraAccess,
+                                                   .cameras = cameras});
 
   // The recording's system audio is a stream on the given server, and the
   // launcher lists and meters its microphones.
   EXPECT_EQ(sound->systemAudioCapturesMade(), 1);
   EXPECT_GE(sound->hardwareTaken(), 2);
   EXPECT_GE(sound->levelMetersTaken(), 1);
+
+  // The input monitoring check asks the given input system for a tap, the
+  // window-control check the given window server.
+  auto& permissions = PermissionsManager::shared();
+  for (const bool available : {false, true}) {
+    input->setTapsAvailable(available);
+    windows->setCanControlWindows(available);
+    permissions.checkInputMonitoringPermission();
+    permissions.checkAccessibilityPermission();
+    DispatchQueue::drainMainQueue();
+    EXPECT_EQ(permissions.isInputMonitoringPermissionGranted.value(), available);
+    EXPECT_EQ(permissions.isAccessibilityPermissionGranted.value(), available);
+  }
+  // The camera check asks the given cameras.
+  cameraAccess->connected = true;
+  permissions.checkCameraPermission();
+  DispatchQueue::drainMainQueue();
+  EXPECT_TRUE(permissions.isCameraPermissionGranted.value());
 
   std::vector<std::string> records;
   for (const auto& check : program->portRecords()) {
@@ -77,6 +111,8 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   program.reset();
   EXPECT_GT(capture.use_count(), 1) << "the recording captures over a provider of its own";
   EXPECT_GT(sound.use_count(), 1) << "the recording records over a sound server of its own";
+  EXPECT_GT(input.use_count(), 1)
+      << "the recording's event tracker and the checks follow the given input";
 }
 
 }  // namespace

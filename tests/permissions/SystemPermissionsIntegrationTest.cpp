@@ -4,8 +4,10 @@
 #include "foundation/UserDefaults.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/linux/PulseAudioServer.h"
-#include "platform/camera_access/CameraAccess.h"
+#include "platform/camera_access/linux/V4l2CameraAccess.h"
+#include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/windows/linux/EwmhWindowServer.h"
 
 namespace quendix {
 namespace {
@@ -18,17 +20,20 @@ TEST(SystemPermissionsIntegrationTest, ProbesWhatTheRecorderNeeds) {
   defaults->set(PermissionsManager::kWarmUpDoneKey, true);
   auto sound = PulseAudioServer::connect("Quendix tests");
   ASSERT_TRUE(sound.ok()) << "no PulseAudio server: run under scripts/with-test-env.sh";
+  const auto cameras = std::make_shared<V4l2CameraAccess>();
   PermissionsManager permissions(
-      PermissionsManager::systemProbes(std::make_shared<X11ScreenCaptureProvider>(), sound.value),
+      PermissionsManager::systemProbes(std::make_shared<X11ScreenCaptureProvider>(), sound.value,
+                                       std::make_shared<XInputSystem>(),
+                                       std::make_shared<EwmhWindowServer>(), cameras),
       *defaults);
   ASSERT_TRUE(loop.runUntil([&] { return permissions.hasRequiredPermissions(); }))
       << "accessibility " << permissions.isAccessibilityPermissionGranted.value() << " screen "
       << permissions.isScreenRecordingPermissionGranted.value() << " input "
       << permissions.isInputMonitoringPermissionGranted.value();
   EXPECT_TRUE(loop.runUntil([&] { return permissions.isMicrophonePermissionGranted.value(); }));
-  const bool camera = CameraAccess::system()->canOpenCamera();
-  EXPECT_TRUE(loop.runUntil(
-      [&] { return permissions.isCameraPermissionGranted.value() == camera; }));
+  const bool camera = cameras->canOpenCamera();
+  EXPECT_TRUE(
+      loop.runUntil([&] { return permissions.isCameraPermissionGranted.value() == camera; }));
   EXPECT_EQ(permissions.verifyScreenRecordingAccess(), std::make_pair(true, true));
   // Let the last probes' blocks run before the manager goes.
   loop.runUntil([] { return false; }, std::chrono::milliseconds(300));

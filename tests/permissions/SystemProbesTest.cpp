@@ -1,20 +1,27 @@
 // The desktop's probes read the machine the program hands them: its screen
-// capture and its one sound-server connection, never connections of their
-// own.
+// capture, its one sound-server connection, its input system, window server
+// and cameras, never connections of their own.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/fake/FakeSoundServer.h"
+#include "platform/camera_access/fake/FakeCameraAccess.h"
+#include "platform/input/fake/FakeInputSystem.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+#include "platform/windows/fake/FakeWindowServer.h"
 
 namespace quendix {
 namespace {
 
 TEST(SystemProbesTest, TheScreenProbesReadTheGivenCapture) {
   const auto capture = std::make_shared<FakeScreenCaptureProvider>();
-  const auto probes = PermissionsManager::systemProbes(capture, nullptr);
+  const auto input = std::make_shared<FakeInputSystem>();
+  const auto windows = std::make_shared<FakeWindowServer>();
+  const auto camera = std::make_shared<FakeCameraAccess>();
+  const auto probes = PermissionsManager::systemProbes(capture, nullptr, input, windows, camera);
   EXPECT_EQ(probes.capture, capture) << "the warm-up streams come from the given capture";
 
   EXPECT_FALSE(probes.screenCapturePreflight());
@@ -28,16 +35,67 @@ TEST(SystemProbesTest, TheScreenProbesReadTheGivenCapture) {
 
 TEST(SystemProbesTest, TheMicrophoneIsThereWhileTheProgramsSoundServerAnswers) {
   const auto capture = std::make_shared<FakeScreenCaptureProvider>();
-  EXPECT_FALSE(PermissionsManager::systemProbes(capture, nullptr).microphoneAuthorized())
+  const auto input = std::make_shared<FakeInputSystem>();
+  const auto windows = std::make_shared<FakeWindowServer>();
+  const auto camera = std::make_shared<FakeCameraAccess>();
+  EXPECT_FALSE(PermissionsManager::systemProbes(capture, nullptr, input, windows, camera)
+                   .microphoneAuthorized())
       << "no sound server";
 
   const auto sound = std::make_shared<FakeSoundServer>();
-  const auto probes = PermissionsManager::systemProbes(capture, sound);
+  const auto probes = PermissionsManager::systemProbes(capture, sound, input, windows, camera);
   EXPECT_TRUE(probes.microphoneAuthorized());
   EXPECT_GE(sound->hardwareTaken(), 1);
   // The connection lost: the server no longer lists its devices.
   sound->devices.fail(FakeAudioHardware::Call::devices, audio_status::kUnavailable);
   EXPECT_FALSE(probes.microphoneAuthorized());
+}
+
+TEST(SystemProbesTest, WindowControlIsWhetherTheGivenWindowServerMovesWindows) {
+  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
+  const auto input = std::make_shared<FakeInputSystem>();
+  const auto windows = std::make_shared<FakeWindowServer>();
+  const auto camera = std::make_shared<FakeCameraAccess>();
+  const auto probes = PermissionsManager::systemProbes(capture, nullptr, input, windows, camera);
+  EXPECT_TRUE(probes.accessibilityTrusted());
+  windows->setCanControlWindows(false);
+  EXPECT_FALSE(probes.accessibilityTrusted());
+
+  EXPECT_THROW(PermissionsManager::systemProbes(capture, nullptr, input, nullptr, camera),
+               std::invalid_argument)
+      << "no window server of the probes' own";
+}
+
+TEST(SystemProbesTest, TheCameraIsThereWhileTheGivenCamerasOpen) {
+  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
+  const auto input = std::make_shared<FakeInputSystem>();
+  const auto windows = std::make_shared<FakeWindowServer>();
+  const auto camera = std::make_shared<FakeCameraAccess>();
+  const auto probes = PermissionsManager::systemProbes(capture, nullptr, input, windows, camera);
+  EXPECT_FALSE(probes.cameraHardwareAccess());
+  EXPECT_EQ(probes.cameraAuthorization(), PermissionsManager::CameraAuthorization::notDetermined);
+  camera->connected = true;
+  EXPECT_TRUE(probes.cameraHardwareAccess());
+  EXPECT_EQ(probes.cameraAuthorization(), PermissionsManager::CameraAuthorization::authorized);
+
+  EXPECT_THROW(PermissionsManager::systemProbes(capture, nullptr, input, windows, nullptr),
+               std::invalid_argument)
+      << "no cameras of the probes' own";
+}
+
+TEST(SystemProbesTest, InputMonitoringIsWhetherTheGivenInputSystemMakesATap) {
+  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
+  const auto input = std::make_shared<FakeInputSystem>();
+  const auto windows = std::make_shared<FakeWindowServer>();
+  const auto camera = std::make_shared<FakeCameraAccess>();
+  const auto probes = PermissionsManager::systemProbes(capture, nullptr, input, windows, camera);
+  EXPECT_TRUE(probes.canCreateEventTap());
+  input->setTapsAvailable(false);
+  EXPECT_FALSE(probes.canCreateEventTap());
+
+  EXPECT_THROW(PermissionsManager::systemProbes(capture, nullptr, nullptr, windows, camera),
+               std::invalid_argument)
+      << "no input system of the probes' own";
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
-#include "platform/windows/WindowServer.h"
+#include "platform/windows/linux/EwmhWindowServer.h"
 #include "recording_hud/WindowTarget.h"
 #include "recording_hud/widgets/WindowTargetLabelView.h"
 #include "support/qt/XDisplayTest.h"
@@ -74,9 +74,10 @@ class WindowTargetIntegrationTest : public test::XDisplayTest {
 };
 
 TEST_F(WindowTargetIntegrationTest, LabelFollowsAMovedWindowAndClosingItClearsTheHighlight) {
-  WindowResizer resizer(WindowServer::system(), [] { return true; });
-  auto ports = programWindowTargetPorts(theme, announcer,
-                                        std::make_shared<X11ScreenCaptureProvider>(), &resizer);
+  const auto server = std::make_shared<EwmhWindowServer>();
+  auto ports = programWindowTargetPorts(
+      theme, announcer, std::make_shared<X11ScreenCaptureProvider>(), server,
+      std::make_shared<WindowResizer>(server, [] { return true; }));
   auto defaults = UserDefaults::inMemory();
   ports.defaults = defaults.get();
   auto windows = ports.windows;

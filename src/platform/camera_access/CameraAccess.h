@@ -13,9 +13,6 @@ class CameraAccess {
   // Opens (and closes again) the first device that captures video; whether
   // one did. Touches the hardware: call it off the main thread.
   virtual bool canOpenCamera() = 0;
-
-  // The V4L2 devices of this machine (/dev/video*).
-  static std::shared_ptr<CameraAccess> system();
 };
 
 }  // namespace quendix

@@ -102,9 +102,6 @@ class WindowServer {
   virtual ElementResult setElementMain(WindowElement element) = 0;
   virtual ElementResult setElementFocused(WindowElement element) = 0;
   virtual ElementResult raiseElement(WindowElement element) = 0;
-
-  // The backend of this machine: EWMH over XCB on the display of $DISPLAY.
-  static std::shared_ptr<WindowServer> system();
 };
 
 }  // namespace quendix

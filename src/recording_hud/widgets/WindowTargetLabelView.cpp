@@ -276,8 +276,10 @@ std::unique_ptr<TargetLabelPanel> makeQtTargetLabelPanel(WindowTargetLabelModel&
 
 WindowTargetController::Ports programWindowTargetPorts(
     design::HUDTheme& theme, design::Announcer& announcer,
-    std::shared_ptr<ScreenCaptureProvider> capture, WindowResizer* resizer) {
-  if (!resizer) resizer = &WindowResizer::shared();
+    std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<WindowServer> windows,
+    std::shared_ptr<WindowResizer> resizer) {
+  if (!windows || !resizer)
+    throw std::invalid_argument("the window target needs the program's window server and resizer");
   WindowTargetController::Ports ports;
   ports.windows = std::make_shared<launcher::X11WindowListSource>();
   ports.screens = [] { return qtScreens(); };
@@ -296,10 +298,10 @@ WindowTargetController::Ports programWindowTargetPorts(
   ports.makeLabel = [&theme](WindowTargetLabelModel& model) {
     return makeQtTargetLabelPanel(model, theme);
   };
-  ports.raise = [](const launcher::OnScreenWindow& window) {
+  ports.raise = [windows](const launcher::OnScreenWindow& window) {
     // _NET_ACTIVE_WINDOW for the window itself: its application comes
     // forward with it.
-    WindowServer::system()->setElementFocused(window.id);
+    windows->setElementFocused(window.id);
   };
   ports.resize = [capture, resizer](const launcher::OnScreenWindow& window, const std::string& key,
                                     std::function<void(TargetResizeOutcome)> done) {

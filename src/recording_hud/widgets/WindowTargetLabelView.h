@@ -14,6 +14,7 @@ class QMenu;
 namespace quendix {
 class ScreenCaptureProvider;
 class WindowResizer;
+class WindowServer;
 }  // namespace quendix
 
 namespace quendix::hud {
@@ -65,10 +66,11 @@ std::unique_ptr<TargetLabelPanel> makeQtTargetLabelPanel(WindowTargetLabelModel&
 
 // The controller's ports on this desktop: the X11 window list, Qt's screens
 // and pointer, the palette of `theme`, Qt scrims and label, raising by
-// _NET_ACTIVE_WINDOW, and `resizer` (nothing: the shared one) on a task
-// thread for windows that `capture` finds.
+// _NET_ACTIVE_WINDOW through `windows`, and `resizer` on a task thread for
+// windows that `capture` finds.
 WindowTargetController::Ports programWindowTargetPorts(
     design::HUDTheme& theme, design::Announcer& announcer,
-    std::shared_ptr<ScreenCaptureProvider> capture, WindowResizer* resizer = nullptr);
+    std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<WindowServer> windows,
+    std::shared_ptr<WindowResizer> resizer);
 
 }  // namespace quendix::hud

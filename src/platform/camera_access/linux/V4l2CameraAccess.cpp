@@ -9,11 +9,6 @@
 
 namespace quendix {
 
-std::shared_ptr<CameraAccess> CameraAccess::system() {
-  static const std::shared_ptr<CameraAccess> instance = std::make_shared<V4l2CameraAccess>();
-  return instance;
-}
-
 V4l2CameraAccess::V4l2CameraAccess(std::filesystem::path devices) : devices_(std::move(devices)) {}
 
 bool V4l2CameraAccess::canOpenCamera() {

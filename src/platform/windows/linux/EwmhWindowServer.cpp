@@ -29,11 +29,6 @@ constexpr std::uint32_t kStateAdd = 1;
 
 }  // namespace
 
-std::shared_ptr<WindowServer> WindowServer::system() {
-  static const std::shared_ptr<WindowServer> instance = std::make_shared<EwmhWindowServer>();
-  return instance;
-}
-
 EwmhWindowServer::EwmhWindowServer(std::string display) : x_(std::move(display)) {}
 
 EwmhWindowServer::~EwmhWindowServer() = default;
