@@ -129,7 +129,9 @@ void StreamOutput::handleScreenSample(const SampleBuffer& sample) {
     return;
   }
   if (isPaused_) return;
-  captureMissed_ += sample.missedBefore();
+  // The video starts with its first frame: slots the capture missed before
+  // it (a slow first grab after the session started) are no hole in it.
+  if (timeLine_.hasFirstFrame()) captureMissed_ += sample.missedBefore();
   if (!sample.isValid()) {
     ++droppedFrameCount_;
     return;

@@ -114,7 +114,7 @@ TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueueAndEveryLoss
   writerQueue->async([&] { gate.wait(); });  // the writer is busy
   for (int i = 0; i < 7; ++i) {
     // The capture's own losses come with the samples after them, refused or not.
-    const int missed = i == 0 ? 3 : i == 6 ? 2 : 0;
+    const int missed = i == 1 ? 3 : i == 6 ? 2 : 0;
     output->stream(*stream, frame(i / 60.0).withMissedBefore(missed), StreamOutputType::screen);
   }
   gate.signal();
@@ -139,10 +139,14 @@ TEST_F(StreamOutputTest, AtMostSixScreenSamplesWaitForTheWriterQueueAndEveryLoss
 }
 
 // Slots the capture missed count where the recording had frames to lose:
-// not before its session starts (the countdown) nor inside a pause.
+// not before its session starts (the countdown), nor before the first frame
+// it keeps (the video starts there), nor inside a pause.
 TEST_F(StreamOutputTest, FramesTheCaptureMissedCountOnlyWhileRecording) {
   feed(frame(0).withMissedBefore(4));  // before the session
   startSession();
+  // The session started before the capture's first picture came: the slots
+  // its slow first grab took lie before the video, which starts with it.
+  feed(frame(0.05).withMissedBefore(5));
   feed(frame(0.1).withMissedBefore(2));
   feed(frame(0.2, FrameStatus::idle).withMissedBefore(1));
   moveClockTo(0.3);
