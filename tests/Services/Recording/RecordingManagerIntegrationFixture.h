@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "RecordingAssembly.h"
 #include "Services/Recording/QuietAPINeighbours.h"
@@ -205,6 +208,15 @@ class RecordingManagerIntegration : public UploadIntegrationFixture {
   }
   void let(std::chrono::milliseconds span) {
     loop.runUntil([] { return false; }, span);
+  }
+  // The window as the capture lists it, once the window manager has it.
+  std::shared_ptr<CaptureWindow> captureWindow(xcb_window_t id) {
+    for (int i = 0; i < 50; ++i) {
+      for (const auto& candidate : provider.shareableContent(false, true).windows)
+        if (candidate->windowID == id) return candidate;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return nullptr;
   }
 
   PrivateXDisplay display;

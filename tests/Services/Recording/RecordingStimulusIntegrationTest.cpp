@@ -159,14 +159,6 @@ class RecordingStimulusIntegration : public test::RecordingManagerIntegration {
   const std::filesystem::path microphonePipe = dir.path() / "microphone";
   // The injected input's own connection.
   test::XTestWindows injector{display.name()};
-  std::shared_ptr<CaptureWindow> captureWindow(xcb_window_t id) {
-    for (int i = 0; i < 50; ++i) {
-      for (const auto& candidate : provider.shareableContent(false, true).windows)
-        if (candidate->windowID == id) return candidate;
-      std::this_thread::sleep_for(50ms);
-    }
-    return nullptr;
-  }
 };
 
 TEST_F(RecordingStimulusIntegration, EveryTrackHoldsTheStimulusWhereItHappenedAcrossAPause) {

@@ -227,15 +227,6 @@ class RecordingsAtOnceUnderLoad : public test::RecordingManagerIntegration {
 
   static bool isRecorder() { return std::getenv(kFactsVariable) != nullptr; }
 
-  std::shared_ptr<CaptureWindow> captureWindow(xcb_window_t id) {
-    for (int i = 0; i < 50; ++i) {
-      for (const auto& candidate : provider.shareableContent(false, true).windows)
-        if (candidate->windowID == id) return candidate;
-      std::this_thread::sleep_for(50ms);
-    }
-    return nullptr;
-  }
-
   std::optional<std::filesystem::path> stored(const std::string& id, const std::string& name) {
     for (const auto& key : storage.objectKeys())
       if (key.find(id) != std::string::npos && key.ends_with(name)) return storage.objectFile(key);
