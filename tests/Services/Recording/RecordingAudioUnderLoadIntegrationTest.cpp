@@ -12,6 +12,7 @@
 
 #include "Services/Recording/RecordingManagerIntegrationFixture.h"
 #include "support/BusyCores.h"
+#include "support/FlashClockZero.h"
 #include "support/HeardBursts.h"
 #include "support/ToneFlashStimulus.h"
 
@@ -27,11 +28,6 @@ constexpr double kFlashSeconds = 0.35;
 constexpr double kAudioTolerance = 0.030;
 
 const std::string kMicrophone = test::processSourceName("quendix_loaded_mic");
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
 
 class RecordingAudioUnderLoadIntegration : public test::RecordingManagerIntegration {
  protected:
@@ -104,32 +100,14 @@ TEST_F(RecordingAudioUnderLoadIntegration, EveryBurstIsHeardWhenItPlayedOnBothTr
       test::LumaRow{
           x, y + static_cast<int>((Stimulus::kStripTop + Stimulus::kStripHeight / 2) * scale),
           size});
-  // For each picture in a flash: which burst (by the time), and its zero.
-  std::vector<double> zeros;
-  std::vector<bool> seen(kBursts, false);
-  for (std::size_t i = 0; i < probe.pointLuma.size() && i < probe.rowLuma.size(); ++i) {
-    if (probe.pointLuma[i].second <= 128) continue;
-    const auto& row = probe.rowLuma[i].second;
-    std::size_t bar = 0;
-    while (bar < row.size() && row[bar] > 128) ++bar;
-    const double fraction = double(bar) / scale / Stimulus::kSquare;
-    if (fraction <= 0.02 || fraction >= 0.98) continue;
-    const double fileTime = probe.rowLuma[i].first;
-    // The burst whose flash the picture shows: the nearest by the first guess
-    // of the zero, the recording's first frame.
-    const double hostGuess = *state.videoFirstFrameHostTime() + fileTime;
-    int nearest = 0;
-    for (int b = 1; b < kBursts; ++b) {
-      if (std::abs(bursts[b].flashHostTime - hostGuess) <
-          std::abs(bursts[nearest].flashHostTime - hostGuess))
-        nearest = b;
-    }
-    seen[nearest] = true;
-    zeros.push_back(bursts[nearest].flashHostTime + fraction * kFlashSeconds - fileTime);
-  }
-  const int flashesSeen = int(std::count(seen.begin(), seen.end(), true));
-  ASSERT_GE(flashesSeen, kBursts / 2) << "the main video holds too few flashes to time the sound";
-  const double zero = median(zeros);
+  // The burst a flash picture shows is first told by the recording's first
+  // frame.
+  const auto flashClock =
+      test::flashClockZero(probe, scale, *state.videoFirstFrameHostTime(), bursts, kFlashSeconds);
+  ASSERT_GE(flashClock.flashesSeen(), kBursts / 2)
+      << "the main video holds too few flashes to time the sound";
+  const double zero = flashClock.zero;
+  const auto& seen = flashClock.seen;
 
   const double microphoneOffset = body.value("microphone_offset_ms", 0) / 1000.0;
   struct Track {

@@ -31,6 +31,7 @@
 #include "Services/Recording/RecordingManagerIntegrationFixture.h"
 #include "capture/screen/AIInferenceVideoRecorder.h"
 #include "support/BusyCores.h"
+#include "support/FlashClockZero.h"
 #include "support/HeardBursts.h"
 #include "support/ScreenClock.h"
 #include "support/ToneFlashStimulus.h"
@@ -67,11 +68,6 @@ constexpr const char* kTokenVariable = "QUENDIX_AT_ONCE_TOKEN";
 constexpr const char* kMicrophoneVariable = "QUENDIX_AT_ONCE_MICROPHONE";
 // "display", "window <id>" or "area <x> <y> <width> <height>".
 constexpr const char* kTargetVariable = "QUENDIX_AT_ONCE_TARGET";
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
 
 std::string variable(const char* name) {
   const char* value = std::getenv(name);
@@ -531,29 +527,12 @@ TEST_F(RecordingsAtOnceUnderLoad, ThreeRecordingsOnABusyMachineKeepPicturesAndSo
         test::LumaRow{p.squareX,
                       p.squareY + int((Stimulus::kStripTop + Stimulus::kStripHeight / 2) * p.scale),
                       p.squareSize});
-    std::vector<double> zeros;
-    std::vector<bool> seen(kBursts, false);
-    for (std::size_t i = 0; i < flashes.pointLuma.size() && i < flashes.rowLuma.size(); ++i) {
-      if (flashes.pointLuma[i].second <= 128) continue;
-      const auto& row = flashes.rowLuma[i].second;
-      std::size_t bar = 0;
-      while (bar < row.size() && row[bar] > 128) ++bar;
-      const double fraction = double(bar) / p.scale / Stimulus::kSquare;
-      if (fraction <= 0.02 || fraction >= 0.98) continue;
-      const double fileTime = flashes.rowLuma[i].first;
-      const double hostGuess = facts->zero + fileTime;
-      int nearest = 0;
-      for (int b = 1; b < kBursts; ++b) {
-        if (std::abs(bursts[b].flashHostTime - hostGuess) <
-            std::abs(bursts[nearest].flashHostTime - hostGuess))
-          nearest = b;
-      }
-      seen[nearest] = true;
-      zeros.push_back(bursts[nearest].flashHostTime + fraction * kFlashSeconds - fileTime);
-    }
-    ASSERT_GE(std::count(seen.begin(), seen.end(), true), kBursts / 2)
+    const auto flashClock =
+        test::flashClockZero(flashes, p.scale, facts->zero, bursts, kFlashSeconds);
+    ASSERT_GE(flashClock.flashesSeen(), kBursts / 2)
         << "the main video holds too few flashes to time the sound";
-    const double zero = median(zeros);
+    const double zero = flashClock.zero;
+    const auto& seen = flashClock.seen;
     std::printf("%s: the flashes put the main video's 0 %+.1f ms from its first frame's time\n",
                 r.name, (zero - facts->zero) * 1000);
 
