@@ -153,9 +153,10 @@ void Program::buildFoundation() {
   // Before anything checks a permission: the checks read the screen, the
   // sound server, the input, the windows and the cameras the program was
   // given.
-  PermissionsManager::installShared(
-      PermissionsManager::systemProbes(platform_.capture, platform_.sound, platform_.input.get(),
-                                       platform_.windows.get(), platform_.cameraAccess.get()));
+  probes_.emplace(PermissionsManager::systemProbes(platform_.capture, platform_.sound,
+                                                   platform_.input.get(), platform_.windows.get(),
+                                                   platform_.cameraAccess.get()));
+  PermissionsManager::installShared(*probes_);
   shellServices_ = std::make_shared<ShellServices>(*this);
   {
     APIEnvironment::Settings settings;
@@ -229,9 +230,7 @@ void Program::buildRecording() {
                             [this](auto& overlays) {
                               hud_->connectOverlays(overlays);
                               overlays.permissions = recordingPermissionGate(
-                                  platform_.capture, platform_.sound, platform_.input.get(),
-                                  platform_.windows.get(), platform_.cameraAccess.get(),
-                                  [this] { launcher_->hide(); },
+                                  *probes_, [this] { launcher_->hide(); },
                                   [this] { later_.onboarding().setup().show(std::nullopt); });
                             }});
   note("hud::RecordingBarController::Neighbours", bar_->neighboursMissing());
@@ -285,12 +284,9 @@ void Program::buildSettings() {
 
   // The settings window and what its panes read and call.
   settingsToasts_.emplace(*announcer_);
-  setupPermissions_.emplace(SetupPermissionsModel::systemPorts(
-                                PermissionsManager::shared(),
-                                PermissionsManager::systemProbes(
-                                    platform_.capture, platform_.sound, platform_.input.get(),
-                                    platform_.windows.get(), platform_.cameraAccess.get())),
-                            platform_.defaults, *announcer_);
+  setupPermissions_.emplace(
+      SetupPermissionsModel::systemPorts(PermissionsManager::shared(), *probes_),
+      platform_.defaults, *announcer_);
   shortcutRecorder_.emplace(*shortcuts_, keyTap_);
   onboarding_.emplace(ProgramOnboarding::Program{
       platform_.defaults, *model_, *setupPermissions_, *shortcuts_, *toasts_, *announcer_,

@@ -23,6 +23,7 @@
 #include "foundation/Required.h"
 #include "foundation/Subscription.h"
 #include "foundation/Task.h"
+#include "permissions/PermissionsManager.h"
 #include "platform/updates/linux/LinuxUpdater.h"
 #include "platform/updates/linux/ScreenSaverIdleTime.h"
 #include "settings/SettingsWindowController.h"
@@ -204,6 +205,8 @@ class Program {
 
   QApplication& application_;
   Platform platform_;
+  // The permission checks over the platform, made once for every reader.
+  std::optional<PermissionsManager::Probes> probes_;
   std::vector<RecordCheck> records_;
   Later later_;
   const Commands commands_ = commands();

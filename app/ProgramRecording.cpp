@@ -211,16 +211,10 @@ std::optional<double> ProgramStartServices::playStartCue() {
   return StartupSoundPlayer::shared().playFromStart();
 }
 
-hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptureProvider> capture,
-                                                     std::shared_ptr<SoundServer> sound,
-                                                     std::shared_ptr<InputSystem> input,
-                                                     std::shared_ptr<WindowServer> windows,
-                                                     std::shared_ptr<CameraAccess> camera,
+hud::RecordingPermissionGate recordingPermissionGate(PermissionsManager::Probes probes,
                                                      std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup) {
-  const auto probes = std::make_shared<PermissionsManager::Probes>(
-      PermissionsManager::systemProbes(std::move(capture), std::move(sound), std::move(input),
-                                       std::move(windows), std::move(camera)));
+  const auto shared = std::make_shared<PermissionsManager::Probes>(std::move(probes));
   hud::RecordingPermissionGate gate;
   // The published flags follow on the main queue; the answer here is the
   // probes' own.
@@ -229,9 +223,9 @@ hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptu
     permissions.checkAccessibilityPermission();
     permissions.checkInputMonitoringPermission();
   };
-  gate.screenCaptureGranted = [probes] { return probes->screenCapturePreflight(); };
-  gate.accessibilityTrusted = [probes] { return probes->accessibilityTrusted(); };
-  gate.canCreateEventTap = [probes] { return probes->canCreateEventTap(); };
+  gate.screenCaptureGranted = [shared] { return shared->screenCapturePreflight(); };
+  gate.accessibilityTrusted = [shared] { return shared->accessibilityTrusted(); };
+  gate.canCreateEventTap = [shared] { return shared->canCreateEventTap(); };
   gate.hideLauncher = [hideLauncher = std::move(hideLauncher)](bool) { hideLauncher(); };
   // The set-up window opens at its own pending step.
   gate.takePendingSetupAnchor = []() -> std::optional<std::string> { return std::nullopt; };

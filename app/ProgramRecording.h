@@ -9,13 +9,13 @@
 
 #include "Services/Recording/RecordingManager.h"
 #include "Services/Recording/RecordingManagerServices.h"
+#include "permissions/PermissionsManager.h"
 #include "platform/screen_capture/CaptureDisplay.h"
 #include "recording_hud/HUDRecordingControls.h"
 #include "window_sizing/RecordingPreparationManager.h"
 
 namespace quendix {
 class AppUpdater;
-class CameraAccess;
 class InputSystem;
 class ScreenCaptureProvider;
 class SoundServer;
@@ -64,14 +64,10 @@ class ProgramStartServices final : public StartServices {
   RecordingPreparationManager preparation_;
 };
 
-// The permission check before each recording: the desktop's own probes
+// The permission check before each recording over the program's probes
 // (window control, the display, the input event tap); when one fails, the
 // launcher hides and `showSetup` opens the set-up window.
-hud::RecordingPermissionGate recordingPermissionGate(std::shared_ptr<ScreenCaptureProvider> capture,
-                                                     std::shared_ptr<SoundServer> sound,
-                                                     std::shared_ptr<InputSystem> input,
-                                                     std::shared_ptr<WindowServer> windows,
-                                                     std::shared_ptr<CameraAccess> camera,
+hud::RecordingPermissionGate recordingPermissionGate(PermissionsManager::Probes probes,
                                                      std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup);
 
