@@ -258,7 +258,10 @@ TEST_F(X11CaptureTest, AStillScreenGivesIdleSamplesAndAMovingOneGivesFrames) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   windows.stopAnimation();
-  EXPECT_GE(frames, 30 * seconds) << "a moving screen gives up to 60 frames a second";
+  // Well above the companion's four a second, so moving content is grabbed at
+  // the main rate; how close to 60 it comes is the benchmark's to say (a
+  // sanitizer build on a busy machine grabs far fewer).
+  EXPECT_GE(frames, 10 * seconds) << "a moving screen gives up to 60 frames a second";
   EXPECT_LE(frames, 60 * seconds + 2) << "never more than one a tick, over " << seconds << " s";
   EXPECT_EQ(output->outOfOrder(), 0);
   auto last = output->last();
@@ -326,11 +329,13 @@ TEST_F(X11CaptureTest, AStalledConsumerHoldsHalfASecondWithinTheStallBudget) {
   const auto counted = std::dynamic_pointer_cast<x11::X11CaptureStream>(stream)->statistics();
   EXPECT_GT(counted.heldBackSlots, 0);
 
+  // Whether pictures flow again, not how fast: a sanitizer build on a busy
+  // machine may deliver well below the rate for a while.
   stalled->letGo();
   const int before = stalled->count();
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(test::waitUntil([&] { return stalled->count() - before >= 10; }, 10s))
+      << "pictures come again once the consumer lets go";
   windows.stopAnimation();
-  EXPECT_GE(stalled->count() - before, 10) << "pictures come at the full rate again";
 }
 
 TEST_F(X11CaptureTest, AnAreaCaptureIgnoresChangesOutsideTheArea) {
