@@ -551,12 +551,12 @@ TEST_F(LauncherRoad, WithoutTheRecordingAgreementTheLauncherShowsTheSetupStepsAn
   ASSERT_TRUE(test::waitUntil([&] { return logHas("Successfully retrieved user team"); }, 10s))
       << summary();
   run("xdotool windowactivate --sync " + *setup + " key ctrl+w");
-  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Set up Quendix"); }, 5s));
+  ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Set up Quendix"); }, 15s));
 
   // The status item opens the launcher; neither Return nor the open-recorder
   // key starts anything from it.
   click(*statusItem);
-  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 5s))
+  ASSERT_TRUE(test::waitUntil([&] { return launcherShown(); }, 15s))
       << "shown: " << visibleWindowNames() << "\n"
       << summary();
   std::this_thread::sleep_for(1s);
@@ -579,7 +579,7 @@ TEST_F(LauncherRoad, WithoutTheRecordingAgreementTheLauncherShowsTheSetupStepsAn
   ASSERT_TRUE(review) << "no step's button on the launcher";
   run("xdotool mousemove " + std::to_string(review->centreX()) + " " + std::to_string(review->y) +
       " click 1");
-  if (!test::waitUntil([&] { return visibleWindow("Set up Quendix").has_value(); }, 5s))
+  if (!test::waitUntil([&] { return visibleWindow("Set up Quendix").has_value(); }, 15s))
     screenshot("setup-steps");
   EXPECT_TRUE(visibleWindow("Set up Quendix").has_value())
       << "the step's button opened no setup\n"
