@@ -11,6 +11,7 @@
 #include "design/Announcer.h"
 #include "design/panels/DSHUDPanel.h"
 #include "foundation/Geometry.h"
+#include "foundation/Required.h"
 #include "recording_hud/AreaSelection.h"
 #include "recording_hud/RecordingBarController.h"
 
@@ -60,19 +61,21 @@ class AreaSelectorController : public std::enable_shared_from_this<AreaSelectorC
     UserDefaults& defaults;
     design::Announcer& announcer;
     const BarScreens& screens;
-    OverlayFactory overlays;
-    ToolbarFactory toolbarWindows;
-    design::DSHUDPanel::WindowFactory hintWindows;
+    Required<OverlayFactory> overlays;
+    Required<ToolbarFactory> toolbarWindows;
+    Required<design::DSHUDPanel::WindowFactory> hintWindows;
     // The remembered area and its display's UUID, when both are valid.
-    std::function<std::optional<std::pair<BottomLeftOriginRect, std::string>>()> rememberedArea;
-    std::function<void(const BottomLeftOriginRect&, const std::string&)> rememberArea;
+    Required<std::function<std::optional<std::pair<BottomLeftOriginRect, std::string>>()>>
+        rememberedArea;
+    Required<std::function<void(const BottomLeftOriginRect&, const std::string&)>> rememberArea;
     // Opens the launcher without keeping the chosen window.
-    std::function<void()> showLauncher;
-    std::function<void()> hideLauncherKeepingCamera;
+    Required<std::function<void()>> showLauncher;
+    Required<std::function<void()>> hideLauncherKeepingCamera;
+    // May be null where the start itself dismisses them.
     std::function<void()> dismissFinishedUploadCards;
     // Remembers the target for Try again and starts the area recording
     // (countdown included) on a later turn of the main queue.
-    std::function<void(const BottomLeftOriginRect&, std::uint32_t displayId)> startArea;
+    Required<std::function<void(const BottomLeftOriginRect&, std::uint32_t displayId)>> startArea;
   };
 
   static constexpr Size minimumSize{160, 90};

@@ -12,6 +12,7 @@
 #include "design/panels/HUDPanelSupport.h"
 #include "foundation/DispatchTimer.h"
 #include "foundation/Geometry.h"
+#include "foundation/Required.h"
 #include "foundation/Signal.h"
 #include "foundation/Subscription.h"
 #include "recording_hud/ProgramInstance.h"
@@ -120,15 +121,15 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
     const BarScreens& screens;
     // Build the windows of the bar and of the confirmation popover, whose
     // content draws the given model.
-    WindowFactory barWindows;
-    WindowFactory confirmWindows;
+    Required<WindowFactory> barWindows;
+    Required<WindowFactory> confirmWindows;
     const design::HUDPanelSupport& panelSupport;
     // The engine's events (delivered on the main queue); may be null.
     Signal<const RecordingEvent&>* events = nullptr;
     Engine engine;
     Neighbours neighbours;
     // Whether the window has the keyboard now.
-    std::function<bool(const design::PanelWindow&)> isKeyWindow;
+    Required<std::function<bool(const design::PanelWindow&)>> isKeyWindow;
   };
 
   static constexpr const char* originsKey = "recordingBarOrigins";

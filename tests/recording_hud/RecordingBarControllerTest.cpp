@@ -69,12 +69,17 @@ class RecordingBarControllerTest : public ::testing::Test {
         return window;
       };
     };
-    return {*defaults,       announcer,     screens,
-            factory(barWindows, {400, 50}), factory(confirmWindows, {340, 100}),
-            support,         &events,       std::move(engine),
-            std::move(neighbours), [](const design::PanelWindow& w) {
-              return static_cast<const FakePanelWindow&>(w).isKey;
-            }};
+    return {
+        *defaults,
+        announcer,
+        screens,
+        factory(barWindows, {400, 50}),
+        factory(confirmWindows, {340, 100}),
+        support,
+        &events,
+        std::move(engine),
+        std::move(neighbours),
+        [](const design::PanelWindow& w) { return static_cast<const FakePanelWindow&>(w).isKey; }};
   }
 
   void advance(Clock::Duration step) {
@@ -121,7 +126,8 @@ class RecordingBarControllerTest : public ::testing::Test {
 
 TEST_F(RecordingBarControllerTest, QueuedStateChangesApplyInOrderEachFollowedByASync) {
   std::vector<bool> busy;
-  auto sub = controller->model().isBusy.subscribeToChanges([&](const bool& b) { busy.push_back(b); });
+  auto sub =
+      controller->model().isBusy.subscribeToChanges([&](const bool& b) { busy.push_back(b); });
   auto& state = RecordingBarState::shared();
   controller->performOnMainWithState(state, [](RecordingBarState& s) {
     s.setFlag(true, RecordingBarState::Flag::restartLoading);
@@ -196,13 +202,14 @@ TEST_F(RecordingBarControllerTest, DiskCheckStopsWarnsOrDoesNothing) {
     advance(30s);
     EXPECT_EQ(completes, c.stops ? 1 : 0);
     EXPECT_EQ(controller->timersRunning(), !c.stops);
-    EXPECT_EQ(log.contains("Disk almost full (499999999 bytes) — stopping and keeping the recording"),
-              c.stops);
+    EXPECT_EQ(
+        log.contains("Disk almost full (499999999 bytes) — stopping and keeping the recording"),
+        c.stops);
     EXPECT_EQ(calls == std::vector<std::string>{"setDiskNote"}, c.stops);
     EXPECT_EQ(rowIds(), c.warns ? std::vector<std::string>{"disk"} : std::vector<std::string>{});
-    EXPECT_EQ(announced("Your disk is almost full. Stop soon to keep this recording.") -
-                  warningsBefore,
-              c.warns ? 1U : 0U);
+    EXPECT_EQ(
+        announced("Your disk is almost full. Stop soon to keep this recording.") - warningsBefore,
+        c.warns ? 1U : 0U);
   }
 }
 
@@ -383,10 +390,9 @@ TEST_F(RecordingBarControllerTest, OnlyDragsSaveTheOriginPerDisplay) {
   displayId = 2;
   controller->show();
   EXPECT_EQ(bar().frame(), (BottomLeftOriginRect{1600, 100, 400, 50}));
-  EXPECT_EQ(*defaults->dictionaryForKey(RecordingBarController::originsKey)
-                 ->at("UUID-B")
-                 .asString(),
-            "1600,100")
+  EXPECT_EQ(
+      *defaults->dictionaryForKey(RecordingBarController::originsKey)->at("UUID-B").asString(),
+      "1600,100")
       << "restoring does not save";
 
   controller->tearDown();
@@ -423,9 +429,8 @@ TEST_F(RecordingBarControllerTest, ConfirmationOpensAboveTheBarAndClosesAfterThe
 
   // A stop that is already saving closes a pending question.
   m.onAskRestart();
-  controller->performOnMainWithState(RecordingBarState::shared(), [](RecordingBarState& s) {
-    s.isCompleteLoading = true;
-  });
+  controller->performOnMainWithState(RecordingBarState::shared(),
+                                     [](RecordingBarState& s) { s.isCompleteLoading = true; });
   loop.runPending();
   EXPECT_FALSE(m.confirmation.value());
   EXPECT_TRUE(m.isSaving.value());
@@ -450,9 +455,8 @@ TEST_F(RecordingBarControllerTest, HooksOfTheScreenSideTheTimeLimitAndTheHotKeys
   EXPECT_FALSE(actions.isRecordingBarHiddenByUser());
 
   setBarNotice(*controller, "5 minutes left. Recording stops and uploads at 60:00.", "");
-  controller->performOnMainWithState(RecordingBarState::shared(), [](RecordingBarState& s) {
-    s.isCancelLoading = true;
-  });
+  controller->performOnMainWithState(RecordingBarState::shared(),
+                                     [](RecordingBarState& s) { s.isCancelLoading = true; });
   EXPECT_FALSE(isBarOperationInProgress());
   loop.runPending();
   EXPECT_TRUE(isBarOperationInProgress());
@@ -580,11 +584,21 @@ TEST(RecordingUICompatibilityTest, ControlsReachTheirOverlaysAndTheBarsState) {
                     RecordingBarModel&) -> std::shared_ptr<design::PanelWindow> {
     return std::make_shared<FakePanelWindow>(settings.initialFrame);
   };
-  auto bar = RecordingBarController::make(
-      {*defaults, announcer, screens, factory, factory, support, nullptr, {}, {}, {}});
+  auto bar = RecordingBarController::make({*defaults,
+                                           announcer,
+                                           screens,
+                                           factory,
+                                           factory,
+                                           support,
+                                           nullptr,
+                                           {},
+                                           {},
+                                           [](const design::PanelWindow&) { return false; }});
   std::vector<std::string> calls;
   HUDRecordingControls::Overlays overlays;
-  overlays.hideLauncher = [&](bool keeping) { calls.push_back(keeping ? "launcher kept" : "launcher"); };
+  overlays.hideLauncher = [&](bool keeping) {
+    calls.push_back(keeping ? "launcher kept" : "launcher");
+  };
   overlays.clearWindowHighlight = [&] { calls.push_back("highlight"); };
   overlays.cancelAreaSelection = [&] { calls.push_back("area"); };
   overlays.windowNumber = [](const design::DSHUDPanel&) { return std::optional<std::uint32_t>(7); };
@@ -592,8 +606,8 @@ TEST(RecordingUICompatibilityTest, ControlsReachTheirOverlaysAndTheBarsState) {
 
   controls.hideAllRecordingOverlays();
   controls.clearTargetSelection();
-  EXPECT_EQ(calls, (std::vector<std::string>{"launcher kept", "highlight", "area", "highlight",
-                                             "area"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"launcher kept", "highlight", "area", "highlight", "area"}));
   EXPECT_EQ(controls.warmUpRecordingBar(), 7U);
   EXPECT_TRUE(bar->panel());
   EXPECT_FALSE(bar->panel()->window().isVisible()) << "warmed up, not shown";

@@ -57,7 +57,8 @@ TEST_F(AreaSelectorIntegrationTest, ADragAndReturnOnTheOverlayStartTheSelectedAr
   std::optional<std::uint32_t> startedOn;
   auto controller = AreaSelectorController::make(
       {*defaults, announcer, screens, qtAreaOverlays(theme.palette()), areaToolbarWindows(theme),
-       areaHintWindows(theme), nullptr, nullptr, nullptr, nullptr, nullptr,
+       areaHintWindows(theme), [] { return std::nullopt; }, [](auto&, auto&) {}, [] {}, [] {},
+       nullptr,
        [&](const BottomLeftOriginRect& r, std::uint32_t id) {
          started = r;
          startedOn = id;
@@ -125,7 +126,8 @@ class OneScreen final : public design::Screens {
   design::ScreenInfo screen;
 };
 
-TEST_F(AreaSelectorIntegrationTest, TheCountdownCardIsKeyOverItsTargetAndTheOutlineLetsClicksThrough) {
+TEST_F(AreaSelectorIntegrationTest,
+       TheCountdownCardIsKeyOverItsTargetAndTheOutlineLetsClicksThrough) {
   test::PressCounter below(QStringLiteral("Below"));
   below.setGeometry(50, 50, 1000, 800);
   below.show();
@@ -141,8 +143,9 @@ TEST_F(AreaSelectorIntegrationTest, TheCountdownCardIsKeyOverItsTargetAndTheOutl
        qtOutlineWindows(theme), support, [] { return true; },
        [&] { calls.push_back("launcher"); }});
   // Top-left (100, 100), 800 × 600, in the panels' bottom-left terms.
-  controller->show(3, std::nullopt, CountdownController::Target{{100, h - 700, 800, 600}},
-                   [&] { calls.push_back("cancel"); }, nullptr);
+  controller->show(
+      3, std::nullopt, CountdownController::Target{{100, h - 700, 800, 600}},
+      [&] { calls.push_back("cancel"); }, nullptr);
   ASSERT_TRUE(controller->panel() && controller->outline());
   const WId card = design::qtWindow(*controller->panel()).widget()->winId();
   ASSERT_TRUE(pumpUntil([&] { return test::isViewable(card); }));

@@ -185,10 +185,10 @@ class DesktopSurfaces : public test::QtLoopTest, public ::testing::WithParamInte
 
 TEST_P(DesktopSurfaces, TheAreaShowsTheDesktopTheRestIsDimmedAndTheToolbarTakesClicks) {
   int launcherShown = 0;
-  auto controller =
-      AreaSelectorController::make({*defaults, announcer, screens, qtAreaOverlays(theme.palette()),
-                                    areaToolbarWindows(theme), areaHintWindows(theme), nullptr,
-                                    nullptr, [&] { ++launcherShown; }, nullptr, nullptr, nullptr});
+  auto controller = AreaSelectorController::make(
+      {*defaults, announcer, screens, qtAreaOverlays(theme.palette()), areaToolbarWindows(theme),
+       areaHintWindows(theme), [] { return std::nullopt; }, [](auto&, auto&) {},
+       [&] { ++launcherShown; }, [] {}, nullptr, [](auto&, auto) {}});
   test::shellOutput("xdotool mousemove 960 540");
   controller->begin();
   pumpFor(500ms);
@@ -344,8 +344,8 @@ TEST_P(DesktopSurfaces, APanelsCornersShowTheDesktopBeyondTheirRounding) {
 
   const QImage shot = screen();
   const std::string saved = keep(shot, "panel-corners");
-  for (const QPoint corner : {QPoint(1300, 356), QPoint(1539, 356), QPoint(1300, 399),
-                              QPoint(1539, 399)}) {
+  for (const QPoint corner :
+       {QPoint(1300, 356), QPoint(1539, 356), QPoint(1300, 399), QPoint(1539, 399)}) {
     EXPECT_TRUE(near(shot.pixelColor(corner), kDesktop))
         << describe(shot.pixelColor(corner)) << " at " << corner.x() << "," << corner.y() << "; "
         << saved;
