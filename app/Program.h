@@ -59,6 +59,7 @@ class HotKeyCenter;
 class InputSystem;
 class WindowServer;
 class ScreenCaptureProvider;
+class SharedCameraCaptureSession;
 class SingleInstance;
 class SoundServer;
 class UserDefaults;
@@ -207,6 +208,9 @@ class Program {
   Platform platform_;
   // The permission checks over the platform, made once for every reader.
   std::optional<PermissionsManager::Probes> probes_;
+  // The one camera stream over the platform's cameras: the launcher's
+  // preview, the bubble and the camera recorder share it.
+  std::shared_ptr<SharedCameraCaptureSession> camera_;
   std::vector<RecordCheck> records_;
   Later later_;
   const Commands commands_ = commands();
