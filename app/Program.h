@@ -95,7 +95,9 @@ class Program {
     // The desktop's windows: the window-control check, raising, moving and
     // resizing the recorded window.
     Required<std::shared_ptr<WindowServer>> windows;
-    // The cameras: the camera check, and the launcher's camera list.
+    // The cameras: the camera check, the launcher's camera list, and the
+    // one camera session of the launcher's preview, the bubble and the
+    // camera recording.
     Required<std::shared_ptr<CameraAccess>> cameraAccess;
     Required<std::shared_ptr<CameraSystem>> cameras;
   };
