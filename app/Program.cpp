@@ -17,6 +17,7 @@
 #include "account/AuthService.h"
 #include "api/APIEnvironment.h"
 #include "api/AppShellServices.h"
+#include "capture/camera/SharedCameraCaptureSession.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "design/panels/widgets/X11Window.h"
 #include "foundation/DispatchQueue.h"
@@ -27,6 +28,7 @@
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
 #include "recording_hud/NotesWindowManager.h"
+#include "recording_preferences/RecordingPreferences.h"
 #include "recording_session/RecordingSessionCenter.h"
 #include "recording_session/RecordingState.h"
 #include "settings/widgets/SettingsWindow.h"
@@ -188,7 +190,10 @@ void Program::buildFoundation() {
 void Program::buildRecordingSurfaces() {
   // Before the first surface takes the keyboard: it goes back at go-live.
   design::x11::followForeignFocus();
-  hud_.emplace(*theme_, *announcer_, platform_.capture, platform_.windows.get(),
+  // The stored camera preference chooses which of the cameras runs.
+  camera_ = std::make_shared<SharedCameraCaptureSession>(SharedCameraCaptureSession::Environment{
+      .cameras = platform_.cameras.get(), .selectedCameraSource = selectedCameraSource});
+  hud_.emplace(*theme_, *announcer_, platform_.capture, platform_.windows.get(), camera_,
                [this] { return bindings(); });
   note("hud::WindowTargetController::Ports", hud_->windowTargetPortsMissing());
   launcher_.emplace(platform_.capture, platform_.sound, platform_.input.get(),
@@ -241,7 +246,7 @@ void Program::buildRecording() {
                                 .controls = &bar_->controls(),
                                 .start = &*startServices_},
                                *hud_, *launcher_, platform_.capture, platform_.sound,
-                               platform_.input.get()));
+                               platform_.input.get(), camera_));
   note("DeviceRecordingServices", launcher_->deviceRecordingPortsMissing());
 
   ShortcutManager::Actions keys;

@@ -59,6 +59,7 @@ class HotKeyCenter;
 class InputSystem;
 class WindowServer;
 class ScreenCaptureProvider;
+class SharedCameraCaptureSession;
 class SingleInstance;
 class SoundServer;
 class UserDefaults;
@@ -94,7 +95,9 @@ class Program {
     // The desktop's windows: the window-control check, raising, moving and
     // resizing the recorded window.
     Required<std::shared_ptr<WindowServer>> windows;
-    // The cameras: the camera check, and the launcher's camera list.
+    // The cameras: the camera check, the launcher's camera list, and the
+    // one camera session of the launcher's preview, the bubble and the
+    // camera recording.
     Required<std::shared_ptr<CameraAccess>> cameraAccess;
     Required<std::shared_ptr<CameraSystem>> cameras;
   };
@@ -207,6 +210,9 @@ class Program {
   Platform platform_;
   // The permission checks over the platform, made once for every reader.
   std::optional<PermissionsManager::Probes> probes_;
+  // The one camera stream over the platform's cameras: the launcher's
+  // preview, the bubble and the camera recorder share it.
+  std::shared_ptr<SharedCameraCaptureSession> camera_;
   std::vector<RecordCheck> records_;
   Later later_;
   const Commands commands_ = commands();

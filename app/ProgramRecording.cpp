@@ -60,9 +60,11 @@ std::shared_ptr<const HeadphoneOutputProbe>& installedHeadphoneProbe() {
 // process ends (the manager and its tasks may still reach it during exit).
 struct Program {
   Program(ProgramRecordingHUD& hud, std::shared_ptr<ScreenCaptureProvider> screen,
-          std::shared_ptr<SoundServer> server, const std::shared_ptr<InputSystem>& input)
+          std::shared_ptr<SoundServer> server, const std::shared_ptr<InputSystem>& input,
+          std::shared_ptr<SharedCameraCaptureSession> cameraSession)
       : provider(std::move(screen)),
         sound(std::move(server)),
+        camera(std::move(cameraSession)),
         tracker(EventTracker::create(EventTracker::maxBufferedEvents,
                                      {GlobalEventMonitor::create(input), input})) {
     if (sound) {
@@ -80,7 +82,7 @@ struct Program {
         TempFileManager::shared(),
         RecordingPreferences::standard(),
         *tracker,
-        SharedCameraCaptureSession::shared(),
+        *camera,
         []() -> RecordingManager& { return RecordingManager::shared(); },
         [](MultipartUploadKind kind, const std::string& team, const std::string& id,
            const std::string& upload, const std::string& key, const std::filesystem::path& file) {
@@ -128,19 +130,19 @@ struct Program {
 
   const std::shared_ptr<ScreenCaptureProvider> provider;
   const std::shared_ptr<SoundServer> sound;
+  const std::shared_ptr<SharedCameraCaptureSession> camera;
   const std::shared_ptr<EventTracker> tracker;
   std::unique_ptr<RecordingAssembly> assembly;
 };
 
 }  // namespace
 
-std::vector<std::string> installProgramRecording(RecordingManager::Neighbours neighbours,
-                                                 ProgramRecordingHUD& hud,
-                                                 ProgramLauncher& launcher,
-                                                 std::shared_ptr<ScreenCaptureProvider> capture,
-                                                 std::shared_ptr<SoundServer> sound,
-                                                 std::shared_ptr<InputSystem> input) {
-  static NeverDestroyed<Program> program(hud, std::move(capture), std::move(sound), input);
+std::vector<std::string> installProgramRecording(
+    RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud, ProgramLauncher& launcher,
+    std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
+    std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera) {
+  static NeverDestroyed<Program> program(hud, std::move(capture), std::move(sound), input,
+                                         std::move(camera));
   neighbours.tracks = &program->assembly->tracks();
   launcher.connectRecordings(*program->assembly);
 

@@ -18,6 +18,7 @@ namespace quendix {
 class AppUpdater;
 class InputSystem;
 class ScreenCaptureProvider;
+class SharedCameraCaptureSession;
 class SoundServer;
 class WindowServer;
 }  // namespace quendix
@@ -28,8 +29,8 @@ class ProgramLauncher;
 class ProgramRecordingHUD;
 
 // Builds the program's recordings over its shared instances (the
-// recording assembly: the screen capture and the sound server the program
-// was given, FFmpeg writers, the V4L2 camera, live
+// recording assembly: the screen capture, the sound server and the camera
+// session the program made, FFmpeg writers, live
 // uploads, the sleep protections, the event tracker over `input`) and makes and installs the
 // program's recording manager over it and `neighbours`, with the on-screen side: the countdown
 // card's close at go-live, the bar, the scrims and the camera bubble of `hud`, the error presenter
@@ -39,12 +40,10 @@ class ProgramRecordingHUD;
 // `sound` is null without a sound server, and recordings then have neither
 // microphone nor system audio. Answers the neighbours and the error
 // presenter's ports left unset.
-std::vector<std::string> installProgramRecording(RecordingManager::Neighbours neighbours,
-                                                 ProgramRecordingHUD& hud,
-                                                 ProgramLauncher& launcher,
-                                                 std::shared_ptr<ScreenCaptureProvider> capture,
-                                                 std::shared_ptr<SoundServer> sound,
-                                                 std::shared_ptr<InputSystem> input);
+std::vector<std::string> installProgramRecording(
+    RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud, ProgramLauncher& launcher,
+    std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
+    std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera);
 
 // The launcher side of a start: the updater's gate, the temporary folder's
 // free space, the recorded window brought forward, the system-audio notice

@@ -72,6 +72,7 @@ struct ProgramRecordingHUD::Parts {
 ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
                                          std::shared_ptr<ScreenCaptureProvider> capture,
                                          std::shared_ptr<WindowServer> windows,
+                                         std::shared_ptr<SharedCameraCaptureSession> camera,
                                          std::function<std::vector<ShortcutBinding>()> bindings)
     : parts_(
           new Parts{theme, announcer, std::move(capture), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}) {
@@ -140,7 +141,8 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
   p.windowTarget = hud::WindowTargetController::make(std::move(ports));
 
   p.cameraFrames = std::make_shared<hud::BubbleFrameFeed>();
-  p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer, p.cameraFrames);
+  p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer, std::move(camera),
+                                                  p.cameraFrames);
   p.notes = hud::makeProgramNotesWindowManager(*p.screens, std::move(bindings));
 }
 

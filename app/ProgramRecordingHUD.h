@@ -14,6 +14,7 @@
 
 namespace quendix {
 class ScreenCaptureProvider;
+class SharedCameraCaptureSession;
 class WindowServer;
 namespace design {
 class Announcer;
@@ -52,10 +53,12 @@ class ProgramRecordingHUD {
   };
 
   // `bindings`: the hot keys the notes panel shows. `windows` raises and
-  // resizes the window picked as the target.
+  // resizes the window picked as the target. `camera` is the program's
+  // camera session, which the bubble and the launcher's preview hold.
   ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
                       std::shared_ptr<ScreenCaptureProvider> capture,
                       std::shared_ptr<WindowServer> windows,
+                      std::shared_ptr<SharedCameraCaptureSession> camera,
                       std::function<std::vector<ShortcutBinding>()> bindings);
   ~ProgramRecordingHUD();
   ProgramRecordingHUD(const ProgramRecordingHUD&) = delete;

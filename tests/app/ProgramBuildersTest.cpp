@@ -1,8 +1,9 @@
 // The program object made as the program makes it, over a fake hot-key
 // centre, screen capture, sound server, input system, window server and
 // cameras and in-memory defaults, and never launched: every port record its
-// builders make has each required port wired, and the recording and the
-// permission checks are built over the machine it was given.
+// builders make has each required port wired, and the recording, the
+// camera preview and the permission checks are built over the machine it was
+// given.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,8 +24,11 @@
 #include "platform/input/fake/FakeInputSystem.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
 #include "platform/windows/fake/FakeWindowServer.h"
+#include "recording_preferences/RecordingPreferences.h"
+#include "shell/ShortcutAction.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
+#include "support/WaitUntil.h"
 
 namespace quendix::app {
 namespace {
@@ -89,6 +93,18 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   DispatchQueue::drainMainQueue();
   EXPECT_TRUE(permissions.isCameraPermissionGranted.value());
 
+  // The launcher, opened with the camera on, previews the chosen camera of
+  // the given cameras through the camera session the recording shares.
+  cameras->addCamera({"cam-1", "Desk Camera"});
+  UserDefaults::standard().set(std::string(RecordingPreferences::kCameraSourceKey),
+                               DefaultsValue(std::string("cam-1")));
+  hotKeys.deliver(hotKeyID(ShortcutAction::openLauncher));
+  EXPECT_TRUE(test::waitUntil([&] {
+    DispatchQueue::drainMainQueue();
+    return cameras->runningStreams("cam-1") == 1;
+  })) << "the launcher's preview did not open the given camera";
+  EXPECT_EQ(cameras->opens("cam-1"), 1);
+
   std::vector<std::string> records;
   for (const auto& check : program->portRecords()) {
     records.push_back(check.record);
@@ -113,6 +129,7 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   EXPECT_GT(sound.use_count(), 1) << "the recording records over a sound server of its own";
   EXPECT_GT(input.use_count(), 1)
       << "the recording's event tracker and the checks follow the given input";
+  EXPECT_GT(cameras.use_count(), 1) << "the recording's camera session has cameras of its own";
 }
 
 }  // namespace

@@ -6,21 +6,10 @@
 
 #include "capture/camera/CameraRecordingError.h"
 #include "logging/Logger.h"
-#include "recording_files/TempFileManager.h"
-#include "recording_preferences/RecordingPreferences.h"
 #include "recording_session/RecordingState.h"
 
 namespace quendix {
 namespace {
-
-std::mutex& factoryMutex() {
-  static std::mutex m;
-  return m;
-}
-AssetWriterFactory& installedFactory() {
-  static AssetWriterFactory f;
-  return f;
-}
 
 // A first picture that arrives this long after the companion start (one
 // frame at 30 fps) is stretched back to the start instead of leaving the
@@ -39,27 +28,6 @@ std::string seconds3(double s) {
 }
 
 }  // namespace
-
-void CameraRecorder::installWriterFactory(AssetWriterFactory factory) {
-  std::lock_guard lock(factoryMutex());
-  installedFactory() = std::move(factory);
-}
-
-CameraRecorder::Environment CameraRecorder::defaultEnvironment() {
-  Environment env;
-  env.session = &SharedCameraCaptureSession::shared();
-  {
-    std::lock_guard lock(factoryMutex());
-    env.writerFactory = installedFactory();
-  }
-  env.state = &RecordingState::shared();
-  env.createTempFile = [](std::string_view name, std::string_view extension,
-                          std::string_view recordingId) {
-    return TempFileManager::shared().createTempFile(name, extension, recordingId);
-  };
-  env.selectedCameraSource = [] { return selectedCameraSource(); };
-  return env;
-}
 
 std::shared_ptr<CameraRecorder> CameraRecorder::make(std::string recordingId,
                                                      Environment environment) {

@@ -81,16 +81,10 @@ class CameraRecorder final : public CameraFrameReceiver,
   static constexpr auto kStopTimeout = std::chrono::seconds(10);
   static constexpr const char* kQueueLabel = "CameraRecorderQueue";
 
-  // The writer factory of the program's recorders (installed once at
-  // start-up, before any recording).
-  static void installWriterFactory(AssetWriterFactory factory);
-  static Environment defaultEnvironment();
-
   // `recordingId` names the temporary folder. The recorder is enabled when
   // the camera preference is on at this moment; a disabled recorder does
   // nothing (stop returns nothing, the first-frame wait returns true).
-  static std::shared_ptr<CameraRecorder> make(std::string recordingId,
-                                              Environment environment = defaultEnvironment());
+  static std::shared_ptr<CameraRecorder> make(std::string recordingId, Environment environment);
   ~CameraRecorder() override;
 
   void setDelegate(std::weak_ptr<CameraRecorderDelegate> delegate);

@@ -4,7 +4,6 @@
 #include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
-#include "recording_session/RecordingSessionCenter.h"
 #include "recording_session/RecordingState.h"
 
 namespace quendix {
@@ -13,15 +12,6 @@ constexpr Logger::Component kCameraOperationLog{"CAMERA_OPERATION"};
 
 std::shared_ptr<CameraRecordingOperation> CameraRecordingOperation::make(Environment environment) {
   return std::shared_ptr<CameraRecordingOperation>(new CameraRecordingOperation(std::move(environment)));
-}
-
-CameraRecordingOperation::Environment CameraRecordingOperation::defaultEnvironment() {
-  Environment env;
-  env.state = &RecordingState::shared();
-  env.makeRecorder = [](const std::string& recordingId) { return CameraRecorder::make(recordingId); };
-  env.currentPhase = [] { return RecordingSessionCenter::shared().currentPhase(); };
-  env.emit = [](RecordingEvent event) { RecordingSessionCenter::shared().emit(std::move(event)); };
-  return env;
 }
 
 CameraRecordingOperation::CameraRecordingOperation(Environment environment)

@@ -42,10 +42,6 @@ class CameraRecordingOperation final : public CameraRecorderDelegate,
 
   static constexpr auto kFirstFrameTimeout = std::chrono::seconds(3);
 
-  // The program's state, recorders and session centre; the screen
-  // recording fills in the live-upload and bubble hooks, which live above
-  // this layer.
-  static Environment defaultEnvironment();
   static std::shared_ptr<CameraRecordingOperation> make(Environment environment);
 
   void startCameraRecordingBeforeAudio();

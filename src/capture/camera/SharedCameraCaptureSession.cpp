@@ -5,8 +5,6 @@
 #include "capture/camera/CameraRecordingError.h"
 #include "foundation/DispatchSemaphore.h"
 #include "logging/Logger.h"
-#include "platform/camera/linux/V4l2CameraSystem.h"
-#include "recording_preferences/RecordingPreferences.h"
 
 namespace quendix {
 
@@ -37,12 +35,6 @@ struct SharedCameraCaptureSession::PreviewTap {
     if (h) h(frame);
   }
 };
-
-SharedCameraCaptureSession& SharedCameraCaptureSession::shared() {
-  static SharedCameraCaptureSession instance(
-      {std::make_shared<V4l2CameraSystem>(), [] { return selectedCameraSource(); }});
-  return instance;
-}
 
 SharedCameraCaptureSession::SharedCameraCaptureSession(Environment environment)
     : environment_(std::move(environment)),
@@ -212,7 +204,7 @@ void SharedCameraCaptureSession::ensureSessionConfigured() {
   if (captureSession() && configuredDeviceId_ == preference) return;
   stopSessionOnQueue();
 
-  auto& cameras = *environment_.cameras;
+  auto& cameras = *environment_.cameras.get();
   std::optional<CameraDeviceInfo> camera;
   for (const auto& device : cameras.videoDevices()) {
     if (device.uniqueId == *preference) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/Required.h"
 #include "platform/camera/CameraCapture.h"
 
 namespace quendix {
@@ -22,7 +23,8 @@ class CameraFrameReceiver {
 
 // The one camera stream of the process, shared by the previews (launcher,
 // camera bubble) and the camera recorder, so that the bubble shows the very
-// picture that is recorded.
+// picture that is recorded. The program makes it over its cameras and hands
+// the same one to each of them.
 //
 // The camera runs exactly while at least one preview holds it or a recorder
 // is attached:
@@ -47,9 +49,9 @@ class CameraFrameReceiver {
 class SharedCameraCaptureSession {
  public:
   struct Environment {
-    std::shared_ptr<CameraSystem> cameras;
+    Required<std::shared_ptr<CameraSystem>> cameras;
     // The camera's unique id when the camera is on (see RecordingPreferences).
-    std::function<std::optional<std::string>()> selectedCameraSource;
+    Required<std::function<std::optional<std::string>()>> selectedCameraSource;
   };
 
   static constexpr int kWidth = 1280;
@@ -57,9 +59,6 @@ class SharedCameraCaptureSession {
   static constexpr auto kAttachTimeout = std::chrono::seconds(8);
   static constexpr const char* kQueueLabel = "SharedCameraCaptureSession";
 
-  // The process-wide session over the machine's cameras and the stored
-  // camera preference.
-  static SharedCameraCaptureSession& shared();
   explicit SharedCameraCaptureSession(Environment environment);
   ~SharedCameraCaptureSession();
   SharedCameraCaptureSession(const SharedCameraCaptureSession&) = delete;
@@ -84,7 +83,7 @@ class SharedCameraCaptureSession {
   // removes it): on the recorder's queue while one is attached, else on a
   // queue of the session's own. Keep it cheap. Any thread.
   void setPreviewFrameHandler(CameraStream::FrameHandler handler);
-  CameraSystem& cameras() const { return *environment_.cameras; }
+  CameraSystem& cameras() const { return *environment_.cameras.get(); }
 
   // State as the queue sees it (tests, diagnostics).
   struct Snapshot {

@@ -14,17 +14,18 @@ namespace quendix::hud {
 
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
-    std::shared_ptr<BubbleFrameFeed> feed) {
-  auto& session = SharedCameraCaptureSession::shared();
-  session.setPreviewFrameHandler([feed](const SampleBuffer& frame) { feed->push(frame); });
+    std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> feed) {
+  session->setPreviewFrameHandler([feed](const SampleBuffer& frame) { feed->push(frame); });
   auto slot = std::make_shared<std::weak_ptr<CameraPreviewManager>>();
   const auto engine = programBarEngine();
   CameraPreviewManager::Camera camera;
-  camera.acquirePreview = [&session] { session.acquirePreview(); };
-  camera.releasePreview = [&session] { session.releasePreview(); };
-  camera.reconfigureForCurrentPreference = [&session] { session.reconfigureForCurrentPreference(); };
-  camera.stopAllPreviews = [&session] { session.stopAllPreviews(); };
-  camera.captureSession = [&session] { return session.captureSession(); };
+  camera.acquirePreview = [session] { session->acquirePreview(); };
+  camera.releasePreview = [session] { session->releasePreview(); };
+  camera.reconfigureForCurrentPreference = [session] {
+    session->reconfigureForCurrentPreference();
+  };
+  camera.stopAllPreviews = [session] { session->stopAllPreviews(); };
+  camera.captureSession = [session] { return session->captureSession(); };
   auto manager = CameraPreviewManager::make(
       {UserDefaults::standard(), announcer, screens,
        cameraBubbleWindows(slot, feed), DisplayOptions::system(), std::move(camera),

@@ -8,18 +8,23 @@
 #include "recording_hud/RecordingBarController.h"
 #include "recording_hud/widgets/NotesPanelView.h"
 
+namespace quendix {
+class SharedCameraCaptureSession;
+}  // namespace quendix
+
 namespace quendix::hud {
 
 class BubbleFrameFeed;
 
-// The program's camera bubble: the shared camera session (whose frames
-// now go to `frames`, which the bubble draws and the launcher's thumbnail
-// reads), the stored preferences, the camera permission, the recording's
-// state, the desktop's display options and the default notification
-// centre. `screens` and `announcer` outlive the manager.
+// The program's camera bubble: the program's camera session `session`
+// (whose frames now go to `frames`, which the bubble draws and the
+// launcher's thumbnail reads), the stored preferences, the camera
+// permission, the recording's state, the desktop's display options and the
+// default notification centre. `screens` and `announcer` outlive the
+// manager.
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
-    std::shared_ptr<BubbleFrameFeed> frames);
+    std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> frames);
 
 // The program's notes panel over the stored preferences and NotesStore.
 std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(const BarScreens& screens,

@@ -24,6 +24,7 @@
 #include "events/GlobalEventMonitor.h"
 #include "foundation/UserDefaults.h"
 #include "platform/audio/linux/PulseAudioServer.h"
+#include "platform/camera/fake/FakeCameraSystem.h"
 #include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/screen_capture/XTestWindows.h"
@@ -113,7 +114,7 @@ class RecordingManagerIntegration : public UploadIntegrationFixture {
         tempFiles,
         preferences,
         *tracker,
-        SharedCameraCaptureSession::shared(),
+        camera,
         [this]() -> RecordingManager& { return *manager; },
         [this](MultipartUploadKind kind, const std::string& team, const std::string& id,
                const std::string& upload, const std::string& key,
@@ -227,6 +228,9 @@ class RecordingManagerIntegration : public UploadIntegrationFixture {
   RecordingState state{*defaults};
   std::shared_ptr<RecordingSessionCenter> sessions = RecordingSessionCenter::create(*defaults);
   RecordingPreferences preferences{*defaults, std::make_shared<Headphones>(), std::nullopt};
+  // The camera is off in these recordings.
+  SharedCameraCaptureSession camera{{std::make_shared<FakeCameraSystem>(),
+                                     [this] { return preferences.selectedCameraSource(); }}};
   TempFileManager tempFiles{dir.path() / "recordings", nullptr, ProcessExecutableLookup::system()};
   std::shared_ptr<InputSystem> input = std::make_shared<XInputSystem>(display.name());
   std::shared_ptr<GlobalEventMonitor> monitor = GlobalEventMonitor::create(input);
