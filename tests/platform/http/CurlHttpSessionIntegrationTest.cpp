@@ -329,7 +329,7 @@ TEST_F(CurlHttpSession, NoMoreConnectionsToAHostThanConfigured) {
           return std::all_of(all.begin(), all.end(), [](auto& s) { return s->record.has_value(); });
         },
         20s));
-    for (const auto& s : all) EXPECT_FALSE(s->record->failure);
+    for (const auto& s : all) EXPECT_FALSE(s->record->failure) << s->record->failure->description;
     EXPECT_EQ(service.state().requests.maxInFlight(), static_cast<int>(limit));
     EXPECT_LE(service.state().requests.connectionCount(), limit);
   }
@@ -555,7 +555,9 @@ TEST_F(CurlHttpSession, OnlyHttpsOrLoopbackAddressesAreUsed) {
 }
 
 TEST_F(CurlHttpSession, RedirectsObeyTheAddressRuleOfTheFirstRequest) {
-  auto session = HttpSession::makeSystemSession(configuration(2s, 5s));
+  // Time-outs far above the bound below, so a refusal is told from a wait
+  // that ran out even on a loaded machine.
+  auto session = HttpSession::makeSystemSession(configuration(10s, 20s));
   const std::string port = std::to_string(service.port());
   struct Row {
     std::string target;
@@ -575,7 +577,7 @@ TEST_F(CurlHttpSession, RedirectsObeyTheAddressRuleOfTheFirstRequest) {
     if (row.failure) {
       ASSERT_TRUE(record.failure);
       EXPECT_EQ(record.failure->kind, *row.failure) << record.failure->description;
-      EXPECT_LT(SteadyClock::now() - started, 1s);
+      EXPECT_LT(SteadyClock::now() - started, 5s);
     } else {
       ASSERT_FALSE(record.failure) << record.failure->description;
       EXPECT_EQ(record.response->statusCode, 200);

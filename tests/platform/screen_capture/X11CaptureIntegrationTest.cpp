@@ -541,7 +541,11 @@ TEST_F(X11CaptureTest, PicturesMadeFromDamagedPartsEqualAWholeGrab) {
       if (r.pointer) windows.warpPointer(x + 50 + 13 * step, y + 50 + 9 * step);
     }
     windows.stopAnimation();
-    std::this_thread::sleep_for(200ms);  // the last change is grabbed
+    // The last change is grabbed once the stream says twice that nothing
+    // changed since: a loaded machine may take longer than any fixed wait.
+    std::this_thread::sleep_for(200ms);
+    const int idleBefore = output->idle();
+    ASSERT_TRUE(test::waitUntil([&] { return output->idle() >= idleBefore + 2; }, 10s));
     stop(*stream);
     auto parts = std::dynamic_pointer_cast<x11::X11CaptureStream>(stream)->statistics();
     EXPECT_GT(parts.partialFrames, 0) << "small changes are grabbed alone";
