@@ -72,6 +72,7 @@ struct ProgramRecordingHUD::Parts {
 ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
                                          std::shared_ptr<ScreenCaptureProvider> capture,
                                          std::shared_ptr<WindowServer> windows,
+                                         std::shared_ptr<DisplayOptions> displayOptions,
                                          std::function<std::vector<ShortcutBinding>()> bindings)
     : parts_(
           new Parts{theme, announcer, std::move(capture), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}) {
@@ -81,9 +82,10 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
 
   p.countdown = hud::CountdownController::make(
       {announcer, design::QtScreens::shared(),
-       hud::countdownCardWindows(theme, [] { return DisplayOptions::system()->reduceMotion(); }),
+       hud::countdownCardWindows(theme,
+                                 [displayOptions] { return displayOptions->reduceMotion(); }),
        hud::qtOutlineWindows(theme), design::HUDPanelSupport::shared(),
-       [] { return DisplayOptions::system()->reduceMotion(); },
+       [displayOptions] { return displayOptions->reduceMotion(); },
        [this] {
          if (parts_->launcher) parts_->launcher->showKeepingWindow();
        }});
@@ -140,7 +142,8 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
   p.windowTarget = hud::WindowTargetController::make(std::move(ports));
 
   p.cameraFrames = std::make_shared<hud::BubbleFrameFeed>();
-  p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer, p.cameraFrames);
+  p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer, p.cameraFrames,
+                                                  std::move(displayOptions));
   p.notes = hud::makeProgramNotesWindowManager(*p.screens, std::move(bindings));
 }
 

@@ -13,6 +13,7 @@
 #include "shell/ShortcutBindings.h"
 
 namespace quendix {
+class DisplayOptions;
 class ScreenCaptureProvider;
 class WindowServer;
 namespace design {
@@ -52,10 +53,12 @@ class ProgramRecordingHUD {
   };
 
   // `bindings`: the hot keys the notes panel shows. `windows` raises and
-  // resizes the window picked as the target.
+  // resizes the window picked as the target. The countdown and the camera
+  // bubble move after `displayOptions`.
   ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
                       std::shared_ptr<ScreenCaptureProvider> capture,
                       std::shared_ptr<WindowServer> windows,
+                      std::shared_ptr<DisplayOptions> displayOptions,
                       std::function<std::vector<ShortcutBinding>()> bindings);
   ~ProgramRecordingHUD();
   ProgramRecordingHUD(const ProgramRecordingHUD&) = delete;

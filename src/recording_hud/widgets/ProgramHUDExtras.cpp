@@ -13,8 +13,8 @@
 namespace quendix::hud {
 
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
-    const BarScreens& screens, design::Announcer& announcer,
-    std::shared_ptr<BubbleFrameFeed> feed) {
+    const BarScreens& screens, design::Announcer& announcer, std::shared_ptr<BubbleFrameFeed> feed,
+    std::shared_ptr<DisplayOptions> displayOptions) {
   auto& session = SharedCameraCaptureSession::shared();
   session.setPreviewFrameHandler([feed](const SampleBuffer& frame) { feed->push(frame); });
   auto slot = std::make_shared<std::weak_ptr<CameraPreviewManager>>();
@@ -27,7 +27,7 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
   camera.captureSession = [&session] { return session.captureSession(); };
   auto manager = CameraPreviewManager::make(
       {UserDefaults::standard(), announcer, screens,
-       cameraBubbleWindows(slot, feed), DisplayOptions::system(), std::move(camera),
+       cameraBubbleWindows(slot, feed), std::move(displayOptions), std::move(camera),
        [] { return isCameraEnabled(); },
        [] { return PermissionsManager::shared().isCameraPermissionGranted.value(); },
        engine.lifecycle, engine.recordedDisplayId, NotificationCenter::defaultCenter()});
