@@ -18,6 +18,7 @@
 #include "api/APIEnvironment.h"
 #include "api/AppShellServices.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
+#include "design/DesktopLook.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "design/panels/widgets/X11Window.h"
 #include "foundation/DispatchQueue.h"
@@ -183,8 +184,11 @@ void Program::buildFoundation() {
   confirm_.emplace(*presenter_, *announcer_, UrlOpener::system(),
                    ShellConfirm::Actions{.switchAccount = commands_.switchAccount,
                                          .signOut = [] { AuthService::shared().signOut(); }});
-  theme_.emplace(AppearanceSource::system(), design::HUDContrast::shared());
-  toasts_.emplace(*announcer_);
+  // Before anything makes a window: the shared contrast, panel support and
+  // panel theme follow the look installed here.
+  design::DesktopLook::install(platform_.appearance.get(), platform_.displayOptions.get());
+  theme_.emplace(platform_.appearance.get(), design::HUDContrast::shared());
+  toasts_.emplace(*announcer_, platform_.displayOptions.get());
 }
 
 void Program::buildRecordingSurfaces() {
@@ -194,7 +198,7 @@ void Program::buildRecordingSurfaces() {
   camera_ = std::make_shared<SharedCameraCaptureSession>(SharedCameraCaptureSession::Environment{
       .cameras = platform_.cameras.get(), .selectedCameraSource = selectedCameraSource});
   hud_.emplace(*theme_, *announcer_, platform_.capture, platform_.windows.get(), camera_,
-               [this] { return bindings(); });
+               platform_.displayOptions.get(), [this] { return bindings(); });
   note("hud::WindowTargetController::Ports", hud_->windowTargetPortsMissing());
   launcher_.emplace(platform_.capture, platform_.sound, platform_.input.get(),
                     platform_.windows.get(), platform_.cameras.get(), *hud_);
@@ -209,7 +213,8 @@ void Program::buildUpdates() {
   if (!updaterOptions_.requestQuit) missing.emplace_back("options.requestQuit");
   note("AppUpdaterPorts", missing);
   updater_.emplace(std::move(ports));
-  updateWindow_ = std::make_unique<UpdateWindow>(*updater_, &platform_.defaults);
+  updateWindow_ =
+      std::make_unique<UpdateWindow>(*updater_, platform_.appearance.get(), &platform_.defaults);
   // Made with the updater (it follows it from its creation), before the
   // settings that read it.
   updateBridge_.emplace(*updater_);
@@ -285,7 +290,7 @@ void Program::buildSettings() {
       model_->activity.subscribeToChanges([this](const AppStateModel::Activity& activity) {
         tourActivity_->setIfChanged(settingsActivity<settings::RecorderActivity>(activity));
       });
-  tour_.emplace(settings::qtTourEnvironment(&*tourActivity_));
+  tour_.emplace(settings::qtTourEnvironment(&*tourActivity_, platform_.appearance.get()));
 
   // The settings window and what its panes read and call.
   settingsToasts_.emplace(*announcer_);
@@ -302,7 +307,7 @@ void Program::buildSettings() {
       [this](const std::filesystem::path& file, std::function<void(bool)> done) {
         showFile(file, [done](const std::filesystem::path&) { done(false); });
       },
-      cardShell_});
+      cardShell_, platform_.appearance.get(), platform_.displayOptions.get()});
   note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
 
   settingsServices_.emplace(settingsServices());
@@ -315,7 +320,7 @@ void Program::buildSettings() {
             [this](settings::SettingsSection section) {
               return settings::makeSettingsPane(section, *settingsServices_);
             },
-            *settingsToasts_, &platform_.defaults);
+            *settingsToasts_, platform_.appearance.get(), &platform_.defaults);
         toasts_->registerWindow(design::standardWindowWidget(*window), *settingsToasts_);
         return window;
       },

@@ -100,6 +100,10 @@ class Program {
     // camera recording.
     Required<std::shared_ptr<CameraAccess>> cameraAccess;
     Required<std::shared_ptr<CameraSystem>> cameras;
+    // The desktop's colour scheme and display options (contrast, reduce
+    // motion) that every window, panel and toast follows.
+    Required<std::shared_ptr<AppearanceSource>> appearance;
+    Required<std::shared_ptr<DisplayOptions>> displayOptions;
   };
 
   Program(QApplication& application, Platform platform);

@@ -97,7 +97,8 @@ ProgramOnboarding::ProgramOnboarding(Program program)
     : program_(std::move(program)),
       setupToasts_(program_.announcer),
       permissionObserving_(program_.permissions),
-      signIn_(qtSignInWindowController(&program_.toasts, &program_.announcer)) {
+      signIn_(qtSignInWindowController(program_.appearance.get(), program_.displayOptions.get(),
+                                       &program_.toasts, &program_.announcer)) {
   const std::string webBase = APIEnvironment::shared()->webBase();
   auto environment = setup::qtSetupEnvironment(setup::SetupProgram{
       program_.defaults, program_.model, SignInFlow::shared(), program_.permissions,
@@ -112,7 +113,8 @@ ProgramOnboarding::ProgramOnboarding(Program program)
       [this] {
         if (shell_ != nullptr) shell_->relaunch();
       },
-      [] { return DisplayOptions::system()->reduceMotion(); }});
+      [options = program_.displayOptions.get()] { return options->reduceMotion(); },
+      program_.appearance.get()});
   // The window's toasts show inside it while it is the key window.
   environment.makeWindow = [this, make = std::move(environment.makeWindow)](
                                std::optional<setup::SetupStep> anchor,
@@ -201,8 +203,8 @@ void ProgramOnboarding::attachShell(AppShell& shell) {
 void ProgramOnboarding::attachCards(const StatusItem& item,
                                     std::function<std::vector<BottomLeftOriginRect>()> keepClear) {
   cards_ = attachQtUploadCardPanels(
-      *UploadCardController::shared(), [&item] { return item.anchorFrame(); },
-      std::move(keepClear));
+      *UploadCardController::shared(), [&item] { return item.anchorFrame(); }, std::move(keepClear),
+      program_.displayOptions.get());
   attachedCards = cards_;
 }
 

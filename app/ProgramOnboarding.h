@@ -16,7 +16,9 @@
 class QWidget;
 
 namespace quendix {
+class AppearanceSource;
 class AppStateModel;
+class DisplayOptions;
 class QtShellToasts;
 class RecordingServices;
 class SetupPermissionsModel;
@@ -68,6 +70,10 @@ class ProgramOnboarding {
     // Where the upload cards reach the program's windows: filled with this
     // object's and emptied as it goes.
     UploadCardShell cards;
+    // The desktop's colour scheme and display options the windows and cards
+    // follow.
+    Required<std::shared_ptr<AppearanceSource>> appearance;
+    Required<std::shared_ptr<DisplayOptions>> displayOptions;
   };
 
   explicit ProgramOnboarding(Program program);

@@ -73,6 +73,7 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
                                          std::shared_ptr<ScreenCaptureProvider> capture,
                                          std::shared_ptr<WindowServer> windows,
                                          std::shared_ptr<SharedCameraCaptureSession> camera,
+                                         std::shared_ptr<DisplayOptions> displayOptions,
                                          std::function<std::vector<ShortcutBinding>()> bindings)
     : parts_(
           new Parts{theme, announcer, std::move(capture), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}) {
@@ -82,9 +83,10 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
 
   p.countdown = hud::CountdownController::make(
       {announcer, design::QtScreens::shared(),
-       hud::countdownCardWindows(theme, [] { return DisplayOptions::system()->reduceMotion(); }),
+       hud::countdownCardWindows(theme,
+                                 [displayOptions] { return displayOptions->reduceMotion(); }),
        hud::qtOutlineWindows(theme), design::HUDPanelSupport::shared(),
-       [] { return DisplayOptions::system()->reduceMotion(); },
+       [displayOptions] { return displayOptions->reduceMotion(); },
        [this] {
          if (parts_->launcher) parts_->launcher->showKeepingWindow();
        }});
@@ -142,7 +144,7 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
 
   p.cameraFrames = std::make_shared<hud::BubbleFrameFeed>();
   p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer, std::move(camera),
-                                                  p.cameraFrames);
+                                                  p.cameraFrames, std::move(displayOptions));
   p.notes = hud::makeProgramNotesWindowManager(*p.screens, std::move(bindings));
 }
 

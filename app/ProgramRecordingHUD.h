@@ -13,6 +13,7 @@
 #include "shell/ShortcutBindings.h"
 
 namespace quendix {
+class DisplayOptions;
 class ScreenCaptureProvider;
 class SharedCameraCaptureSession;
 class WindowServer;
@@ -54,11 +55,13 @@ class ProgramRecordingHUD {
 
   // `bindings`: the hot keys the notes panel shows. `windows` raises and
   // resizes the window picked as the target. `camera` is the program's
-  // camera session, which the bubble and the launcher's preview hold.
+  // camera session, which the bubble and the launcher's preview hold. The
+  // countdown and the camera bubble move after `displayOptions`.
   ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
                       std::shared_ptr<ScreenCaptureProvider> capture,
                       std::shared_ptr<WindowServer> windows,
                       std::shared_ptr<SharedCameraCaptureSession> camera,
+                      std::shared_ptr<DisplayOptions> displayOptions,
                       std::function<std::vector<ShortcutBinding>()> bindings);
   ~ProgramRecordingHUD();
   ProgramRecordingHUD(const ProgramRecordingHUD&) = delete;

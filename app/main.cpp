@@ -12,6 +12,7 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/HeapPolicy.h"
 #include "foundation/UserDefaults.h"
+#include "platform/appearance/linux/DesktopAppearance.h"
 #include "platform/audio/linux/PulseAudioServer.h"
 #include "platform/camera/linux/V4l2CameraSystem.h"
 #include "platform/camera_access/linux/V4l2CameraAccess.h"
@@ -62,7 +63,9 @@ int run(int argc, char** argv) {
                                 .input = std::make_shared<XInputSystem>(),
                                 .windows = std::make_shared<EwmhWindowServer>(),
                                 .cameraAccess = std::make_shared<V4l2CameraAccess>(),
-                                .cameras = std::make_shared<V4l2CameraSystem>()});
+                                .cameras = std::make_shared<V4l2CameraSystem>(),
+                                .appearance = makeDesktopAppearance(),
+                                .displayOptions = makeDesktopDisplayOptions()});
   return program.run(instance, urls);
 }
 

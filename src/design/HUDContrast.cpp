@@ -1,5 +1,6 @@
 #include "design/HUDContrast.h"
 
+#include "design/DesktopLook.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/NeverDestroyed.h"
 
@@ -23,7 +24,7 @@ HUDContrast::~HUDContrast() {
 }
 
 HUDContrast& HUDContrast::shared() {
-  static NeverDestroyed<HUDContrast> instance(DisplayOptions::system());
+  static NeverDestroyed<HUDContrast> instance(DesktopLook::displayOptions());
   return *instance;
 }
 
@@ -52,11 +53,6 @@ ReduceMotion::ReduceMotion(std::shared_ptr<DisplayOptions> options)
 ReduceMotion::~ReduceMotion() {
   observer_.reset();
   self_.reset();
-}
-
-ReduceMotion& ReduceMotion::shared() {
-  static NeverDestroyed<ReduceMotion> instance(DisplayOptions::system());
-  return *instance;
 }
 
 Subscription ReduceMotion::subscribe(std::function<void(bool)> handler) {

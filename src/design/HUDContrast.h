@@ -24,8 +24,8 @@ class HUDContrast {
   HUDContrast(const HUDContrast&) = delete;
   HUDContrast& operator=(const HUDContrast&) = delete;
 
-  // The program's instance, over the desktop's display options; created on
-  // first use and kept for the life of the process.
+  // The program's instance, over the installed DesktopLook's display
+  // options; created on first use and kept for the life of the process.
   static HUDContrast& shared();
 
   bool isIncreased() const { return increased_.value(); }
@@ -59,9 +59,6 @@ class ReduceMotion {
   ~ReduceMotion();
   ReduceMotion(const ReduceMotion&) = delete;
   ReduceMotion& operator=(const ReduceMotion&) = delete;
-
-  // The program's instance, over the desktop's display options.
-  static ReduceMotion& shared();
 
   bool isOn() const { return on_.value(); }
   // Calls `handler` with each new value (not with the current one).

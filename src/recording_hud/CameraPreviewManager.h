@@ -92,6 +92,8 @@ class CameraPreviewManager : public std::enable_shared_from_this<CameraPreviewMa
 
   const std::shared_ptr<design::PanelWindow>& panel() const { return panel_; }
   CameraBubbleModel& model() { return model_; }
+  // What the bubble's own motion follows too.
+  const std::shared_ptr<DisplayOptions>& displayOptions() const { return env_.displayOptions; }
   const LauncherCameraPreviewSession& launcherSession() const { return launcherSession_; }
   bool isLauncherOpen() const { return isLauncherOpen_; }
 

@@ -1,9 +1,9 @@
 // The program object made as the program makes it, over a fake hot-key
-// centre, screen capture, sound server, input system, window server and
-// cameras and in-memory defaults, and never launched: every port record its
-// builders make has each required port wired, and the recording, the
-// camera preview and the permission checks are built over the machine it was
-// given.
+// centre, screen capture, sound server, input system, window server,
+// cameras, appearance and display options and in-memory defaults, and never
+// launched: every port record its builders make has each required port
+// wired, and the recording, the camera preview, the permission checks and
+// the panels are built over the machine it was given.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,9 +14,14 @@
 #include <vector>
 
 #include "Program.h"
+#include "design/HUDPalette.h"
+#include "design/panels/DSHUDPanel.h"
+#include "design/panels/widgets/QtPanelWindow.h"
+#include "design/widgets/Surface.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
 #include "permissions/PermissionsManager.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/audio/fake/FakeSoundServer.h"
 #include "platform/camera/fake/FakeCameraSystem.h"
 #include "platform/camera_access/fake/FakeCameraAccess.h"
@@ -58,6 +63,8 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   const auto windows = std::make_shared<FakeWindowServer>();
   const auto cameraAccess = std::make_shared<FakeCameraAccess>();
   const auto cameras = std::make_shared<FakeCameraSystem>();
+  const auto appearance = std::make_shared<FakeAppearanceSource>();
+  const auto displayOptions = std::make_shared<FakeDisplayOptions>();
 
   std::optional<Program> program(std::in_place, *qApp,
                                  Program::Platform{.defaults = *defaults,
@@ -67,7 +74,9 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
                                                    .input = input,
                                                    .windows = windows,
                                                    .cameraAccess = cameraAccess,
-                                                   .cameras = cameras});
+                                                   .cameras = cameras,
+                                                   .appearance = appearance,
+                                                   .displayOptions = displayOptions});
 
   // The recording's system audio is a stream on the given server, and the
   // launcher lists and meters its microphones.
@@ -104,6 +113,18 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
     return cameras->runningStreams("cam-1") == 1;
   })) << "the launcher's preview did not open the given camera";
   EXPECT_EQ(cameras->opens("cam-1"), 1);
+  // The panels the program shares among its surfaces (cards, notes, bubble)
+  // take their colours from the given scheme and contrast, not the test
+  // support's.
+  appearance->setColorScheme(ColorScheme::dark);
+  DispatchQueue::drainMainQueue();
+  const auto panel = design::makeHUDPanel(
+      design::DSHUDPanel::options(design::DSHUDPanel::Kind::uploadNotice), nullptr);
+  EXPECT_EQ(design::qtWindow(*panel).surface()->hudPalette(), design::HUDPalette::dark());
+  displayOptions->setIncreaseContrast(true);
+  DispatchQueue::drainMainQueue();
+  EXPECT_EQ(design::qtWindow(*panel).surface()->hudPalette(),
+            design::HUDPalette::darkIncreasedContrast());
 
   std::vector<std::string> records;
   for (const auto& check : program->portRecords()) {

@@ -3,6 +3,7 @@
 #include "design/panels/DSStandardWindow.h"
 #include "design/panels/fake/FakeStandardWindowHost.h"
 #include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "settings/SettingsWindowController.h"
 
 namespace quendix::settings {
@@ -25,7 +26,7 @@ struct WindowFixture : ::testing::Test {
           ++windowsMade;
           host = std::make_shared<FakeStandardWindowHost>();
           return DSStandardWindow::make(DSStandardWindow::options(DSStandardWindow::Kind::settings),
-                                        host, {screens, *defaults, nullptr, nullptr});
+                                        host, {screens, *defaults, appearance, &contrast});
         },
         [this] { ++activations; },
     });
@@ -33,6 +34,8 @@ struct WindowFixture : ::testing::Test {
 
   design::FixedScreens screens;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+  std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
+  design::HUDContrast contrast{std::make_shared<FakeDisplayOptions>()};
   std::shared_ptr<FakeStandardWindowHost> host;
   int windowsMade = 0;
   int activations = 0;

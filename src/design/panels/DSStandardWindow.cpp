@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
@@ -37,9 +38,10 @@ std::shared_ptr<DSStandardWindow> DSStandardWindow::make(const Options& options,
   auto window = std::make_shared<DSStandardWindow>(options, host, environment);
   host->setMinContentSize(options.minSize.value_or(Size{std::min(320.0, options.size.width), 200}));
   if (options.hudChrome) {
-    HUDContrast& contrast = environment.contrast ? *environment.contrast : HUDContrast::shared();
-    auto appearance = environment.appearance ? environment.appearance : AppearanceSource::system();
-    window->hudTheme_ = std::make_unique<HUDWindowTheme>(std::move(appearance), contrast);
+    if (!environment.appearance || environment.contrast == nullptr)
+      throw std::invalid_argument("a window with HUD chrome is made without its look");
+    window->hudTheme_ =
+        std::make_unique<HUDWindowTheme>(environment.appearance, *environment.contrast);
     window->hudTheme_->setWindow(host);
     window->hudTheme_->refresh();
   }

@@ -43,8 +43,9 @@ class DSStandardWindow : public std::enable_shared_from_this<DSStandardWindow> {
   };
   static Options options(Kind kind);
 
-  // What reaches the desktop. `appearance` and `contrast` serve HUD chrome;
-  // left empty, the desktop's own are used.
+  // What reaches the desktop. `appearance` and `contrast` serve HUD chrome
+  // and may be left empty without it; a window with HUD chrome made without
+  // them throws std::invalid_argument.
   struct Environment {
     const Screens& screens;
     UserDefaults& defaults;

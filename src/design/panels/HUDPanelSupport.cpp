@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "design/DesktopLook.h"
 #include "design/panels/DSHUDPanel.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/NeverDestroyed.h"
@@ -21,7 +22,7 @@ HUDPanelSupport::HUDPanelSupport(std::shared_ptr<DisplayOptions> options)
     : options_(std::move(options)) {}
 
 HUDPanelSupport& HUDPanelSupport::shared() {
-  static NeverDestroyed<HUDPanelSupport> support(DisplayOptions::system());
+  static NeverDestroyed<HUDPanelSupport> support(DesktopLook::displayOptions());
   return *support;
 }
 

@@ -37,7 +37,7 @@ class HUDPanelSupport {
   static constexpr double dismissSeconds = 0.15;
 
   explicit HUDPanelSupport(std::shared_ptr<DisplayOptions> options);
-  // Over the desktop's display options.
+  // The program's, over the installed DesktopLook's display options.
   static HUDPanelSupport& shared();
 
   // Fades the panel in at the frame it already has; with `slideOffset` above

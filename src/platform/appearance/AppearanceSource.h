@@ -23,10 +23,6 @@ class AppearanceSource {
   virtual ColorScheme colorScheme() const = 0;
   // Called after each change of the scheme.
   [[nodiscard]] virtual Subscription onChange(std::function<void()> handler) = 0;
-
-  // The desktop's: the settings portal's "color-scheme", or in developer
-  // builds QUENDIX_COLOR_SCHEME=dark|light when set. Created once.
-  static std::shared_ptr<AppearanceSource> system();
 };
 
 // The accessibility display options the design system follows. Missing
@@ -42,11 +38,6 @@ class DisplayOptions {
   // Called after a change of any display option, also of one that leaves
   // both values above as they were; listeners compare for themselves.
   [[nodiscard]] virtual Subscription onChange(std::function<void()> handler) = 0;
-
-  // The desktop's: GSettings high contrast and enable-animations (off means
-  // reduce motion), or in developer builds QUENDIX_INCREASE_CONTRAST=1 and
-  // QUENDIX_REDUCE_MOTION=1 when set. Created once.
-  static std::shared_ptr<DisplayOptions> system();
 };
 
 }  // namespace quendix

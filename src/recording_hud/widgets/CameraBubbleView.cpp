@@ -414,8 +414,8 @@ design::DSHUDPanel::WindowFactory cameraBubbleWindows(
     if (!owner) return nullptr;
     CameraBubbleModel& model = owner->model();
     const auto options = design::DSHUDPanel::optionsFor(settings);
-    auto panel = design::makeHUDPanel(options, [&model, feed] {
-      return new CameraBubbleView(model, feed, false, nullptr, DisplayOptions::system());
+    auto panel = design::makeHUDPanel(options, [&model, feed, &owner] {
+      return new CameraBubbleView(model, feed, false, nullptr, owner->displayOptions());
     });
     auto window = panel->sharedWindow();
     if (auto* widget = design::qtWindow(*panel).widget()) {

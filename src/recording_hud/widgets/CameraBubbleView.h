@@ -109,7 +109,8 @@ class CameraBubbleView final : public QWidget {
 };
 
 // The bubble's windows for the preview manager: a HUD panel window of the
-// manager's settings around a CameraBubbleView, kept round by a window mask,
+// manager's settings around a CameraBubbleView (moving after the manager's
+// display options), kept round by a window mask,
 // whose moves reach `manager`'s drag-end check. The factory is used after
 // `manager` is made (hence the slot).
 design::DSHUDPanel::WindowFactory cameraBubbleWindows(

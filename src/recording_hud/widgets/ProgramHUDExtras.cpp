@@ -14,7 +14,8 @@ namespace quendix::hud {
 
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
-    std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> feed) {
+    std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> feed,
+    std::shared_ptr<DisplayOptions> displayOptions) {
   session->setPreviewFrameHandler([feed](const SampleBuffer& frame) { feed->push(frame); });
   auto slot = std::make_shared<std::weak_ptr<CameraPreviewManager>>();
   const auto engine = programBarEngine();
@@ -27,9 +28,8 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
   camera.stopAllPreviews = [session] { session->stopAllPreviews(); };
   camera.captureSession = [session] { return session->captureSession(); };
   auto manager = CameraPreviewManager::make(
-      {UserDefaults::standard(), announcer, screens,
-       cameraBubbleWindows(slot, feed), DisplayOptions::system(), std::move(camera),
-       [] { return isCameraEnabled(); },
+      {UserDefaults::standard(), announcer, screens, cameraBubbleWindows(slot, feed),
+       std::move(displayOptions), std::move(camera), [] { return isCameraEnabled(); },
        [] { return PermissionsManager::shared().isCameraPermissionGranted.value(); },
        engine.lifecycle, engine.recordedDisplayId, NotificationCenter::defaultCenter()});
   *slot = manager;

@@ -19,16 +19,16 @@ class BubbleFrameFeed;
 // The program's camera bubble: the program's camera session `session`
 // (whose frames now go to `frames`, which the bubble draws and the
 // launcher's thumbnail reads), the stored preferences, the camera
-// permission, the recording's state, the desktop's display options and the
-// default notification centre. `screens` and `announcer` outlive the
-// manager.
+// permission, the recording's state, `displayOptions` and the default
+// notification centre. `screens` and `announcer` outlive the manager.
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
-    std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> frames);
+    std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> frames,
+    std::shared_ptr<DisplayOptions> displayOptions);
 
 // The program's notes panel over the stored preferences and NotesStore.
-std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(const BarScreens& screens,
-                                                                  NotesPanelView::Bindings bindings);
+std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(
+    const BarScreens& screens, NotesPanelView::Bindings bindings);
 
 // The bar's reach into the bubble and the notes panel.
 void connectBarNeighbours(RecordingBarController::Neighbours& neighbours,

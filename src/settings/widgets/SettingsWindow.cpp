@@ -5,10 +5,9 @@
 
 namespace quendix::settings {
 
-std::shared_ptr<design::DSStandardWindow> makeSettingsWindow(SettingsNavigation& navigation,
-                                                             SettingsView::PaneFactory makePane,
-                                                             design::ToastCenter& toasts,
-                                                             UserDefaults* defaults) {
+std::shared_ptr<design::DSStandardWindow> makeSettingsWindow(
+    SettingsNavigation& navigation, SettingsView::PaneFactory makePane, design::ToastCenter& toasts,
+    std::shared_ptr<AppearanceSource> appearance, UserDefaults* defaults) {
   const auto options = design::DSStandardWindow::options(design::DSStandardWindow::Kind::settings);
   auto window = design::makeStandardWindow(
       options,
@@ -17,7 +16,7 @@ std::shared_ptr<design::DSStandardWindow> makeSettingsWindow(SettingsNavigation&
         new design::ToastStack(toasts, view);
         return view;
       },
-      defaults);
+      std::move(appearance), defaults);
   if (auto* widget = design::standardWindowWidget(*window)) {
     widget->setObjectName(QStringLiteral("SettingsWindow"));
   }

@@ -6,6 +6,7 @@
 #include "settings/widgets/SettingsView.h"
 
 namespace quendix {
+class AppearanceSource;
 class UserDefaults;
 namespace design {
 class ToastCenter;
@@ -17,11 +18,10 @@ namespace quendix::settings {
 // Makes the settings window for SettingsWindowController: a standard
 // window with HUD chrome (900 × 800, resizable, no remembered frame) whose
 // content is the settings view with the toast stack of `toasts` over its
-// bottom. Not shown.
-std::shared_ptr<design::DSStandardWindow> makeSettingsWindow(SettingsNavigation& navigation,
-                                                             SettingsView::PaneFactory makePane,
-                                                             design::ToastCenter& toasts,
-                                                             UserDefaults* defaults = nullptr);
+// bottom, coloured after `appearance`. Not shown.
+std::shared_ptr<design::DSStandardWindow> makeSettingsWindow(
+    SettingsNavigation& navigation, SettingsView::PaneFactory makePane, design::ToastCenter& toasts,
+    std::shared_ptr<AppearanceSource> appearance, UserDefaults* defaults = nullptr);
 
 // The view inside a window made by makeSettingsWindow.
 SettingsView* settingsViewOf(design::DSStandardWindow& window);

@@ -61,7 +61,8 @@ std::optional<std::filesystem::path> bundledTourVideo() {
   return file;
 }
 
-TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>* activity) {
+TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>* activity,
+                                                    std::shared_ptr<AppearanceSource> appearance) {
   TourWindowController::Environment env;
   env.defaults = &UserDefaults::standard();
   env.locateVideo = [] { return bundledTourVideo(); };
@@ -69,14 +70,17 @@ TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>*
     return std::make_shared<QtMediaPlayer>(
         QUrl::fromLocalFile(QString::fromStdString(file.string())));
   };
-  env.makeWindow = [](std::shared_ptr<TourModel> model, std::function<void()> closeWindow,
-                      std::function<void()> willClose) -> std::shared_ptr<TourWindow> {
+  env.makeWindow = [appearance = std::move(appearance)](
+                       std::shared_ptr<TourModel> model, std::function<void()> closeWindow,
+                       std::function<void()> willClose) -> std::shared_ptr<TourWindow> {
     auto* qtPlayer = dynamic_cast<QtMediaPlayer*>(model->playerHandle().get());
     auto window = design::makeStandardWindow(
-        design::DSStandardWindow::options(design::DSStandardWindow::Kind::tour), [&] {
+        design::DSStandardWindow::options(design::DSStandardWindow::Kind::tour),
+        [&] {
           return new TourView(model, closeWindow, qtPlayer ? qtPlayer->videoSink() : nullptr,
                               qtPlayer ? qtPlayer->mediaPlayer() : nullptr);
-        });
+        },
+        appearance);
     QWidget* widget = design::standardWindowWidget(*window);
     widget->setObjectName(QStringLiteral("quendix-tour"));
     new CloseWatcher(widget, std::move(willClose));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
+#include "platform/appearance/AppearanceSource.h"
 #include "settings/TourWindowController.h"
 
 namespace quendix::settings {
@@ -13,7 +15,9 @@ std::optional<std::filesystem::path> bundledTourVideo();
 
 // The tour on Qt: a standard window with the HUD chrome holding the tour
 // view, a Qt Multimedia player, the standard defaults and the program's
-// first preferred localization. `activity` is the recorder's (may be null).
-TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>* activity);
+// first preferred localization, coloured after `appearance`. `activity` is
+// the recorder's (may be null).
+TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>* activity,
+                                                    std::shared_ptr<AppearanceSource> appearance);
 
 }  // namespace quendix::settings

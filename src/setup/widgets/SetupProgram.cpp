@@ -15,6 +15,7 @@ SetupWindowController::Environment qtSetupEnvironment(SetupProgram p) {
   window.siteBase = p.siteBase;
   window.toasts = &p.toasts;
   window.reduceMotion = p.reduceMotion.get();
+  window.appearance = p.appearance.get();
   env.makeWindow = qtSetupWindowFactory(std::move(window));
   // Showing the window raised and activated it; X11 has no activation of a
   // whole program beyond that.

@@ -49,6 +49,7 @@ struct SetupProgram {
   // AppShell::relaunch: the quit decision applies.
   Required<std::function<void()>> relaunch;
   Required<std::function<bool()>> reduceMotion;
+  Required<std::shared_ptr<AppearanceSource>> appearance;
 };
 
 SetupWindowController::Environment qtSetupEnvironment(SetupProgram program);

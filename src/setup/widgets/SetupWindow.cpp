@@ -16,12 +16,15 @@ QtSetupWindow::QtSetupWindow(const QtSetupWindowServices& services,
                                                              : SetupScreen::Sources{},
                                             anchor, std::move(openRecorder), std::move(restart))) {
   const auto options = design::DSStandardWindow::options(design::DSStandardWindow::Kind::setup);
-  window_ = design::makeStandardWindow(options, [&] {
-    view_ = new SetupView(*screen_, services.siteBase, services.reduceMotion);
-    // Over the scrolling part only: the footer's buttons stay in reach.
-    if (services.toasts) new design::ToastStack(*services.toasts, view_->scrollArea());
-    return view_;
-  });
+  window_ = design::makeStandardWindow(
+      options,
+      [&] {
+        view_ = new SetupView(*screen_, services.siteBase, services.reduceMotion);
+        // Over the scrolling part only: the footer's buttons stay in reach.
+        if (services.toasts) new design::ToastStack(*services.toasts, view_->scrollArea());
+        return view_;
+      },
+      services.appearance);
   if (auto* w = widget()) w->setObjectName(QStringLiteral("quendix-setup"));
 }
 

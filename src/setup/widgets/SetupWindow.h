@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/appearance/AppearanceSource.h"
 #include "setup/SetupScreen.h"
 #include "setup/SetupWindowController.h"
 
@@ -29,6 +30,8 @@ struct QtSetupWindowServices {
   design::ToastCenter* toasts = nullptr;
   // The desktop's Reduce Motion; none: off.
   std::function<bool()> reduceMotion;
+  // The desktop's colour scheme the window follows.
+  std::shared_ptr<AppearanceSource> appearance;
 };
 
 // The setup window on Qt: a standard window with the HUD chrome, 800 × 1000

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 #include "design/panels/CaptureExclusion.h"
 #include "design/panels/widgets/QtPanelWindow.h"
@@ -91,9 +92,12 @@ bool MenuBarToastPanel::isVisible() const {
   return widget_ && widget_->isVisible();
 }
 
-QtShellToasts::QtShellToasts(design::Announcer& announcer, const design::Screens* screens,
-                             std::shared_ptr<DisplayOptions> displayOptions)
-    : displayOptions_(displayOptions ? std::move(displayOptions) : DisplayOptions::system()),
+QtShellToasts::QtShellToasts(design::Announcer& announcer,
+                             std::shared_ptr<DisplayOptions> displayOptions,
+                             const design::Screens* screens)
+    : displayOptions_(displayOptions ? std::move(displayOptions)
+                                     : throw std::invalid_argument(
+                                           "the shell's toasts are made without display options")),
       host_(screens ? *screens : design::QtScreens::shared(), announcer,
             [this](design::ToastCenter& center) {
               auto made = std::make_shared<MenuBarToastPanel>(center);

@@ -65,10 +65,10 @@ class MenuBarToastPanel final : public design::PanelWindow {
 // The updater's port: `ports.showToast = [&](UpdateToast t) { toasts.showUpdateToast(t); }`.
 class QtShellToasts {
  public:
-  // `screens` and `displayOptions` (read for Reduce Motion as each toast
-  // comes) default to the desktop's.
-  explicit QtShellToasts(design::Announcer& announcer, const design::Screens* screens = nullptr,
-                         std::shared_ptr<DisplayOptions> displayOptions = nullptr);
+  // `displayOptions` is read for Reduce Motion as each toast comes (null
+  // throws std::invalid_argument); `screens` defaults to the desktop's.
+  QtShellToasts(design::Announcer& announcer, std::shared_ptr<DisplayOptions> displayOptions,
+                const design::Screens* screens = nullptr);
   ~QtShellToasts();
   QtShellToasts(const QtShellToasts&) = delete;
   QtShellToasts& operator=(const QtShellToasts&) = delete;

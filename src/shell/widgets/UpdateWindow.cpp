@@ -92,8 +92,8 @@ void UpdateStatusView::refresh() {
   tryAgain_->setVisible(shown.showsTryAgain);
 }
 
-UpdateWindow::UpdateWindow(AppUpdater& updater, UserDefaults* defaults,
-                           std::shared_ptr<AppearanceSource> appearance)
+UpdateWindow::UpdateWindow(AppUpdater& updater, std::shared_ptr<AppearanceSource> appearance,
+                           UserDefaults* defaults)
     : updater_(updater), defaults_(defaults), appearance_(std::move(appearance)) {}
 
 UpdateWindow::~UpdateWindow() = default;
@@ -112,7 +112,7 @@ void UpdateWindow::show() {
           });
           return view_;
         },
-        defaults_, appearance_);
+        appearance_, defaults_);
     *target = window_;
   }
   // The frame it had stays; the window comes forward and takes the keyboard.

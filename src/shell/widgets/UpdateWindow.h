@@ -58,9 +58,10 @@ class UpdateStatusView final : public QWidget {
 // The updater's port: `ports.showUpdateWindow = [&] { window.show(); }`.
 class UpdateWindow {
  public:
-  // Frames are remembered in `defaults` (the program's own when null).
-  explicit UpdateWindow(AppUpdater& updater, UserDefaults* defaults = nullptr,
-                        std::shared_ptr<AppearanceSource> appearance = nullptr);
+  // Colours follow `appearance`; frames are remembered in `defaults` (the
+  // program's own when null).
+  UpdateWindow(AppUpdater& updater, std::shared_ptr<AppearanceSource> appearance,
+               UserDefaults* defaults = nullptr);
   ~UpdateWindow();
   UpdateWindow(const UpdateWindow&) = delete;
   UpdateWindow& operator=(const UpdateWindow&) = delete;

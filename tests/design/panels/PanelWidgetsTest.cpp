@@ -157,7 +157,7 @@ TEST_F(PanelWidgetsTest, AStandardWindowsBackgroundFollowsTheScheme) {
   };
   ASSERT_NE(colour(ColorScheme::light), colour(ColorScheme::dark));
   auto plain = makeStandardWindow(DSStandardWindow::options(DSStandardWindow::Kind::signIn),
-                                  nullptr, defaults.get(), appearance);
+                                  nullptr, appearance, defaults.get());
   QWidget* widget = standardWindowWidget(*plain);
   EXPECT_EQ(widget->palette().color(QPalette::Window), colour(ColorScheme::light));
   appearance->setColorScheme(ColorScheme::dark);
@@ -169,7 +169,7 @@ TEST_F(PanelWidgetsTest, HUDChromeTakesThePalettesColours) {
   auto defaults = UserDefaults::inMemory();
   const auto qcolor = [](Color c) { return QColor(c.red, c.green, c.blue); };
   auto window = makeStandardWindow(DSStandardWindow::options(DSStandardWindow::Kind::tour), nullptr,
-                                   defaults.get(), appearance);
+                                   appearance, defaults.get());
   QWidget* widget = standardWindowWidget(*window);
   ASSERT_NE(window->hudTheme(), nullptr);
   const HUDPalette palette = window->hudTheme()->palette();

@@ -238,7 +238,7 @@ TEST_F(PanelWindowsIntegrationTest, CtrlWClosesAStandardWindowAndCtrlShiftWDoesN
         field = new QLineEdit;
         return field;
       },
-      defaults.get());
+      appearance, defaults.get());
   // A field that would take the focus when its window becomes active.
   field->setFocus();
   window->show(true, o.size, {320, 200});
@@ -275,7 +275,7 @@ TEST_F(PanelWindowsIntegrationTest, AStandardWindowRemembersItsFrame) {
                               std::nullopt,        false,      false};
   BottomLeftOriginRect moved;
   {
-    auto window = makeStandardWindow(o, nullptr, defaults.get());
+    auto window = makeStandardWindow(o, nullptr, appearance, defaults.get());
     window->show(false, o.size, {320, 200});
     QWidget* widget = standardWindowWidget(*window);
     ASSERT_TRUE(pumpUntil([&] { return test::isViewable(widget->winId()); }));
@@ -288,7 +288,7 @@ TEST_F(PanelWindowsIntegrationTest, AStandardWindowRemembersItsFrame) {
     moved = window->host().frame();
     widget->hide();
   }
-  auto again = makeStandardWindow(o, nullptr, defaults.get());
+  auto again = makeStandardWindow(o, nullptr, appearance, defaults.get());
   QWidget* widget = standardWindowWidget(*again);
   again->host().makeKeyAndOrderFront();
   ASSERT_TRUE(pumpUntil([&] { return test::isViewable(widget->winId()); }));

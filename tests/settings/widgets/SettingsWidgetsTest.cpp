@@ -23,6 +23,7 @@
 #include "design/widgets/Wells.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
 #include "platform/login_item/fake/FakeLoginItem.h"
 #include "settings/widgets/QtShortcutKeyTap.h"
@@ -66,7 +67,7 @@ struct WindowFixture : ::testing::Test {
       [this](SettingsNavigation& navigation) {
         return makeSettingsWindow(
             navigation, [this](SettingsSection s) { return tallPane(s, &built); }, toasts,
-            defaults.get());
+            std::make_shared<FakeAppearanceSource>(), defaults.get());
       },
       [] {},
   }};
@@ -452,7 +453,7 @@ TEST(PaneLayout, EveryPaneLaysOutItsRowsWholeInTheWindow) {
       [&](SettingsNavigation& navigation) {
         return makeSettingsWindow(
             navigation, [&](SettingsSection s) { return makeSettingsPane(s, f.services); }, toasts,
-            f.defaults.get());
+            std::make_shared<FakeAppearanceSource>(), f.defaults.get());
       },
       [] {},
   }};

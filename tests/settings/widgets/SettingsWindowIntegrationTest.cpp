@@ -11,6 +11,7 @@
 #include "design/ToastCenter.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/hotkeys/XTestClient.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
@@ -89,7 +90,8 @@ TEST_F(SettingsOnX11, TheSettingsWindowTakesCtrlDigitsAndReopensAt900By800) {
   SettingsWindowController controller({
       [&](SettingsNavigation& navigation) {
         return makeSettingsWindow(
-            navigation, [](SettingsSection) { return new QWidget; }, toasts, defaults.get());
+            navigation, [](SettingsSection) { return new QWidget; }, toasts,
+            std::make_shared<FakeAppearanceSource>(), defaults.get());
       },
       [] {},
   });

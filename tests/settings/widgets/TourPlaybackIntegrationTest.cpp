@@ -8,6 +8,7 @@
 
 #include "design/widgets/HUDButton.h"
 #include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "settings/TourCaptions.h"
 #include "settings/TourWindowController.h"
 #include "settings/widgets/QtMediaPlayer.h"
@@ -45,7 +46,7 @@ class TourPlaybackIntegrationTest : public test::QtLoopTest {
 
 TEST_F(TourPlaybackIntegrationTest, OpensOnThePosterFrameThenPlaysWithTheCaptionFollowingTheCues) {
   defaults->set(TourModel::kShowsSubtitlesKey, true);
-  auto env = qtTourEnvironment(nullptr);
+  auto env = qtTourEnvironment(nullptr, std::make_shared<FakeAppearanceSource>());
   env.defaults = defaults.get();
   env.locateVideo = [] { return std::optional<std::filesystem::path>(QUENDIX_TOUR_VIDEO); };
   TourWindowController controller(env);

@@ -11,6 +11,7 @@
 #include "design/Announcer.h"
 #include "design/ToastCenter.h"
 #include "foundation/UserDefaults.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/hotkeys/XTestClient.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "setup/widgets/SetupView.h"
@@ -50,6 +51,7 @@ TEST_F(SetupOnX11, OpensAt800By1000AndReturnPressesTheNextStepsButton) {
   int signIns = 0;
   std::vector<P> requested;
   QtSetupWindowServices services;
+  services.appearance = std::make_shared<FakeAppearanceSource>();
   services.sources = [&] {
     SetupScreen::Sources s;
     s.isSignedIn = &isSignedIn;
@@ -109,6 +111,7 @@ TEST_F(SetupOnX11, OpensAt800By1000AndReturnPressesTheNextStepsButton) {
 TEST_F(SetupOnX11, RowsArrivingAsItOpensLeaveNoScrollBarOverTheFittingPage) {
   statuses.set({});
   QtSetupWindowServices services;
+  services.appearance = std::make_shared<FakeAppearanceSource>();
   services.sources = [&] {
     SetupScreen::Sources s;
     s.isSignedIn = &isSignedIn;

@@ -8,6 +8,7 @@
 #include "design/Announcer.h"
 #include "design/ToastCenter.h"
 #include "design/widgets/HUDButton.h"
+#include "platform/appearance/fake/FakeAppearance.h"
 #include "setup/SetupSourceValues.h"
 #include "setup/widgets/SetupRows.h"
 #include "setup/widgets/SetupView.h"
@@ -55,6 +56,7 @@ class SetupWindowTest : public AuthFixture, protected SetupSourceValues {
     };
     services.siteBase = "https://quendix.test";
     services.toasts = &toasts_;
+    services.appearance = std::make_shared<FakeAppearanceSource>();
     setup::SetupWindowController::Environment env;
     env.defaults = defaults_.get();
     env.makeWindow = [this, factory = setup::qtSetupWindowFactory(services)](

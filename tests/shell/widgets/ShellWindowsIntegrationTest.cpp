@@ -57,7 +57,7 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   const unsigned long before = test::activeWindow();
 
   design::RecordingAnnouncer announcer;
-  QtShellToasts toasts(announcer, nullptr, std::make_shared<FakeDisplayOptions>());
+  QtShellToasts toasts(announcer, std::make_shared<FakeDisplayOptions>());
   for (const char* title : {"Link copied", "Report sent", "Shortcuts restored to defaults"})
     toasts.show(title, std::nullopt, design::ToastKind::info);
   ASSERT_NE(toasts.panel(), nullptr);
@@ -107,7 +107,7 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
 
 TEST_F(ShellWindowsIntegrationTest, ClicksBesideTheToastsReachTheWindowBelow) {
   design::RecordingAnnouncer announcer;
-  QtShellToasts toasts(announcer, nullptr, std::make_shared<FakeDisplayOptions>());
+  QtShellToasts toasts(announcer, std::make_shared<FakeDisplayOptions>());
   toasts.present("Link copied", std::nullopt, design::ToastKind::success);
   QWidget* panel = toasts.panel()->widget();
   ASSERT_TRUE(pumpUntil([&] { return test::isViewable(panel->winId()); }));
@@ -153,7 +153,7 @@ TEST_F(ShellWindowsIntegrationTest, ANewToastStaysUnderPanelsOfAHigherLevel) {
   ASSERT_TRUE(pumpUntil([&] { return test::isViewable(aboveId); }));
 
   design::RecordingAnnouncer announcer;
-  QtShellToasts toasts(announcer, nullptr, options);
+  QtShellToasts toasts(announcer, options);
   // The first toast maps the panel, which the window manager puts on top.
   toasts.present("Link copied", std::nullopt, design::ToastKind::success);
   const WId toastId = toasts.panel()->widget()->winId();
@@ -179,7 +179,7 @@ TEST_F(ShellWindowsIntegrationTest, ShowingTheUpdateWindowAgainBringsTheSameWind
   ports.shortVersion = "2.9";
   ports.buildNumber = "42";
   AppUpdater updater(std::move(ports));
-  UpdateWindow window(updater, defaults.get());
+  UpdateWindow window(updater, std::make_shared<FakeAppearanceSource>(), defaults.get());
   window.show();
   QWidget* widget = window.widget();
   ASSERT_NE(widget, nullptr);

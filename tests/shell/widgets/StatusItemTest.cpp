@@ -135,7 +135,7 @@ TEST_F(StatusItemTest, ToastsAnchoredToTheItemCentreUnderItWithinTheScreen) {
   item.install();
   pump();
   design::RecordingAnnouncer announcer;
-  QtShellToasts toasts(announcer);
+  QtShellToasts toasts(announcer, std::make_shared<FakeDisplayOptions>());
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect frame = window().frameGeometry();
   const double centred = frame.x() + frame.width() / 2.0 - 392 / 2.0;

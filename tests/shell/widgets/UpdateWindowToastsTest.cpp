@@ -111,7 +111,7 @@ TEST_F(UpdateStatusViewTest, TryAgainChecksNow) {
 using UpdateWindowTest = UpdaterFixture;
 
 TEST_F(UpdateWindowTest, MadeOnceKeptWhenClosedAndBroughtBackWithItsFrame) {
-  UpdateWindow window(*updater, defaults.get());
+  UpdateWindow window(*updater, std::make_shared<FakeAppearanceSource>(), defaults.get());
   EXPECT_EQ(window.window(), nullptr);
   window.show();
   ASSERT_NE(window.widget(), nullptr);
@@ -142,7 +142,7 @@ class ShellToastsWidgetsTest : public ::testing::Test {
   design::RecordingAnnouncer announcer;
   design::FixedScreens screens;
   std::shared_ptr<FakeDisplayOptions> displayOptions = std::make_shared<FakeDisplayOptions>();
-  QtShellToasts toasts{announcer, &screens, displayOptions};
+  QtShellToasts toasts{announcer, displayOptions, &screens};
 };
 
 TEST_F(ShellToastsWidgetsTest, ThePanelIsANonActivatingExcludedWindowWithTheToastsAtItsTop) {

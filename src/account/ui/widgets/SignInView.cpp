@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "account/NetworkStatus.h"
 #include "api/APIEnvironment.h"
@@ -161,12 +162,16 @@ void SignInView::rebuild() {
   stack->addLayout(main, 1);
 }
 
-SignInWindowController& qtSignInWindowController(QtShellToasts* toasts,
+SignInWindowController& qtSignInWindowController(std::shared_ptr<AppearanceSource> appearance,
+                                                 std::shared_ptr<DisplayOptions> displayOptions,
+                                                 QtShellToasts* toasts,
                                                  design::Announcer* announcer) {
-  static SignInWindowController& controller = [toasts, announcer]() -> SignInWindowController& {
+  if (!appearance || !displayOptions)
+    throw std::invalid_argument("the sign-in window is made without the desktop's look");
+  static SignInWindowController& controller = [&]() -> SignInWindowController& {
     static SignInWindowController* self = nullptr;
     SignInWindowController::Dependencies deps;
-    deps.makeWindow = [toasts, announcer] {
+    deps.makeWindow = [appearance, displayOptions, toasts, announcer] {
       auto model = std::make_shared<SignInWindowModel>(SignInFlow::shared(), AuthService::shared(),
                                                        NetworkStatus::shared().isOnline(),
                                                        SignInWindowModel::Ports{[] {
@@ -177,16 +182,18 @@ SignInWindowController& qtSignInWindowController(QtShellToasts* toasts,
       static design::RecordingAnnouncer quiet;
       auto* center = new design::ToastCenter(announcer ? *announcer : quiet, 3);
       auto window = design::makeStandardWindow(
-          design::DSStandardWindow::options(design::DSStandardWindow::Kind::signIn), [&] {
+          design::DSStandardWindow::options(design::DSStandardWindow::Kind::signIn),
+          [&] {
             auto* content = new QWidget();
             auto* fill = new QVBoxLayout(content);
             fill->setContentsMargins(0, 0, 0, 0);
             fill->addWidget(new SignInView(model, APIEnvironment::shared()->webBase(), content));
             auto* stack = new design::ToastStack(*center, content);
-            stack->setReduceMotion(DisplayOptions::system()->reduceMotion());
+            stack->setReduceMotion(displayOptions->reduceMotion());
             stack->raise();
             return content;
-          });
+          },
+          appearance);
       QWidget* widget = design::standardWindowWidget(*window);
       widget->setObjectName(QStringLiteral("quendix-signin"));
       if (toasts) toasts->registerWindow(widget, *center);

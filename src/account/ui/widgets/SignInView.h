@@ -12,6 +12,8 @@ class QVBoxLayout;
 
 namespace quendix {
 
+class AppearanceSource;
+class DisplayOptions;
 class ShellHiddenShortcut;
 class QtShellToasts;
 namespace design {
@@ -48,9 +50,12 @@ class SignInView final : public QWidget {
 // The program's sign-in window controller over the program's flow, network
 // flag and session (WM_CLASS "quendix-signin"). The window carries a toast
 // centre of its own, registered with `toasts` so that toasts shown while it
-// is the key window ("Sign-in link copied") appear inside it. The first
-// call's arguments count.
-SignInWindowController& qtSignInWindowController(QtShellToasts* toasts = nullptr,
+// is the key window ("Sign-in link copied") appear inside it. Its colours
+// follow `appearance`, its toasts' motion `displayOptions`. The first call's
+// arguments count.
+SignInWindowController& qtSignInWindowController(std::shared_ptr<AppearanceSource> appearance,
+                                                 std::shared_ptr<DisplayOptions> displayOptions,
+                                                 QtShellToasts* toasts = nullptr,
                                                  design::Announcer* announcer = nullptr);
 
 }  // namespace quendix

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "design/DesktopLook.h"
 #include "design/HUDContrast.h"
 #include "design/panels/CaptureExclusion.h"
 #include "design/panels/PanelLevels.h"
@@ -130,7 +131,7 @@ QEasingCurve easeOut() {
 }
 
 HUDTheme& programPanelTheme() {
-  static NeverDestroyed<HUDTheme> theme(AppearanceSource::system(), HUDContrast::shared());
+  static NeverDestroyed<HUDTheme> theme(DesktopLook::appearance(), HUDContrast::shared());
   return *theme;
 }
 

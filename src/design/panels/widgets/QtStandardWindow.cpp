@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <cmath>
+#include <stdexcept>
 
 #include "design/Theme.h"
 #include "design/panels/widgets/QtPanelWindow.h"
@@ -309,14 +310,16 @@ void QtStandardWindowHost::setKeyHandler(std::function<bool(unsigned, char32_t)>
 
 std::shared_ptr<DSStandardWindow> makeStandardWindow(const DSStandardWindow::Options& options,
                                                      const std::function<QWidget*()>& content,
-                                                     UserDefaults* defaults,
-                                                     std::shared_ptr<AppearanceSource> appearance) {
+                                                     std::shared_ptr<AppearanceSource> appearance,
+                                                     UserDefaults* defaults) {
+  if (!appearance) throw std::invalid_argument("a standard window is made without an appearance");
   auto host = std::make_shared<QtStandardWindowHost>(options, content ? content() : nullptr);
-  if (!appearance) appearance = AppearanceSource::system();
   if (!options.hudChrome) host->followBackground(appearance);
-  auto window = DSStandardWindow::make(
-      options, host,
-      {QtScreens::shared(), defaults ? *defaults : UserDefaults::standard(), appearance, nullptr});
+  HUDContrast* contrast = options.hudChrome ? &HUDContrast::shared() : nullptr;
+  auto window =
+      DSStandardWindow::make(options, host,
+                             {QtScreens::shared(), defaults ? *defaults : UserDefaults::standard(),
+                              std::move(appearance), contrast});
   if (HUDWindowTheme* theme = window->hudTheme()) host->followTheme(*theme);
   host->setKeyHandler([weak = std::weak_ptr<DSStandardWindow>(window)](unsigned m, char32_t k) {
     auto w = weak.lock();

@@ -80,12 +80,13 @@ class QtStandardWindowHost final : public StandardWindowHost {
   Subscription themeObservation_;
 };
 
-// Makes a standard window on Qt; `content` is called once. Frames are
-// remembered in `defaults`, colours follow `appearance` (the program's own
-// when none).
-std::shared_ptr<DSStandardWindow> makeStandardWindow(
-    const DSStandardWindow::Options& options, const std::function<QWidget*()>& content,
-    UserDefaults* defaults = nullptr, std::shared_ptr<AppearanceSource> appearance = nullptr);
+// Makes a standard window on Qt; `content` is called once. Colours follow
+// `appearance` (null throws std::invalid_argument) and HUD chrome also the
+// shared HUDContrast; frames are remembered in `defaults`.
+std::shared_ptr<DSStandardWindow> makeStandardWindow(const DSStandardWindow::Options& options,
+                                                     const std::function<QWidget*()>& content,
+                                                     std::shared_ptr<AppearanceSource> appearance,
+                                                     UserDefaults* defaults = nullptr);
 // The Qt window of a standard window made by makeStandardWindow.
 QWidget* standardWindowWidget(DSStandardWindow& window);
 

@@ -149,28 +149,21 @@ void PortalAppearanceSource::apply(unsigned value) {
   if (scheme_.exchange(scheme) != scheme) changed_.emit();
 }
 
-std::shared_ptr<AppearanceSource> AppearanceSource::system() {
-  static const std::shared_ptr<AppearanceSource> source =
-      []() -> std::shared_ptr<AppearanceSource> {
-    if (const char* forced = override("QUENDIX_COLOR_SCHEME"))
-      return std::make_shared<FixedAppearanceSource>(
-          std::string_view(forced) == "dark" ? ColorScheme::dark : ColorScheme::light);
-    return std::make_shared<PortalAppearanceSource>();
-  }();
-  return source;
+std::shared_ptr<AppearanceSource> makeDesktopAppearance() {
+  if (const char* forced = override("QUENDIX_COLOR_SCHEME"))
+    return std::make_shared<FixedAppearanceSource>(
+        std::string_view(forced) == "dark" ? ColorScheme::dark : ColorScheme::light);
+  return std::make_shared<PortalAppearanceSource>();
 }
 
-std::shared_ptr<DisplayOptions> DisplayOptions::system() {
-  static const std::shared_ptr<DisplayOptions> options = []() -> std::shared_ptr<DisplayOptions> {
-    const char* contrast = override("QUENDIX_INCREASE_CONTRAST");
-    const char* motion = override("QUENDIX_REDUCE_MOTION");
-    if (contrast != nullptr || motion != nullptr)
-      return std::make_shared<FixedDisplayOptions>(
-          contrast != nullptr && std::string_view(contrast) == "1",
-          motion != nullptr && std::string_view(motion) == "1");
-    return std::make_shared<GSettingsDisplayOptions>();
-  }();
-  return options;
+std::shared_ptr<DisplayOptions> makeDesktopDisplayOptions() {
+  const char* contrast = override("QUENDIX_INCREASE_CONTRAST");
+  const char* motion = override("QUENDIX_REDUCE_MOTION");
+  if (contrast != nullptr || motion != nullptr)
+    return std::make_shared<FixedDisplayOptions>(
+        contrast != nullptr && std::string_view(contrast) == "1",
+        motion != nullptr && std::string_view(motion) == "1");
+  return std::make_shared<GSettingsDisplayOptions>();
 }
 
 }  // namespace quendix

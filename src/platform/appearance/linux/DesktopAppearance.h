@@ -61,4 +61,13 @@ class PortalAppearanceSource final : public AppearanceSource {
   Signal<> changed_;
 };
 
+// The desktop's, for the program to make once: the settings portal's
+// colour scheme, or in developer builds QUENDIX_COLOR_SCHEME=dark|light when
+// set.
+std::shared_ptr<AppearanceSource> makeDesktopAppearance();
+// The desktop's, for the program to make once: GSettings high contrast and
+// enable-animations (off means reduce motion), or in developer builds
+// QUENDIX_INCREASE_CONTRAST=1 and QUENDIX_REDUCE_MOTION=1 when set.
+std::shared_ptr<DisplayOptions> makeDesktopDisplayOptions();
+
 }  // namespace quendix

@@ -1,6 +1,7 @@
 #include "upload/ui/widgets/QtUploadCardPanels.h"
 
 #include <QGuiApplication>
+#include <stdexcept>
 
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/QtStandardWindow.h"
@@ -13,20 +14,24 @@ namespace quendix {
 std::shared_ptr<UploadCardPanels> attachQtUploadCardPanels(
     UploadCardController& controller,
     std::function<std::optional<BottomLeftOriginRect>()> trayIconFrame,
-    std::function<std::vector<BottomLeftOriginRect>()> keepClear) {
+    std::function<std::vector<BottomLeftOriginRect>()> keepClear,
+    std::shared_ptr<DisplayOptions> displayOptions) {
+  if (!displayOptions)
+    throw std::invalid_argument("the upload cards are made without display options");
   UploadCardPanels::Dependencies deps;
   deps.screens = &design::QtScreens::shared();
   deps.trayIconFrame = std::move(trayIconFrame);
   deps.keepClear = std::move(keepClear);
   deps.rightToLeft = [] { return QGuiApplication::layoutDirection() == Qt::RightToLeft; };
   std::weak_ptr<UploadCardController> weak = controller.shared_from_this();
-  deps.makeCardPanel = [weak](const std::string& id) {
+  deps.makeCardPanel = [weak, displayOptions](const std::string& id) {
     const auto job = weak.lock() ? weak.lock()->job(id) : nullptr;
     auto panel = design::makeHUDPanel(
-        design::DSHUDPanel::options(design::DSHUDPanel::Kind::uploadCard), [job]() -> QWidget* {
+        design::DSHUDPanel::options(design::DSHUDPanel::Kind::uploadCard),
+        [job, &displayOptions]() -> QWidget* {
           if (!job) return new QWidget();
           auto* card = new UploadCardWidget(job->card(), std::weak_ptr<const void>(job));
-          card->setReduceMotion(DisplayOptions::system()->reduceMotion());
+          card->setReduceMotion(displayOptions->reduceMotion());
           return card;
         });
     if (job) {

@@ -9,15 +9,18 @@
 
 namespace quendix {
 
+class DisplayOptions;
 class UploadCardController;
 
 // The program's card panels: Qt panel windows hosting the card widgets of
 // `controller`'s jobs, on the desktop's screens; `trayIconFrame` gives the
 // tray icon's frame when it has one, `keepClear` other windows the cards
-// leave uncovered.
+// leave uncovered. Each card takes Reduce Motion from `displayOptions` as it
+// is made.
 std::shared_ptr<UploadCardPanels> attachQtUploadCardPanels(
     UploadCardController& controller,
     std::function<std::optional<BottomLeftOriginRect>()> trayIconFrame,
-    std::function<std::vector<BottomLeftOriginRect>()> keepClear);
+    std::function<std::vector<BottomLeftOriginRect>()> keepClear,
+    std::shared_ptr<DisplayOptions> displayOptions);
 
 }  // namespace quendix
