@@ -1,10 +1,12 @@
 // The program object made as the program makes it, over a fake hot-key
 // centre, screen capture, sound server, input system, window server and
 // cameras and in-memory defaults, and never launched: every port record its
-// builders make has each required port wired, and the recording and the
-// permission checks are built over the machine it was given.
+// builders make has each required port wired, and the recording, the
+// launcher's lists and the permission checks are built over the machine it
+// was given.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <memory>
@@ -15,6 +17,8 @@
 #include "Program.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
+#include "launcher/LauncherScreens.h"
+#include "launcher/OnScreenWindows.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/fake/FakeSoundServer.h"
 #include "platform/camera/fake/FakeCameraSystem.h"
@@ -88,6 +92,33 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   permissions.checkCameraPermission();
   DispatchQueue::drainMainQueue();
   EXPECT_TRUE(permissions.isCameraPermissionGranted.value());
+
+  // The launcher offers the displays and windows the given capture lists.
+  auto display = std::make_shared<CaptureDisplay>();
+  display->displayID = 7;
+  display->name = "Studio display";
+  display->frame = display->visibleFrame = Rect{0, 0, 1280, 800};
+  display->isPrimary = true;
+  auto window = std::make_shared<CaptureWindow>();
+  window->windowID = 4242;
+  window->title = "Quarterly report";
+  window->frame = Rect{100, 100, 640, 480};
+  window->decoratedFrame = window->frame;
+  window->isOnScreen = true;
+  // A process that runs and is not this one: its window is offered.
+  window->owningApplication = std::make_shared<CaptureApplication>(
+      CaptureApplication{"org.example.Report", "report", ::getppid()});
+  capture->setContent(
+      {.displays = {display}, .windows = {window}, .applications = {window->owningApplication}});
+  const auto screens = program->launcher().screens().screens();
+  const auto offered = launcher::listOnScreenWindows(program->launcher().windows());
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens.front().displayID, 7u);
+  EXPECT_EQ(screens.front().name, "Studio display");
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered.front().id, 4242u);
+  EXPECT_EQ(offered.front().title, "Quarterly report");
+  EXPECT_EQ(offered.front().appName, "org.example.Report");
 
   std::vector<std::string> records;
   for (const auto& check : program->portRecords()) {
