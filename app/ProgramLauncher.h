@@ -33,9 +33,10 @@ class ProgramRecordingHUD;
 class RecordingAssembly;
 
 // The program's launcher: the launcher panel and its controller over the
-// screens and windows the screen capture lists, the session's input tap, the program's
-// neighbours and a start handed to the recording manager. It stands behind
-// the launcher operations the shell calls (show, hide, shown, start).
+// screens and windows the screen capture lists, the session's input tap,
+// the program's neighbours and a start handed to the recording manager. It
+// stands behind the launcher operations the shell calls (show, hide, shown,
+// start).
 //
 // Main thread only; made after the QApplication, kept until the loop ends.
 class ProgramLauncher {

@@ -33,11 +33,9 @@ class ScriptedCaptureProvider final : public ScreenCaptureProvider {
   std::shared_ptr<const WindowIcon> windowIcon(std::uint32_t id, int edge) override {
     return fake_->windowIcon(id, edge);
   }
-  std::shared_ptr<CaptureStream> makeStream(
-      ContentFilter filter, StreamConfiguration configuration,
-      std::weak_ptr<CaptureStreamDelegate> delegate) override {
-    auto stream =
-        fake_->makeStream(std::move(filter), std::move(configuration), std::move(delegate));
+  std::shared_ptr<CaptureStream> makeStream(ContentFilter filter, StreamConfiguration configuration,
+                                            std::weak_ptr<CaptureStreamDelegate> delegate) override {
+    auto stream = fake_->makeStream(std::move(filter), std::move(configuration), std::move(delegate));
     if (script) script(*std::static_pointer_cast<FakeCaptureStream>(stream));
     return stream;
   }
@@ -57,10 +55,8 @@ struct Desktop {
   std::atomic<bool> cameraDevice{true};
   std::atomic<bool> eventTap{true};
   std::atomic<int> cameraRequests{0};
-  std::shared_ptr<FakeScreenCaptureProvider> capture =
-      std::make_shared<FakeScreenCaptureProvider>();
-  std::shared_ptr<ScriptedCaptureProvider> scripted =
-      std::make_shared<ScriptedCaptureProvider>(capture);
+  std::shared_ptr<FakeScreenCaptureProvider> capture = std::make_shared<FakeScreenCaptureProvider>();
+  std::shared_ptr<ScriptedCaptureProvider> scripted = std::make_shared<ScriptedCaptureProvider>(capture);
 
   PermissionsManager::Probes probes() {
     PermissionsManager::Probes p;
@@ -153,17 +149,20 @@ TEST_F(PermissionsManagerTest, ScreenRecordingLogsOnlyTransitions) {
   const char* kNotGranted = "Screen recording permission not granted (preflight check)";
   const char* kVerified = "Screen recording permission verified with valid content";
   const char* kEmpty = "Screen recording permission check returned empty content";
-  const char* kFailed =
-      "Screen recording content check failed: The display went away - trusting preflight result";
+  const char* kFailed = "Screen recording content check failed: The display went away - trusting preflight result";
   desktop.display = false;
   auto m = make();  // first check: preflight false
   EXPECT_EQ(log.count(kNotGranted), 1u);
   const Step steps[] = {
-      {false, 0, false, nullptr},  // again: published, not logged
-      {true, 2, true, nullptr},    // probe fails after a line was logged: trusted, silent
-      {true, 0, true, kVerified}, {true, 0, true, nullptr},       {true, 1, false, kEmpty},
-      {true, 1, false, nullptr},  {false, 0, false, nullptr},  // old false and last false
-      {true, 0, true, kVerified}, {false, 0, false, kNotGranted},
+      {false, 0, false, nullptr},   // again: published, not logged
+      {true, 2, true, nullptr},     // probe fails after a line was logged: trusted, silent
+      {true, 0, true, kVerified},
+      {true, 0, true, nullptr},
+      {true, 1, false, kEmpty},
+      {true, 1, false, nullptr},
+      {false, 0, false, nullptr},   // old false and last false
+      {true, 0, true, kVerified},
+      {false, 0, false, kNotGranted},
   };
   int published = 0;
   auto sub = m->isScreenRecordingPermissionGranted.subscribeToChanges([&](bool) { ++published; });
@@ -193,9 +192,7 @@ TEST_F(PermissionsManagerTest, AFailedProbeIsLoggedWhileNothingWasLoggedYet) {
   EXPECT_EQ(m->lastLoggedScreenRecordingStatus(), std::nullopt);
   m->refreshScreenRecordingPermission().value();
   settle();
-  EXPECT_EQ(log.count("Screen recording content check failed: The display went away - trusting "
-                      "preflight result"),
-            2u);
+  EXPECT_EQ(log.count("Screen recording content check failed: The display went away - trusting preflight result"), 2u);
 }
 
 TEST_F(PermissionsManagerTest, VerificationAnswersWithoutTouchingTheFlag) {
@@ -209,11 +206,7 @@ TEST_F(PermissionsManagerTest, VerificationAnswersWithoutTouchingTheFlag) {
   const Case cases[] = {
       {false, 0, {false, false}, "Screen recording permission not granted (preflight check)"},
       {true, 0, {true, true}, nullptr},
-      {true,
-       1,
-       {true, false},
-       "Screen recording permission granted but no content available. User may need to re-grant "
-       "permission."},
+      {true, 1, {true, false}, "Screen recording permission granted but no content available. User may need to re-grant permission."},
       {true, 2, {true, false}, "Screen recording verification failed: The display went away"},
   };
   for (const auto& c : cases) {
@@ -284,8 +277,7 @@ TEST_F(PermissionsManagerTest, RequestsAnswerWithTheProbeAndOpenNothing) {
   desktop.microphone = false;
   m->requestMicrophonePermission();
   settle();
-  EXPECT_TRUE(
-      log.find("No privacy settings pane on this desktop for Privacy_Microphone; nothing opened"));
+  EXPECT_TRUE(log.find("No privacy settings pane on this desktop for Privacy_Microphone; nothing opened"));
 
   desktop.camera = Camera::notDetermined;
   desktop.cameraDevice = true;
@@ -438,8 +430,7 @@ TEST_F(ScreenCaptureWarmUpTest, AStopWithoutAnErrorCodeIsNotLogged) {
   const auto before = log.lines().size();
   delegate.streamDidStopWithError(stream, MediaError(MediaError::kCaptureDomain, 0, "Stopped"));
   EXPECT_EQ(log.lines().size(), before);
-  delegate.streamDidStopWithError(stream,
-                                  MediaError(MediaError::kCaptureDomain, 5, "Display lost"));
+  delegate.streamDidStopWithError(stream, MediaError(MediaError::kCaptureDomain, 5, "Display lost"));
   EXPECT_TRUE(log.find("Screen capture warm-up stream stopped: Display lost"));
 }
 
