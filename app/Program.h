@@ -122,6 +122,8 @@ class Program {
     std::vector<std::string> missing;
   };
   const std::vector<RecordCheck>& portRecords() const { return records_; }
+  // The launcher, for a look at what it lists.
+  const ProgramLauncher& launcher() const { return *launcher_; }
 
  private:
   class ShellServices;

@@ -27,10 +27,10 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Task.h"
 #include "foundation/UserDefaults.h"
+#include "launcher/CaptureScreenSource.h"
+#include "launcher/CaptureWindowListSource.h"
 #include "launcher/LauncherController.h"
 #include "launcher/OutsideClickMonitors.h"
-#include "launcher/linux/X11ScreenSource.h"
-#include "launcher/linux/X11WindowListSource.h"
 #include "launcher/widgets/LauncherDeviceRows.h"
 #include "launcher/widgets/LauncherEventFilter.h"
 #include "launcher/widgets/LauncherPanel.h"
@@ -459,8 +459,12 @@ class ProgramServices final : public LauncherServices {
 }  // namespace
 
 struct ProgramLauncher::Parts {
-  X11ScreenSource screens;
-  std::shared_ptr<X11WindowListSource> windows = std::make_shared<X11WindowListSource>();
+  explicit Parts(const std::shared_ptr<ScreenCaptureProvider>& capture)
+      : screens(capture), windows(std::make_shared<CaptureWindowListSource>(capture)) {}
+
+  // The displays and windows the launcher offers are the capture's.
+  CaptureScreenSource screens;
+  std::shared_ptr<CaptureWindowListSource> windows;
   std::unique_ptr<ProgramServices> services;
   std::unique_ptr<CaptureRecordingStarter> starter;
   LauncherPanel panel;
@@ -476,7 +480,7 @@ ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
                                  std::shared_ptr<InputSystem> input,
                                  std::shared_ptr<WindowServer> windows,
                                  std::shared_ptr<CameraSystem> cameras, ProgramRecordingHUD& hud)
-    : parts_(std::make_unique<Parts>()) {
+    : parts_(std::make_unique<Parts>(capture)) {
   parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
   parts_->services = std::make_unique<ProgramServices>(capture, std::move(sound), parts_->windows,
                                                        std::move(windows), std::move(cameras), hud);
@@ -594,6 +598,14 @@ void ProgramLauncher::connect(Shell shell) {
 
 void ProgramLauncher::connectRecordings(RecordingAssembly& recordings) {
   parts_->services->phones().connectMicrophone(recordings);
+}
+
+ScreenSource& ProgramLauncher::screens() const {
+  return parts_->screens;
+}
+
+WindowListSource& ProgramLauncher::windows() const {
+  return *parts_->windows;
 }
 
 const std::vector<std::string>& ProgramLauncher::environmentMissing() const {

@@ -22,15 +22,21 @@ class CameraSystem;
 class SetupPermissionsModel;
 }  // namespace quendix
 
+namespace quendix::launcher {
+class ScreenSource;
+class WindowListSource;
+}  // namespace quendix::launcher
+
 namespace quendix::app {
 
 class ProgramRecordingHUD;
 class RecordingAssembly;
 
-// The program's launcher: the launcher panel and its controller over the X
-// display's screens and windows, the session's input tap, the program's
-// neighbours and a start handed to the recording manager. It stands behind
-// the launcher operations the shell calls (show, hide, shown, start).
+// The program's launcher: the launcher panel and its controller over the
+// screens and windows the screen capture lists, the session's input tap,
+// the program's neighbours and a start handed to the recording manager. It
+// stands behind the launcher operations the shell calls (show, hide, shown,
+// start).
 //
 // Main thread only; made after the QApplication, kept until the loop ends.
 class ProgramLauncher {
@@ -83,6 +89,9 @@ class ProgramLauncher {
   // The recordings' shared tracks, for the device recordings started here;
   // once, when they are made.
   void connectRecordings(RecordingAssembly& recordings);
+  // The displays and windows the launcher lists, as it reads them.
+  launcher::ScreenSource& screens() const;
+  launcher::WindowListSource& windows() const;
   // The launcher controller's environment members left unset.
   const std::vector<std::string>& environmentMissing() const;
   // What the device recordings started here were not given.

@@ -25,7 +25,7 @@ struct LauncherScreen {
   bool operator==(const LauncherScreen&) const = default;
 };
 
-// The screens and the pointer. Backends: the toolkit's screens in the
+// The screens and the pointer. Backends: the screen capture's in the
 // program, a table in tests. Main thread.
 class ScreenSource {
  public:

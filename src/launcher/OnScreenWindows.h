@@ -80,8 +80,8 @@ struct WindowListSnapshot {
   bool canReadWindowStates = false;
 };
 
-// The desktop's windows, read for the launcher. Backends: X11 (EWMH) in the
-// program, scripted records in tests.
+// The desktop's windows, read for the launcher. Backends: the screen
+// capture's in the program, scripted records in tests.
 //
 // Threads: any thread; each call reads the desktop afresh.
 class WindowListSource {

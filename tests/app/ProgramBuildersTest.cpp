@@ -2,10 +2,11 @@
 // centre, screen capture, sound server, input system, window server,
 // cameras, appearance and display options and in-memory defaults, and never
 // launched: every port record its builders make has each required port
-// wired, and the recording, the camera preview, the permission checks and
-// the panels are built over the machine it was given.
+// wired, and the recording, the launcher's lists, the camera preview, the
+// permission checks and the panels are built over the machine it was given.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "design/widgets/Surface.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
+#include "launcher/LauncherScreens.h"
+#include "launcher/OnScreenWindows.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/audio/fake/FakeSoundServer.h"
@@ -101,6 +104,33 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   permissions.checkCameraPermission();
   DispatchQueue::drainMainQueue();
   EXPECT_TRUE(permissions.isCameraPermissionGranted.value());
+
+  // The launcher offers the displays and windows the given capture lists.
+  auto display = std::make_shared<CaptureDisplay>();
+  display->displayID = 7;
+  display->name = "Studio display";
+  display->frame = display->visibleFrame = Rect{0, 0, 1280, 800};
+  display->isPrimary = true;
+  auto window = std::make_shared<CaptureWindow>();
+  window->windowID = 4242;
+  window->title = "Quarterly report";
+  window->frame = Rect{100, 100, 640, 480};
+  window->decoratedFrame = window->frame;
+  window->isOnScreen = true;
+  // A process that runs and is not this one: its window is offered.
+  window->owningApplication = std::make_shared<CaptureApplication>(
+      CaptureApplication{"org.example.Report", "report", ::getppid()});
+  capture->setContent(
+      {.displays = {display}, .windows = {window}, .applications = {window->owningApplication}});
+  const auto screens = program->launcher().screens().screens();
+  const auto offered = launcher::listOnScreenWindows(program->launcher().windows());
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens.front().displayID, 7u);
+  EXPECT_EQ(screens.front().name, "Studio display");
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered.front().id, 4242u);
+  EXPECT_EQ(offered.front().title, "Quarterly report");
+  EXPECT_EQ(offered.front().appName, "org.example.Report");
 
   // The launcher, opened with the camera on, previews the chosen camera of
   // the given cameras through the camera session the recording shares.

@@ -28,6 +28,11 @@ class ScriptedCaptureProvider final : public ScreenCaptureProvider {
     return fake_->shareableContent(excluding, onScreen);
   }
   std::vector<Rect> screenFrames() override { return fake_->screenFrames(); }
+  std::vector<std::shared_ptr<CaptureDisplay>> displays() override { return fake_->displays(); }
+  std::optional<Point> pointerLocation() override { return fake_->pointerLocation(); }
+  std::shared_ptr<const WindowIcon> windowIcon(std::uint32_t id, int edge) override {
+    return fake_->windowIcon(id, edge);
+  }
   std::shared_ptr<CaptureStream> makeStream(ContentFilter filter, StreamConfiguration configuration,
                                             std::weak_ptr<CaptureStreamDelegate> delegate) override {
     auto stream = fake_->makeStream(std::move(filter), std::move(configuration), std::move(delegate));

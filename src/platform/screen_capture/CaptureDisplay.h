@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "foundation/Geometry.h"
 
@@ -21,6 +23,14 @@ class CaptureDisplay {
   int pixelHeight = 0;
   // The primary display (the one the desktop's panels and menus use).
   bool isPrimary = false;
+  // What the user knows the display by: its output's name ("HDMI-1"), else
+  // its monitor's.
+  std::string name;
+  // Stays the same across reconnections and ports, where `displayID` may
+  // not: derived from the monitor's EDID, else its name.
+  std::optional<std::string> uuid;
+  // The frame without the desktop's panels (_NET_WORKAREA).
+  Rect visibleFrame;
 };
 
 }  // namespace quendix

@@ -28,6 +28,9 @@ class CaptureWindow {
     dock,
     // Menus, tool tips, notifications and other transient popups.
     popup,
+    // Utility windows, tool bars and splash screens: beside an
+    // application's own windows, never one of them.
+    accessory,
   };
 
   std::uint32_t windowID = 0;
@@ -36,6 +39,16 @@ class CaptureWindow {
   std::shared_ptr<CaptureApplication> owningApplication;
   bool isOnScreen = false;
   Role role = Role::normal;
+  // The window and the decorations its manager draws around it
+  // (_NET_FRAME_EXTENTS), without the invisible margins some managers' frames
+  // have, as the user sees it; nothing when it could not be read.
+  std::optional<Rect> decoratedFrame;
+  // Minimised (_NET_WM_STATE_HIDDEN), and kept above others
+  // (_NET_WM_STATE_ABOVE); both only ever set by a window manager.
+  bool isMinimised = false;
+  bool isKeptAbove = false;
+  // _NET_WM_WINDOW_OPACITY, 0 to 1; nothing when the window sets none.
+  std::optional<double> opacity;
 };
 
 }  // namespace quendix

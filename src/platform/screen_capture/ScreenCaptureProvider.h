@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/Geometry.h"
@@ -9,6 +11,7 @@
 #include "platform/screen_capture/ContentFilter.h"
 #include "platform/screen_capture/ShareableContent.h"
 #include "platform/screen_capture/StreamConfiguration.h"
+#include "platform/screen_capture/WindowIcon.h"
 
 namespace quendix {
 
@@ -16,9 +19,11 @@ namespace quendix {
 // The backend is chosen at wiring time (X11 in the program, a scripted fake
 // in tests).
 //
-// Threads: every member is thread-safe. `shareableContent` and
-// `screenFrames` talk to the display server and wait for its answer: call
-// them from a task thread, never from the main thread.
+// Threads: every member is thread-safe. `shareableContent`, `screenFrames`
+// and `windowIcon` talk to the display server and wait for its answer: call
+// them from a task thread, never from the main thread. `displays` and
+// `pointerLocation` ask a few short questions only, and serve the main
+// thread's screen lookups.
 class ScreenCaptureProvider {
  public:
   virtual ~ScreenCaptureProvider() = default;
@@ -34,6 +39,18 @@ class ScreenCaptureProvider {
   // The frames of the screens, the primary one first; empty when there is
   // no display server.
   virtual std::vector<Rect> screenFrames() = 0;
+
+  // The displays as a snapshot gives them, without reading the windows;
+  // empty when there is no display server.
+  virtual std::vector<std::shared_ptr<CaptureDisplay>> displays() = 0;
+
+  // The pointer in global coordinates; nothing without a display server.
+  virtual std::optional<Point> pointerLocation() = 0;
+
+  // Of the icons a window carries, the largest with no edge over
+  // `preferredEdge`, else the smallest; null when it carries none.
+  virtual std::shared_ptr<const WindowIcon> windowIcon(std::uint32_t windowID,
+                                                       int preferredEdge) = 0;
 
   // A new stream, stopped. Throws MediaError for a filter without a display.
   virtual std::shared_ptr<CaptureStream> makeStream(

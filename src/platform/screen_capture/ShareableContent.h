@@ -16,6 +16,9 @@ struct ShareableContent {
   std::vector<std::shared_ptr<CaptureDisplay>> displays;
   std::vector<std::shared_ptr<CaptureWindow>> windows;
   std::vector<std::shared_ptr<CaptureApplication>> applications;
+  // Whether a window manager runs: without one no window is minimised or
+  // kept above, as only a manager says so.
+  bool windowManagerRuns = false;
 };
 
 }  // namespace quendix

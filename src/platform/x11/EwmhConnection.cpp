@@ -1,24 +1,13 @@
 #include "platform/x11/EwmhConnection.h"
 
 #include <xcb/randr.h>
-#include <xcb/xcbext.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/x11/XcbConnect.h"
 #include "platform/x11/XcbProperties.h"
 
 namespace quendix::x11 {
-
-namespace {
-// The X-Resource extension's client-id query (no packaged binding here):
-// request 4 with one spec {client XID, mask}; the pid mask is 2.
-xcb_extension_t resExtension = {"X-Resource", 0};
-constexpr std::uint8_t kResQueryClientIDs = 4;
-constexpr std::uint32_t kResLocalClientPIDMask = 2;
-}  // namespace
 
 EwmhConnection::EwmhConnection(std::string display) : display_(std::move(display)) {}
 
@@ -31,7 +20,6 @@ xcb_connection_t* EwmhConnection::connect() {
   if (connection_) xcb_disconnect(connection_);
   connection_ = nullptr;
   atoms_.clear();
-  resOpcode_.reset();
   xcb_connection_t* c = x11::connect(display_.empty() ? nullptr : display_.c_str(), nullptr);
   if (xcb_connection_has_error(c)) {
     xcb_disconnect(c);
@@ -69,55 +57,7 @@ std::optional<pid_t> EwmhConnection::clientPid(xcb_window_t window) {
   if (const auto pid = cardinals(window, "_NET_WM_PID"); !pid.empty() && pid.front() > 0) {
     return static_cast<pid_t>(pid.front());
   }
-  if (!resOpcode_) {
-    const auto* data = xcb_get_extension_data(connection_, &resExtension);
-    resOpcode_ =
-        data && data->present ? std::optional<std::uint8_t>(data->major_opcode) : std::nullopt;
-  }
-  if (!*resOpcode_) return std::nullopt;
-
-  // Programs that do not set _NET_WM_PID (plain Xt ones) still have a local
-  // client pid the server knows.
-  struct {
-    std::uint8_t major;
-    std::uint8_t minor;
-    std::uint16_t length;
-    std::uint32_t numSpecs;
-    std::uint32_t client;
-    std::uint32_t mask;
-  } request{0, 0, 0, 1, window, kResLocalClientPIDMask};
-  // xcb writes the two slots before the request's own parts.
-  iovec parts[3] = {};
-  parts[2].iov_base = &request;
-  parts[2].iov_len = sizeof request;
-  xcb_protocol_request_t protocol{1, &resExtension, kResQueryClientIDs, 0};
-  const unsigned sequence =
-      xcb_send_request(connection_, XCB_REQUEST_CHECKED, parts + 2, &protocol);
-  xcb_generic_error_t* error = nullptr;
-  Reply<std::uint8_t> reply(
-      static_cast<std::uint8_t*>(xcb_wait_for_reply(connection_, sequence, &error)));
-  std::free(error);
-  if (!reply) return std::nullopt;
-  std::uint32_t replyLongs = 0;
-  std::uint32_t numIDs = 0;
-  std::memcpy(&replyLongs, reply.get() + 4, 4);
-  std::memcpy(&numIDs, reply.get() + 8, 4);
-  const std::size_t size = 32 + std::size_t{replyLongs} * 4;
-  std::size_t at = 32;
-  for (std::uint32_t i = 0; i < numIDs && at + 12 <= size; ++i) {
-    std::uint32_t mask = 0;
-    std::uint32_t valueBytes = 0;
-    std::memcpy(&mask, reply.get() + at + 4, 4);
-    std::memcpy(&valueBytes, reply.get() + at + 8, 4);
-    at += 12;
-    if (mask == kResLocalClientPIDMask && valueBytes == 4 && at + 4 <= size) {
-      std::uint32_t pid = 0;
-      std::memcpy(&pid, reply.get() + at, 4);
-      if (pid > 0) return static_cast<pid_t>(pid);
-    }
-    at += std::size_t{valueBytes / 4} * 4;
-  }
-  return std::nullopt;
+  return localClientPid(connection_, window);
 }
 
 bool EwmhConnection::hasState(xcb_window_t window, const std::string& state) {

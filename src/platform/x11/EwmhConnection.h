@@ -77,8 +77,6 @@ class EwmhConnection {
   xcb_screen_t* screen_ = nullptr;
   std::uint64_t connections_ = 0;
   std::map<std::string, xcb_atom_t> atoms_;
-  // X-Resource's major opcode on this connection, once asked.
-  std::optional<std::optional<std::uint8_t>> resOpcode_;
 };
 
 }  // namespace quendix::x11

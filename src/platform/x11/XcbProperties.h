@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/types.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -35,5 +36,10 @@ std::optional<std::string> text(xcb_connection_t* c, xcb_window_t window, xcb_at
 // The class in a WM_CLASS value (the instance and the class, each ended by a
 // NUL); nothing when it names none.
 std::optional<std::string> windowClass(std::string_view wmClass);
+
+// The local client pid the X server knows for the client that made
+// `window` (X-Resource), for programs that name none in _NET_WM_PID (plain
+// Xt ones); nothing for a remote client or without the extension.
+std::optional<pid_t> localClientPid(xcb_connection_t* c, xcb_window_t window);
 
 }  // namespace quendix::x11

@@ -18,7 +18,7 @@
 #include "design/widgets/Painting.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Task.h"
-#include "launcher/linux/X11WindowListSource.h"
+#include "launcher/CaptureWindowListSource.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "platform/windows/WindowServer.h"
 #include "recording_hud/widgets/WindowHighlightView.h"
@@ -278,10 +278,11 @@ WindowTargetController::Ports programWindowTargetPorts(
     design::HUDTheme& theme, design::Announcer& announcer,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<WindowServer> windows,
     std::shared_ptr<WindowResizer> resizer) {
-  if (!windows || !resizer)
-    throw std::invalid_argument("the window target needs the program's window server and resizer");
+  if (!capture || !windows || !resizer)
+    throw std::invalid_argument(
+        "the window target needs the program's screen capture, window server and resizer");
   WindowTargetController::Ports ports;
-  ports.windows = std::make_shared<launcher::X11WindowListSource>();
+  ports.windows = std::make_shared<launcher::CaptureWindowListSource>(capture);
   ports.screens = [] { return qtScreens(); };
   ports.screenUnderMouse = []() -> std::optional<TargetScreen> {
     const auto screens = qtScreens();
@@ -308,7 +309,6 @@ WindowTargetController::Ports programWindowTargetPorts(
     Task<>::detached([capture, resizer, window, key, done = std::move(done)](std::stop_token stop) {
       auto outcome = TargetResizeOutcome::windowNotFound;
       try {
-        if (!capture) throw std::runtime_error("no screen capture");
         // The window as screen capture finds it, desktop and unmapped
         // windows included.
         std::shared_ptr<CaptureWindow> found;

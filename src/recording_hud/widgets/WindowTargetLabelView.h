@@ -64,10 +64,10 @@ class WindowTargetLabelView final : public QWidget {
 std::unique_ptr<TargetLabelPanel> makeQtTargetLabelPanel(WindowTargetLabelModel& model,
                                                          design::HUDTheme& theme);
 
-// The controller's ports on this desktop: the X11 window list, Qt's screens
-// and pointer, the palette of `theme`, Qt scrims and label, raising by
-// _NET_ACTIVE_WINDOW through `windows`, and `resizer` on a task thread for
-// windows that `capture` finds.
+// The controller's ports on this desktop: the window list `capture` reads,
+// Qt's screens and pointer, the palette of `theme`, Qt scrims and label,
+// raising by _NET_ACTIVE_WINDOW through `windows`, and `resizer` on a task
+// thread for windows that `capture` finds.
 WindowTargetController::Ports programWindowTargetPorts(
     design::HUDTheme& theme, design::Announcer& announcer,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<WindowServer> windows,

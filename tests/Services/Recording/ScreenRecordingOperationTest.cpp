@@ -138,6 +138,11 @@ class ScriptedProvider final : public ScreenCaptureProvider {
   std::optional<MediaError> startError;
   ShareableContent shareableContent(bool a, bool b) override { return fake.shareableContent(a, b); }
   std::vector<Rect> screenFrames() override { return fake.screenFrames(); }
+  std::vector<std::shared_ptr<CaptureDisplay>> displays() override { return fake.displays(); }
+  std::optional<Point> pointerLocation() override { return fake.pointerLocation(); }
+  std::shared_ptr<const WindowIcon> windowIcon(std::uint32_t id, int edge) override {
+    return fake.windowIcon(id, edge);
+  }
   std::shared_ptr<CaptureStream> makeStream(
       ContentFilter filter, StreamConfiguration config,
       std::weak_ptr<CaptureStreamDelegate> delegate) override {

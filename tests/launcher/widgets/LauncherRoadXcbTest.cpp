@@ -15,15 +15,16 @@
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
+#include "launcher/CaptureScreenSource.h"
+#include "launcher/CaptureWindowListSource.h"
 #include "launcher/FakeLauncherPorts.h"
 #include "launcher/LauncherController.h"
 #include "launcher/OutsideClickMonitors.h"
-#include "launcher/linux/X11ScreenSource.h"
-#include "launcher/linux/X11WindowListSource.h"
 #include "launcher/widgets/LauncherEventFilter.h"
 #include "launcher/widgets/LauncherPanel.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/input/linux/XInputSystem.h"
+#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "support/qt/XDisplay.h"
 
 // The launcher's views over its controller on a real X display (Xvfb and
@@ -78,14 +79,15 @@ TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
   ASSERT_NE(target, 0u);
 
   auto defaults = UserDefaults::inMemory();
-  X11ScreenSource screens;
+  const auto capture = std::make_shared<X11ScreenCaptureProvider>();
+  CaptureScreenSource screens(capture);
   quendix::test::FakeLauncherServices services;
   Recorder recorder;
   LauncherPanel panel(&theme);
   LauncherController::Environment environment;
   environment.defaults = defaults.get();
   environment.screens = &screens;
-  environment.windows = std::make_shared<X11WindowListSource>();
+  environment.windows = std::make_shared<CaptureWindowListSource>(capture);
   environment.panel = &panel;
   environment.services = &services;
   environment.recorder = &recorder;

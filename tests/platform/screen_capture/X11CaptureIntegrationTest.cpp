@@ -238,6 +238,61 @@ TEST_F(X11CaptureTest, ContentListsTheDisplayAndTheWindowsWithTheirApplications)
                           [&](const auto& x) { return x->windowID == w && !x->isOnScreen; }));
 }
 
+TEST_F(X11CaptureTest, DisplaysThePointerIconsAndWindowStatesAreRead) {
+  xcb_window_t w = windows.create(200, 150, 400, 300, 0x00ff00);
+  // Two icons, 16 and 96 pixels square, each filled with its edge.
+  std::vector<std::uint32_t> icons;
+  for (const std::uint32_t edge : {16u, 96u}) {
+    icons.insert(icons.end(), {edge, edge});
+    icons.insert(icons.end(), std::size_t{edge} * edge, 0xff000000u | edge);
+  }
+  windows.setCardinals(w, "_NET_WM_ICON", icons);
+  windows.setCardinals(w, "_NET_WM_WINDOW_OPACITY", {0x7fffffff});
+  windows.warpPointer(300, 200);
+
+  std::shared_ptr<CaptureWindow> target;
+  EXPECT_TRUE(test::waitUntil([&] {
+    target = windowWithId(w);
+    return target && target->decoratedFrame && target->decoratedFrame->width > 400 &&
+           target->opacity;
+  })) << "the window never showed framed with its opacity";
+  ASSERT_TRUE(target && target->decoratedFrame && target->opacity);
+  // The manager's frame is its decorations, with no invisible margin.
+  EXPECT_EQ(*target->decoratedFrame, target->frame);
+  EXPECT_NEAR(*target->opacity, 0.5, 0.01);
+  EXPECT_FALSE(target->isMinimised);
+  EXPECT_FALSE(target->isKeptAbove);
+
+  struct Case {
+    int preferred;
+    int edge;
+  };
+  for (const auto [preferred, edge] : {Case{64, 16}, Case{96, 96}, Case{200, 96}, Case{8, 16}}) {
+    const auto icon = provider.windowIcon(w, preferred);
+    ASSERT_TRUE(icon) << "preferring " << preferred;
+    EXPECT_EQ(icon->width, edge) << "preferring " << preferred;
+    EXPECT_EQ(icon->argb.size(), std::size_t(edge) * edge) << "preferring " << preferred;
+    EXPECT_EQ(icon->argb.back(), 0xff000000u | edge) << "preferring " << preferred;
+  }
+  EXPECT_EQ(provider.windowIcon(windows.root(), 64), nullptr);
+
+  const auto displays = provider.displays();
+  ASSERT_FALSE(displays.empty());
+  EXPECT_EQ(displays.front()->frame, (Rect{0, 0, 1920, 1080}));
+  EXPECT_FALSE(displays.front()->name.empty());
+  EXPECT_TRUE(displays.front()->uuid);
+  EXPECT_EQ(displays.front()->frame.intersection(displays.front()->visibleFrame),
+            displays.front()->visibleFrame);
+  EXPECT_EQ(provider.pointerLocation(), (Point{300, 200}));
+
+  windows.minimize(w);
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto now = windowWithId(w);
+    return now && now->isMinimised;
+  })) << "the window never showed minimised";
+  EXPECT_TRUE(provider.shareableContent(false, false).windowManagerRuns);
+}
+
 TEST_F(X11CaptureTest, AStillScreenGivesIdleSamplesAndAMovingOneGivesFrames) {
   xcb_window_t w = windows.create(100, 100, 640, 360, 0x336699);
   StreamConfiguration config;

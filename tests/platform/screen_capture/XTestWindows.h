@@ -207,6 +207,14 @@ class XTestWindows {
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   }
 
+  // Sets a property of 32-bit cardinals (icons, opacity).
+  void setCardinals(xcb_window_t w, const std::string& property,
+                    const std::vector<std::uint32_t>& values) {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, w, atom(property), XCB_ATOM_CARDINAL,
+                        32, static_cast<std::uint32_t>(values.size()), values.data());
+    sync();
+  }
+
  private:
   xcb_atom_t atom(const std::string& name) {
     auto* r = xcb_intern_atom_reply(

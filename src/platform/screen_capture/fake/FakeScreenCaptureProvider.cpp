@@ -17,6 +17,16 @@ void FakeScreenCaptureProvider::setScreenFrames(std::vector<Rect> frames) {
   screenFrames_ = std::move(frames);
 }
 
+void FakeScreenCaptureProvider::setPointerLocation(std::optional<Point> location) {
+  std::lock_guard lock(mutex_);
+  pointer_ = location;
+}
+
+void FakeScreenCaptureProvider::setWindowIcon(std::uint32_t windowID, WindowIcon icon) {
+  std::lock_guard lock(mutex_);
+  icons_[windowID] = std::make_shared<const WindowIcon>(std::move(icon));
+}
+
 int FakeScreenCaptureProvider::contentRequests() const {
   std::lock_guard lock(mutex_);
   return contentRequests_;
@@ -44,6 +54,23 @@ ShareableContent FakeScreenCaptureProvider::shareableContent(bool excludingDeskt
 std::vector<Rect> FakeScreenCaptureProvider::screenFrames() {
   std::lock_guard lock(mutex_);
   return screenFrames_;
+}
+
+std::vector<std::shared_ptr<CaptureDisplay>> FakeScreenCaptureProvider::displays() {
+  std::lock_guard lock(mutex_);
+  return content_.displays;
+}
+
+std::optional<Point> FakeScreenCaptureProvider::pointerLocation() {
+  std::lock_guard lock(mutex_);
+  return pointer_;
+}
+
+std::shared_ptr<const WindowIcon> FakeScreenCaptureProvider::windowIcon(std::uint32_t windowID,
+                                                                        int) {
+  std::lock_guard lock(mutex_);
+  const auto it = icons_.find(windowID);
+  return it == icons_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<CaptureStream> FakeScreenCaptureProvider::makeStream(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +28,10 @@ class FakeScreenCaptureProvider final : public ScreenCaptureProvider {
   // Content requests throw this error until cleared with nothing.
   void failContentRequests(std::optional<MediaError> error);
   void setScreenFrames(std::vector<Rect> frames);
+  // `displays` answers the content's displays; the pointer is nowhere and
+  // windows carry no icon until set.
+  void setPointerLocation(std::optional<Point> location);
+  void setWindowIcon(std::uint32_t windowID, WindowIcon icon);
 
   int contentRequests() const;
   // The arguments of the last content request.
@@ -35,6 +41,10 @@ class FakeScreenCaptureProvider final : public ScreenCaptureProvider {
   ShareableContent shareableContent(bool excludingDesktopWindows,
                                     bool onScreenWindowsOnly) override;
   std::vector<Rect> screenFrames() override;
+  std::vector<std::shared_ptr<CaptureDisplay>> displays() override;
+  std::optional<Point> pointerLocation() override;
+  // The icon set for the window, whatever the edge asked for.
+  std::shared_ptr<const WindowIcon> windowIcon(std::uint32_t windowID, int preferredEdge) override;
   std::shared_ptr<CaptureStream> makeStream(ContentFilter filter, StreamConfiguration configuration,
                                             std::weak_ptr<CaptureStreamDelegate> delegate) override;
 
@@ -43,6 +53,8 @@ class FakeScreenCaptureProvider final : public ScreenCaptureProvider {
   ShareableContent content_;
   std::optional<MediaError> contentError_;
   std::vector<Rect> screenFrames_;
+  std::optional<Point> pointer_;
+  std::map<std::uint32_t, std::shared_ptr<const WindowIcon>> icons_;
   int contentRequests_ = 0;
   std::optional<std::pair<bool, bool>> lastRequest_;
   std::vector<std::shared_ptr<FakeCaptureStream>> streams_;

@@ -3,8 +3,11 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
+
+#include "platform/x11/XcbProperties.h"
 
 namespace quendix::x11 {
 namespace {
@@ -43,10 +46,12 @@ CaptureWindow::Role roleOf(XcbConnection& x, xcb_window_t client, bool overrideR
                               "_NET_WM_WINDOW_TYPE_DND"}) {
       if (t == x.atom(popup)) return CaptureWindow::Role::popup;
     }
-    if (t == x.atom("_NET_WM_WINDOW_TYPE_NORMAL") || t == x.atom("_NET_WM_WINDOW_TYPE_DIALOG") ||
-        t == x.atom("_NET_WM_WINDOW_TYPE_UTILITY") || t == x.atom("_NET_WM_WINDOW_TYPE_TOOLBAR") ||
-        t == x.atom("_NET_WM_WINDOW_TYPE_SPLASH")) {
+    if (t == x.atom("_NET_WM_WINDOW_TYPE_NORMAL") || t == x.atom("_NET_WM_WINDOW_TYPE_DIALOG")) {
       return CaptureWindow::Role::normal;
+    }
+    if (t == x.atom("_NET_WM_WINDOW_TYPE_UTILITY") || t == x.atom("_NET_WM_WINDOW_TYPE_TOOLBAR") ||
+        t == x.atom("_NET_WM_WINDOW_TYPE_SPLASH")) {
+      return CaptureWindow::Role::accessory;
     }
   }
   return overrideRedirect ? CaptureWindow::Role::popup : CaptureWindow::Role::normal;
@@ -57,6 +62,75 @@ std::optional<std::string> titleOf(XcbConnection& x, xcb_window_t client) {
   if (!t) t = x.textProperty(client, XCB_ATOM_WM_NAME);
   if (t && t->empty()) return std::nullopt;
   return t;
+}
+
+std::uint64_t fnv1a(const std::string& bytes, std::uint64_t seed) {
+  std::uint64_t hash = seed;
+  for (const unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 0x100000001B3ull;
+  }
+  return hash;
+}
+
+std::string atomName(xcb_connection_t* c, xcb_atom_t atom) {
+  Reply<xcb_get_atom_name_reply_t> r(
+      xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+  if (!r) return {};
+  return std::string(xcb_get_atom_name_name(r.get()),
+                     static_cast<std::size_t>(xcb_get_atom_name_name_length(r.get())));
+}
+
+std::string outputName(const xcb_randr_get_output_info_reply_t& info) {
+  return std::string(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(
+                         const_cast<xcb_randr_get_output_info_reply_t*>(&info))),
+                     static_cast<std::size_t>(xcb_randr_get_output_info_name_length(&info)));
+}
+
+std::string outputName(xcb_connection_t* c, xcb_randr_output_t output) {
+  Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+      c, xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME), nullptr));
+  return info ? outputName(*info) : std::string();
+}
+
+std::optional<std::string> outputEDID(xcb_connection_t* c, xcb_randr_output_t output,
+                                      xcb_atom_t edid) {
+  if (edid == XCB_ATOM_NONE) return std::nullopt;
+  Reply<xcb_randr_get_output_property_reply_t> r(xcb_randr_get_output_property_reply(
+      c, xcb_randr_get_output_property(c, output, edid, XCB_ATOM_ANY, 0, 256, 0, 0), nullptr));
+  if (!r || r->format != 8) return std::nullopt;
+  const int length = xcb_randr_get_output_property_data_length(r.get());
+  if (length <= 0) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(r.get())),
+                     static_cast<std::size_t>(length));
+}
+
+// A display's identity from its output: the EDID's, which stays with the
+// monitor across ports, else the name.
+std::optional<std::string> uuidOf(XcbConnection& x, std::optional<xcb_randr_output_t> output,
+                                  const std::string& name) {
+  if (output) {
+    if (const auto edid = outputEDID(x.get(), *output, x.atom("EDID")))
+      return X11Desktop::uuidFromEDID(*edid);
+  }
+  if (!name.empty()) return name;
+  return std::nullopt;
+}
+
+// The window and its manager's decorations, from where the window sits on
+// the root and the extents the manager announces.
+std::optional<Rect> decoratedFrameOf(XcbConnection& x, xcb_window_t client) {
+  xcb_connection_t* c = x.get();
+  const auto gc = xcb_get_geometry(c, client);
+  const auto tc = xcb_translate_coordinates(c, client, x.root(), 0, 0);
+  Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, gc, nullptr));
+  Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, tc, nullptr));
+  if (!g || !t) return std::nullopt;
+  const auto e = cardinals(c, client, x.atom("_NET_FRAME_EXTENTS"));
+  const double left = e.size() >= 4 ? e[0] : 0, right = e.size() >= 4 ? e[1] : 0;
+  const double top = e.size() >= 4 ? e[2] : 0, bottom = e.size() >= 4 ? e[3] : 0;
+  return Rect{double(t->dst_x) - left, double(t->dst_y) - top, double(g->width) + left + right,
+              double(g->height) + top + bottom};
 }
 
 std::string commOf(pid_t pid) {
@@ -82,11 +156,16 @@ std::vector<std::shared_ptr<CaptureDisplay>> X11Desktop::displays(XcbConnection&
         const xcb_randr_monitor_info_t* m = it.data;
         auto d = std::make_shared<CaptureDisplay>();
         int outputs = xcb_randr_monitor_info_outputs_length(m);
-        d->displayID = outputs > 0 ? xcb_randr_monitor_info_outputs(m)[0] : m->name;
+        std::optional<xcb_randr_output_t> output;
+        if (outputs > 0) output = xcb_randr_monitor_info_outputs(m)[0];
+        d->displayID = output ? *output : m->name;
         d->frame = Rect{double(m->x), double(m->y), double(m->width), double(m->height)};
         d->pixelWidth = m->width;
         d->pixelHeight = m->height;
         d->isPrimary = m->primary != 0;
+        if (output) d->name = outputName(c, *output);
+        if (d->name.empty()) d->name = atomName(c, m->name);
+        d->uuid = uuidOf(x, output, d->name);
         out.push_back(std::move(d));
       }
     }
@@ -115,6 +194,8 @@ std::vector<std::shared_ptr<CaptureDisplay>> X11Desktop::displays(XcbConnection&
         d->pixelWidth = crtc->width;
         d->pixelHeight = crtc->height;
         d->isPrimary = primary && primary->output == outputs[i];
+        d->name = outputName(*info);
+        d->uuid = uuidOf(x, outputs[i], d->name);
         out.push_back(std::move(d));
       }
     }
@@ -127,13 +208,34 @@ std::vector<std::shared_ptr<CaptureDisplay>> X11Desktop::displays(XcbConnection&
     d->pixelWidth = x.screen()->width_in_pixels;
     d->pixelHeight = x.screen()->height_in_pixels;
     d->isPrimary = true;
+    d->name = "Display";
+    d->uuid = d->name;
     out.push_back(std::move(d));
   }
   if (std::none_of(out.begin(), out.end(), [](const auto& d) { return d->isPrimary; })) {
     out.front()->isPrimary = true;
   }
   std::stable_partition(out.begin(), out.end(), [](const auto& d) { return d->isPrimary; });
+  // The desktop's panels stand outside its work area.
+  const auto area = cardinals(c, x.root(), x.atom("_NET_WORKAREA"), 4, XCB_ATOM_CARDINAL);
+  for (auto& d : out) {
+    d->visibleFrame = d->frame;
+    if (area.size() < 4) continue;
+    const Rect work{double(area[0]), double(area[1]), double(area[2]), double(area[3])};
+    if (const auto inside = d->frame.intersection(work)) d->visibleFrame = *inside;
+  }
   return out;
+}
+
+std::string X11Desktop::uuidFromEDID(const std::string& edid) {
+  const std::uint64_t high = fnv1a(edid, 0xCBF29CE484222325ull);
+  const std::uint64_t low = fnv1a(edid, 0x84222325CBF29CE4ull);
+  char text[40];
+  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(high >> 32),
+                static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
+                static_cast<unsigned>(low >> 48),
+                static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+  return text;
 }
 
 std::vector<TopLevel> X11Desktop::topLevels(XcbConnection& x) {
@@ -168,7 +270,11 @@ std::vector<TopLevel> X11Desktop::topLevels(XcbConnection& x) {
 }
 
 bool X11Desktop::isManaged(XcbConnection& x) {
-  return x.property(x.root(), x.atom("_NET_SUPPORTING_WM_CHECK")).has_value();
+  const auto check = x.cardinals(x.root(), x.atom("_NET_SUPPORTING_WM_CHECK"));
+  if (check.empty()) return false;
+  // A manager that died leaves its property behind; the child must point to itself.
+  const auto self = x.cardinals(check.front(), x.atom("_NET_SUPPORTING_WM_CHECK"));
+  return !self.empty() && self.front() == check.front();
 }
 
 std::shared_ptr<CaptureWindow> X11Desktop::describe(
@@ -189,7 +295,24 @@ std::shared_ptr<CaptureWindow> X11Desktop::describe(
   w->isOnScreen = t.viewable;
   w->title = titleOf(x, client);
   w->role = roleOf(x, client, t.overrideRedirect);
-  auto pid = x.cardinals(client, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+  w->decoratedFrame = decoratedFrameOf(x, client);
+  const auto states = x.cardinals(client, x.atom("_NET_WM_STATE"));
+  const auto hasState = [&](const char* state) {
+    return std::find(states.begin(), states.end(), x.atom(state)) != states.end();
+  };
+  w->isMinimised = hasState("_NET_WM_STATE_HIDDEN");
+  w->isKeptAbove = hasState("_NET_WM_STATE_ABOVE");
+  if (const auto opacity = x.cardinals(client, x.atom("_NET_WM_WINDOW_OPACITY"));
+      !opacity.empty()) {
+    w->opacity = static_cast<double>(opacity.front()) / 0xFFFFFFFFu;
+  }
+  const auto pidProperty = x.cardinals(client, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+  std::optional<pid_t> pid;
+  if (!pidProperty.empty() && pidProperty.front() > 0) {
+    pid = static_cast<pid_t>(pidProperty.front());
+  } else {
+    pid = localClientPid(x.get(), client);
+  }
   auto wmClass = x.property(client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
   std::string instance, klass;
   if (wmClass) {
@@ -198,8 +321,8 @@ std::shared_ptr<CaptureWindow> X11Desktop::describe(
     instance = raw.substr(0, nul);
     if (nul != std::string::npos) klass = raw.substr(nul + 1, raw.find('\0', nul + 1) - nul - 1);
   }
-  if (!pid.empty() || !klass.empty()) {
-    pid_t p = pid.empty() ? 0 : static_cast<pid_t>(pid[0]);
+  if (pid || !klass.empty()) {
+    const pid_t p = pid.value_or(0);
     auto& app = apps[std::to_string(p) + "/" + klass];
     if (!app) {
       app = std::make_shared<CaptureApplication>();
@@ -229,7 +352,8 @@ ShareableContent X11Desktop::content(XcbConnection& x, bool excludingDesktopWind
                                      bool onScreenWindowsOnly) {
   ShareableContent content;
   content.displays = displays(x);
-  bool managed = isManaged(x);
+  const bool managed = isManaged(x);
+  content.windowManagerRuns = managed;
   std::map<std::string, std::shared_ptr<CaptureApplication>> apps;
   auto levels = topLevels(x);
   // Front to back.

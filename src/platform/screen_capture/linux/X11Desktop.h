@@ -29,13 +29,17 @@ struct TopLevel {
 class X11Desktop {
  public:
   // The monitors (RandR 1.5), else the connected outputs with a mode, else
-  // the whole screen as display 1. The primary display comes first.
+  // the whole screen as display 1 named "Display". The primary display
+  // comes first.
   static std::vector<std::shared_ptr<CaptureDisplay>> displays(XcbConnection& x);
   // The root's children, bottom to top.
   static std::vector<TopLevel> topLevels(XcbConnection& x);
   static ShareableContent content(XcbConnection& x, bool excludingDesktopWindows,
                                   bool onScreenWindowsOnly);
-  // Whether a window manager runs (it announces itself on the root).
+  // A display's UUID text (8-4-4-4-12 upper-case hex) from its EDID bytes.
+  static std::string uuidFromEDID(const std::string& edid);
+  // Whether a window manager runs (it announces itself on the root, with a
+  // check window that names itself).
   static bool isManaged(XcbConnection& x);
   // The application window of a top-level and its properties; nothing for
   // a window manager's own windows. The owning application is looked up in

@@ -15,8 +15,9 @@ class XcbConnection;
 }
 
 // Screen capture on an X11 server (see X11CaptureStream for how a stream
-// captures). Content queries share one connection, made on first use and
-// made again after it broke; every stream opens its own.
+// captures). Content, display, pointer and icon queries share one
+// connection, made on first use and made again after it broke; every stream
+// opens its own.
 //
 // Needs the MIT-SHM, DAMAGE, XFIXES and RANDR extensions, and Composite for
 // window captures and for leaving windows out; every Xorg and Xvfb server
@@ -32,6 +33,9 @@ class X11ScreenCaptureProvider final : public ScreenCaptureProvider {
   ShareableContent shareableContent(bool excludingDesktopWindows,
                                     bool onScreenWindowsOnly) override;
   std::vector<Rect> screenFrames() override;
+  std::vector<std::shared_ptr<CaptureDisplay>> displays() override;
+  std::optional<Point> pointerLocation() override;
+  std::shared_ptr<const WindowIcon> windowIcon(std::uint32_t windowID, int preferredEdge) override;
   std::shared_ptr<CaptureStream> makeStream(ContentFilter filter, StreamConfiguration configuration,
                                             std::weak_ptr<CaptureStreamDelegate> delegate) override;
 

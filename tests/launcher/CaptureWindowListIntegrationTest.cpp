@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "launcher/linux/X11WindowListSource.h"
+#include "launcher/CaptureWindowListSource.h"
+#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 #include "support/WaitUntil.h"
 
 extern char** environ;
@@ -45,7 +47,7 @@ class MessageWindow {
   pid_t pid_ = 0;
 };
 
-class X11WindowListTest : public ::testing::Test {
+class CaptureWindowListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
@@ -92,12 +94,12 @@ class X11WindowListTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  X11WindowListSource source;
+  CaptureWindowListSource source{std::make_shared<X11ScreenCaptureProvider>()};
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;
 };
 
-TEST_F(X11WindowListTest, OffScreenWindowsAreListedWithWhereTheyAre) {
+TEST_F(CaptureWindowListTest, OffScreenWindowsAreListedWithWhereTheyAre) {
   const std::string tag = std::to_string(::getpid());
   MessageWindow iconified("Iconified " + tag);
   MessageWindow elsewhere("Elsewhere " + tag);

@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
-#include "launcher/linux/X11ScreenSource.h"
+#include "launcher/CaptureScreenSource.h"
+#include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
 
 namespace quendix::launcher {
 namespace {
 
-TEST(X11ScreenSource, ListsTheDisplayWithAStableIdentity) {
+TEST(CaptureScreenSource, ListsTheDisplayWithAStableIdentity) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  X11ScreenSource source;
+  CaptureScreenSource source(std::make_shared<X11ScreenCaptureProvider>());
   const auto screens = source.screens();
   ASSERT_FALSE(screens.empty());
   const auto& first = screens.front();
@@ -21,15 +23,6 @@ TEST(X11ScreenSource, ListsTheDisplayWithAStableIdentity) {
   EXPECT_EQ(screenForDisplayUUID(source, *first.displayUUID)->displayID, first.displayID);
   const Point mouse = source.mouseLocation();
   EXPECT_EQ(screenUnderMouse(source)->displayID, first.displayID) << mouse.x << "," << mouse.y;
-}
-
-TEST(X11ScreenSource, EDIDsGiveDistinctStableUUIDs) {
-  const std::string a(128, '\x01');
-  std::string b = a;
-  b[12] = '\x02';
-  EXPECT_EQ(X11ScreenSource::uuidFromEDID(a), X11ScreenSource::uuidFromEDID(a));
-  EXPECT_NE(X11ScreenSource::uuidFromEDID(a), X11ScreenSource::uuidFromEDID(b));
-  EXPECT_EQ(X11ScreenSource::uuidFromEDID(a).size(), 36u);
 }
 
 }  // namespace
