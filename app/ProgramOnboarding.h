@@ -68,6 +68,8 @@ class ProgramOnboarding {
     // Where the upload cards reach the program's windows: filled with this
     // object's and emptied as it goes.
     UploadCardShell cards;
+    // The desktop's opener: the browser's sign-in.
+    Required<std::shared_ptr<UrlOpener>> urls;
   };
 
   explicit ProgramOnboarding(Program program);
