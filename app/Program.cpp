@@ -27,6 +27,7 @@
 #include "logging/PortCheck.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/appearance/AppearanceSource.h"
+#include "platform/http/PathConnectivityMonitor.h"
 #include "platform/system_info/UrlOpener.h"
 #include "recording_hud/NotesWindowManager.h"
 #include "recording_preferences/RecordingPreferences.h"
@@ -123,6 +124,7 @@ class Program::ShellServices final : public AppShellServices,
 
 Program::Program(QApplication& application, Platform platform)
     : application_(application), platform_(std::move(platform)) {
+  installMachine();
   buildFoundation();
   buildRecordingSurfaces();
   buildUpdates();
@@ -165,6 +167,7 @@ void Program::buildFoundation() {
     APIEnvironment::Settings settings;
     settings.account = AuthAccountServices::make();
     settings.shell = shellServices_;
+    settings.connectivity = std::make_shared<PathConnectivityMonitor>(platform_.networkPaths());
     // Both may be null for a tool; the program needs both.
     note("APIEnvironment::Settings", PortCheck()
                                          .require(settings.account, "account")
@@ -176,12 +179,13 @@ void Program::buildFoundation() {
   // cards reach the program's windows once those are made.
   RecordingAPIService::installShared(std::make_shared<RecordingAPIService>(
       APIEnvironment::shared(), recordingServiceNeighbours()));
-  UploadCardController::installShared(UploadCardController::make(
-      std::make_shared<const UploadJobEnvironment>(uploadJobEnvironment(cardShell_))));
+  UploadCardController::installShared(
+      UploadCardController::make(std::make_shared<const UploadJobEnvironment>(
+          uploadJobEnvironment(cardShell_, platform_.urls.get(), platform_.durations.get()))));
   announcer_.emplace([](const std::string& text) { Logger::info("Announcement: " + text); });
   presenter_.emplace();
   alert_.emplace(*presenter_);
-  confirm_.emplace(*presenter_, *announcer_, UrlOpener::system(),
+  confirm_.emplace(*presenter_, *announcer_, platform_.urls.get(),
                    ShellConfirm::Actions{.switchAccount = commands_.switchAccount,
                                          .signOut = [] { AuthService::shared().signOut(); }});
   // Before anything makes a window: the shared contrast, panel support and
@@ -307,7 +311,8 @@ void Program::buildSettings() {
       [this](const std::filesystem::path& file, std::function<void(bool)> done) {
         showFile(file, [done](const std::filesystem::path&) { done(false); });
       },
-      cardShell_, platform_.appearance.get(), platform_.displayOptions.get()});
+      cardShell_, platform_.appearance.get(), platform_.displayOptions.get(),
+      platform_.urls.get()});
   note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
 
   settingsServices_.emplace(settingsServices());

@@ -55,8 +55,17 @@ class QApplication;
 namespace quendix {
 class CameraAccess;
 class CameraSystem;
+class CredentialStore;
 class HotKeyCenter;
 class InputSystem;
+class InstanceRegistry;
+class LocalFileSystem;
+class MediaFileDuration;
+class NetworkPathMonitor;
+class PowerAssertions;
+class ProcessExecutableLookup;
+class SystemInfo;
+class UrlOpener;
 class WindowServer;
 class ScreenCaptureProvider;
 class SharedCameraCaptureSession;
@@ -104,6 +113,26 @@ class Program {
     // motion) that every window, panel and toast follows.
     Required<std::shared_ptr<AppearanceSource>> appearance;
     Required<std::shared_ptr<DisplayOptions>> displayOptions;
+    // The desktop's opener of pages and folders.
+    Required<std::shared_ptr<UrlOpener>> urls;
+    // The user's and the machine's names, for the sign-in.
+    Required<std::shared_ptr<SystemInfo>> systemInfo;
+    // Where the account's credentials are kept.
+    Required<std::shared_ptr<CredentialStore>> credentials;
+    // A new watcher of the machine's network path for each reader (a
+    // watcher starts once): the online flag and the HTTP sessions.
+    Required<std::function<std::unique_ptr<NetworkPathMonitor>()>> networkPaths;
+    // The length of a recorded video: the completion's checks, the cards.
+    Required<std::shared_ptr<MediaFileDuration>> durations;
+    // The sleep guards of the recordings and the uploads.
+    Required<std::shared_ptr<PowerAssertions>> power;
+    // Which program another process runs: the launch sweep leaves the
+    // folders of another running copy alone.
+    Required<std::shared_ptr<const ProcessExecutableLookup>> processes;
+    // The kept recordings' copies, and the other running copies that may
+    // be writing them.
+    Required<std::shared_ptr<LocalFileSystem>> files;
+    Required<std::shared_ptr<InstanceRegistry>> instances;
   };
 
   Program(QApplication& application, Platform platform);
@@ -166,6 +195,9 @@ class Program {
   };
 
   // The phases, in order.
+  // The engine's shared instances over the platform, before any phase
+  // reaches them.
+  void installMachine();
   void buildFoundation();
   void buildRecordingSurfaces();
   void buildUpdates();
@@ -266,7 +298,7 @@ class Program {
   std::optional<SetupPermissionsModel> setupPermissions_;
   settings::QtShortcutKeyTap keyTap_;
   std::optional<settings::ShortcutRecorderMonitor> shortcutRecorder_;
-  settings::DesktopFileReveal reveal_;
+  settings::DesktopFileReveal reveal_{platform_.urls.get()};
   std::optional<ProgramOnboarding> onboarding_;
   std::optional<settings::SettingsServices> settingsServices_;
   std::optional<settings::SettingsWindowController> settingsWindow_;

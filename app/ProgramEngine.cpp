@@ -78,15 +78,17 @@ PendingUploadCoordinator::Environment pendingUploadEnvironment() {
   return environment;
 }
 
-UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell) {
+UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr<UrlOpener> urls,
+                                          std::shared_ptr<MediaFileDuration> durations) {
   using Path = UploadJobEnvironment::Path;
   using OptionalPath = UploadJobEnvironment::OptionalPath;
   // The program's windows while they are there.
   auto windows = [shell]() -> const UploadJobEnvironment::ProgramShell* {
     return *shell ? &**shell : nullptr;
   };
-  const auto completion = std::make_shared<RecordingCompletion>(
-      RecordingCompletion::Environment::over(RecordingAPIService::sharedHandle()));
+  const auto completion =
+      std::make_shared<RecordingCompletion>(RecordingCompletion::Environment::over(
+          RecordingAPIService::sharedHandle(), durations, TempFileManager::shared()));
   UploadJobEnvironment env;
   env.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
   env.currentUserId = [] { return AuthService::shared().userId(); };
@@ -169,8 +171,8 @@ UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell) {
   env.announce = [windows](const std::string& text, bool highPriority) {
     if (const auto* w = windows(); w && w->announce) w->announce(text, highPriority);
   };
-  env.openURL = [](const std::string& url, std::function<void(bool)> done) {
-    UrlOpener::system()->open(url, std::move(done));
+  env.openURL = [urls](const std::string& url, std::function<void(bool)> done) {
+    urls->open(url, std::move(done));
   };
   env.copyToPasteboard = [windows](const std::string& text) {
     if (const auto* w = windows(); w && w->copyToPasteboard) w->copyToPasteboard(text);
@@ -205,9 +207,9 @@ UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell) {
   env.showSignInWindow = [windows] {
     if (const auto* w = windows(); w && w->showSignInWindow) w->showSignInWindow();
   };
-  env.videoDurationSeconds = [](const Path& video) {
+  env.videoDurationSeconds = [durations](const Path& video) {
     try {
-      return MediaFileDuration::system()->durationSeconds(video);
+      return durations->durationSeconds(video);
     } catch (...) {
       return 0.0;
     }

@@ -12,6 +12,11 @@
 #include "upload/jobs/UploadJobEnvironment.h"
 #include "upload/pending/PendingUploadCoordinator.h"
 
+namespace quendix {
+class MediaFileDuration;
+class UrlOpener;
+}  // namespace quendix
+
 namespace quendix::app {
 
 // What each engine service reaches of the program: the one place that
@@ -33,9 +38,10 @@ PendingUploadCoordinator::Environment pendingUploadEnvironment();
 using UploadCardShell = std::shared_ptr<std::optional<UploadJobEnvironment::ProgramShell>>;
 
 // The account, the stores, the service, one completion over it and the
-// desktop, and `shell` for the program's windows. Made after the recording
-// service is installed.
-UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell);
+// desktop (its opener `urls`, the videos' `durations`), and `shell` for the
+// program's windows. Made after the recording service is installed.
+UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr<UrlOpener> urls,
+                                          std::shared_ptr<MediaFileDuration> durations);
 
 // The program's log and recording service.
 RecordingFailureReport::Neighbours failureReportNeighbours();

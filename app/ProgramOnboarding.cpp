@@ -153,8 +153,8 @@ ProgramOnboarding::ProgramOnboarding(Program program)
 ProgramOnboarding::~ProgramOnboarding() {
   // The flow and the cards outlive this object: nothing of it stays in them.
   SignInFlow::Shell bare;
-  bare.openURL = [](const std::string& url, UrlOpener::Done done) {
-    UrlOpener::system()->open(url, std::move(done));
+  bare.openURL = [urls = program_.urls.get()](const std::string& url, UrlOpener::Done done) {
+    urls->open(url, std::move(done));
   };
   SignInFlow::shared().setShell(std::move(bare));
   program_.cards->reset();
@@ -178,8 +178,8 @@ void ProgramOnboarding::fillSurfaces(AppShell::Surfaces& surfaces) {
 void ProgramOnboarding::attachShell(AppShell& shell) {
   shell_ = &shell;
   SignInFlow::Shell hooks;
-  hooks.openURL = [](const std::string& url, UrlOpener::Done done) {
-    UrlOpener::system()->open(url, std::move(done));
+  hooks.openURL = [urls = program_.urls.get()](const std::string& url, UrlOpener::Done done) {
+    urls->open(url, std::move(done));
   };
   hooks.announce = [this](const std::string& text) {
     program_.announcer.announce(text, design::Announcer::Priority::medium);

@@ -74,6 +74,8 @@ class ProgramOnboarding {
     // follow.
     Required<std::shared_ptr<AppearanceSource>> appearance;
     Required<std::shared_ptr<DisplayOptions>> displayOptions;
+    // The desktop's opener: the browser's sign-in.
+    Required<std::shared_ptr<UrlOpener>> urls;
   };
 
   explicit ProgramOnboarding(Program program);

@@ -12,14 +12,25 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/HeapPolicy.h"
 #include "foundation/UserDefaults.h"
+#include "logging/Logger.h"
 #include "platform/appearance/linux/DesktopAppearance.h"
 #include "platform/audio/linux/PulseAudioServer.h"
 #include "platform/camera/linux/V4l2CameraSystem.h"
 #include "platform/camera_access/linux/V4l2CameraAccess.h"
+#include "platform/credentials/linux/SecretServiceCredentialStore.h"
+#include "platform/files/linux/AvFormatMediaFileDuration.h"
+#include "platform/files/linux/LinuxLocalFileSystem.h"
+#include "platform/files/linux/LockFileInstanceRegistry.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
+#include "platform/http/AddressPolicy.h"
 #include "platform/input/linux/XInputSystem.h"
+#include "platform/network_status/linux/NetlinkPathMonitor.h"
+#include "platform/power/linux/LogindPowerAssertions.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/system_info/linux/PosixSystemInfo.h"
+#include "platform/system_info/linux/XdgUrlOpener.h"
 #include "platform/windows/linux/EwmhWindowServer.h"
+#include "recording_files/ProcessExecutableLookup.h"
 #include "shell/widgets/SingleInstance.h"
 
 namespace quendix::app {
@@ -56,16 +67,34 @@ int run(int argc, char** argv) {
   // Without a sound server the program still runs: the launcher lists no
   // microphone and recordings go without sound.
   const auto sound = PulseAudioServer::connect("Quendix Recorder");
-  Program program(application, {.defaults = UserDefaults::standard(),
-                                .hotKeys = hotKeys,
-                                .capture = std::make_shared<X11ScreenCaptureProvider>(),
-                                .sound = sound.value,
-                                .input = std::make_shared<XInputSystem>(),
-                                .windows = std::make_shared<EwmhWindowServer>(),
-                                .cameraAccess = std::make_shared<V4l2CameraAccess>(),
-                                .cameras = std::make_shared<V4l2CameraSystem>(),
-                                .appearance = makeDesktopAppearance(),
-                                .displayOptions = makeDesktopDisplayOptions()});
+  // Trouble watching the network goes to the log as warnings.
+  const auto networkPath = [] {
+    NetlinkPathMonitor::Options options;
+    options.log = [](std::string_view message) { Logger::warning(message); };
+    return std::make_unique<NetlinkPathMonitor>(std::move(options));
+  };
+  Program program(
+      application,
+      {.defaults = UserDefaults::standard(),
+       .hotKeys = hotKeys,
+       .capture = std::make_shared<X11ScreenCaptureProvider>(),
+       .sound = sound.value,
+       .input = std::make_shared<XInputSystem>(),
+       .windows = std::make_shared<EwmhWindowServer>(),
+       .cameraAccess = std::make_shared<V4l2CameraAccess>(),
+       .cameras = std::make_shared<V4l2CameraSystem>(),
+       .appearance = makeDesktopAppearance(),
+       .displayOptions = makeDesktopDisplayOptions(),
+       .urls = std::make_shared<XdgUrlOpener>(AddressPolicy::ofThisBuild().allowsLoopbackHttp),
+       .systemInfo = std::make_shared<PosixSystemInfo>(),
+       .credentials = std::make_shared<SecretServiceCredentialStore>(
+           SecretServiceCredentialStore::settingsOf(UserDefaults::standard())),
+       .networkPaths = networkPath,
+       .durations = std::make_shared<AvFormatMediaFileDuration>(),
+       .power = std::make_shared<LogindPowerAssertions>(),
+       .processes = std::make_shared<ProcExecutableLookup>(),
+       .files = std::make_shared<LinuxLocalFileSystem>(),
+       .instances = LockFileInstanceRegistry::ofThisProcess()});
   return program.run(instance, urls);
 }
 

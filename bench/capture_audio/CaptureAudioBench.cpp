@@ -60,7 +60,8 @@ void BM_CallbackWritePath(benchmark::State& state) {
   std::filesystem::create_directories(folder);
   auto defaults = UserDefaults::inMemory();
   defaults->set(std::string(RecordingState::kRecordingIdKey), DefaultsValue(std::string("bench")));
-  TempFileManager tempFiles(folder, nullptr, ProcessExecutableLookup::system());
+  const ProcExecutableLookup processes;
+  TempFileManager tempFiles(folder, nullptr, processes);
   FfmpegAacFileWriterFactory writers;
 
   std::vector<std::int16_t> slice(kFrames * kChannels);

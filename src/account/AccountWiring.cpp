@@ -1,7 +1,12 @@
 // The program's single instances of the account engine and how they find
-// each other. Each is made on first use; references between them are
-// resolved at the moment of use, so the order of first use does not matter.
+// each other. Each is made on first use, over the machine the program
+// installed; references between them are resolved at the moment of use, so
+// the order of first use does not matter.
 
+#include <optional>
+#include <stdexcept>
+
+#include "account/AccountMachine.h"
 #include "account/AuthAPIService.h"
 #include "account/AuthAccountServices.h"
 #include "account/AuthService.h"
@@ -12,12 +17,39 @@
 #include "account/WorkspaceAPIService.h"
 #include "account/WorkspaceTargetStore.h"
 #include "api/AppLanguage.h"
+#include "foundation/LockedValue.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
+#include "platform/credentials/CredentialStore.h"
 #include "platform/system_info/SystemInfo.h"
 #include "platform/system_info/UrlOpener.h"
 
 namespace quendix {
+
+namespace {
+
+LockedValue<std::optional<AccountMachine>>& installedMachine() {
+  static NeverDestroyed<LockedValue<std::optional<AccountMachine>>> machine;
+  return *machine;
+}
+
+}  // namespace
+
+void AccountMachine::install(AccountMachine machine) {
+  installedMachine().set(std::move(machine));
+}
+
+AccountMachine AccountMachine::installed() {
+  auto machine = installedMachine().get();
+  if (!machine)
+    throw std::logic_error("the account's machine is used before the program installed it");
+  return *machine;
+}
+
+KeychainService& KeychainService::shared() {
+  static NeverDestroyed<KeychainService> instance(AccountMachine::installed().credentials.get());
+  return *instance;
+}
 
 AuthService& AuthService::shared() {
   static NeverDestroyed<AuthService> instance([] {
@@ -30,8 +62,9 @@ AuthService& AuthService::shared() {
     deps.markSessionEnded = [] {
       if (auto* shell = APIEnvironment::shared()->shell()) shell->markSessionEnded();
     };
-    deps.systemInfo = SystemInfo::system();
-    deps.urlOpener = UrlOpener::system();
+    const auto machine = AccountMachine::installed();
+    deps.systemInfo = machine.systemInfo.get();
+    deps.urlOpener = machine.urls.get();
     deps.webBase = APIEnvironment::shared()->webBase();
     deps.serverLocaleCode = [] { return AppLanguage::serverLocaleCode(); };
     return deps;
@@ -90,8 +123,9 @@ SignInFlow& SignInFlow::shared() {
       AuthService::shared(),
       [] {
         Shell shell;
-        shell.openURL = [](const std::string& url, UrlOpener::Done done) {
-          UrlOpener::system()->open(url, std::move(done));
+        shell.openURL = [urls = AccountMachine::installed().urls.get()](const std::string& url,
+                                                                        UrlOpener::Done done) {
+          urls->open(url, std::move(done));
         };
         return shell;
       }(),

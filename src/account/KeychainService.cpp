@@ -37,11 +37,6 @@ KeychainService::KeychainService(std::shared_ptr<CredentialStore> store, std::st
       serviceName_(serviceName.empty() ? std::string(kDefaultServiceName)
                                        : std::move(serviceName)) {}
 
-KeychainService& KeychainService::shared() {
-  static KeychainService instance(CredentialStore::system());
-  return instance;
-}
-
 void KeychainService::saveString(std::string_view value, const std::string& key) {
   if (!isValidUtf8(value)) throw KeychainError(Kind::invalidItemFormat);
   const CredentialStore::Bytes data(value.begin(), value.end());

@@ -58,7 +58,8 @@ class KeychainService {
   explicit KeychainService(std::shared_ptr<CredentialStore> store,
                            std::string serviceName = std::string(kDefaultServiceName));
 
-  // The program's instance, on `CredentialStore::system()`.
+  // The program's instance, on the credential store the program installed
+  // (`AccountMachine`).
   static KeychainService& shared();
 
   // Creates or replaces the item of `key`. Throws KeychainError:

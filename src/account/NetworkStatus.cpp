@@ -1,7 +1,9 @@
 #include "account/NetworkStatus.h"
 
+#include <stdexcept>
+
+#include "foundation/LockedValue.h"
 #include "foundation/NeverDestroyed.h"
-#include "logging/Logger.h"
 
 namespace quendix {
 
@@ -20,10 +22,24 @@ NetworkStatus::~NetworkStatus() {
   monitor_->cancel();
 }
 
+namespace {
+
+LockedValue<std::shared_ptr<NetworkStatus>>& installedStatus() {
+  static NeverDestroyed<LockedValue<std::shared_ptr<NetworkStatus>>> status;
+  return *status;
+}
+
+}  // namespace
+
+void NetworkStatus::installShared(std::shared_ptr<NetworkStatus> status) {
+  if (!status) throw std::invalid_argument("the network status installed is null");
+  installedStatus().set(std::move(status));
+}
+
 NetworkStatus& NetworkStatus::shared() {
-  static NeverDestroyed<NetworkStatus> instance(
-      NetworkPathMonitor::system([](std::string_view message) { Logger::warning(message); }));
-  return *instance;
+  const auto status = installedStatus().get();
+  if (!status) throw std::logic_error("the network status is used before the program installed it");
+  return *status;
 }
 
 }  // namespace quendix

@@ -28,9 +28,10 @@ class NetworkStatus {
   NetworkStatus(const NetworkStatus&) = delete;
   NetworkStatus& operator=(const NetworkStatus&) = delete;
 
-  // The program's instance, on `NetworkPathMonitor::system()` (whose
-  // trouble watching the network goes to the log as warnings); never
-  // released.
+  // The program's instance, which it installs once at start-up over the
+  // machine's path monitor; never released. A use before that is a wiring
+  // fault and throws std::logic_error.
+  static void installShared(std::shared_ptr<NetworkStatus> status);
   static NetworkStatus& shared();
 
   // The flag lives behind a shared handle so that a report already on its

@@ -124,6 +124,7 @@ HttpRequestAdapter APIEnvironment::languageAdapter() const {
 HttpSession& APIEnvironment::lazySession(std::once_flag& once, std::unique_ptr<HttpSession>& slot,
                                          HttpSessionConfiguration configuration,
                                          HttpRequestAdapter adapter) {
+  configuration.connectivity = settings_.connectivity;
   std::call_once(
       once, [&] { slot = settings_.makeSession(std::move(configuration), std::move(adapter)); });
   return *slot;

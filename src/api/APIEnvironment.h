@@ -40,6 +40,10 @@ class APIEnvironment {
     std::shared_ptr<AppShellServices> shell;
     // Makes the sessions; the system's HTTP backend by default.
     SessionFactory makeSession = &HttpSession::makeSystemSession;
+    // What the sessions judge reachability by; null watches nothing (every
+    // host counts as reachable). The program's is over the machine's
+    // network path.
+    std::shared_ptr<ConnectivityMonitor> connectivity;
     // The user's preferred localizations; the environment's by default.
     std::function<std::vector<std::string>()> preferredLocalizations;
     // Null: one built on `account` (its refresh and its stored token).

@@ -6,27 +6,19 @@
 #include <system_error>
 
 namespace quendix {
-namespace {
 
-class ProcExecutableLookup final : public ProcessExecutableLookup {
- public:
-  std::optional<std::filesystem::path> executableOf(std::int32_t pid) const override {
-    if (pid <= 0) return std::nullopt;
-    std::error_code error;
-    // A replaced binary reads "<path> (deleted)"; kept as it is, it still
-    // begins with the program's path.
-    auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    if (error || target.empty()) return std::nullopt;
-    return target;
-  }
-  std::int32_t currentProcessId() const override { return static_cast<std::int32_t>(::getpid()); }
-};
+std::optional<std::filesystem::path> ProcExecutableLookup::executableOf(std::int32_t pid) const {
+  if (pid <= 0) return std::nullopt;
+  std::error_code error;
+  // A replaced binary reads "<path> (deleted)"; kept as it is, it still
+  // begins with the program's path.
+  auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (error || target.empty()) return std::nullopt;
+  return target;
+}
 
-}  // namespace
-
-const ProcessExecutableLookup& ProcessExecutableLookup::system() {
-  static const ProcExecutableLookup instance;
-  return instance;
+std::int32_t ProcExecutableLookup::currentProcessId() const {
+  return static_cast<std::int32_t>(::getpid());
 }
 
 }  // namespace quendix

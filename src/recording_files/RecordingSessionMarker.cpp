@@ -5,7 +5,6 @@
 #include "foundation/Clock.h"
 #include "foundation/IdGuard.h"
 #include "foundation/Json.h"
-#include "recording_files/ProcessExecutableLookup.h"
 
 namespace quendix {
 namespace {
@@ -22,9 +21,8 @@ std::optional<RecordingSessionMarker::Date> parseMarkerDate(const std::string& t
 RecordingSessionMarker RecordingSessionMarker::make(std::string recordingId, std::string teamId,
                                                     std::optional<std::string> userId,
                                                     std::optional<ViewportDimensions> viewport) {
-  return {std::move(recordingId), std::move(teamId),
-          std::move(userId),      Clock::current().wallNow(),
-          std::move(viewport),    ProcessExecutableLookup::system().currentProcessId()};
+  return {std::move(recordingId),     std::move(teamId),   std::move(userId),
+          Clock::current().wallNow(), std::move(viewport), std::nullopt};
 }
 
 std::string RecordingSessionMarker::encode() const {

@@ -25,7 +25,8 @@ struct RecordingSessionMarker {
   std::optional<ViewportDimensions> viewport;
   std::optional<std::int32_t> processId;
 
-  // A marker made now by this process.
+  // A marker made now; it names no process until the temporary files
+  // write it as this process's.
   static RecordingSessionMarker make(std::string recordingId, std::string teamId,
                                      std::optional<std::string> userId,
                                      std::optional<ViewportDimensions> viewport);

@@ -1,6 +1,8 @@
 #include "recording_files/TempFileManager.h"
 
+#include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "foundation/IdGuard.h"
+#include "foundation/LockedValue.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/NotificationCenter.h"
 #include "logging/Logger.h"
@@ -26,19 +29,32 @@ bool hasFolderPrefix(const fs::path& path) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<TempFileManager*> installedManager{nullptr};
+
+}  // namespace
+
+void TempFileManager::installShared(std::shared_ptr<const ProcessExecutableLookup> processes) {
+  if (!processes) throw std::invalid_argument("the temporary files need a process lookup");
+  // Never released, and neither is the lookup it reads: work queued at
+  // exit may still reach them.
+  static NeverDestroyed<LockedValue<std::shared_ptr<const ProcessExecutableLookup>>> kept;
+  if (installedManager.load() != nullptr)
+    throw std::logic_error("the temporary files are installed twice");
+  kept->set(processes);
+  auto* manager = new TempFileManager(defaultTemporaryDirectory(), nullptr, *processes);
+  manager->willTerminate_ = NotificationCenter::defaultCenter().observe(
+      std::string(kWillTerminateNotification),
+      [manager](const Notification&) { manager->applicationWillTerminate(); });
+  installedManager.store(manager);
+}
+
 TempFileManager& TempFileManager::shared() {
-  static TempFileManager& instance = []() -> TempFileManager& {
-    static NeverDestroyed<TempFileManager> made(defaultTemporaryDirectory(), nullptr,
-                                                ProcessExecutableLookup::system());
-    TempFileManager* manager = made.get();
-    // The program's manager lives for the whole process, so the observer
-    // may hold it directly.
-    manager->willTerminate_ = NotificationCenter::defaultCenter().observe(
-        std::string(kWillTerminateNotification),
-        [manager](const Notification&) { manager->applicationWillTerminate(); });
-    return *manager;
-  }();
-  return instance;
+  TempFileManager* manager = installedManager.load();
+  if (manager == nullptr)
+    throw std::logic_error("the temporary files are used before the program installed them");
+  return *manager;
 }
 
 fs::path TempFileManager::defaultTemporaryDirectory() {
@@ -90,7 +106,10 @@ void TempFileManager::writeSessionMarker(const RecordingSessionMarker& marker) {
   try {
     const fs::path folder = recordingDirectory(marker.recordingId);
     makeFolder(folder);
-    files::atomicWrite(folder / kMarkerFileName, marker.encode(), 0600);
+    // A marker that names no process is this one's.
+    RecordingSessionMarker written = marker;
+    if (!written.processId) written.processId = processes_.currentProcessId();
+    files::atomicWrite(folder / kMarkerFileName, written.encode(), 0600);
   } catch (const Error& error) {
     Logger::error("Failed to write recording session marker: " + error.errorDescription());
   } catch (const std::exception& error) {

@@ -61,15 +61,21 @@ class TempFileManager {
   // A recording older than this (marker's createdAt to now) is not recovered.
   static constexpr std::int64_t kMaxRecoverableAgeSeconds = 604'800;  // 7 days
 
-  // The program's manager on the default temporary directory. It observes
-  // kWillTerminateNotification; the pending-upload store joins it with
-  // `setPendingUploadStore` at start-up.
+  // The program's manager on the default temporary directory, over the
+  // machine's `processes`: the program installs it once at start-up (a
+  // second install throws std::logic_error) and it is never released. It
+  // observes kWillTerminateNotification; the pending-upload store joins it
+  // with `setPendingUploadStore` at start-up. `shared` before the install is
+  // a wiring fault and throws std::logic_error.
+  static void installShared(std::shared_ptr<const ProcessExecutableLookup> processes);
   static TempFileManager& shared();
   // $XDG_CACHE_HOME/com.quendix.recorder/tmp
   static std::filesystem::path defaultTemporaryDirectory();
 
   // `store` may be null until the store is wired: it then holds no local
-  // copy and recovers nothing, so no folder is given up.
+  // copy and recovers nothing, so no folder is given up. `processes` names
+  // this process in the markers it writes and tells the folders of another
+  // running copy; it outlives the manager.
   TempFileManager(std::filesystem::path temporaryDirectory,
                   std::shared_ptr<PendingUploadRecovery> store,
                   const ProcessExecutableLookup& processes);

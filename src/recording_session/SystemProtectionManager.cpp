@@ -1,7 +1,9 @@
 #include "recording_session/SystemProtectionManager.h"
 
+#include <stdexcept>
 #include <string>
 
+#include "foundation/LockedValue.h"
 #include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 
@@ -11,13 +13,31 @@ constexpr Logger::Component kSystemProtectionLog{"SYSTEM_PROTECTION"};
 
 using Kind = PowerAssertions::Kind;
 
+namespace {
+
+LockedValue<std::shared_ptr<SystemProtectionManager>>& installedManager() {
+  static NeverDestroyed<LockedValue<std::shared_ptr<SystemProtectionManager>>> manager;
+  return *manager;
+}
+
+}  // namespace
+
+void SystemProtectionManager::installShared(std::shared_ptr<SystemProtectionManager> manager) {
+  if (!manager) throw std::invalid_argument("the system protection installed is null");
+  installedManager().set(std::move(manager));
+}
+
 SystemProtectionManager& SystemProtectionManager::shared() {
-  static NeverDestroyed<SystemProtectionManager> instance(PowerAssertions::system());
-  return *instance;
+  const auto manager = installedManager().get();
+  if (!manager)
+    throw std::logic_error("the system protection is used before the program installed it");
+  return *manager;
 }
 
 SystemProtectionManager::SystemProtectionManager(std::shared_ptr<PowerAssertions> power)
-    : power_(std::move(power)) {}
+    : power_(std::move(power)) {
+  if (!power_) throw std::invalid_argument("the system protection needs a power service");
+}
 
 bool SystemProtectionManager::preventSystemSleep() {
   auto taken = power_->create(Kind::preventUserIdleSystemSleep, kSystemSleepName,

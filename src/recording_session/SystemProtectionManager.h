@@ -28,7 +28,10 @@ class SystemProtectionManager {
  public:
   using AssertionId = PowerAssertions::AssertionId;
 
-  // The program's manager, on the machine's power service.
+  // The program's manager, on the machine's power service: the program
+  // installs it once at start-up; a use before that is a wiring fault and
+  // throws std::logic_error.
+  static void installShared(std::shared_ptr<SystemProtectionManager> manager);
   static SystemProtectionManager& shared();
   explicit SystemProtectionManager(std::shared_ptr<PowerAssertions> power);
   SystemProtectionManager(const SystemProtectionManager&) = delete;

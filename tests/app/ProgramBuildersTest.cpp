@@ -1,25 +1,35 @@
 // The program object made as the program makes it, over a fake hot-key
 // centre, screen capture, sound server, input system, window server,
-// cameras, appearance and display options and in-memory defaults, and never
-// launched: every port record its builders make has each required port
-// wired, and the recording, the launcher's lists, the camera preview, the
-// permission checks and the panels are built over the machine it was given.
+// cameras, appearance, display options, desktop opener, system information,
+// credential store, network path, video measure, power service, process
+// lookup, file system and instance registry and in-memory defaults, and
+// never launched: every port record its builders make has each required
+// port wired, and the recording, the launcher's lists, the camera preview,
+// the permission checks, the panels and the engine's shared instances are
+// built over the machine it was given.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Program.h"
+#include "account/AuthService.h"
+#include "account/KeychainService.h"
+#include "account/NetworkStatus.h"
 #include "design/HUDPalette.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/widgets/Surface.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/Files.h"
 #include "foundation/UserDefaults.h"
 #include "launcher/LauncherScreens.h"
 #include "launcher/OnScreenWindows.h"
@@ -28,15 +38,27 @@
 #include "platform/audio/fake/FakeSoundServer.h"
 #include "platform/camera/fake/FakeCameraSystem.h"
 #include "platform/camera_access/fake/FakeCameraAccess.h"
+#include "platform/credentials/fake/InMemoryCredentialStore.h"
+#include "platform/files/fake/FakeInstanceRegistry.h"
+#include "platform/files/fake/FakeLocalFileSystem.h"
+#include "platform/files/fake/FakeMediaFileDuration.h"
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
 #include "platform/input/fake/FakeInputSystem.h"
+#include "platform/network_status/fake/FakeNetworkPathMonitor.h"
+#include "platform/power/fake/FakePowerAssertions.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+#include "platform/system_info/fake/FakeSystemInfo.h"
+#include "platform/system_info/fake/RecordingUrlOpener.h"
 #include "platform/windows/fake/FakeWindowServer.h"
+#include "recording_files/ProcessExecutableLookup.h"
+#include "recording_files/TempFileManager.h"
 #include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/SystemProtectionManager.h"
 #include "shell/ShortcutAction.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
 #include "support/WaitUntil.h"
+#include "upload/pending/PendingUploadStore.h"
 
 namespace quendix::app {
 namespace {
@@ -49,6 +71,15 @@ std::string joined(const std::vector<std::string>& names) {
   for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
   return text;
 }
+
+// A machine where this process is 4242, and nothing else runs.
+class FakeProcesses final : public ProcessExecutableLookup {
+ public:
+  std::optional<std::filesystem::path> executableOf(std::int32_t) const override {
+    return std::nullopt;
+  }
+  std::int32_t currentProcessId() const override { return 4242; }
+};
 
 TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   // The stores the program opens write under the home folder.
@@ -68,18 +99,41 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   const auto cameras = std::make_shared<FakeCameraSystem>();
   const auto appearance = std::make_shared<FakeAppearanceSource>();
   const auto displayOptions = std::make_shared<FakeDisplayOptions>();
+  const auto urls = std::make_shared<RecordingUrlOpener>();
+  const auto systemInfo = std::make_shared<FakeSystemInfo>("Ada", std::nullopt);
+  const auto credentials = std::make_shared<InMemoryCredentialStore>();
+  std::vector<FakeNetworkPathMonitor*> paths;
+  const auto durations = std::make_shared<FakeMediaFileDuration>();
+  const auto power = std::make_shared<FakePowerAssertions>();
+  const auto fileSystem = std::make_shared<FakeLocalFileSystem>();
+  const auto instances = std::make_shared<FakeInstanceRegistry>();
 
-  std::optional<Program> program(std::in_place, *qApp,
-                                 Program::Platform{.defaults = *defaults,
-                                                   .hotKeys = hotKeys,
-                                                   .capture = capture,
-                                                   .sound = sound,
-                                                   .input = input,
-                                                   .windows = windows,
-                                                   .cameraAccess = cameraAccess,
-                                                   .cameras = cameras,
-                                                   .appearance = appearance,
-                                                   .displayOptions = displayOptions});
+  std::optional<Program> program(
+      std::in_place, *qApp,
+      Program::Platform{.defaults = *defaults,
+                        .hotKeys = hotKeys,
+                        .capture = capture,
+                        .sound = sound,
+                        .input = input,
+                        .windows = windows,
+                        .cameraAccess = cameraAccess,
+                        .cameras = cameras,
+                        .appearance = appearance,
+                        .displayOptions = displayOptions,
+                        .urls = urls,
+                        .systemInfo = systemInfo,
+                        .credentials = credentials,
+                        .networkPaths =
+                            [&paths] {
+                              auto path = std::make_unique<FakeNetworkPathMonitor>();
+                              paths.push_back(path.get());
+                              return path;
+                            },
+                        .durations = durations,
+                        .power = power,
+                        .processes = std::make_shared<FakeProcesses>(),
+                        .files = fileSystem,
+                        .instances = instances});
 
   // The recording's system audio is a stream on the given server, and the
   // launcher lists and meters its microphones.
@@ -156,6 +210,68 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   EXPECT_EQ(design::qtWindow(*panel).surface()->hudPalette(),
             design::HUDPalette::darkIncreasedContrast());
 
+  // The engine's shared users of the rest of the machine reach what the
+  // program was given.
+  const struct {
+    const char* user;
+    std::function<bool()> reachesTheGivenMachine;
+  } users[] = {
+      {"the keychain keeps the credentials in the given store",
+       [&] {
+         KeychainService::shared().saveString("token", KeychainService::kAccessTokenKey);
+         return credentials
+             ->peek({std::string(KeychainService::kDefaultServiceName),
+                     KeychainService::kAccessTokenKey})
+             .has_value();
+       }},
+      {"the browser's sign-in names the given user and opens with the given opener",
+       [&] {
+         AuthService::shared().initiateSignIn();
+         const auto opened = urls->opened();
+         return opened.size() == 1 && opened[0].find("device_name=Ada") != std::string::npos;
+       }},
+      {"the online flag and the HTTP sessions each watch a given network path",
+       [&] {
+         if (paths.size() != 2) return false;
+         for (auto* path : paths) path->report(NetworkPathStatus::unsatisfied);
+         return test::waitUntil([] {
+           DispatchQueue::drainMainQueue();
+           return !NetworkStatus::shared().isOnline().value();
+         });
+       }},
+      {"the uploads keep the machine awake with the given power service",
+       [&] {
+         SystemProtectionManager::shared().beginUploadActivity();
+         const bool held = power->held().size() == 1;
+         SystemProtectionManager::shared().endUploadActivity();
+         return held && power->held().empty();
+       }},
+      {"a recording's marker names this process as the given lookup knows it",
+       [&] {
+         auto& tempFiles = TempFileManager::shared();
+         tempFiles.writeSessionMarker(
+             RecordingSessionMarker::make("rec-1", "team-7", std::nullopt, std::nullopt));
+         const auto marker = RecordingSessionMarker::decode(files::readFile(
+             tempFiles.recordingDirectory("rec-1") / TempFileManager::kMarkerFileName));
+         return marker && marker->processId == 4242;
+       }},
+      {"the launch purge dates leftovers and stands back for other copies as given",
+       [&] {
+         auto& store = PendingUploadStore::shared();
+         const auto leftover = *store.rootDirectory() / "leftover";
+         std::filesystem::create_directories(leftover);
+         fileSystem->setCreationDate(leftover,
+                                     std::chrono::system_clock::now() - std::chrono::hours(2));
+         instances->setAnotherInstanceRunning(true);
+         store.purgeExpired();
+         const bool leftToTheOther = std::filesystem::exists(leftover);
+         instances->setAnotherInstanceRunning(false);
+         store.purgeExpired();
+         return leftToTheOther && !std::filesystem::exists(leftover);
+       }},
+  };
+  for (const auto& user : users) EXPECT_TRUE(user.reachesTheGivenMachine()) << user.user;
+
   std::vector<std::string> records;
   for (const auto& check : program->portRecords()) {
     records.push_back(check.record);
@@ -181,6 +297,7 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   EXPECT_GT(input.use_count(), 1)
       << "the recording's event tracker and the checks follow the given input";
   EXPECT_GT(cameras.use_count(), 1) << "the recording's camera session has cameras of its own";
+  EXPECT_GT(durations.use_count(), 1) << "the upload cards measure videos of their own";
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST(LaunchRecoverySweepTest, AMissingTemporaryDirectoryIsQuietlyNothingToDo) {
 }
 
 TEST(ProcessExecutableLookupTest, FindsRunningProgramsThroughProc) {
-  const auto& lookup = ProcessExecutableLookup::system();
+  const ProcExecutableLookup lookup;
   EXPECT_EQ(lookup.currentProcessId(), static_cast<std::int32_t>(::getpid()));
   const auto own = lookup.executableOf(lookup.currentProcessId());
   ASSERT_TRUE(own);

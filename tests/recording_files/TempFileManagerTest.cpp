@@ -144,7 +144,10 @@ TEST_F(TempFileManagerTest, MarkerIsWrittenAtomicallyAndReplaced) {
   marker.teamId = "team-8";
   manager.writeSessionMarker(marker);
   const fs::path file = folderOf("rec-1") / "session.json";
-  EXPECT_EQ(Marker::decode(files::readFile(file)), marker);
+  Marker written = marker;
+  written.processId = processes.self;
+  EXPECT_EQ(Marker::decode(files::readFile(file)), written)
+      << "a marker that names no process is the writer's";
   EXPECT_EQ(modeOf(file), 0600u);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(folderOf("rec-1"))) ++entries;

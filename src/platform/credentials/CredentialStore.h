@@ -44,12 +44,8 @@ class CredentialStore {
   // Reads the item's value into `value` (left untouched unless `success`).
   virtual CredentialStatus copy(const CredentialItemKey& key, Bytes& value) = 0;
 
-  // The store of this machine: the Secret Service on the session bus (see
-  // SecretServiceCredentialStore), in the collection named by the setting
-  // "credentials.collection" of the standard user defaults; "default" (the
-  // user's default keyring) when the setting is absent or empty. Created on
-  // first use.
-  static std::shared_ptr<CredentialStore> system();
+  // The setting of the user defaults that names the Secret Service
+  // collection of the machine's store (SecretServiceCredentialStore).
   static constexpr const char* kCollectionSettingKey = "credentials.collection";
 };
 

@@ -8,7 +8,7 @@ namespace quendix {
 // work which must have the user's files to itself (the launch purge of kept
 // uploads) can stand back.
 //
-//   if (InstanceRegistry::system()->isAnotherInstanceRunning()) return;
+//   if (instances->isAnotherInstanceRunning()) return;
 //
 // Not a single-instance guard: several copies may run; this only lets each
 // see the others. Thread-safe.
@@ -21,11 +21,6 @@ class InstanceRegistry {
   // on the way). When the registry cannot be read, false: nobody else can be
   // shown to run.
   virtual bool isAnotherInstanceRunning() = 0;
-
-  // The user's registry, with this process registered in it from the first
-  // call on for the rest of its life. The application calls it early at
-  // start-up so that copies started later see this one.
-  static std::shared_ptr<InstanceRegistry> system();
 };
 
 }  // namespace quendix

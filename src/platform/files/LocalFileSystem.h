@@ -12,7 +12,7 @@ namespace quendix {
 // a copy that shares storage with its source where the file system can,
 // and the creation ("birth") date of a file or folder.
 //
-//   auto files = LocalFileSystem::system();
+//   auto files = std::make_shared<LinuxLocalFileSystem>();
 //   files->cloneOrCopyFile(temporaryVideo, keptFolder / "video.mp4",
 //                          LocalFileSystem::SourceState::finished);
 //
@@ -56,9 +56,6 @@ class LocalFileSystem {
   // When `item` was created; nothing when the file system keeps no creation
   // date, or `item` cannot be examined. Symbolic links are not followed.
   virtual std::optional<WallTime> creationDate(const std::filesystem::path& item) const = 0;
-
-  // This machine's file systems.
-  static std::shared_ptr<LocalFileSystem> system();
 };
 
 std::string_view copyMethodName(LocalFileSystem::CopyMethod method);

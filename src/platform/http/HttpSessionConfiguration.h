@@ -28,8 +28,8 @@ struct HttpSessionConfiguration {
   // Let requests share a connection (HTTP/2 multiplexing where the server
   // offers it).
   bool multiplexing = false;
-  // Where reachability comes from; null means the system's
-  // (`PathConnectivityMonitor::system()`, over the network path).
+  // Where reachability comes from (the program's is over the machine's
+  // network path); null watches nothing: every host counts as reachable.
   std::shared_ptr<ConnectivityMonitor> connectivity;
 };
 

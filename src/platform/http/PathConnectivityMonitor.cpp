@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "platform/http/HttpUrl.h"
 
@@ -35,18 +34,6 @@ PathConnectivityMonitor::PathConnectivityMonitor(std::unique_ptr<NetworkPathMoni
 
 PathConnectivityMonitor::~PathConnectivityMonitor() {
   monitor_->cancel();
-}
-
-std::shared_ptr<ConnectivityMonitor> PathConnectivityMonitor::system() {
-  static std::mutex mutex;
-  static std::weak_ptr<ConnectivityMonitor> shared;
-  std::lock_guard lock(mutex);
-  auto monitor = shared.lock();
-  if (!monitor) {
-    monitor = std::make_shared<PathConnectivityMonitor>(NetworkPathMonitor::system());
-    shared = monitor;
-  }
-  return monitor;
 }
 
 bool PathConnectivityMonitor::canReach(std::string_view host) const {

@@ -28,10 +28,6 @@ class PathConnectivityMonitor final : public ConnectivityMonitor {
   PathConnectivityMonitor(const PathConnectivityMonitor&) = delete;
   PathConnectivityMonitor& operator=(const PathConnectivityMonitor&) = delete;
 
-  // The monitor over this machine's network path that the sessions share:
-  // made when the first session wants it, gone with the last.
-  static std::shared_ptr<ConnectivityMonitor> system();
-
   bool canReach(std::string_view host) const override;
   int wakeFd() const override;
   void drain() override;

@@ -32,9 +32,6 @@ class NetworkPathMonitor {
 
   virtual void start(DispatchQueue& queue, UpdateHandler handler) = 0;
   virtual void cancel() = 0;
-
-  // The monitor of this machine (rtnetlink). A new one per call.
-  static std::unique_ptr<NetworkPathMonitor> system(NetworkMonitorLog log = {});
 };
 
 }  // namespace quendix

@@ -18,7 +18,7 @@ namespace quendix {
 // released with that id or the process ends. Return codes are 0 on success
 // and a negative errno value otherwise; callers print them in decimal.
 //
-//   auto power = PowerAssertions::system();
+//   auto power = std::make_shared<LogindPowerAssertions>();
 //   auto taken = power->create(PowerAssertions::Kind::preventUserIdleSystemSleep,
 //                              "Quendix — uploading a recording", std::nullopt);
 //   if (taken.ok()) power->release(taken.id);
@@ -75,10 +75,6 @@ class PowerAssertions {
   // is called for every suspend asked for while the delay lives.
   virtual SleepDelayResult delaySleep(const std::string& name, const std::string& why,
                                       SleepHandler prepare) = 0;
-
-  // The backend of this machine: logind inhibitor locks over the system bus.
-  // Created on first use; the bus is opened lazily by the first create.
-  static std::shared_ptr<PowerAssertions> system();
 };
 
 // "PreventUserIdleSystemSleep" / "PreventUserIdleDisplaySleep": the names the

@@ -22,9 +22,6 @@ class SystemInfo {
   // (not necessarily UTF-8, possibly holding a NUL); nothing when the
   // system does not report one.
   virtual std::optional<std::string> machineModel() const = 0;
-
-  // This machine: the password database and the firmware's DMI tables.
-  static std::shared_ptr<SystemInfo> system();
 };
 
 }  // namespace quendix

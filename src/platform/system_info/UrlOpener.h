@@ -37,9 +37,6 @@ class UrlOpener {
   // Whether `url` may be opened under the rule above, with or without
   // loopback http.
   static bool isOpenable(const std::string& url, bool allowLoopbackHttp);
-
-  // The desktop's opener (xdg-open). Created on first use.
-  static std::shared_ptr<UrlOpener> system();
 };
 
 }  // namespace quendix

@@ -12,13 +12,15 @@
 
 namespace quendix::settings {
 
-DesktopFileReveal::DesktopFileReveal(OpenFolder openFolder) : openFolder_(std::move(openFolder)) {
-  if (!openFolder_) {
-    openFolder_ = [](const std::filesystem::path& folder, std::function<void(bool)> done) {
-      UrlOpener::system()->openFolder(folder, std::move(done));
-    };
-  }
-}
+DesktopFileReveal::DesktopFileReveal(Required<OpenFolder> openFolder)
+    : openFolder_(openFolder.get()) {}
+
+DesktopFileReveal::DesktopFileReveal(std::shared_ptr<UrlOpener> urls)
+    : DesktopFileReveal(
+          OpenFolder([urls = Required<std::shared_ptr<UrlOpener>>(std::move(urls))](
+                         const std::filesystem::path& folder, std::function<void(bool)> done) {
+            urls.get()->openFolder(folder, std::move(done));
+          })) {}
 
 void DesktopFileReveal::reveal(const std::vector<std::filesystem::path>& items,
                                NotOpened notOpened) {

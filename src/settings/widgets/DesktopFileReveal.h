@@ -3,8 +3,14 @@
 #include <QObject>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
+#include "foundation/Required.h"
 #include "settings/AdvancedPaneModel.h"
+
+namespace quendix {
+class UrlOpener;
+}
 
 namespace quendix::settings {
 
@@ -18,8 +24,9 @@ class DesktopFileReveal final : public QObject, public FileReveal {
   // Opens one folder and says whether the desktop took it.
   using OpenFolder =
       std::function<void(const std::filesystem::path& folder, std::function<void(bool)> done)>;
-  // None: the desktop's opener (UrlOpener::system()).
-  explicit DesktopFileReveal(OpenFolder openFolder = {});
+  explicit DesktopFileReveal(Required<OpenFolder> openFolder);
+  // Opens the folders through the desktop's opener.
+  explicit DesktopFileReveal(std::shared_ptr<UrlOpener> urls);
   void reveal(const std::vector<std::filesystem::path>& items, NotOpened notOpened) override;
 
  private:

@@ -40,8 +40,10 @@ std::optional<std::string> alreadyCompleted(const RecordingUploadContext& contex
 }  // namespace
 
 RecordingCompletion::Environment RecordingCompletion::Environment::over(
-    std::shared_ptr<RecordingAPIService> api) {
+    std::shared_ptr<RecordingAPIService> api, std::shared_ptr<MediaFileDuration> durations,
+    TempFileManager& tempFiles) {
   if (!api) throw std::invalid_argument("the completion needs a recording service");
+  if (!durations) throw std::invalid_argument("the completion needs a measure of videos");
   Environment environment;
   environment.putFile = [api](const std::filesystem::path& file, const UploadUrlInfo& target,
                               const std::string& contentType) {
@@ -63,8 +65,8 @@ RecordingCompletion::Environment RecordingCompletion::Environment::over(
                                         upload.s3Key, api);
     return uploader.upload(upload.file, std::move(onProgress), std::move(stop));
   };
-  environment.durations = MediaFileDuration::system();
-  environment.tempFiles = &TempFileManager::shared();
+  environment.durations = std::move(durations);
+  environment.tempFiles = &tempFiles;
   return environment;
 }
 

@@ -35,7 +35,8 @@ class RecordingAPIService;
 // uploads at the same time, completes the recording and returns the editor
 // address. Progress and upload speed go to the caller's handlers.
 //
-//   RecordingCompletion completion(RecordingCompletion::Environment::over(api));
+//   RecordingCompletion completion(
+//       RecordingCompletion::Environment::over(api, durations, tempFiles));
 //   auto editUrl = completion.handleRecordingCompletion(
 //       context, video, spoken, microphone,
 //       [](double fraction, const std::string& text) { ... },
@@ -106,8 +107,11 @@ class RecordingCompletion : public EventJsonFileWriter {
     SegmentRawEventsService::IndexingFlag isEventIndexingEnabled;
 
     // The real uploads and file handling with the calls to the service
-    // going to `api` (not null).
-    static Environment over(std::shared_ptr<RecordingAPIService> api);
+    // going to `api`, measuring videos with `durations` (neither null) and
+    // placing the files in `tempFiles`.
+    static Environment over(std::shared_ptr<RecordingAPIService> api,
+                            std::shared_ptr<MediaFileDuration> durations,
+                            TempFileManager& tempFiles);
   };
 
   // The companion audio files that were uploaded by a run; only those are

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "foundation/IdGuard.h"
+#include "foundation/LockedValue.h"
 #include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 #include "recording_files/OwnFolderItems.h"
@@ -101,22 +103,36 @@ std::string describe(const std::exception& error) {
 
 }  // namespace
 
-PendingUploadStore& PendingUploadStore::shared() {
-  // Never destroyed: queued work may still run while the process exits.
-  static NeverDestroyed<PendingUploadStore> store;
+namespace {
+
+// Never released: queued work may still run while the process exits.
+LockedValue<std::shared_ptr<PendingUploadStore>>& installedStore() {
+  static NeverDestroyed<LockedValue<std::shared_ptr<PendingUploadStore>>> store;
   return *store;
 }
 
-std::shared_ptr<PendingUploadStore> PendingUploadStore::sharedHandle() {
-  return std::shared_ptr<PendingUploadStore>(&shared(), [](PendingUploadStore*) {});
+}  // namespace
+
+void PendingUploadStore::installShared(std::shared_ptr<PendingUploadStore> store) {
+  if (!store) throw std::invalid_argument("the pending upload store installed is null");
+  installedStore().set(std::move(store));
 }
 
-PendingUploadStore::PendingUploadStore() : PendingUploadStore(Environment{}) {}
+PendingUploadStore& PendingUploadStore::shared() {
+  return *sharedHandle();
+}
+
+std::shared_ptr<PendingUploadStore> PendingUploadStore::sharedHandle() {
+  auto store = installedStore().get();
+  if (!store)
+    throw std::logic_error("the pending upload store is used before the program installed it");
+  return store;
+}
 
 PendingUploadStore::PendingUploadStore(Environment environment)
     : environment_(std::move(environment)),
-      files_(environment_.files ? environment_.files : LocalFileSystem::system()),
-      instances_(environment_.instances ? environment_.instances : InstanceRegistry::system()) {}
+      files_(environment_.files.get()),
+      instances_(environment_.instances.get()) {}
 
 PendingUploadStore::~PendingUploadStore() {
   queue_.sync([] {});

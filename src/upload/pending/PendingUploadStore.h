@@ -14,6 +14,7 @@
 #include "events/TrackedEventData.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Json.h"
+#include "foundation/Required.h"
 #include "platform/files/InstanceRegistry.h"
 #include "platform/files/LocalFileSystem.h"
 #include "recording_files/PendingUploadRecovery.h"
@@ -83,14 +84,16 @@ class PendingUploadStore final : public PendingUploadRecovery {
   // The number of days named in the purge's log line.
   static constexpr int kMaxEntryAgeDays = 7;
 
-  // Collaborators; the defaults are the program's.
+  // Collaborators.
   struct Environment {
     // The root folder, asked on every use; nothing means no place for
     // copies (every operation then acts as if none existed).
     std::function<std::optional<std::filesystem::path>()> rootDirectory =
         PendingUploadLayout::defaultRootDirectory;
-    std::shared_ptr<LocalFileSystem> files;       // null: LocalFileSystem::system()
-    std::shared_ptr<InstanceRegistry> instances;  // null: InstanceRegistry::system()
+    // Copies the recordings' files and dates the leftovers.
+    Required<std::shared_ptr<LocalFileSystem>> files;
+    // The other running copies of the program, which may be writing here.
+    Required<std::shared_ptr<InstanceRegistry>> instances;
   };
 
   // What `writeEntry` keeps.
@@ -114,13 +117,15 @@ class PendingUploadStore final : public PendingUploadRecovery {
     std::optional<json::Json::object_t> extraCompleteParameters;
   };
 
-  // The program's store, made on first use and kept for the process's life.
+  // The program's store, which it installs once at start-up and keeps for
+  // the process's life; a use before that is a wiring fault and throws
+  // std::logic_error.
+  static void installShared(std::shared_ptr<PendingUploadStore> store);
   static PendingUploadStore& shared();
   // The same store as a shared pointer (it is never released), for
   // collaborators that hold theirs that way:
   //   TempFileManager::shared().setPendingUploadStore(PendingUploadStore::sharedHandle());
   static std::shared_ptr<PendingUploadStore> sharedHandle();
-  PendingUploadStore();
   explicit PendingUploadStore(Environment environment);
   // Waits for the queued work. Precondition: not on the queue.
   ~PendingUploadStore() override;

@@ -25,6 +25,7 @@
 #include "foundation/UserDefaults.h"
 #include "platform/audio/linux/PulseAudioServer.h"
 #include "platform/camera/fake/FakeCameraSystem.h"
+#include "platform/files/linux/AvFormatMediaFileDuration.h"
 #include "platform/input/linux/XInputSystem.h"
 #include "platform/screen_capture/PrivateXDisplay.h"
 #include "platform/screen_capture/XTestWindows.h"
@@ -37,6 +38,7 @@
 #include "recording_session/RecordingSessionCenter.h"
 #include "recording_session/RecordingState.h"
 #include "support/InertRecordingNeighbours.h"
+#include "support/MachineProcesses.h"
 #include "upload/UploadIntegrationFixture.h"
 #include "upload/completion/RecordingCompletion.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
@@ -135,9 +137,8 @@ class RecordingManagerIntegration : public UploadIntegrationFixture {
          .hideCameraBubble = [] {},
          .windowBounds = [](std::uint32_t) { return std::optional<Rect>(); }}});
 
-    auto completionEnvironment = RecordingCompletion::Environment::over(api);
-    completionEnvironment.tempFiles = &tempFiles;
-    completion = std::make_unique<RecordingCompletion>(completionEnvironment);
+    completion = std::make_unique<RecordingCompletion>(RecordingCompletion::Environment::over(
+        api, std::make_shared<AvFormatMediaFileDuration>(), tempFiles));
     services = std::make_unique<CompletingServices>(*completion);
 
     RecordingResourceManager::Neighbours r;
@@ -231,7 +232,7 @@ class RecordingManagerIntegration : public UploadIntegrationFixture {
   // The camera is off in these recordings.
   SharedCameraCaptureSession camera{{std::make_shared<FakeCameraSystem>(),
                                      [this] { return preferences.selectedCameraSource(); }}};
-  TempFileManager tempFiles{dir.path() / "recordings", nullptr, ProcessExecutableLookup::system()};
+  TempFileManager tempFiles{dir.path() / "recordings", nullptr, test::machineProcesses()};
   std::shared_ptr<InputSystem> input = std::make_shared<XInputSystem>(display.name());
   std::shared_ptr<GlobalEventMonitor> monitor = GlobalEventMonitor::create(input);
   std::shared_ptr<EventTracker> tracker =

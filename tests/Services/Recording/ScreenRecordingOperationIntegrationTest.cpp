@@ -11,6 +11,7 @@
 #include "recording_files/TempFileManager.h"
 #include "recording_session/RecordingState.h"
 #include "support/InertRecordingNeighbours.h"
+#include "support/MachineProcesses.h"
 #include "upload/UploadIntegrationFixture.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/records/MultipartUploadHandle.h"
@@ -104,7 +105,7 @@ class ScreenRecordingOperationIntegration : public test::UploadIntegrationFixtur
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   std::unique_ptr<UserDefaults> settings = UserDefaults::inMemory();
   RecordingState state{*defaults};
-  TempFileManager tempFiles{dir.path(), nullptr, ProcessExecutableLookup::system()};
+  TempFileManager tempFiles{dir.path(), nullptr, test::machineProcesses()};
   std::shared_ptr<AIInferenceVideoRecorder> aiRecorder =
       AIInferenceVideoRecorder::make({provider, writers(), tempFiles, *settings});
   test::InertScreenCompanions companions;

@@ -18,6 +18,7 @@
 #include "recording_session/RecordingState.h"
 #include "support/InertRecordingNeighbours.h"
 #include "support/LogCapture.h"
+#include "support/MachineProcesses.h"
 #include "upload/MultipartUploadEndpoints.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/records/MultipartUploadHandle.h"
@@ -239,7 +240,7 @@ class ScreenRecordingOperationTest : public ::testing::Test {
   std::unique_ptr<UserDefaults> settings = UserDefaults::inMemory();
   RecordingState state{*defaults};
   std::unique_ptr<TempFileManager> tempFiles =
-      std::make_unique<TempFileManager>(folder, nullptr, ProcessExecutableLookup::system());
+      std::make_unique<TempFileManager>(folder, nullptr, test::machineProcesses());
   ScriptedProvider provider;
   std::shared_ptr<CaptureDisplay> display;
   std::shared_ptr<CaptureWindow> window;

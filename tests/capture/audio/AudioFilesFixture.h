@@ -12,6 +12,7 @@
 #include "recording_files/ProcessExecutableLookup.h"
 #include "recording_files/TempFileManager.h"
 #include "recording_session/RecordingState.h"
+#include "support/MachineProcesses.h"
 #include "support/ScratchFolder.h"
 
 namespace quendix::test {
@@ -38,7 +39,7 @@ class AudioFilesFixture : public ::testing::Test {
 
   test::ScratchFolder scratch;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
-  TempFileManager tempFiles{scratch.path(), nullptr, ProcessExecutableLookup::system()};
+  TempFileManager tempFiles{scratch.path(), nullptr, test::machineProcesses()};
 };
 
 }  // namespace quendix::test

@@ -9,6 +9,7 @@
 #include "recording_files/ProcessExecutableLookup.h"
 #include "recording_files/TempFileManager.h"
 #include "support/LogCapture.h"
+#include "support/MachineProcesses.h"
 
 namespace quendix {
 namespace {
@@ -84,7 +85,7 @@ class AIInferenceVideoRecorderTest : public ::testing::Test {
       std::filesystem::temp_directory_path() / ("ai-recorder-test-" + std::to_string(::getpid()));
   std::unique_ptr<UserDefaults> settings = UserDefaults::inMemory();
   std::unique_ptr<TempFileManager> tempFiles =
-      std::make_unique<TempFileManager>(folder, nullptr, ProcessExecutableLookup::system());
+      std::make_unique<TempFileManager>(folder, nullptr, test::machineProcesses());
   HoldingProvider provider;
   std::vector<std::shared_ptr<FakeAssetWriter>> writers;
   std::shared_ptr<const PixelBuffer> picture = test::solidNv12(64, 36, 128, 128, 128);

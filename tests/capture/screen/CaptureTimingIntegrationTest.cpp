@@ -20,6 +20,7 @@
 #include "platform/video_writer/MediaProbe.h"
 #include "recording_files/ProcessExecutableLookup.h"
 #include "recording_files/TempFileManager.h"
+#include "support/MachineProcesses.h"
 #include "support/ScratchFolder.h"
 #include "support/ScreenClock.h"
 
@@ -116,7 +117,7 @@ TEST_F(CaptureTimingTest, AStalledCaptureCountsTheFramesItMissedAndStampsNoOldPi
 TEST_F(CaptureTimingTest, TheCompanionsFirstFrameShowsTheScreenAtTimeZero) {
   ScreenClock clock(display.name());
   auto settings = UserDefaults::inMemory();
-  TempFileManager tempFiles(folder / "recordings", nullptr, ProcessExecutableLookup::system());
+  TempFileManager tempFiles(folder / "recordings", nullptr, test::machineProcesses());
   const Rect area{0, 0, ScreenClock::kWidth, ScreenClock::kHeight};
   for (const bool shared : {false, true}) {
     SCOPED_TRACE(shared ? "made from the main video's grabs" : "on a capture of its own");

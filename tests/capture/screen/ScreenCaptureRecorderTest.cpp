@@ -15,6 +15,7 @@
 #include "recording_files/TempFileManager.h"
 #include "recording_session/RecordingState.h"
 #include "support/LogCapture.h"
+#include "support/MachineProcesses.h"
 
 namespace quendix {
 namespace {
@@ -163,7 +164,7 @@ class ScreenCaptureRecorderTest : public ::testing::Test {
   std::unique_ptr<UserDefaults> settings = UserDefaults::inMemory();
   RecordingState state{*defaults};
   std::unique_ptr<TempFileManager> tempFiles =
-      std::make_unique<TempFileManager>(folder, nullptr, ProcessExecutableLookup::system());
+      std::make_unique<TempFileManager>(folder, nullptr, test::machineProcesses());
   FakeScreenCaptureProvider provider;
   std::mutex mutex;
   std::vector<std::shared_ptr<FakeAssetWriter>> writers;

@@ -15,6 +15,7 @@
 #include "recording_files/ProcessExecutableLookup.h"
 #include "recording_files/TempFileManager.h"
 #include "support/LogCapture.h"
+#include "support/MachineProcesses.h"
 #include "support/ScratchFolder.h"
 #include "support/ToneFlashStimulus.h"
 #include "support/WaitUntil.h"
@@ -230,7 +231,7 @@ TEST_F(ScreenRecordingTest, TheCompanionVideoHasEveryFlashAndNoHole) {
                         {"area under a left-out window", Rect{100, 100, 800, 600}, true}};
   constexpr int kFlashes = 4;
   auto settings = UserDefaults::inMemory();
-  TempFileManager tempFiles(folder / "recordings", nullptr, ProcessExecutableLookup::system());
+  TempFileManager tempFiles(folder / "recordings", nullptr, test::machineProcesses());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto recorder = AIInferenceVideoRecorder::make(

@@ -22,6 +22,7 @@
 #include "recording_files/TempFileManager.h"
 #include "recording_session/RecordingManagerError.h"
 #include "support/LogCapture.h"
+#include "support/MachineProcesses.h"
 #include "support/ScratchFolder.h"
 #include "upload/MultipartUploadEndpoints.h"
 #include "upload/completion/RecordingCompletion.h"
@@ -324,7 +325,7 @@ class CompletionTest : public ::testing::Test {
   VirtualClock clock;
   ScopedClock scopedClock{clock};
   test::LogCapture log;
-  TempFileManager tempFiles{scratch / "tmp", nullptr, ProcessExecutableLookup::system()};
+  TempFileManager tempFiles{scratch / "tmp", nullptr, test::machineProcesses()};
   std::shared_ptr<FakeMediaFileDuration> durations = std::make_shared<FakeMediaFileDuration>();
   ScriptedUploads uploads;
   RecordingCompletion completion{uploads.environment(tempFiles, durations)};

@@ -14,9 +14,12 @@
 #include "local_service/recording/RecordingEndpoints.h"
 #include "local_service/recording/StorageServer.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
+#include "platform/files/linux/AvFormatMediaFileDuration.h"
+#include "platform/files/linux/LinuxLocalFileSystem.h"
 #include "recording_files/ProcessExecutableLookup.h"
 #include "recording_files/TempFileManager.h"
 #include "support/LogCapture.h"
+#include "support/MachineProcesses.h"
 #include "support/ScratchFolder.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/UploadIntegrationFixture.h"
@@ -63,9 +66,8 @@ class RecordingCompletionIntegration : public ::testing::Test {
   }
 
   RecordingCompletion::Environment completionEnvironment() {
-    auto e = RecordingCompletion::Environment::over(api);
-    e.tempFiles = &tempFiles;
-    return e;
+    return RecordingCompletion::Environment::over(
+        api, std::make_shared<AvFormatMediaFileDuration>(), tempFiles);
   }
 
   // The recording's files in its temporary folder, as the recorders leave them.
@@ -173,7 +175,7 @@ class RecordingCompletionIntegration : public ::testing::Test {
   RecordingEndpoints* endpoints_ = nullptr;
   std::shared_ptr<APIEnvironment> environment;
   std::shared_ptr<RecordingAPIService> api;
-  TempFileManager tempFiles{scratch / "tmp", nullptr, ProcessExecutableLookup::system()};
+  TempFileManager tempFiles{scratch / "tmp", nullptr, test::machineProcesses()};
 };
 
 TEST_F(RecordingCompletionIntegration, ARecordingWithALiveMainVideoIsCompletedByteForByte) {
@@ -240,10 +242,10 @@ TEST_F(RecordingCompletionIntegration, ARecordingWithALiveMainVideoIsCompletedBy
 TEST_F(RecordingCompletionIntegration, AKeptRecordingIsCompletedFromItsLocalCopy) {
   const Recording r = record();
   const std::string id = r.start.recording_id;
-  PendingUploadStore::Environment storeEnvironment;
-  storeEnvironment.rootDirectory = [this] { return std::optional(scratch / "PendingUploads"); };
-  storeEnvironment.instances = std::make_shared<FakeInstanceRegistry>();
-  PendingUploadStore store(storeEnvironment);
+  PendingUploadStore store(
+      {.rootDirectory = [this] { return std::optional(scratch / "PendingUploads"); },
+       .files = std::make_shared<LinuxLocalFileSystem>(),
+       .instances = std::make_shared<FakeInstanceRegistry>()});
 
   RecordingUploadContext::Fields fields;
   fields.recordingId = id;

@@ -10,9 +10,12 @@
 #include "local_service/recording/RecordingEndpoints.h"
 #include "local_service/recording/StorageServer.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
+#include "platform/files/linux/AvFormatMediaFileDuration.h"
+#include "platform/files/linux/LinuxLocalFileSystem.h"
 #include "recording_files/ProcessExecutableLookup.h"
 #include "recording_files/TempFileManager.h"
 #include "support/LogCapture.h"
+#include "support/MachineProcesses.h"
 #include "support/ScratchFolder.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/UploadIntegrationFixture.h"
@@ -48,10 +51,10 @@ class UploadJobIntegration : public ::testing::Test {
         std::make_shared<APIEnvironment>(test::localServiceSettings(service, session.accessToken)),
         std::move(neighbours));
 
-    PendingUploadStore::Environment storeEnvironment;
-    storeEnvironment.rootDirectory = [this] { return std::optional(scratch / "PendingUploads"); };
-    storeEnvironment.instances = std::make_shared<FakeInstanceRegistry>();
-    store = std::make_shared<PendingUploadStore>(storeEnvironment);
+    store = std::make_shared<PendingUploadStore>(PendingUploadStore::Environment{
+        .rootDirectory = [this] { return std::optional(scratch / "PendingUploads"); },
+        .files = std::make_shared<LinuxLocalFileSystem>(),
+        .instances = std::make_shared<FakeInstanceRegistry>()});
 
     world->userId = "user-7";
     auto env = fakeEnvironment(world);
@@ -94,9 +97,8 @@ class UploadJobIntegration : public ::testing::Test {
   }
 
   RecordingCompletion::Environment completionEnvironment() {
-    auto e = RecordingCompletion::Environment::over(api);
-    e.tempFiles = &tempFiles;
-    return e;
+    return RecordingCompletion::Environment::over(
+        api, std::make_shared<AvFormatMediaFileDuration>(), tempFiles);
   }
 
   std::string stored(const std::string& key) {
@@ -118,7 +120,7 @@ class UploadJobIntegration : public ::testing::Test {
   RecordingEndpoints* endpoints = nullptr;
   std::shared_ptr<RecordingAPIService> api;
   std::shared_ptr<PendingUploadStore> store;
-  TempFileManager tempFiles{scratch / "tmp", nullptr, ProcessExecutableLookup::system()};
+  TempFileManager tempFiles{scratch / "tmp", nullptr, test::machineProcesses()};
   std::shared_ptr<World> world = std::make_shared<World>();
   std::shared_ptr<UploadCardController> controller;
 };

@@ -37,11 +37,10 @@ class PendingStoreTest : public ::testing::Test {
   using Date = std::chrono::system_clock::time_point;
 
   PendingStoreTest() {
-    PendingUploadStore::Environment environment;
-    environment.rootDirectory = [this] { return std::optional(root); };
-    environment.files = files;
-    environment.instances = instances;
-    store = std::make_unique<PendingUploadStore>(std::move(environment));
+    store = std::make_unique<PendingUploadStore>(
+        PendingUploadStore::Environment{.rootDirectory = [this] { return std::optional(root); },
+                                        .files = files,
+                                        .instances = instances});
     std::filesystem::create_directories(recording);
   }
 

@@ -76,11 +76,9 @@ int main(int argc, char** argv) {
   quendix::Logger logger(logEnvironment);
   quendix::ScopedLogger scopedLogger(logger);
 
-  PendingUploadStore::Environment environment;
-  environment.rootDirectory = [root] { return std::optional(root); };
-  environment.files = std::make_shared<quendix::LinuxLocalFileSystem>();
-  environment.instances = std::make_shared<quendix::FakeInstanceRegistry>();
-  PendingUploadStore store(environment);
+  PendingUploadStore store({.rootDirectory = [root] { return std::optional(root); },
+                            .files = std::make_shared<quendix::LinuxLocalFileSystem>(),
+                            .instances = std::make_shared<quendix::FakeInstanceRegistry>()});
 
   if (mode == "first-write") {
     store.queue().sync([&] {

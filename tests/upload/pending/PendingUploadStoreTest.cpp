@@ -176,11 +176,10 @@ TEST_F(PendingStoreTest, AFolderThatCannotBeExaminedHoldsNoCopy) {
 }
 
 TEST_F(PendingStoreTest, WithoutARootNothingExists) {
-  PendingUploadStore::Environment environment;
-  environment.rootDirectory = [] { return std::optional<std::filesystem::path>(); };
-  environment.files = files;
-  environment.instances = instances;
-  PendingUploadStore rootless(std::move(environment));
+  PendingUploadStore rootless(
+      {.rootDirectory = [] { return std::optional<std::filesystem::path>(); },
+       .files = files,
+       .instances = instances});
   bool written = true;
   rootless.queue().sync([&] { written = rootless.writeEntry(content()); });
   EXPECT_FALSE(written);

@@ -6,6 +6,7 @@
 
 #include "recording_files/ProcessExecutableLookup.h"
 #include "recording_files/TempFileManager.h"
+#include "support/MachineProcesses.h"
 #include "upload/pending/PendingStoreFixture.h"
 
 namespace quendix {
@@ -79,7 +80,7 @@ class PlantedItemsTest : public test::PendingStoreTest {
   std::map<fs::path, std::string> outsideBefore;
   TempFileManager sweep{temporary,
                         std::shared_ptr<PendingUploadRecovery>(store.get(), [](auto*) {}),
-                        ProcessExecutableLookup::system()};
+                        test::machineProcesses()};
 };
 
 // What the launch sweep does with the temporary folder of rec-1.

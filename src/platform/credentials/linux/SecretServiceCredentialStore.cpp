@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/UserDefaults.h"
 #include "platform/credentials/linux/GLibHandles.h"
 
 namespace quendix {
@@ -245,6 +246,16 @@ CredentialStatus SecretServiceCredentialStore::copy(const CredentialItemKey& key
   value.assign(reinterpret_cast<const std::uint8_t*>(data),
                reinterpret_cast<const std::uint8_t*>(data) + length);
   return CredentialStatus::success;
+}
+
+SecretServiceCredentialStore::Settings SecretServiceCredentialStore::settingsOf(
+    UserDefaults& defaults) {
+  Settings settings;
+  if (auto collection = defaults.stringForKey(kCollectionSettingKey);
+      collection && !collection->empty()) {
+    settings.collection = *collection;
+  }
+  return settings;
 }
 
 }  // namespace quendix

@@ -7,6 +7,8 @@
 
 namespace quendix {
 
+class UserDefaults;
+
 // Credentials in the Secret Service of the user's session bus (the desktop
 // keyring), through libsecret.
 //
@@ -30,6 +32,10 @@ class SecretServiceCredentialStore final : public CredentialStore {
   struct Settings {
     std::string collection = "default";
   };
+  // The collection the setting "credentials.collection" of `defaults` names
+  // (CredentialStore::kCollectionSettingKey); "default", the user's default
+  // keyring, when it is absent or empty.
+  static Settings settingsOf(UserDefaults& defaults);
 
   SecretServiceCredentialStore();
   explicit SecretServiceCredentialStore(Settings settings);

@@ -54,9 +54,4 @@ double AvFormatMediaFileDuration::durationSeconds(const std::filesystem::path& f
   return longestStream(*context);
 }
 
-std::shared_ptr<MediaFileDuration> MediaFileDuration::system() {
-  static const auto instance = std::make_shared<AvFormatMediaFileDuration>();
-  return instance;
-}
-
 }  // namespace quendix

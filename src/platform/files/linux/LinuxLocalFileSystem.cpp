@@ -213,9 +213,4 @@ std::optional<LocalFileSystem::WallTime> LinuxLocalFileSystem::creationDate(
   return WallTime(std::chrono::duration_cast<WallTime::duration>(since));
 }
 
-std::shared_ptr<LocalFileSystem> LocalFileSystem::system() {
-  static const auto instance = std::make_shared<LinuxLocalFileSystem>();
-  return instance;
-}
-
 }  // namespace quendix

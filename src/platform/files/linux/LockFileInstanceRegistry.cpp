@@ -118,23 +118,17 @@ bool LockFileInstanceRegistry::isAnotherInstanceRunning() {
   return anotherRuns;
 }
 
-std::shared_ptr<InstanceRegistry> InstanceRegistry::system() {
-  static const std::shared_ptr<InstanceRegistry> instance = [] {
-    std::shared_ptr<LockFileInstanceRegistry> registry;
-    try {
-      registry =
-          std::make_shared<LockFileInstanceRegistry>(LockFileInstanceRegistry::defaultFolder());
-      registry->registerThisProcess();
-    } catch (const Error&) {
-      // Without a runtime folder this copy stays unseen by others, and sees
-      // none itself; the program runs on.
-      if (!registry) {
-        registry = std::make_shared<LockFileInstanceRegistry>(std::filesystem::path());
-      }
-    }
-    return registry;
-  }();
-  return instance;
+std::shared_ptr<InstanceRegistry> LockFileInstanceRegistry::ofThisProcess() {
+  std::shared_ptr<LockFileInstanceRegistry> registry;
+  try {
+    registry = std::make_shared<LockFileInstanceRegistry>(defaultFolder());
+    registry->registerThisProcess();
+  } catch (const Error&) {
+    // Without a runtime folder this copy stays unseen by others, and sees
+    // none itself; the program runs on.
+    if (!registry) registry = std::make_shared<LockFileInstanceRegistry>(std::filesystem::path());
+  }
+  return registry;
 }
 
 }  // namespace quendix

@@ -39,6 +39,11 @@ class LockFileInstanceRegistry final : public InstanceRegistry {
   const std::filesystem::path& folder() const { return folder_; }
   // $XDG_RUNTIME_DIR/com.quendix.recorder/instances
   static std::filesystem::path defaultFolder();
+  // The user's registry, with this process registered in it for the rest
+  // of its life; unseen by others (and seeing none) without a runtime
+  // folder. The program makes it early at start-up so that copies started
+  // later see this one.
+  static std::shared_ptr<InstanceRegistry> ofThisProcess();
 
  private:
   const std::filesystem::path folder_;

@@ -18,8 +18,8 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/Task.h"
 #include "platform/http/AddressPolicy.h"
+#include "platform/http/ConnectivityMonitor.h"
 #include "platform/http/HttpUrl.h"
-#include "platform/http/PathConnectivityMonitor.h"
 #include "platform/http/linux/CurlFailureMapping.h"
 #include "platform/http/linux/CurlHandles.h"
 
@@ -112,6 +112,15 @@ struct CurlTransfer : HttpTaskHandle::Target, std::enable_shared_from_this<CurlT
   void touch() { lastActivity = realNow(); }
 };
 
+// A session given no connectivity watches nothing: every host counts as
+// reachable and nothing wakes it.
+class UnwatchedNetwork final : public ConnectivityMonitor {
+ public:
+  bool canReach(std::string_view) const override { return true; }
+  int wakeFd() const override { return -1; }
+  void drain() override {}
+};
+
 struct CurlSessionEngine {
   struct Command {
     enum class Kind { begin, cancel } kind;
@@ -135,7 +144,7 @@ struct CurlSessionEngine {
   explicit CurlSessionEngine(HttpSessionConfiguration configuration)
       : config(std::move(configuration)) {
     curl::ensureGlobalInit();
-    monitor = config.connectivity ? config.connectivity : PathConnectivityMonitor::system();
+    monitor = config.connectivity ? config.connectivity : std::make_shared<UnwatchedNetwork>();
     multi.reset(curl_multi_init());
     curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS,
                       static_cast<long>(config.maxConnectionsPerHost));

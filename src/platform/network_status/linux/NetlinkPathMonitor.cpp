@@ -295,10 +295,4 @@ void NetlinkPathMonitor::cancel() {
   }
 }
 
-std::unique_ptr<NetworkPathMonitor> NetworkPathMonitor::system(NetworkMonitorLog log) {
-  NetlinkPathMonitor::Options options;
-  options.log = std::move(log);
-  return std::make_unique<NetlinkPathMonitor>(std::move(options));
-}
-
 }  // namespace quendix

@@ -357,9 +357,4 @@ std::size_t LogindPowerAssertions::heldCount() const {
   return held_.size();
 }
 
-std::shared_ptr<PowerAssertions> PowerAssertions::system() {
-  static const auto instance = std::make_shared<LogindPowerAssertions>();
-  return instance;
-}
-
 }  // namespace quendix

@@ -50,9 +50,4 @@ std::optional<std::string> PosixSystemInfo::machineModel() const {
   return name;
 }
 
-std::shared_ptr<SystemInfo> SystemInfo::system() {
-  static const std::shared_ptr<SystemInfo> info = std::make_shared<PosixSystemInfo>();
-  return info;
-}
-
 }  // namespace quendix

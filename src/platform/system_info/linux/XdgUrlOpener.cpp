@@ -78,10 +78,4 @@ bool XdgUrlOpener::handOff(const std::string& argument, Done done) {
   return true;
 }
 
-std::shared_ptr<UrlOpener> UrlOpener::system() {
-  static const std::shared_ptr<UrlOpener> opener =
-      std::make_shared<XdgUrlOpener>(AddressPolicy::ofThisBuild().allowsLoopbackHttp);
-  return opener;
-}
-
 }  // namespace quendix

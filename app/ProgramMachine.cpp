@@ -1,0 +1,24 @@
+// The engine's shared instances that reach the machine, made over the
+// platform the program was given and installed before anything uses them.
+#include "Program.h"
+#include "account/AccountMachine.h"
+#include "account/NetworkStatus.h"
+#include "recording_files/TempFileManager.h"
+#include "recording_session/SystemProtectionManager.h"
+#include "upload/pending/PendingUploadStore.h"
+
+namespace quendix::app {
+
+void Program::installMachine() {
+  AccountMachine::install({.credentials = platform_.credentials,
+                           .systemInfo = platform_.systemInfo,
+                           .urls = platform_.urls});
+  NetworkStatus::installShared(std::make_shared<NetworkStatus>(platform_.networkPaths()));
+  SystemProtectionManager::installShared(
+      std::make_shared<SystemProtectionManager>(platform_.power.get()));
+  TempFileManager::installShared(platform_.processes.get());
+  PendingUploadStore::installShared(std::make_shared<PendingUploadStore>(
+      PendingUploadStore::Environment{.files = platform_.files, .instances = platform_.instances}));
+}
+
+}  // namespace quendix::app

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "foundation/Required.h"
+
+namespace quendix {
+
+class CredentialStore;
+class SystemInfo;
+class UrlOpener;
+
+// What the account's shared instances (the keychain, the session, the
+// browser sign-in) take from the machine. The program installs it at
+// start-up, before the first of them is made; making one before that is a
+// wiring fault and throws std::logic_error. Tests build their own instances
+// over fakes.
+struct AccountMachine {
+  Required<std::shared_ptr<CredentialStore>> credentials;
+  Required<std::shared_ptr<SystemInfo>> systemInfo;
+  Required<std::shared_ptr<UrlOpener>> urls;
+
+  static void install(AccountMachine machine);
+  static AccountMachine installed();
+};
+
+}  // namespace quendix
