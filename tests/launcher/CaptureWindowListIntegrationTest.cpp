@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,10 +30,17 @@ class MessageWindow {
     const char* argv[] = {"xmessage",  "-title",         title_.c_str(),
                           "-geometry", geometry.c_str(), "launcher test window",
                           nullptr};
-    if (::posix_spawnp(&pid_, "xmessage", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+    // Not on the test's own output: a window left behind by a test that
+    // aborted would hold the runner's pipe open and stall the whole run.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (::posix_spawnp(&pid_, "xmessage", &actions, nullptr, const_cast<char**>(argv), environ) !=
         0) {
       pid_ = 0;
     }
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~MessageWindow() {
     if (pid_ > 0) {

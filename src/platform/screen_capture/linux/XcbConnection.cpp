@@ -84,7 +84,8 @@ std::vector<std::uint32_t> XcbConnection::cardinals(xcb_window_t window, xcb_ato
                                                     xcb_atom_t type) {
   auto bytes = this->property(window, property, type);
   std::vector<std::uint32_t> out;
-  if (!bytes) return out;
+  // An empty property has no data at all, and memcpy may not be handed null.
+  if (!bytes || bytes->size() < 4) return out;
   out.resize(bytes->size() / 4);
   std::memcpy(out.data(), bytes->data(), out.size() * 4);
   return out;
