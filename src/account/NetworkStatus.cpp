@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "foundation/LockedValue.h"
+#include "foundation/InstalledShared.h"
 #include "foundation/NeverDestroyed.h"
 
 namespace quendix {
@@ -24,22 +24,19 @@ NetworkStatus::~NetworkStatus() {
 
 namespace {
 
-LockedValue<std::shared_ptr<NetworkStatus>>& installedStatus() {
-  static NeverDestroyed<LockedValue<std::shared_ptr<NetworkStatus>>> status;
+InstalledShared<NetworkStatus>& installedStatus() {
+  static NeverDestroyed<InstalledShared<NetworkStatus>> status("network status");
   return *status;
 }
 
 }  // namespace
 
 void NetworkStatus::installShared(std::shared_ptr<NetworkStatus> status) {
-  if (!status) throw std::invalid_argument("the network status installed is null");
-  installedStatus().set(std::move(status));
+  installedStatus().install(std::move(status));
 }
 
 NetworkStatus& NetworkStatus::shared() {
-  const auto status = installedStatus().get();
-  if (!status) throw std::logic_error("the network status is used before the program installed it");
-  return *status;
+  return *installedStatus().get();
 }
 
 }  // namespace quendix

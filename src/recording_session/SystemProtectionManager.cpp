@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "foundation/LockedValue.h"
+#include "foundation/InstalledShared.h"
 #include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 
@@ -15,23 +15,19 @@ using Kind = PowerAssertions::Kind;
 
 namespace {
 
-LockedValue<std::shared_ptr<SystemProtectionManager>>& installedManager() {
-  static NeverDestroyed<LockedValue<std::shared_ptr<SystemProtectionManager>>> manager;
+InstalledShared<SystemProtectionManager>& installedManager() {
+  static NeverDestroyed<InstalledShared<SystemProtectionManager>> manager("system protection");
   return *manager;
 }
 
 }  // namespace
 
 void SystemProtectionManager::installShared(std::shared_ptr<SystemProtectionManager> manager) {
-  if (!manager) throw std::invalid_argument("the system protection installed is null");
-  installedManager().set(std::move(manager));
+  installedManager().install(std::move(manager));
 }
 
 SystemProtectionManager& SystemProtectionManager::shared() {
-  const auto manager = installedManager().get();
-  if (!manager)
-    throw std::logic_error("the system protection is used before the program installed it");
-  return *manager;
+  return *installedManager().get();
 }
 
 SystemProtectionManager::SystemProtectionManager(std::shared_ptr<PowerAssertions> power)

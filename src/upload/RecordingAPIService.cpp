@@ -13,7 +13,7 @@
 #include "account/ServiceCall.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/IdGuard.h"
-#include "foundation/LockedValue.h"
+#include "foundation/InstalledShared.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/Task.h"
 #include "logging/Logger.h"
@@ -84,23 +84,19 @@ RecordingAPIService::RecordingAPIService(std::shared_ptr<APIEnvironment> environ
 
 namespace {
 
-LockedValue<std::shared_ptr<RecordingAPIService>>& installedService() {
-  static NeverDestroyed<LockedValue<std::shared_ptr<RecordingAPIService>>> service;
+InstalledShared<RecordingAPIService>& installedService() {
+  static NeverDestroyed<InstalledShared<RecordingAPIService>> service("recording service");
   return *service;
 }
 
 }  // namespace
 
 void RecordingAPIService::installShared(std::shared_ptr<RecordingAPIService> service) {
-  if (!service) throw std::invalid_argument("the recording service installed is null");
-  installedService().set(std::move(service));
+  installedService().install(std::move(service));
 }
 
 std::shared_ptr<RecordingAPIService> RecordingAPIService::sharedHandle() {
-  auto service = installedService().get();
-  if (!service)
-    throw std::logic_error("the recording service is used before the program installed it");
-  return service;
+  return installedService().get();
 }
 
 RecordingAPIService& RecordingAPIService::shared() {

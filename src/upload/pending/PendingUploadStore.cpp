@@ -12,7 +12,7 @@
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "foundation/IdGuard.h"
-#include "foundation/LockedValue.h"
+#include "foundation/InstalledShared.h"
 #include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 #include "recording_files/OwnFolderItems.h"
@@ -106,16 +106,15 @@ std::string describe(const std::exception& error) {
 namespace {
 
 // Never released: queued work may still run while the process exits.
-LockedValue<std::shared_ptr<PendingUploadStore>>& installedStore() {
-  static NeverDestroyed<LockedValue<std::shared_ptr<PendingUploadStore>>> store;
+InstalledShared<PendingUploadStore>& installedStore() {
+  static NeverDestroyed<InstalledShared<PendingUploadStore>> store("pending upload store");
   return *store;
 }
 
 }  // namespace
 
 void PendingUploadStore::installShared(std::shared_ptr<PendingUploadStore> store) {
-  if (!store) throw std::invalid_argument("the pending upload store installed is null");
-  installedStore().set(std::move(store));
+  installedStore().install(std::move(store));
 }
 
 PendingUploadStore& PendingUploadStore::shared() {
@@ -123,10 +122,7 @@ PendingUploadStore& PendingUploadStore::shared() {
 }
 
 std::shared_ptr<PendingUploadStore> PendingUploadStore::sharedHandle() {
-  auto store = installedStore().get();
-  if (!store)
-    throw std::logic_error("the pending upload store is used before the program installed it");
-  return store;
+  return installedStore().get();
 }
 
 PendingUploadStore::PendingUploadStore(Environment environment)
