@@ -10,6 +10,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/IdGuard.h"
+#include "foundation/NumberText.h"
 #include "foundation/Text.h"
 #include "logging/Logger.h"
 
@@ -40,12 +41,7 @@ std::string systemUUID() {
   std::uint64_t low = kernelRandom64();
   high = (high & ~0xF000ULL) | 0x4000ULL;                // version 4
   low = (low & ~(0xC000ULL << 48)) | (0x8000ULL << 48);  // RFC 4122 variant
-  char text[37];
-  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(high >> 32),
-                static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
-                static_cast<unsigned>(low >> 48),
-                static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
-  return text;
+  return uuidText(high, low, /*upper=*/false);
 }
 
 // An absolute http(s) address with a host and no white space.

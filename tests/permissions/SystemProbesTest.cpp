@@ -16,11 +16,17 @@
 namespace quendix {
 namespace {
 
-TEST(SystemProbesTest, TheScreenProbesReadTheGivenCapture) {
-  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
-  const auto input = std::make_shared<FakeInputSystem>();
-  const auto windows = std::make_shared<FakeWindowServer>();
-  const auto camera = std::make_shared<FakeCameraAccess>();
+// The machine the probes are handed; no sound server unless a test gives one.
+class SystemProbesTest : public ::testing::Test {
+ protected:
+  const std::shared_ptr<FakeScreenCaptureProvider> capture =
+      std::make_shared<FakeScreenCaptureProvider>();
+  const std::shared_ptr<FakeInputSystem> input = std::make_shared<FakeInputSystem>();
+  const std::shared_ptr<FakeWindowServer> windows = std::make_shared<FakeWindowServer>();
+  const std::shared_ptr<FakeCameraAccess> camera = std::make_shared<FakeCameraAccess>();
+};
+
+TEST_F(SystemProbesTest, TheScreenProbesReadTheGivenCapture) {
   const auto probes = PermissionsManager::systemProbes(capture, nullptr, input, windows, camera);
   EXPECT_EQ(probes.capture, capture) << "the warm-up streams come from the given capture";
 
@@ -33,11 +39,7 @@ TEST(SystemProbesTest, TheScreenProbesReadTheGivenCapture) {
   EXPECT_EQ(capture->lastContentRequest(), std::make_pair(false, true));
 }
 
-TEST(SystemProbesTest, TheMicrophoneIsThereWhileTheProgramsSoundServerAnswers) {
-  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
-  const auto input = std::make_shared<FakeInputSystem>();
-  const auto windows = std::make_shared<FakeWindowServer>();
-  const auto camera = std::make_shared<FakeCameraAccess>();
+TEST_F(SystemProbesTest, TheMicrophoneIsThereWhileTheProgramsSoundServerAnswers) {
   EXPECT_FALSE(PermissionsManager::systemProbes(capture, nullptr, input, windows, camera)
                    .microphoneAuthorized())
       << "no sound server";
@@ -51,11 +53,7 @@ TEST(SystemProbesTest, TheMicrophoneIsThereWhileTheProgramsSoundServerAnswers) {
   EXPECT_FALSE(probes.microphoneAuthorized());
 }
 
-TEST(SystemProbesTest, WindowControlIsWhetherTheGivenWindowServerMovesWindows) {
-  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
-  const auto input = std::make_shared<FakeInputSystem>();
-  const auto windows = std::make_shared<FakeWindowServer>();
-  const auto camera = std::make_shared<FakeCameraAccess>();
+TEST_F(SystemProbesTest, WindowControlIsWhetherTheGivenWindowServerMovesWindows) {
   const auto probes = PermissionsManager::systemProbes(capture, nullptr, input, windows, camera);
   EXPECT_TRUE(probes.accessibilityTrusted());
   windows->setCanControlWindows(false);
@@ -66,11 +64,7 @@ TEST(SystemProbesTest, WindowControlIsWhetherTheGivenWindowServerMovesWindows) {
       << "no window server of the probes' own";
 }
 
-TEST(SystemProbesTest, TheCameraIsThereWhileTheGivenCamerasOpen) {
-  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
-  const auto input = std::make_shared<FakeInputSystem>();
-  const auto windows = std::make_shared<FakeWindowServer>();
-  const auto camera = std::make_shared<FakeCameraAccess>();
+TEST_F(SystemProbesTest, TheCameraIsThereWhileTheGivenCamerasOpen) {
   const auto probes = PermissionsManager::systemProbes(capture, nullptr, input, windows, camera);
   EXPECT_FALSE(probes.cameraHardwareAccess());
   EXPECT_EQ(probes.cameraAuthorization(), PermissionsManager::CameraAuthorization::notDetermined);
@@ -83,11 +77,7 @@ TEST(SystemProbesTest, TheCameraIsThereWhileTheGivenCamerasOpen) {
       << "no cameras of the probes' own";
 }
 
-TEST(SystemProbesTest, InputMonitoringIsWhetherTheGivenInputSystemMakesATap) {
-  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
-  const auto input = std::make_shared<FakeInputSystem>();
-  const auto windows = std::make_shared<FakeWindowServer>();
-  const auto camera = std::make_shared<FakeCameraAccess>();
+TEST_F(SystemProbesTest, InputMonitoringIsWhetherTheGivenInputSystemMakesATap) {
   const auto probes = PermissionsManager::systemProbes(capture, nullptr, input, windows, camera);
   EXPECT_TRUE(probes.canCreateEventTap());
   input->setTapsAvailable(false);

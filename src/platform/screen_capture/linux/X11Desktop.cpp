@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "foundation/NumberText.h"
 #include "platform/x11/XcbProperties.h"
 
 namespace quendix::x11 {
@@ -230,12 +231,7 @@ std::vector<std::shared_ptr<CaptureDisplay>> X11Desktop::displays(XcbConnection&
 std::string X11Desktop::uuidFromEDID(const std::string& edid) {
   const std::uint64_t high = fnv1a(edid, 0xCBF29CE484222325ull);
   const std::uint64_t low = fnv1a(edid, 0x84222325CBF29CE4ull);
-  char text[40];
-  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(high >> 32),
-                static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
-                static_cast<unsigned>(low >> 48),
-                static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
-  return text;
+  return uuidText(high, low, /*upper=*/true);
 }
 
 std::vector<TopLevel> X11Desktop::topLevels(XcbConnection& x) {
