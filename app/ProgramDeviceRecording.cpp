@@ -38,13 +38,9 @@ Lifecycle lifecycleReason(ProgramDeviceRecording::Reason reason) {
 
 // Whether the failure is the service refusing this version of the program.
 bool isUpdateRequired(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const APIError& e) {
-    return e.kind() == APIError::Kind::updateRequired;
-  } catch (const RecordingManagerError& e) {
-    return e.underlyingError() && isUpdateRequired(e.underlyingError());
-  } catch (...) {
+  if (const auto e = errorOf<APIError>(error)) return e->kind() == APIError::Kind::updateRequired;
+  if (const auto e = errorOf<RecordingManagerError>(error)) {
+    return e->underlyingError() && isUpdateRequired(e->underlyingError());
   }
   return false;
 }

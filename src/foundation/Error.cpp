@@ -26,8 +26,8 @@ ErrorText errorText(const std::exception_ptr& error) {
   } catch (const std::exception& e) {
     return {e.what(), std::nullopt};
   } catch (...) {
+    return {"Unknown error", std::nullopt};
   }
-  return {"Unknown error", std::nullopt};
 }
 
 }  // namespace quendix

@@ -43,4 +43,18 @@ inline std::string localizedDescription(const std::exception_ptr& error) {
   return errorText(error).description;
 }
 
+// A copy of the failure when it is an `E` (or derived from it), nothing when
+// it is another kind or no failure: for code that treats one kind apart.
+template <typename E>
+std::optional<E> errorOf(const std::exception_ptr& error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const E& e) {
+    return e;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace quendix

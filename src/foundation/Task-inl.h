@@ -91,6 +91,14 @@ T Task<T>::value() const {
 }
 
 template <typename T>
+std::exception_ptr Task<T>::wait() const {
+  detail::BlockingScope blocking;
+  std::unique_lock lock(state_->mutex);
+  state_->finishedCv.wait(lock, [&] { return state_->finished; });
+  return state_->error;
+}
+
+template <typename T>
 void Task<T>::onFinish(std::function<void(const Task&)> done) const {
   {
     std::lock_guard lock(state_->mutex);

@@ -45,6 +45,9 @@ class Task {
   bool isFinished() const;
   // Waits for the result; rethrows the body's exception.
   T value() const;
+  // Waits for the body to end; hands back its exception, if any, instead of
+  // throwing it, for callers that only need the task gone.
+  std::exception_ptr wait() const;
   // Calls `done` (on the task's thread, or at once when finished) with the
   // outcome; use it to hop back: `task.onFinish([](auto) { main.async(...); })`.
   void onFinish(std::function<void(const Task&)> done) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <sstream>
@@ -71,12 +73,12 @@ std::optional<Point> parseOrigin(const std::string& text) {
   std::string part;
   while (std::getline(stream, part, ',')) {
     if (part.empty()) continue;
-    try {
-      std::size_t used = 0;
-      const double value = std::stod(part, &used);
-      if (used == part.size() && std::isfinite(value)) numbers.push_back(value);
-    } catch (...) {
-    }
+    double value = 0;
+    const char* begin = part.data();
+    const char* end = begin + part.size();
+    while (begin != end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
+    const auto [stop, failure] = std::from_chars(begin, end, value);
+    if (failure == std::errc() && stop == end && std::isfinite(value)) numbers.push_back(value);
   }
   if (numbers.size() != 2) return std::nullopt;
   return Point{numbers[0], numbers[1]};

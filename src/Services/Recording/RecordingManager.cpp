@@ -18,6 +18,7 @@
 #include "capture/screen/ScreenCaptureRecorder.h"
 #include "events/normalization/EventNormalizationService.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/Error.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
@@ -32,6 +33,7 @@
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "upload/pending/RecordingUploadContext.h"
 #include "upload/records/MultipartUploadHandle.h"
+#include "upload/records/MultipartUploadKind.h"
 
 namespace quendix {
 
@@ -86,13 +88,19 @@ std::optional<double> residentMegabytes() {
 }
 
 std::optional<RecordingManagerError> recordingError(const std::exception_ptr& error) {
+  return errorOf<RecordingManagerError>(error);
+}
+
+// Runs a clean-up step whose failure must not stop the steps after it; the
+// failure is logged with what failed.
+template <typename Step>
+void bestEffort(std::string_view what, Step&& step) {
   try {
-    if (error) std::rethrow_exception(error);
-  } catch (const RecordingManagerError& e) {
-    return e;
+    step();
   } catch (...) {
+    kRecordingManagerLog.warning(std::string(what) +
+                                 " failed: " + localizedDescription(std::current_exception()));
   }
-  return std::nullopt;
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -194,9 +202,8 @@ void RecordingManager::waitForBackgroundWork() {
     }
     if (tasks.empty()) return;
     for (auto& task : tasks) {
-      try {
-        task.value();
-      } catch (...) {
+      if (const std::exception_ptr error = task.wait()) {
+        kRecordingManagerLog.warning("Background work failed: " + localizedDescription(error));
       }
     }
   }
@@ -452,12 +459,11 @@ void RecordingManager::withdrawStartRequest(const Task<StartAnswer>& request) {
   auto& state = env_.state;
   state.currentTeamId = answer->teamId;
   state.userDefaults.set(kRecordingIdKey, answer->recordingId);
-  try {
+  // Not cancelled: the marker stays for the next launch to cancel it.
+  bestEffort("Cancelling withdrawn recording " + answer->recordingId, [&] {
     env_.apiManager.cancelCurrentRecording(answer->teamId);
-    // Not cancelled: the marker stays for the next launch to cancel it.
     env_.services.removeRecordingDirectory(answer->recordingId);
-  } catch (...) {
-  }
+  });
   state.userDefaults.removeObject(kRecordingIdKey);
   state.currentTeamId.reset();
   state.mainVideoUpload.reset();
@@ -488,11 +494,10 @@ void RecordingManager::abandonStart(const std::optional<StartAnswer>& answer) {
   auto& state = env_.state;
   if (answer) {
     state.userDefaults.set(kRecordingIdKey, answer->recordingId);
-    try {
+    bestEffort("Cancelling abandoned recording " + answer->recordingId, [&] {
       env_.apiManager.cancelCurrentRecording(answer->teamId);
       env_.services.removeRecordingDirectory(answer->recordingId);
-    } catch (...) {
-    }
+    });
   }
   env_.resources.forceCleanupWithCancellation();
   if (answer) {
@@ -514,11 +519,10 @@ void RecordingManager::failStart(std::exception_ptr error, const std::optional<S
     // The service opened the recording: cancel it (and its uploads) and
     // take down whatever the start had put on screen.
     env_.state.userDefaults.set(kRecordingIdKey, answer->recordingId);
-    try {
+    bestEffort("Cancelling failed start's recording " + answer->recordingId, [&] {
       env_.apiManager.cancelCurrentRecording(answer->teamId);
       env_.services.removeRecordingDirectory(answer->recordingId);
-    } catch (...) {
-    }
+    });
     env_.resources.hideLiveRecordingUI();
     onMain([&] { env_.controls.hideCameraBubble(); });
   }
@@ -611,10 +615,8 @@ void RecordingManager::discardLiveRecording(const std::shared_ptr<RecordingSessi
   env_.tracks.cancelSystemAudio();
   env_.services.clearHandOff();
   if (const auto team = state.currentTeamId) {
-    try {
-      env_.apiManager.cancelCurrentRecording(*team);
-    } catch (...) {
-    }
+    bestEffort("Cancelling the discarded recording on the service",
+               [&] { env_.apiManager.cancelCurrentRecording(*team); });
   }
   env_.resources.forceCleanupWithCancellation();
   state.isCountdownCancelled = false;
@@ -770,10 +772,8 @@ void RecordingManager::restartRecording() {
       for (const auto& [kind, handle] : uploads) {
         if (!handle) continue;
         aborts.add([this, kind, handle, team, id](std::stop_token) {
-          try {
-            env_.services.abortMultipart(kind, *team, *id, *handle);
-          } catch (...) {
-          }
+          bestEffort("Aborting the " + std::string(pathSegment(kind)) + " upload",
+                     [&] { env_.services.abortMultipart(kind, *team, *id, *handle); });
         });
       }
       aborts.waitForAll();
@@ -1043,10 +1043,7 @@ void RecordingManager::handleCaptureStopped(std::exception_ptr error,
                              localizedDescription(error));
   Logger::metric("recording.capture_interrupted", 1, kComponent);
   if (session->phase() == Phase::recording) {
-    try {
-      env_.tracks.pauseScreen();
-    } catch (...) {
-    }
+    bestEffort("Pausing the interrupted screen recording", [&] { env_.tracks.pauseScreen(); });
     env_.tracks.pauseEvents();
     env_.tracks.pauseAIInference();
   }
@@ -1115,10 +1112,8 @@ Task<> RecordingManager::reportRecordingFailure(
 void RecordingManager::discardFinishedRecording(RecordingUploadContext& context,
                                                 bool keptLocalCopy) {
   kRecordingManagerLog.info("User discarded the interrupted recording");
-  try {
-    env_.apiManager.cancelRecording(context);
-  } catch (...) {
-  }
+  bestEffort("Cancelling the discarded recording " + context.recordingId() + " on the service",
+             [&] { env_.apiManager.cancelRecording(context); });
   env_.services.clearHandOff();
   if (keptLocalCopy) env_.services.removeLocalCopy(context.recordingId());
   env_.services.cleanupTempFiles(context.recordingId());
@@ -1158,6 +1153,7 @@ void RecordingManager::logCompletionDiagnostics(std::exception_ptr error) {
   } catch (const std::exception& e) {
     kErrorAnalysisLog.error(std::string("Error type: ") + typeid(e).name());
   } catch (...) {
+    kErrorAnalysisLog.error("Error type: not a standard exception");
   }
   kErrorAnalysisLog.error("Error description: " + localizedDescription(error));
   if (domainAndCode) {

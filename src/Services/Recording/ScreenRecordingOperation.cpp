@@ -109,6 +109,7 @@ void logRecordingCompletionError(const std::exception_ptr& error) {
     kErrorAnalysisLog.error(std::string("Error type: ") + typeid(e).name());
     kErrorAnalysisLog.error("Error description: " + errorMessage(error));
   } catch (...) {
+    kErrorAnalysisLog.error("Error type: not a standard exception");
   }
   kErrorAnalysisLog.error("=== End Error Analysis ===");
 }
@@ -458,6 +459,8 @@ Continuation<bool> ScreenRecordingOperation::startAiInferenceCapture(bool before
       env_.aiRecorder->startCapture(t, id);
     } catch (...) {
       // The recording goes on without this video.
+      kScreenOperationLog.error("Companion video did not start: " +
+                                errorMessage(std::current_exception()));
     }
     capturing.resume(false);
     // Started with the main video, its upload waits for the main one's.
@@ -496,6 +499,9 @@ void ScreenRecordingOperation::resumeRecording() {
   try {
     env_.companions.resumeCamera();
   } catch (...) {
+    // The screen and the voice go on without the camera.
+    kScreenOperationLog.error("Failed to resume camera recording: " +
+                              errorMessage(std::current_exception()));
   }
   env_.companions.resumeSystemAudio(paused);
   Logger::success("Screen recording successfully resumed");
@@ -551,11 +557,8 @@ ScreenRecordingOperation::CompletedFiles ScreenRecordingOperation::completeScree
     const std::string message = "Screen recording completion failed: " + description;
     kScreenOperationLog.error(message);
     logRecordingCompletionError(result.error);
-    try {
-      if (result.error) std::rethrow_exception(result.error);
-    } catch (const ScreenRecordingError& e) {
-      kScreenOperationLog.error("Recorder error details: " + e.debugDescription());
-    } catch (...) {
+    if (const auto e = errorOf<ScreenRecordingError>(result.error)) {
+      kScreenOperationLog.error("Recorder error details: " + e->debugDescription());
     }
     logSystemState(recordingId().has_value());
     const auto url = recorder->videoOutputURL();
@@ -620,6 +623,8 @@ ScreenRecordingOperation::CompletedFiles ScreenRecordingOperation::completeScree
       if (auto audio = env_.companions.completeSystemAudio()) env_.state.systemAudioUrl = *audio;
     }
   } catch (...) {
+    kScreenOperationLog.error("Failed to complete system audio recording: " +
+                              errorMessage(std::current_exception()));
   }
   performOn(DispatchQueue::main(), [&] { env_.companions.hideCameraBubble(); });
   env_.state.audioRecorder.reset();

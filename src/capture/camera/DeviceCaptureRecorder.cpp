@@ -484,11 +484,9 @@ void DeviceCaptureRecorder::failWriting(const std::exception_ptr& error) {
   kDeviceCaptureLog.error("Video writer failed: " + text);
   // An error that already is a writer failure is passed on as it is.
   DeviceCaptureError failure = DeviceCaptureError::writerFailed(text);
-  try {
-    std::rethrow_exception(error);
-  } catch (const DeviceCaptureError& e) {
-    if (e.kind() == DeviceCaptureError::Kind::writerFailed) failure = e;
-  } catch (...) {
+  if (const auto e = errorOf<DeviceCaptureError>(error);
+      e && e->kind() == DeviceCaptureError::Kind::writerFailed) {
+    failure = *e;
   }
   if (firstFrameContinuation_) {
     completeStart(std::make_exception_ptr(failure));

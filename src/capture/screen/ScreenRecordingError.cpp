@@ -1,5 +1,6 @@
 #include "capture/screen/ScreenRecordingError.h"
 
+#include "foundation/Error.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -19,12 +20,7 @@ ScreenRecordingError::ScreenRecordingError(std::string debugDescription)
 }
 
 std::string errorMessage(const std::exception_ptr& error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const ScreenRecordingError& e) {
-    return e.debugDescription();
-  } catch (...) {
-  }
+  if (const auto e = errorOf<ScreenRecordingError>(error)) return e->debugDescription();
   return localizedDescription(error);
 }
 

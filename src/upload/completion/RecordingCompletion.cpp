@@ -18,13 +18,13 @@ namespace {
 using completion_support::line;
 using completion_support::pathOrNone;
 
-// Waits for a task that was cancelled because the run already failed; its
-// own outcome no longer matters.
+// Waits for a task that was cancelled because the run already failed. The
+// run reports its first failure; one of this task's own is only logged.
 template <typename T>
 void awaitQuietly(const Task<T>& task) {
-  try {
-    task.value();
-  } catch (...) {
+  const std::exception_ptr error = task.wait();
+  if (error && !errorOf<CancellationError>(error)) {
+    Logger::debug(line("an upload step ended with: " + localizedDescription(error)));
   }
 }
 

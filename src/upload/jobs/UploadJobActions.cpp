@@ -35,18 +35,15 @@ std::string formatDuration(int seconds) {
 std::string errorDetailLine(const std::exception_ptr& error) {
   std::string domain = "com.quendix.error";
   int code = 0;
-  try {
-    std::rethrow_exception(error);
-  } catch (const DomainError& e) {
-    domain = e.domain();
-    code = e.code();
-  } catch (const APIError& e) {
+  if (const auto e = errorOf<DomainError>(error)) {
+    domain = e->domain();
+    code = e->code();
+  } else if (const auto e = errorOf<APIError>(error)) {
     domain = "com.quendix.api.APIError";
-    code = static_cast<int>(e.kind());
-  } catch (const RecordingManagerError& e) {
+    code = static_cast<int>(e->kind());
+  } else if (const auto e = errorOf<RecordingManagerError>(error)) {
     domain = "com.quendix.RecordingManagerError";
-    code = static_cast<int>(e.kind());
-  } catch (...) {
+    code = static_cast<int>(e->kind());
   }
   return domain + " " + std::to_string(code) + ": " + localizedDescription(error);
 }
@@ -248,10 +245,12 @@ void UploadJob::deleteRecording() {
     } else if (workspace) {
       auto environment = environment_;
       Task<>::detached([environment, team = *workspace, id = id_](std::stop_token) {
+        // Best effort: the card goes at once whatever the service says.
         try {
           environment->cancelRecording(team, id);
         } catch (...) {
-          // Best effort: the card goes at once whatever the service says.
+          Logger::warning("Could not cancel recording " + id +
+                          " on the service: " + localizedDescription(std::current_exception()));
         }
       });
     }

@@ -77,8 +77,14 @@ class AIInferenceVideoRecorderTest : public ::testing::Test {
       out.push_back(s.presentationTimeStamp().seconds());
     return out;
   }
-  // Lets the sample queue hand its frames to the writer queue.
-  void settle() { std::this_thread::sleep_for(50ms); }
+  // Waits until every stream, and every companion made from one, handed its
+  // samples to the recorder, which passes them on to its writer queue.
+  void settle() {
+    for (const auto& s : provider.fake.streams()) {
+      s->waitForDelivery();
+      for (const auto& companion : s->companions()) companion->waitForDelivery();
+    }
+  }
 
   test::LogCapture log;
   std::filesystem::path folder =
@@ -140,12 +146,16 @@ TEST_F(AIInferenceVideoRecorderTest, APauseCutsItsHostTimeSpanNotTheDistanceBetw
   const MediaTime first = MediaTime::hostNow();
   deliver(first);
   settle();
+  // The recorder reads the clock itself: the pause it measures lies
+  // between these brackets, however slowly the machine runs.
+  const MediaTime beforePause = MediaTime::hostNow();
   recorder->pause();
-  const MediaTime pausedAt = MediaTime::hostNow();
-  deliver(MediaTime::hostNow());  // dropped while paused
-  std::this_thread::sleep_for(200ms);
-  const MediaTime resumedAt = MediaTime::hostNow();
+  const MediaTime afterPause = MediaTime::hostNow();
+  deliver(MediaTime::hostNow());       // dropped while paused
+  std::this_thread::sleep_for(200ms);  // a pause long enough to tell from none
+  const MediaTime beforeResume = MediaTime::hostNow();
   recorder->resume();
+  const MediaTime afterResume = MediaTime::hostNow();
   // A still screen: the next frame comes a second after the first.
   deliver(first + MediaTime::makeWithSeconds(1.0, 600));
   deliver(first + MediaTime::makeWithSeconds(1.0, 600));  // same time: a frame time later
@@ -153,8 +163,10 @@ TEST_F(AIInferenceVideoRecorderTest, APauseCutsItsHostTimeSpanNotTheDistanceBetw
   const auto out = written();
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0], 0);
-  const double pause = (resumedAt - pausedAt).seconds();
-  EXPECT_NEAR(out[1], 1.0 - pause, 0.02);
+  const double longest = (afterResume - beforePause).seconds();
+  const double shortest = (beforeResume - afterPause).seconds();
+  EXPECT_GE(out[1], 1.0 - longest - 1e-3);
+  EXPECT_LE(out[1], 1.0 - shortest + 1e-3);
   EXPECT_NEAR(out[2] - out[1], 1.0 / 60, 1e-9);
 
   recorder->stopCapture();

@@ -124,6 +124,17 @@ class ScreenCaptureRecorderTest : public ::testing::Test {
   void deliver(std::size_t streamIndex) {
     stream(streamIndex)->deliver(FakeCaptureStream::frame(picture, MediaTime::hostNow()));
   }
+  // Frames every 20 ms on `streamIndex` until the first writer holds
+  // `count`, however slowly a loaded machine writes them; false when it
+  // never does.
+  bool deliverUntilWritten(std::size_t streamIndex, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (writer(0)->appended().size() < count && std::chrono::steady_clock::now() < deadline) {
+      deliver(streamIndex);
+      loop.runUntil([] { return false; }, 20ms);
+    }
+    return writer(0)->appended().size() >= count;
+  }
   // Frames every 20 ms on `streamIndex` for `span`.
   void deliverFor(std::size_t streamIndex, std::chrono::milliseconds span) {
     const auto end = std::chrono::steady_clock::now() + span;
@@ -375,7 +386,7 @@ TEST_F(ScreenCaptureRecorderTest, ASystemStopIsReportedOnceAndResumedIntoTheSame
   const MediaError gone(MediaError::kCaptureDomain, 3, "the window went away");
   stream(0)->stopBySystem(gone);
   stream(0)->stopBySystem(gone);
-  loop.runUntil([&] { return false; }, 100ms);
+  ASSERT_TRUE(loop.runUntil([&] { return reports.load() > 0; }, 10s));
   EXPECT_EQ(reports.load(), 1);
   EXPECT_EQ(log.count({Logger::kErrorLevel,
                        "RECORDING_FAILURE: Screen capture stopped the stream: the window went "
@@ -388,13 +399,12 @@ TEST_F(ScreenCaptureRecorderTest, ASystemStopIsReportedOnceAndResumedIntoTheSame
   EXPECT_EQ(stream(0)->outputCount(StreamOutputType::screen), 0u);
   recorder->resumeAfterSystemStop();  // not stopped any more: nothing
   EXPECT_EQ(provider.streams().size(), 2u);
-  deliverFor(1, 200ms);
+  EXPECT_TRUE(deliverUntilWritten(1, framesBefore + 4)) << "the new stream writes on";
 
   auto result = completeAndWait();
   ASSERT_TRUE(result.videoURL) << message(result.error);
   EXPECT_EQ(result.videoURL->filename(), "video.mp4");
   EXPECT_EQ(writers.size(), 1u) << "one file for both streams";
-  EXPECT_GT(writer(0)->appended().size(), framesBefore + 3);
   EXPECT_EQ(stream(0)->stopCalls(), 0) << "the dead stream is not stopped";
   EXPECT_EQ(stream(1)->stopCalls(), 1);
 }

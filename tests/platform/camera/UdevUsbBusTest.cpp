@@ -1,8 +1,10 @@
-#include "platform/camera/linux/UdevUsbBus.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <tuple>
+
+#include "platform/camera/linux/UdevUsbBus.h"
 
 namespace quendix {
 namespace {
@@ -55,11 +57,25 @@ TEST(UdevUsbBusTest, MissingTreeGivesNoDevices) {
   EXPECT_TRUE(bus.devices().empty());
 }
 
-TEST(UdevUsbBusTest, SystemBusCanBeReadAndWatched) {
+// The machine's own bus: udev's enumeration finds what the machine's sysfs
+// tree holds (none on a machine without USB), and a watch can be stopped
+// and started again, as the launcher does each time it opens.
+TEST(UdevUsbBusTest, TheSystemBusAgreesWithSysfsAndItsWatchRestarts) {
+  auto sorted = [](std::vector<UsbDeviceRecord> records) {
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.productId, a.productString, a.serialNumber) <
+             std::tie(b.productId, b.productString, b.serialNumber);
+    });
+    return records;
+  };
   UdevUsbBus bus;
-  // The machine may have no Apple device; reading must simply not fail.
-  (void)bus.devices();
-  if (bus.startWatching([] {})) bus.stopWatching();
+  EXPECT_EQ(sorted(bus.devices()), sorted(UdevUsbBus(fs::path("/")).devices()));
+
+  const bool watching = bus.startWatching([] {});
+  EXPECT_EQ(bus.startWatching([] {}), watching) << "a second start keeps the one watch";
+  bus.stopWatching();
+  bus.stopWatching();  // stopping twice is harmless
+  EXPECT_EQ(bus.startWatching([] {}), watching) << "a stopped watch starts again";
   bus.stopWatching();
 }
 

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "events/EventJson.h"
+#include "support/FilePermissionsBind.h"
 #include "upload/pending/PendingStoreFixture.h"
 #include "upload/pending/PendingUploadStore.h"
 #include "upload/pending/RecordingUploadContext.h"
@@ -167,12 +168,16 @@ TEST_F(PendingStoreTest, HasLocalCopyLooksOnlyForTheManifestFile) {
 // The temporary files are deleted on a true answer: a folder that cannot be
 // looked into must not count as a copy.
 TEST_F(PendingStoreTest, AFolderThatCannotBeExaminedHoldsNoCopy) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   plantManifest("rec-1", "{}");
   std::filesystem::permissions(folder(), std::filesystem::perms::none);
-  const bool copy = store->hasLocalCopy("rec-1");
+  bool copy = true;
+  {
+    test::FilePermissionsBind asAnyUser;
+    copy = store->hasLocalCopy("rec-1");
+  }
   std::filesystem::permissions(folder(), std::filesystem::perms::owner_all);
   EXPECT_FALSE(copy);
+  EXPECT_TRUE(store->hasLocalCopy("rec-1")) << "the same folder, once it can be looked into";
 }
 
 TEST_F(PendingStoreTest, WithoutARootNothingExists) {

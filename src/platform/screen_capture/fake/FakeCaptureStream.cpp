@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/Task.h"
+
 namespace quendix {
 namespace {
 
@@ -111,6 +113,17 @@ void FakeCaptureStream::stopBySystem(MediaError error) {
   afterOutputsDrain(std::move(queues), [self, error] {
     if (auto d = self->delegate_.lock()) d->streamDidStopWithError(*self, error);
   });
+}
+
+void FakeCaptureStream::waitForDelivery() {
+  std::vector<std::shared_ptr<DispatchQueue>> queues;
+  {
+    std::lock_guard lock(mutex_);
+    queues = outputQueues();
+  }
+  Continuation<bool> drained;
+  afterOutputsDrain(std::move(queues), [drained] { drained.resume(true); });
+  drained.await();
 }
 
 bool FakeCaptureStream::isRunning() const {

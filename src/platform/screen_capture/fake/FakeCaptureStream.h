@@ -48,6 +48,8 @@ class FakeCaptureStream final : public CaptureStream,
   void stopBySystem(MediaError error);
   // What undeliveredFrameCount answers from now on.
   void setUndeliveredFrameCount(long count);
+  // Returns once every sample delivered so far has been handed to its output.
+  void waitForDelivery();
 
   // --- What happened.
   bool isRunning() const;

@@ -489,10 +489,8 @@ void X11CaptureStream::stopCapture(Completion completion) {
   control_->async([self = shared_from_this(), task, completion = std::move(completion)] {
     if (task) {
       task->cancel();
-      try {
-        task->value();
-      } catch (...) {
-      }
+      // Its failures have reached the delegate already; only its end matters.
+      task->wait();
     }
     { std::unique_lock handOver(self->handOver_); }
     completion(std::nullopt);
