@@ -19,8 +19,9 @@ bool isAsciiAlnum(char c) {
 }
 
 // The text one rule reads, with the pieces the rules are made of. Positions
-// are byte offsets into valid UTF-8. Every piece looks ahead a bounded
-// number of characters, or over one run of blanks.
+// are byte offsets into valid UTF-8. The tests of what begins at a position
+// look ahead a bounded number of characters, or over one run of blanks;
+// `quoted` and `value` read a whole value.
 class Text {
  public:
   explicit Text(std::string_view s) : s_(s) {}
@@ -35,7 +36,7 @@ class Text {
     return (static_cast<unsigned char>(s_[i]) & 0xC0) == 0x80;
   }
 
-  // The length of the character at `i` (1 past the end).
+  // The length in bytes of the character at `i`.
   std::size_t charLength(std::size_t i) const {
     const auto lead = static_cast<unsigned char>(s_[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -257,8 +258,8 @@ class Text {
   std::string_view s_;
 };
 
-// One rule's try at a position: the replacement of text[at, end), or where
-// the next try may start (no match can start before it).
+// One rule's try at a position `p`: the replacement of text[p, end), or,
+// when it fails, where the next try may start (no match starts before it).
 struct Attempt {
   std::size_t end = npos;
   std::string replacement;
