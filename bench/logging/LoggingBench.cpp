@@ -1,7 +1,10 @@
 // Speed of the log path and of the redaction, each beside a reference
 // measured in the same run:
 //  - redaction of a 5 MiB log against one ICU regex pass over the same text
-//    (the floor of any one rule);
+//    (the floor of any one rule written as a regular expression);
+//  - redaction of text that once made it slow or give up, against its
+//    length: "Bearer " over and over, and one long value before a
+//    credential; the complexity fit shows how time grows (linear: O(N));
 //  - log calls from 8 threads against the same threads writing the same
 //    lines to the console only, and end to end (calls plus the file queue
 //    draining every record to disk).
@@ -16,6 +19,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -58,6 +62,39 @@ void BM_Redaction5MiB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
 }
 BENCHMARK(BM_Redaction5MiB)->Unit(benchmark::kMillisecond);
+
+// Text of `size` bytes made of `unit` over and over.
+std::string repeated(std::string_view unit, std::int64_t size) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size) + unit.size());
+  while (text.size() < static_cast<std::size_t>(size)) text += unit;
+  return text;
+}
+
+void BM_RedactionRepeatedBearer(benchmark::State& state) {
+  const std::string text = repeated("Bearer ", state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(redactSensitiveLogContent(text));
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RedactionRepeatedBearer)
+    ->RangeMultiplier(4)
+    ->Range(16 << 10, 4 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RedactionLongQuotedValue(benchmark::State& state) {
+  const std::string text = "access_token=\"" + repeated("v", state.range(0)) +
+                           "\" refresh_token=qrt_TAIL {\"access_token\": \"qat_TAIL\"}\n";
+  for (auto _ : state) benchmark::DoNotOptimize(redactSensitiveLogContent(text));
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RedactionLongQuotedValue)
+    ->RangeMultiplier(4)
+    ->Range(16 << 10, 4 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // Reference: one replace-all pass of a pattern that never matches.
 void BM_Reference_OneRegexPass5MiB(benchmark::State& state) {

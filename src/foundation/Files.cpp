@@ -177,8 +177,8 @@ void atomicWrite(const std::filesystem::path& path, std::string_view bytes, mode
   FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (fd.get() < 0) {
     const int error = errno;
-    throw Error("Could not save " + quoted(path) + ": " + errnoText(error) + ".",
-                permissionHint(error, parent));
+    throw FileError(error, "Could not save " + quoted(path) + ": " + errnoText(error) + ".",
+                    permissionHint(error, parent));
   }
   const std::filesystem::path temp = pattern;
   // Until the rename succeeds, every exit removes the temporary file.
@@ -192,8 +192,9 @@ void atomicWrite(const std::filesystem::path& path, std::string_view bytes, mode
 
   auto fail = [&](const char* step) {
     const int error = errno;
-    throw Error("Could not save " + quoted(path) + " (" + step + "): " + errnoText(error) + ".",
-                permissionHint(error, parent));
+    throw FileError(error,
+                    "Could not save " + quoted(path) + " (" + step + "): " + errnoText(error) + ".",
+                    permissionHint(error, parent));
   };
   if (::fchmod(fd.get(), mode) != 0) fail("setting permissions");
   std::size_t written = 0;
@@ -221,13 +222,36 @@ void atomicWrite(const std::filesystem::path& path, std::string_view bytes, mode
   }
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::string readFile(const std::filesystem::path& path, std::size_t maxBytes) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     const int error = errno;
-    throw Error("Could not read " + quoted(path) + ": " + errnoText(error) + ".",
-                error == ENOENT ? "Check that the file exists." : permissionHint(error, path));
+    throw FileError(error, "Could not read " + quoted(path) + ": " + errnoText(error) + ".",
+                    error == ENOENT ? "Check that the file exists." : permissionHint(error, path));
   }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    const int error = errno;
+    throw FileError(error, "Could not read " + quoted(path) + ": " + errnoText(error) + ".",
+                    permissionHint(error, path));
+  }
+  if (S_ISDIR(info.st_mode)) {
+    throw FileError(EISDIR, "Could not read " + quoted(path) + ": it is a folder, not a file.",
+                    "Move the folder " + quoted(path) + " away.");
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw FileError(EINVAL,
+                    "Could not read " + quoted(path) +
+                        ": it is not a regular file (a pipe, a device or a socket).",
+                    "Move " + quoted(path) + " away.");
+  }
+  const auto tooLarge = [&] {
+    return FileError(EFBIG,
+                     "Could not read " + quoted(path) + ": it is larger than " +
+                         std::to_string(maxBytes) + " bytes.",
+                     "Move " + quoted(path) + " away.");
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) throw tooLarge();
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -235,10 +259,12 @@ std::string readFile(const std::filesystem::path& path) {
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
-      throw Error("Could not read " + quoted(path) + ": " + errnoText(error) + ".",
-                  permissionHint(error, path));
+      throw FileError(error, "Could not read " + quoted(path) + ": " + errnoText(error) + ".",
+                      permissionHint(error, path));
     }
     if (n == 0) break;
+    // A file that grows while it is read stops at the bound all the same.
+    if (static_cast<std::size_t>(n) > maxBytes - content.size()) throw tooLarge();
     content.append(buffer, static_cast<std::size_t>(n));
   }
   return content;

@@ -2,10 +2,15 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "foundation/Error.h"
 
 namespace quendix {
 
@@ -14,6 +19,19 @@ namespace quendix {
 inline constexpr std::string_view kAppIdentifier = "com.quendix.recorder";
 
 namespace files {
+
+// What atomicWrite and readFile throw: an Error that also keeps the system's
+// error number, so a caller can tell a full disk (ENOSPC, EDQUOT) from a
+// broken file.
+class FileError : public Error {
+ public:
+  FileError(int code, std::string description, std::optional<std::string> recovery = std::nullopt)
+      : Error(std::move(description), std::move(recovery)), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
 
 // XDG base folders, from the environment with the standard fall-backs
 // ($HOME/.local/share, $HOME/.config, $HOME/.cache; the runtime folder falls
@@ -42,8 +60,16 @@ void createDirectories(const std::filesystem::path& dir, mode_t mode = 0700);
 // quendix::Error.
 void atomicWrite(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
-// Reads a whole file; throws quendix::Error.
-std::string readFile(const std::filesystem::path& path);
+// What readFile reads at most unless told otherwise.
+inline constexpr std::size_t kDefaultMaxReadBytes = 64u * 1024u * 1024u;
+
+// Reads a whole regular file of at most `maxBytes`; throws FileError.
+// Opened without blocking, so a FIFO, a device (a link to /dev/zero), a
+// folder or anything else that is not a regular file is refused at once
+// (EINVAL, or EISDIR for a folder) instead of hanging or never ending; a
+// larger file is refused with EFBIG.
+std::string readFile(const std::filesystem::path& path,
+                     std::size_t maxBytes = kDefaultMaxReadBytes);
 
 namespace testing {
 // Test-only: runs on the calling thread inside atomicWrite after the

@@ -229,7 +229,7 @@ namespace {
 
 // Moves an unreadable settings file out of the way under a name that does
 // not replace an earlier one. Returns false if it stays where it is.
-bool setAside(const std::filesystem::path& file) {
+bool setAside(const std::filesystem::path& file, const char* reason) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::filesystem::path target = file;
     target += attempt == 0 ? ".corrupt" : ".corrupt." + std::to_string(attempt);
@@ -237,8 +237,8 @@ bool setAside(const std::filesystem::path& file) {
     if (::lstat(target.c_str(), &info) == 0) continue;
     if (std::rename(file.c_str(), target.c_str()) == 0) {
       std::fprintf(stderr,
-                   "Settings file %s could not be read; kept it as %s and started afresh.\n",
-                   file.c_str(), target.c_str());
+                   "Settings file %s could not be read (%s); kept it as %s and started afresh.\n",
+                   file.c_str(), reason, target.c_str());
       return true;
     }
     break;
@@ -257,7 +257,7 @@ void UserDefaults::State::load() {
     values = decodeObject(root);
   } catch (const std::exception& e) {
     values.clear();
-    if (!setAside(*file)) {
+    if (!setAside(*file, e.what())) {
       // Writing now would replace the user's only copy; run from memory.
       canWrite = false;
       std::fprintf(stderr,

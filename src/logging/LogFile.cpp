@@ -31,6 +31,10 @@ std::string quoted(const fs::path& path) {
   return "\u201C" + path.string() + "\u201D";
 }
 
+bool isNoSpace(int error) {
+  return error == ENOSPC || error == EDQUOT;
+}
+
 // rename(2) that refuses to replace an existing target, so a second reset in
 // the same second cannot overwrite the first backup.
 std::error_code moveWithoutReplacing(const fs::path& from, const fs::path& to) {
@@ -80,18 +84,19 @@ void LogFile::append(std::string_view line) {
   record.append("[").append(lastStamp_).append("] ");
   record.append(line).push_back('\n');
 
-  if (appendData(record)) return;
+  const Write first = appendData(record);
+  if (first != Write::failed) return;
   fileHandle_.close();
   resetLogFile("write failed");
   (void)appendData(record);  // one retry on the fresh file, no more
 }
 
-bool LogFile::appendData(std::string_view bytes) {
+LogFile::Write LogFile::appendData(std::string_view bytes) {
   const auto fail = [&](const char* action, int error) {
     fileHandle_.close();
     report("\u26A0\uFE0F Failed to write log file: " + std::string(action) + " " + quoted(path_) +
            ": " + errnoText(error) + ".");
-    return false;
+    return Write::failed;
   };
   if (!fileHandle_.isOpen()) {
     // No O_CREAT: a file that vanished is recreated by the reset, with its
@@ -101,16 +106,29 @@ bool LogFile::appendData(std::string_view bytes) {
     if (fd < 0) return fail("Could not open", errno);
     fileHandle_.adopt(fd);
   }
+  // Where the record starts, so that a disk that fills up half-way through
+  // it leaves no piece of it behind. Appends are ours alone (the file queue).
+  struct stat before {};
+  const bool knowsEnd = ::fstat(fileHandle_.fd(), &before) == 0;
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fileHandle_.fd(), bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("Could not append to", errno);
+      const int error = errno;
+      if (!isNoSpace(error)) return fail("Could not append to", error);
+      if (written > 0 && knowsEnd) (void)::ftruncate(fileHandle_.fd(), before.st_size);
+      if (!toldNoSpace_) {
+        toldNoSpace_ = true;
+        report("\u26A0\uFE0F Log lines are dropped until there is space: could not append to " +
+               quoted(path_) + ": " + errnoText(error) + ".");
+      }
+      return Write::noSpace;
     }
     written += static_cast<std::size_t>(n);
   }
-  return true;
+  toldNoSpace_ = false;
+  return Write::done;
 }
 
 void LogFile::ensureLogFile() {
@@ -197,6 +215,14 @@ void LogFile::trimLogFileIfNeeded() {
   }
   try {
     files::atomicWrite(path_, trimmed, 0600);
+  } catch (const files::FileError& error) {
+    // Without space for the trimmed copy the file itself is still sound.
+    if (isNoSpace(error.code())) {
+      report("\u26A0\uFE0F Log file not trimmed for now: " + error.errorDescription());
+      return;
+    }
+    resetLogFile("could not write trimmed content");
+    return;
   } catch (const Error&) {
     resetLogFile("could not write trimmed content");
     return;

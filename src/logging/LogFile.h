@@ -21,7 +21,11 @@ class LogTimestampFormatter;
 // file, 0600, not over 5 MiB) when the object is made, at its first append
 // and then every 200 appends; a file over 5 MiB is cut to its newest lines
 // within 3 MiB; a folder at the path or a failed write moves whatever is
-// there aside to "<name>.corrupt-<seconds>.bak" and starts a fresh file.
+// there aside to "<name>.corrupt-<seconds>.bak" and starts a fresh file. A
+// write or trim that fails for lack of space (ENOSPC, EDQUOT) is no sign of
+// a broken file: the file stays as it was, without the part of the record
+// that made it in, and the record is dropped (told once until a write
+// succeeds again).
 // Problems of the file itself go to `Environment::report`, never back into
 // a logger, so the sink cannot recurse.
 //
@@ -60,8 +64,9 @@ class LogFile {
   void append(std::string_view line);
 
  private:
+  enum class Write { done, noSpace, failed };
   void report(std::string_view text) const;
-  bool appendData(std::string_view bytes);
+  Write appendData(std::string_view bytes);
   void ensureLogFile();
   void createLogFile();
   void applyLogFilePermissions();
@@ -71,6 +76,7 @@ class LogFile {
   const std::filesystem::path path_;
   const Environment environment_;
   std::int64_t writeCount_ = kCheckInterval;  // so the first append runs the check
+  bool toldNoSpace_ = false;                  // since the last write that went through
 
   // The append descriptor, kept open between writes; closes itself.
   class AppendHandle {

@@ -2,12 +2,15 @@
 // way scripts/run.sh starts them, driven as a user would drive it on the
 // test display (xdotool) and checked on the service's side.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -219,6 +222,43 @@ TEST_F(AppRoad, SignedInFromTrayToLauncherToARecordingCompletedOnTheService) {
   ASSERT_TRUE(program->waitForExit(15s)) << summary();
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_NE(log().find("Application will terminate"), std::string::npos);
+}
+
+// A settings file that is no file (a FIFO, a folder, a link to a device)
+// neither hangs the start nor is read without end: the program comes up,
+// and what was there is set aside, where the user can still find it.
+TEST_F(AppRoad, ASettingsPathThatIsNoFileIsSetAsideAndTheProgramStillComesUp) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> plant;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"folder", [](const auto& p) { std::filesystem::create_directory(p); }},
+      {"link to /dev/zero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+  };
+  const auto folder = scratch / "config" / "com.quendix.recorder";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_NO_FATAL_FAILURE(c.plant(folder / "defaults.json"));
+    struct stat planted {};
+    ASSERT_EQ(::lstat((folder / "defaults.json").c_str(), &planted), 0);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    struct stat aside {};
+    EXPECT_EQ(::lstat((folder / "defaults.json.corrupt").c_str(), &aside), 0);
+    EXPECT_EQ(aside.st_ino, planted.st_ino);
+    std::ifstream console(scratch / "program.log");
+    const std::string out{std::istreambuf_iterator<char>(console), {}};
+    EXPECT_NE(
+        out.find("Settings file " + (folder / "defaults.json").string() + " could not be read"),
+        std::string::npos)
+        << out.substr(0, 2000);
+    program->stop();
+    program.reset();
+    statusItem.reset();
+  }
 }
 
 }  // namespace

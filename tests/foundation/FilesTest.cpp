@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <functional>
 
 #include "foundation/Error.h"
 #include "foundation/Files.h"
@@ -106,6 +110,41 @@ TEST(Files, AtomicWriteWritesLargeAndEmptyContent) {
   EXPECT_EQ(files::readFile(scratch / "large"), large);
   files::atomicWrite(scratch / "large", "");
   EXPECT_EQ(files::readFile(scratch / "large"), "");
+}
+
+// What the program reads at start may be anything a user or another program
+// left there; a read never waits on it nor runs without end.
+TEST(Files, ReadRefusesAtOnceWhatIsNotASmallRegularFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    int code;
+  };
+  const Case cases[] = {
+      {"FIFO without a writer", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       EINVAL},
+      {"folder", [](const auto& p) { std::filesystem::create_directory(p); }, EISDIR},
+      {"link to /dev/zero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       EINVAL},
+      {"file over the bound", [](const auto& p) { files::atomicWrite(p, std::string(65, 'x')); },
+       EFBIG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    const auto path = scratch / "settings.json";
+    c.make(path);
+    try {
+      (void)files::readFile(path, 64);
+      ADD_FAILURE() << "read";
+    } catch (const files::FileError& e) {
+      EXPECT_EQ(e.code(), c.code) << e.errorDescription();
+      EXPECT_NE(e.errorDescription().find("settings.json"), std::string::npos);
+    }
+  }
+  ScratchFolder scratch;
+  files::atomicWrite(scratch / "exact", std::string(64, 'x'));
+  EXPECT_EQ(files::readFile(scratch / "exact", 64), std::string(64, 'x'));
 }
 
 TEST(Files, ErrorsNameThePathAndSuggestAFix) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -176,6 +178,35 @@ TEST_F(UserDefaultsFile, UnreadableFileIsSetAsideAndNeverOverwritten) {
     auto again = UserDefaults::persistent(path);
     EXPECT_EQ(files::readFile(folder / "defaults.json.corrupt"), c.content);
     EXPECT_EQ(files::readFile(folder / "defaults.json.corrupt.1"), "garbage");
+  }
+}
+
+// Loading at start neither hangs on a FIFO nor reads a device without end:
+// whatever is not a regular file is set aside like a corrupt one, and the
+// settings start afresh and are saved as a file.
+TEST_F(UserDefaultsFile, SettingsPathThatIsNoRegularFileIsSetAside) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"folder", [](const auto& p) { std::filesystem::create_directory(p); }},
+      {"link to /dev/zero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const auto path = folder / "defaults.json";
+    c.make(path);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    auto defaults = UserDefaults::persistent(path);
+    struct stat aside {};
+    ASSERT_EQ(::lstat((folder / "defaults.json.corrupt").c_str(), &aside), 0);
+    EXPECT_EQ(aside.st_ino, before.st_ino);
+    defaults->set("a", 1);
+    EXPECT_EQ(UserDefaults::persistent(path)->integerForKey("a"), 1);
   }
 }
 

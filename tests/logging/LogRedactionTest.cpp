@@ -101,6 +101,43 @@ TEST(LogRedactionTest, ReplacesCredentialsAndLeavesTheRest) {
   }
 }
 
+// One long value (past where a backtracking engine runs out of stack) must
+// not switch a rule off for the rest of the text: every credential form
+// after it still goes.
+TEST(LogRedactionTest, NoCredentialSurvivesAfterALongValue) {
+  struct Case {
+    const char* name;
+    std::string before;
+  };
+  const std::string quarter(200 * 1024, 'v');
+  const std::string over(1100 * 1024, 'v');
+  const Case cases[] = {
+      {"double-quoted 200 KiB", "access_token=\"" + quarter + "\"\n"},
+      {"single-quoted 200 KiB", "access_token='" + quarter + "'\n"},
+      {"JSON member 200 KiB", R"({"access_token": ")" + quarter + "\"}\n"},
+      {"escaped JSON member 200 KiB", R"("{\"access_token\":\")" + quarter + "\\\"}\"\n"},
+      {"unquoted 1.1 MiB", "access_token=" + over + "\n"},
+      {"bearer token 1.1 MiB", "Authorization: Bearer " + over + "\n"},
+  };
+  std::size_t row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(redactSensitiveLogContent(c.before + "refresh_token=qrt_TAILREFRESH98765 "
+                                                   R"({"access_token": "qat_TAILJSON4321"})"),
+              redactSensitiveLogContent(c.before) +
+                  R"(refresh_token=[REDACTED] {"access_token": "[REDACTED]"})");
+    // Every other form after each value, every fifth after the longest
+    // ones, a different share after each.
+    const std::size_t step = c.before.size() > quarter.size() + 64 ? 5 : 2;
+    for (std::size_t form = row++ % step; form < test::kCredentialForms.size(); form += step) {
+      const auto line = test::plant(form, c.before, "qrt_TAILSECRET98765", " end");
+      ASSERT_TRUE(line);
+      const auto out = test::leak(*line);
+      EXPECT_FALSE(out) << "form " << test::kCredentialForms[form] << " after it leaks";
+    }
+  }
+}
+
 // The fuzz target's property on a fixed series of random lines: every
 // credential form, between text made of the pieces that confuse redaction
 // (keys, separators, quotes, escapes, encoded blanks, earlier redactions).

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -474,6 +476,72 @@ TEST_F(X11CaptureTest, LeftOutWindowsArePaintedOverWithWhatLiesBeneath) {
         << text(screenPixel(dx + 50, dy + 50));
     stop(*stream);
   }
+}
+
+// Leaving out our own windows goes by whose client the X server says a
+// window is: another program that names our process in _NET_WM_PID (and
+// borrows our class) is recorded all the same.
+TEST_F(X11CaptureTest, AWindowClaimingOurProcessIsRecordedUnlessItIsOurs) {
+  test::XWindowOptions bar;
+  bar.title = "Recording bar";
+  const xcb_window_t own = windows.create(100, 100, 200, 100, 0x0000ff, bar);
+  auto ownWindow = windowWithId(own);
+  ASSERT_TRUE(ownWindow && ownWindow->owningApplication);
+  ASSERT_EQ(ownWindow->owningApplication->processID, ::getpid());
+
+  // The other program: its own connection in a process of its own, until
+  // the test closes the pipe.
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t us = ::getpid();
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    ::close(ready[0]);
+    ::close(hold[1]);
+    test::XTestWindows theirs(display.name());
+    test::XWindowOptions claim;
+    claim.claimedPid = us;
+    const xcb_window_t w = theirs.create(700, 100, 200, 100, 0x00ff00, claim);
+    (void)!::write(ready[1], &w, sizeof w);
+    char byte;
+    (void)!::read(hold[0], &byte, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  xcb_window_t theirs = XCB_WINDOW_NONE;
+  const bool made = ::read(ready[0], &theirs, sizeof theirs) == sizeof theirs;
+  ::close(ready[0]);
+  const auto finish = [&] {
+    ::close(hold[1]);
+    ::waitpid(other, nullptr, 0);
+  };
+  if (!made) {
+    finish();
+    FAIL() << "the other program made no window";
+  }
+  auto [ox, oy] = windows.rootPosition(own);
+  auto [tx, ty] = windows.rootPosition(theirs);
+  auto theirWindow = windowWithId(theirs);
+  EXPECT_TRUE(theirWindow && theirWindow->owningApplication &&
+              theirWindow->owningApplication->processID != ::getpid());
+
+  StreamConfiguration config;
+  config.showsCursor = false;
+  start(ContentFilter::displayExcludingApplications(mainDisplay(), {ownWindow->owningApplication},
+                                                    {}),
+        config);
+  EXPECT_TRUE(test::waitUntil([&] { return output->complete() >= 1; }));
+  if (output->complete() >= 1) {
+    EXPECT_TRUE(near(screenPixel(tx + 100, ty + 50), kGreen))
+        << text(screenPixel(tx + 100, ty + 50)) << ": the other program's window was left out";
+    EXPECT_FALSE(near(screenPixel(ox + 100, oy + 50), kBlue)) << "our own window was recorded";
+  }
+  for (auto& s : streams_) stop(*s);
+  streams_.clear();
+  finish();
 }
 
 // A plain colour as the desktop's wallpaper, published on the root as

@@ -29,6 +29,8 @@ struct XWindowOptions {
   bool overrideRedirect = false;
   // Off: the window names no process (_NET_WM_PID), as plain Xt programs'.
   bool namesProcess = true;
+  // The process it names when not this one: another program's claim.
+  pid_t claimedPid = 0;
 };
 
 // Windows on a test display (Xvfb with openbox), drawn in solid colours, for capture tests and
@@ -75,7 +77,8 @@ class XTestWindows {
     std::string wmClass = options.wmClassInstance + '\0' + options.wmClass + '\0';
     setText(w, "WM_CLASS", "STRING", wmClass);
     if (options.namesProcess) {
-      std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+      std::uint32_t pid =
+          static_cast<std::uint32_t>(options.claimedPid > 0 ? options.claimedPid : ::getpid());
       xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"),
                           XCB_ATOM_CARDINAL, 32, 1, &pid);
     }

@@ -1,5 +1,6 @@
 #include "platform/screen_capture/linux/X11Desktop.h"
 
+#include <unistd.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -302,12 +303,17 @@ std::shared_ptr<CaptureWindow> X11Desktop::describe(
       !opacity.empty()) {
     w->opacity = static_cast<double>(opacity.front()) / 0xFFFFFFFFu;
   }
-  const auto pidProperty = x.cardinals(client, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-  std::optional<pid_t> pid;
-  if (!pidProperty.empty() && pidProperty.front() > 0) {
-    pid = static_cast<pid_t>(pidProperty.front());
-  } else {
-    pid = localClientPid(x.get(), client);
+  // Whose window it is, is the X server's word: any client may write our
+  // pid into _NET_WM_PID to be left out of our recordings. The property
+  // speaks only for clients the server cannot place (remote ones, or no
+  // X-Resource), and never for this process.
+  std::optional<pid_t> pid = localClientPid(x.get(), client);
+  if (!pid) {
+    const auto pidProperty = x.cardinals(client, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (!pidProperty.empty() && pidProperty.front() > 0 &&
+        static_cast<pid_t>(pidProperty.front()) != ::getpid()) {
+      pid = static_cast<pid_t>(pidProperty.front());
+    }
   }
   auto wmClass = x.property(client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
   std::string instance, klass;
