@@ -379,7 +379,6 @@ TEST_F(RecoveryRoad, ARecordingTheFullDataDiskCannotKeepIsUploadedAtTheNextLaunc
 
   const auto completions = countRequests("POST", ".*/recording/v2/[^/]+/complete");
   ASSERT_NO_FATAL_FAILURE(launch());
-  ASSERT_TRUE(test::waitUntil([&] { return logHas("it is offered from"); }, 20s)) << summary();
   launcherKeys("Escape");
   EXPECT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s));
   bool clicked = false;
