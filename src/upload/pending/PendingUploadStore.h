@@ -59,8 +59,9 @@ class RecordingUploadContext;
 // their work there; they must not be called from a block of that queue,
 // and (they block on the disk) not on the main thread: call them from a
 // task. `allEntries`, `hasLocalCopy` and `rootDirectory` read the disk on
-// the caller's thread without the queue. The active upload state has a lock
-// of its own that guards nothing else.
+// the caller's thread without the queue. The active upload state and the
+// recordings offered in place each have a lock of their own that guards
+// nothing else.
 class PendingUploadStore final : public PendingUploadRecovery {
  public:
   using Manifest = PendingUploadManifest;
