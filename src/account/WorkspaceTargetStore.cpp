@@ -217,7 +217,10 @@ void WorkspaceTargetStore::acceptHandOff(const std::optional<std::string>& teamI
       handOff_.reset();
     }
   }
-  if (deps_.defaults) deps_.defaults->removeObject(kDefaultProjectIdKey);
+  // Every removal writes the settings file to disk, on the main thread: a
+  // link must not pay for that when there is nothing to remove.
+  if (deps_.defaults && deps_.defaults->object(kDefaultProjectIdKey))
+    deps_.defaults->removeObject(kDefaultProjectIdKey);
   refresh();
 }
 

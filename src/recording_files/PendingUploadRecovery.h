@@ -24,7 +24,7 @@ class PendingUploadRecovery {
   // marked as recovered after a crash. True when the recording is safe in
   // the store, or there is nothing worth keeping: the caller may then delete
   // the folder. False when the store could not write its entry: the folder
-  // must stay.
+  // must stay, and the store offers the recording from it.
   virtual bool recoverInterruptedRecording(const RecordingSessionMarker& marker,
                                            const std::filesystem::path& directory) = 0;
 };

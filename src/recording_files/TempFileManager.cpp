@@ -1,6 +1,11 @@
 #include "recording_files/TempFileManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <system_error>
@@ -25,6 +30,29 @@ namespace {
 
 bool hasFolderPrefix(const fs::path& path) {
   return path.filename().string().starts_with(TempFileManager::kFolderPrefix);
+}
+
+// Puts `bytes` at `path` whole or not at all, without waiting for the disk:
+// what a killed process wrote stays in the kernel's cache and is found by
+// the next launch, only a power cut loses it. False when it could not.
+bool placeWithoutFlush(const fs::path& path, std::string_view bytes, mode_t mode) {
+  std::string pattern =
+      (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool written = ::fchmod(fd, mode) == 0;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) written = false;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(pattern.c_str(), path.c_str()) != 0) {
+    ::unlink(pattern.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -109,7 +137,12 @@ void TempFileManager::writeSessionMarker(const RecordingSessionMarker& marker) {
     // A marker that names no process is this one's.
     RecordingSessionMarker written = marker;
     if (!written.processId) written.processId = processes_.currentProcessId();
-    files::atomicWrite(folder / kMarkerFileName, written.encode(), 0600);
+    const std::string bytes = written.encode();
+    // The service's recording is open from its answer on: a kill while the
+    // marker waits for the disk (milliseconds) must already leave it for
+    // the next launch to cancel. Then it is written again, durably.
+    placeWithoutFlush(folder / kMarkerFileName, bytes, 0600);
+    files::atomicWrite(folder / kMarkerFileName, bytes, 0600);
   } catch (const Error& error) {
     Logger::error("Failed to write recording session marker: " + error.errorDescription());
   } catch (const std::exception& error) {

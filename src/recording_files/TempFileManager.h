@@ -97,9 +97,10 @@ class TempFileManager {
   // be made or secured. Any thread.
   std::filesystem::path createTempFile(std::string_view filename, std::string_view fileExtension,
                                        std::string_view recordingId);
-  // Writes <folder>/session.json atomically, replacing an older one. Never
-  // throws: a failure is logged and the recording goes on without a marker.
-  // Any thread.
+  // Writes <folder>/session.json atomically, replacing an older one: first
+  // without waiting for the disk, so that it is there for the next launch
+  // within microseconds, then flushed to disk. Never throws: a failure is
+  // logged and the recording goes on without a marker. Any thread.
   void writeSessionMarker(const RecordingSessionMarker& marker);
   // Removes the recording's remembered files and with the first of them its
   // whole folder. Returns at once; the work runs on the queue.

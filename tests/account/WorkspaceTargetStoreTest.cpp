@@ -241,6 +241,21 @@ TEST_F(WorkspaceTargetStoreTest, HandOffRules) {
   EXPECT_FALSE(store_->pendingStartNotice());
 }
 
+// Each link from the web page hands off: without a project id to forget it
+// writes no settings (a write waits for the disk on the main thread).
+TEST_F(WorkspaceTargetStoreTest, AHandOffWritesTheSettingsOnlyToForgetAStoredProject) {
+  int writes = 0;
+  auto counting = defaults_->changed.connect([&](const std::string&) { ++writes; });
+  for (int i = 0; i < 3; ++i)
+    store_->acceptHandOff(std::string("team-A"), std::nullopt, std::nullopt);
+  EXPECT_EQ(writes, 0);
+  defaults_->set(Store::kDefaultProjectIdKey, "stale");
+  writes = 0;
+  store_->acceptHandOff(std::string("team-A"), std::nullopt, std::nullopt);
+  EXPECT_EQ(writes, 1);
+  EXPECT_FALSE(defaults_->object(Store::kDefaultProjectIdKey));
+}
+
 TEST_F(WorkspaceTargetStoreTest, SwitchSucceedsClearsTheHandOffAndRefreshes) {
   signIn();
   workspace_.targetCall.answerAlways([] { return targetAnswer("team-B"); });

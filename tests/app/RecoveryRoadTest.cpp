@@ -3,10 +3,13 @@
 // service, driven on the test display, checked on the service's side and on
 // disk.
 #include <signal.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -339,6 +342,65 @@ TEST_F(RecoveryRoad, AnUploadCutShortByAQuitFinishesWhenBothRunAgain) {
   EXPECT_GT(now.size(), firstRun.size()) << "the second recording stored nothing new";
 }
 
+// The kept uploads on a file system of their own with no room for the
+// recording (the temporary files on another, so no copy can be a link): the
+// next launch offers the recording from its temporary folder, and its
+// upload reaches the service.
+TEST_F(RecoveryRoad, ARecordingTheFullDataDiskCannotKeepIsUploadedAtTheNextLaunch) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0}}));
+  fs::create_directories(pendingRoot());
+  if (::mount("tmpfs", pendingRoot().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+              "size=64k,mode=0700") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{pendingRoot()};
+  // Full to the last byte: a hidden file, which no listing of kept uploads
+  // takes for one.
+  {
+    std::ofstream filler(pendingRoot() / ".filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_NO_FATAL_FAILURE(recordDisplay());
+  std::this_thread::sleep_for(4s);
+  ASSERT_NO_FATAL_FAILURE(kill());
+  const auto folders = recordingFolders();
+  ASSERT_EQ(folders.size(), 1u) << "the kill left no recording folder";
+  const auto video = newestVideo(folders.front());
+  ASSERT_TRUE(video) << "the kill left no video";
+  const std::string left = readBytes(*video);
+  ASSERT_GT(left.size(), 0u);
+
+  const auto completions = countRequests("POST", ".*/recording/v2/[^/]+/complete");
+  ASSERT_NO_FATAL_FAILURE(launch());
+  launcherKeys("Escape");
+  EXPECT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s));
+  bool clicked = false;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        for (const auto& panel : visiblePanels())
+          if (clickPrimaryButton(panel)) clicked = true;
+        return clicked;
+      },
+      20s))
+      << "no card offers the recording; shown: " << visibleWindowNames() << "\n"
+      << summary();
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") > completions; }, 60s))
+      << "the recording was not completed\n"
+      << summary();
+  EXPECT_TRUE(storedFiles().contains(left))
+      << "the service holds no copy of the video the kill left (" << left.size() << " bytes)";
+  EXPECT_TRUE(test::waitUntil([&] { return recordingFolders().empty(); }, 20s))
+      << "the uploaded recording's folder is left for the next launch to offer again";
+}
+
 TEST_F(RecoveryRoad, ARecordingKilledDuringTheCountdownIsCancelledOnTheServiceAtTheNextLaunch) {
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 10}}));
   ASSERT_NO_FATAL_FAILURE(launch());
@@ -436,8 +498,8 @@ TEST_F(RecoveryRoad, ADeviceRecordingFromTheReplayStandInHasTheBarAndTheChosenMi
   env.push_back("QUENDIX_DEVICE_REPLAY_VIDEO=" + clip.string());
   // The chosen microphone hears a tone; the default one hears nothing.
   ASSERT_NO_FATAL_FAILURE(soundModule("module-null-sink sink_name=road-phone-mic"));
-  ASSERT_NO_FATAL_FAILURE(soundModule(
-      "module-remap-source master=road-phone-mic.monitor source_name=road-mic"));
+  ASSERT_NO_FATAL_FAILURE(
+      soundModule("module-remap-source master=road-phone-mic.monitor source_name=road-mic"));
   ASSERT_NO_FATAL_FAILURE(soundModule("module-sine sink=road-phone-mic frequency=440"));
   ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0},
                                                 {"SelectedMicrophoneSource", "road-mic"},
@@ -482,8 +544,8 @@ TEST_F(RecoveryRoad, ADeviceRecordingFromTheReplayStandInHasTheBarAndTheChosenMi
     if (video.height > video.width && video.seconds > 2.0) portrait = true;
   EXPECT_TRUE(portrait) << "no stored portrait video of the device";
   // The microphone track holds the tone.
-  ASSERT_TRUE(test::waitUntil(
-      [] { return road::storedObject("microphone-audio.m4a").has_value(); }, 20s))
+  ASSERT_TRUE(
+      test::waitUntil([] { return road::storedObject("microphone-audio.m4a").has_value(); }, 20s))
       << "no microphone track stored\n"
       << summary();
   const auto loudness = road::storedAudioLoudness("microphone-audio.m4a");

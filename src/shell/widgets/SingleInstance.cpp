@@ -189,39 +189,29 @@ void SingleInstance::accept() {
 }
 
 void SingleInstance::take(std::vector<std::string> urls) {
-  if (urls.empty()) {
-    waiting_.emplace_back();
-  } else {
-    const std::size_t room = kMaxWaitingLinks - std::min(kMaxWaitingLinks, waitingLinks_);
-    if (urls.size() > room) {
-      Logger::warning("Single instance: dropped " + std::to_string(urls.size() - room) +
-                      " link(s) beyond the " + std::to_string(kMaxWaitingLinks) +
-                      " waiting to be handled");
-      urls.resize(room);
-    }
-    waitingLinks_ += urls.size();
-    for (auto& url : urls) waiting_.push_back({std::move(url)});
+  if (const auto dropped = inbox_.take(std::move(urls)); dropped > 0) {
+    Logger::warning("Single instance: dropped " + std::to_string(dropped) + " link(s) beyond the " +
+                    std::to_string(kMaxWaitingLinks) + " waiting to be handled");
   }
   if (handOn_ == nullptr) {
     handOn_ = new QTimer(this);
     handOn_->setInterval(0);
     QObject::connect(handOn_, &QTimer::timeout, this, [this] { handOnNext(); });
   }
-  if (!handing_ && !handOn_->isActive()) handOn_->start();
+  if (!handing_ && !handOn_->isActive() && !inbox_.empty()) handOn_->start();
 }
 
 void SingleInstance::handOnNext() {
   // Paused while a link is handled: a dialog's event loop inside `onURLs`
   // must not start on the next link.
   handOn_->stop();
-  if (waiting_.empty()) return;
-  auto urls = std::move(waiting_.front());
-  waiting_.pop_front();
-  waitingLinks_ -= urls.size();
+  auto urls = inbox_.next();
+  if (!urls) return;
   handing_ = true;
-  if (onURLs) onURLs(std::move(urls));
+  if (onURLs) onURLs(std::move(*urls));
+  inbox_.finished();
   handing_ = false;
-  if (!waiting_.empty()) handOn_->start();
+  if (!inbox_.empty()) handOn_->start();
 }
 
 }  // namespace quendix

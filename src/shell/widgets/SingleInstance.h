@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <QObject>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "shell/LinkInbox.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -56,10 +57,12 @@ class SingleInstance final : public QObject {
   // Blocks up to `answerTimeoutMs` when another process is starting.
   Role start(const std::vector<std::string>& urls);
 
-  // Primary only: the links of the later processes, in their order, one
-  // link a call, each on a turn of the event loop of its own, so that a
-  // message of thousands of links leaves the program and this socket
-  // answering between them; an empty list for a launch without links.
+  // Primary only: the links of the later processes, one link a call, each
+  // on a turn of the event loop of its own, so that a message of thousands
+  // of links leaves the program and this socket answering between them; an
+  // empty list for a launch without links. A launch's links keep their
+  // order; launches take turns and links asking for the same thing collapse
+  // (LinkInbox), so a flood never holds back a later launch's link.
   std::function<void(std::vector<std::string> urls)> onURLs;
 
   std::filesystem::path socketPath() const;
@@ -84,9 +87,7 @@ class SingleInstance final : public QObject {
   std::filesystem::path folder_;
   int lockFd_ = -1;
   QLocalServer* server_ = nullptr;
-  // Each entry one call of `onURLs`.
-  std::deque<std::vector<std::string>> waiting_;
-  std::size_t waitingLinks_ = 0;
+  LinkInbox inbox_{kMaxWaitingLinks};
   QTimer* handOn_ = nullptr;
   bool handing_ = false;
 };

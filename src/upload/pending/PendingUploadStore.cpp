@@ -197,6 +197,15 @@ std::vector<PendingUploadStore::Entry> PendingUploadStore::allEntries() const {
     if (lookup.presence != ManifestPresence::readable) continue;
     entries.push_back(Entry{std::move(*lookup.manifest), item});
   }
+  {
+    std::lock_guard hold(inPlaceLock_);
+    for (const auto& [id, entry] : inPlace_) {
+      const bool kept = std::any_of(entries.begin(), entries.end(), [&](const Entry& other) {
+        return other.manifest.recordingId == id;
+      });
+      if (!kept) entries.push_back(entry);
+    }
+  }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return a.manifest.createdAt < b.manifest.createdAt;
   });
@@ -329,6 +338,11 @@ void PendingUploadStore::setAwaitingDecisionReason(const std::optional<std::stri
 }
 
 void PendingUploadStore::setLastError(const std::string& error, const std::string& recordingId) {
+  {
+    std::lock_guard hold(inPlaceLock_);
+    if (const auto it = inPlace_.find(recordingId); it != inPlace_.end())
+      it->second.manifest.lastError = error;
+  }
   queue_.async([this, error, recordingId] {
     rewriteManifest(recordingId, [&](Manifest& m) { m.lastError = error; });
   });
@@ -342,6 +356,20 @@ void PendingUploadStore::removeEntry(const std::string& recordingId) {
   QUENDIX_DCHECK_ON_QUEUE(queue_);
   const auto folder = entryDirectory(recordingId);
   if (!folder) return;
+  std::optional<std::filesystem::path> inPlace;
+  {
+    std::lock_guard hold(inPlaceLock_);
+    if (const auto it = inPlace_.find(recordingId); it != inPlace_.end()) {
+      inPlace = it->second.directory;
+      inPlace_.erase(it);
+    }
+  }
+  if (inPlace) {
+    // Uploaded or deleted: left there, the next launch would offer it again.
+    std::error_code ignored;
+    if (own_folder::isRealFolder(*inPlace)) std::filesystem::remove_all(*inPlace, ignored);
+    Logger::info(logLine("removed " + recordingId + " from " + inPlace->string()));
+  }
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(*folder, error))) return;
   removeEntryFolder(*folder);
@@ -446,7 +474,35 @@ bool PendingUploadStore::recoverInterruptedRecording(const RecordingSessionMarke
   content.recoveredAfterCrash = true;
   bool written = false;
   queue_.sync([&] { written = writeEntry(content); });
+  if (!written) offerInPlace(content, directory);
   return written;
+}
+
+void PendingUploadStore::offerInPlace(const EntryContent& content,
+                                      const std::filesystem::path& directory) {
+  auto name = [](const std::optional<std::filesystem::path>& file) -> std::optional<std::string> {
+    if (!file) return std::nullopt;
+    return file->filename().string();
+  };
+  Manifest manifest;
+  manifest.recordingId = content.recordingId;
+  manifest.teamId = content.teamId;
+  manifest.userId = content.userId;
+  manifest.createdAt = content.createdAt;
+  manifest.videoFile = content.videoUrl.filename().string();
+  manifest.aiInferenceVideoFile = name(content.aiInferenceVideoUrl);
+  manifest.cameraVideoFile = name(content.cameraVideoUrl);
+  // A killed recording left no raw events to read back.
+  manifest.rawEventsFile.clear();
+  manifest.viewport = content.viewport;
+  manifest.recoveredAfterCrash = true;
+  manifest.lastError =
+      "Could not keep a local copy (is the disk full?). The recording is in " + directory.string();
+  Logger::warning(logLine("could not keep a local copy of " + content.recordingId +
+                          "; it is offered from " + directory.string() +
+                          " until it is uploaded or deleted"));
+  std::lock_guard hold(inPlaceLock_);
+  inPlace_[content.recordingId] = Entry{std::move(manifest), directory};
 }
 
 std::optional<std::filesystem::path> PendingUploadStore::newestRecordedVideo(

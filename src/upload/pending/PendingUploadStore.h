@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,8 +59,9 @@ class RecordingUploadContext;
 // their work there; they must not be called from a block of that queue,
 // and (they block on the disk) not on the main thread: call them from a
 // task. `allEntries`, `hasLocalCopy` and `rootDirectory` read the disk on
-// the caller's thread without the queue. The active upload state has a lock
-// of its own that guards nothing else.
+// the caller's thread without the queue. The active upload state and the
+// recordings offered in place each have a lock of their own that guards
+// nothing else.
 class PendingUploadStore final : public PendingUploadRecovery {
  public:
   using Manifest = PendingUploadManifest;
@@ -146,8 +148,9 @@ class PendingUploadStore final : public PendingUploadRecovery {
   // The upload job's name for the same question.
   bool hasEntry(const std::string& recordingId) { return hasLocalCopy(recordingId); }
   // Every readable entry, oldest `createdAt` first (listing order among
-  // equal dates). Folders and files whose manifest is missing or unreadable
-  // and hidden items are skipped. Any thread.
+  // equal dates), with the recordings offered in place (below) that have no
+  // entry of their own. Folders and files whose manifest is missing or
+  // unreadable and hidden items are skipped. Any thread.
   std::vector<Entry> allEntries() const;
 
   // Keeps a local copy of the recording unless one exists. With a copy in
@@ -172,8 +175,9 @@ class PendingUploadStore final : public PendingUploadRecovery {
                                  const std::string& recordingId);
   // Queues a rewrite of `lastError`; returns at once.
   void setLastError(const std::string& error, const std::string& recordingId);
-  // Queues the deletion of the recording's folder; returns at once. Logs
-  // the removal when there was a folder.
+  // Queues the deletion of the recording's folder, and of the temporary
+  // folder it is offered from in place; returns at once. Logs the removal
+  // when there was a folder.
   void remove(const std::string& recordingId);
 
   // The launch clean-up: unless another copy of the program runs, deletes
@@ -188,8 +192,13 @@ class PendingUploadStore final : public PendingUploadRecovery {
   // when they are not empty) as an entry marked recovered after a crash.
   // True when the caller may delete the temporary folder: the copy exists,
   // or there was no video worth keeping. False when the entry could not be
-  // written, or a copy whose manifest cannot be read is in the way; the
-  // temporary folder must then stay. Waits for the queue.
+  // written (a full data disk), or a copy whose manifest cannot be read is
+  // in the way; the temporary folder must then stay. A recording that could
+  // not be written is offered in place instead: `allEntries` lists it with
+  // the temporary folder as its directory (no raw events, its last error
+  // saying where it is) until `remove`, which deletes that folder too, so
+  // that it is uploaded from there or deleted by the user, never forgotten.
+  // Waits for the queue.
   bool recoverInterruptedRecording(const RecordingSessionMarker& marker,
                                    const std::filesystem::path& directory) override;
   // The newest non-empty regular "video*.mp4" of a recording's temporary
@@ -227,6 +236,9 @@ class PendingUploadStore final : public PendingUploadRecovery {
                        const std::function<void(Manifest&)>& change);
   void removeEntry(const std::string& recordingId);
   void purgeOnQueue();
+  // Lists a recording whose copy failed from its temporary folder. Any
+  // thread.
+  void offerInPlace(const EntryContent& content, const std::filesystem::path& directory);
 
   const Environment environment_;
   const std::shared_ptr<LocalFileSystem> files_;
@@ -234,6 +246,10 @@ class PendingUploadStore final : public PendingUploadRecovery {
 
   mutable std::mutex stateLock_;  // guards activeUploadState_ only
   ActiveUploadState activeUploadState_ = ActiveUploadState::none;
+
+  // The recordings offered from their temporary folder, by id.
+  mutable std::mutex inPlaceLock_;  // guards inPlace_ only
+  std::map<std::string, Entry> inPlace_;
 
   // Last member: destroyed first, after the destructor has drained it.
   DispatchQueue queue_{std::string(kQueueLabel)};

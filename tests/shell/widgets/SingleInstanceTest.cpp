@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -86,55 +87,69 @@ TEST_F(SingleInstanceTest, ALinkThatCannotBeSentIsNeitherHandedNorCounted) {
   SingleInstance first(options());
   ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
   first.onURLs = [&](std::vector<std::string> urls) { received.push_back(std::move(urls)); };
+  // Links that do not collapse into one another.
 
-  EXPECT_EQ(launchLater({"quendix://new-recording?n=1", "quendix://new-recording?n=2\r",
-                         "quendix://new-recording?n=3", "quendix://new-recording?n=4"}),
+  EXPECT_EQ(launchLater({"quendix://auth?n=1", "quendix://auth?n=2\r", "quendix://auth?n=3",
+                         "quendix://auth?n=4"}),
             0);
   EXPECT_TRUE(test::waitUntil([&] {
     QCoreApplication::processEvents();
     return received.size() == 3;
   }));
-  EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"quendix://new-recording?n=1"},
-                                                             {"quendix://new-recording?n=3"},
-                                                             {"quendix://new-recording?n=4"}}));
+  EXPECT_EQ(received, (std::vector<std::vector<std::string>>{
+                          {"quendix://auth?n=1"}, {"quendix://auth?n=3"}, {"quendix://auth?n=4"}}));
   EXPECT_NE(laterOutput.find("Handed 3 link(s)"), std::string::npos) << laterOutput;
 }
 
 // Thousands of links in one message, each slow to handle: they are handed
 // on one per turn of the event loop, so a launch meanwhile is answered at
-// once (its probe waits at most a second for the answer) and its link
-// comes after them.
-TEST_F(SingleInstanceTest, ALaunchIsAnsweredWhileAMessageOfThousandsOfLinksIsHandled) {
+// once (its probe waits at most a second for the answer), and its link does
+// not wait behind them.
+TEST_F(SingleInstanceTest, ALaterLaunchsLinkIsHandledWhileAFloodOfLinksWaits) {
   SingleInstance first(options());
   ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
-  bool slow = true;
   first.onURLs = [&](std::vector<std::string> urls) {
-    if (slow) std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(5ms);
     received.push_back(std::move(urls));
   };
 
   QStringList many;
-  for (int i = 0; i < 5000; ++i) many << QString("quendix://new-recording?team_id=t%1").arg(i);
+  for (int i = 0; i < 5000; ++i) many << QString("quendix://auth?code=flood%1").arg(i);
   ASSERT_EQ(launchLater(many), 0);
   EXPECT_NE(laterOutput.find("Handed 5000 link(s)"), std::string::npos) << laterOutput;
 
+  const std::vector<std::string> later{"quendix://new-recording?team_id=later"};
   QElapsedTimer answered;
   answered.start();
-  EXPECT_EQ(launchLater({"quendix://new-recording?team_id=later"}), 0);
+  EXPECT_EQ(launchLater({QString::fromStdString(later.front())}), 0);
   EXPECT_LT(answered.elapsed(), 1000);
-  EXPECT_LT(received.size(), 5000u) << "the links were all handled before the second launch";
-
-  slow = false;
+  answered.restart();
   EXPECT_TRUE(test::waitUntil(
       [&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return received.size() == 5001;
+        QCoreApplication::processEvents();
+        return std::find(received.begin(), received.end(), later) != received.end();
       },
-      30s));
-  ASSERT_EQ(received.size(), 5001u);
-  EXPECT_EQ(received[0], std::vector<std::string>{"quendix://new-recording?team_id=t0"});
-  EXPECT_EQ(received[4999], std::vector<std::string>{"quendix://new-recording?team_id=t4999"});
-  EXPECT_EQ(received[5000], std::vector<std::string>{"quendix://new-recording?team_id=later"});
+      10s));
+  EXPECT_LT(answered.elapsed(), 1000) << "the later launch's link waited behind the flood";
+  EXPECT_LT(received.size(), 1000u) << "the later launch's link came after the flood";
+}
+
+// A flood of "new recording" links is handled as one (each sends requests
+// to the service and opens the launcher), however many it holds.
+TEST_F(SingleInstanceTest, AFloodOfNewRecordingLinksIsHandledOnce) {
+  SingleInstance first(options());
+  ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+  first.onURLs = [&](std::vector<std::string> urls) { received.push_back(std::move(urls)); };
+
+  QStringList many;
+  for (int i = 0; i < 5000; ++i) many << QString("quendix://new-recording?team_id=t%1").arg(i);
+  ASSERT_EQ(launchLater(many), 0);
+  const std::vector<std::string> latest{"quendix://new-recording?team_id=t4999"};
+  EXPECT_TRUE(test::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return !received.empty();
+  }));
+  EXPECT_EQ(received, std::vector<std::vector<std::string>>{latest});
 }
 
 TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefused) {
