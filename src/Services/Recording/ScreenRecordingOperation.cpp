@@ -480,7 +480,7 @@ void ScreenRecordingOperation::pauseRecording() {
   // The recorder's measure of the pause is the one every track cuts.
   const auto pausedAt = recorder->pauseStartHostSeconds();
   env_.companions.pauseMicrophone(pausedAt);
-  env_.companions.pauseCamera();
+  env_.companions.pauseCamera(pausedAt);
   env_.companions.pauseSystemAudio(pausedAt);
   Logger::success("Screen recording successfully paused");
 }
@@ -494,7 +494,7 @@ void ScreenRecordingOperation::resumeRecording() {
   const auto paused = recorder->lastPauseSeconds();
   env_.companions.resumeMicrophone(paused);
   try {
-    env_.companions.resumeCamera();
+    env_.companions.resumeCamera(paused);
   } catch (...) {
   }
   env_.companions.resumeSystemAudio(paused);
