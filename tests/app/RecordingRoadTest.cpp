@@ -464,11 +464,12 @@ TEST_F(RecordingRoad, APauseCutsTheCameraAsMuchAsTheScreen) {
   ASSERT_GT(cameraOffsets.pictures, 30u) << summary();
   ASSERT_GT(mainOffsets.pictures, 30u) << summary();
   EXPECT_GT(mainOffsets.cut(), 1500) << "the pause was not cut from the main video";
-  // Within a camera frame (30 a second), at any load (here: the load above).
+  // Within a camera frame (30 a second). Seen within 2 ms at load 15-25 on 8
+  // cores (other builds beside it); the load of the run is printed above.
   EXPECT_NEAR(cameraOffsets.cut(), mainOffsets.cut(), 1000.0 / 30) << "load " << load << "\n"
                                                                    << summary();
   // Every camera picture stands when it was taken, within a frame, however
-  // late it reached the recorder.
+  // late it reached the recorder (seen within 2 ms at the same loads).
   EXPECT_LE(cameraOffsets.spread, 1000.0 / 30) << "load " << load;
 }
 
