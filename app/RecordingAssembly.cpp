@@ -104,11 +104,11 @@ class AssembledCompanions final : public RecordingManagerCompanions {
   }
 
   void startCamera() override { camera->startCameraRecordingBeforeAudio(); }
-  void pauseCamera() override {
-    if (auto recorder = env_.state.cameraRecorder) recorder->pauseRecording();
+  void pauseCamera(std::optional<double> pausedAtHostSeconds) override {
+    if (auto recorder = env_.state.cameraRecorder) recorder->pauseRecording(pausedAtHostSeconds);
   }
-  void resumeCamera() override {
-    if (auto recorder = env_.state.cameraRecorder) recorder->resumeRecording();
+  void resumeCamera(std::optional<double> pausedSeconds) override {
+    if (auto recorder = env_.state.cameraRecorder) recorder->resumeRecording(pausedSeconds);
   }
   void restartCameraAndWaitForFirstFrame() override {
     camera->restartRecordingAndWaitForFirstFrame();

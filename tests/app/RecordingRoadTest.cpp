@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "RoadSupport.h"
+#include "platform/video_writer/MediaProbe.h"
+#include "support/ScreenClock.h"
 #include "support/v4l2_shim/ShimPattern.h"
 
 namespace quendix {
@@ -306,8 +309,8 @@ TEST_F(RecordingRoad, SwitchingTheCameraOffInTheOpenLauncherLetsTheCameraGo) {
   env.push_back(std::string("LD_PRELOAD=") + QUENDIX_V4L2_SHIM);
   env.push_back("QUENDIX_V4L2_SHIM_FORMATS=YUYV:640x480");
   env.push_back("QUENDIX_V4L2_SHIM_LOG=" + cameraLog.string());
-  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"SelectedCameraSource", "platform:v4l2-shim"},
-                                                {"SelectedMicrophoneSource", "off"}}));
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn(
+      {{"SelectedCameraSource", "platform:v4l2-shim"}, {"SelectedMicrophoneSource", "off"}}));
   ASSERT_NO_FATAL_FAILURE(startProgram());
   std::optional<std::string> launcher;
   ASSERT_TRUE(test::waitUntil(
@@ -337,6 +340,137 @@ TEST_F(RecordingRoad, SwitchingTheCameraOffInTheOpenLauncherLetsTheCameraGo) {
   }
   EXPECT_TRUE(visibleWindow("Quendix launcher")) << "the launcher closed";
   EXPECT_EQ(cameraLines("stream"), 1) << "the camera started again";
+}
+
+// How far each picture of a stored video is from the time it shows: the
+// shown host time (ms) less the picture's time in the file (ms), with the
+// split where the pause was cut (the largest step between neighbours); the
+// median of each side, so that a picture drawn or taken late here and there
+// moves nothing.
+struct Offsets {
+  double before = 0, after = 0;
+  double spread = 0;  // the farthest picture from its side's median
+  std::size_t pictures = 0;
+  double cut() const { return after - before; }
+};
+
+Offsets offsetsAcrossThePause(const std::vector<std::pair<double, long>>& shown, long modulo) {
+  std::vector<double> offsets;
+  for (const auto& [t, millis] : shown) {
+    double o = std::fmod(double(millis) - t * 1000, double(modulo));
+    if (!offsets.empty()) {
+      // The shown time wraps; keep each offset near the one before it.
+      while (o - offsets.back() > modulo / 2.0) o -= modulo;
+      while (offsets.back() - o > modulo / 2.0) o += modulo;
+    }
+    offsets.push_back(o);
+  }
+  Offsets out;
+  out.pictures = offsets.size();
+  if (offsets.size() < 4) return out;
+  std::size_t split = 1;
+  for (std::size_t i = 1; i < offsets.size(); ++i) {
+    if (offsets[i] - offsets[i - 1] > offsets[split] - offsets[split - 1]) split = i;
+  }
+  const auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  out.before = median({offsets.begin(), offsets.begin() + split});
+  out.after = median({offsets.begin() + split, offsets.end()});
+  for (std::size_t i = 0; i < offsets.size(); ++i)
+    out.spread = std::max(out.spread, std::abs(offsets[i] - (i < split ? out.before : out.after)));
+  return out;
+}
+
+double loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double load = 0;
+  in >> load;
+  return load;
+}
+
+TEST_F(RecordingRoad, APauseCutsTheCameraAsMuchAsTheScreen) {
+  // The stand-in camera writes the moment each picture was taken into it,
+  // and a clock on the screen shows the host time: each stored picture tells
+  // how far it stands from what it shows, before and after the pause.
+  env.push_back(std::string("LD_PRELOAD=") + QUENDIX_V4L2_SHIM);
+  env.push_back("QUENDIX_V4L2_SHIM_FORMATS=YUYV:640x480");
+  env.push_back("QUENDIX_V4L2_SHIM_TIMECODE=1");
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"SelectedCameraSource", "platform:v4l2-shim"},
+                                                {"SelectedMicrophoneSource", "off"},
+                                                {"recordingStartBeepEnabled", false}}));
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(display);
+  test::ScreenClock clock(display);
+  ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("→ recording"); }, 30s)) << summary();
+  std::this_thread::sleep_for(3s);
+  key("alt+shift+p");
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("recording → paused"); }, 10s)) << summary();
+  std::this_thread::sleep_for(2s);
+  key("alt+shift+p");
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("paused → recording"); }, 10s)) << summary();
+  std::this_thread::sleep_for(3s);
+  key("alt+shift+s");
+  ASSERT_TRUE(test::waitUntil(
+      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+      << summary();
+
+  const auto cameraFile = road::storedObject("camera-video.mp4");
+  const auto mainFile = road::storedObject("main-video.mp4");
+  ASSERT_TRUE(cameraFile && mainFile) << summary();
+
+  // The 640x480 picture fills 960x720 of the camera file, from x 160.
+  namespace shim = test::v4l2shim;
+  const auto code = shim::timecodeLayout(640, 480);
+  const double scale = 1.5;
+  const int codeRow = int((code.top + code.height / 2) * scale);
+  const auto camera = test::probeVideo(*cameraFile, std::nullopt, test::LumaRow{0, codeRow, 1280});
+  std::vector<std::pair<double, long>> cameraShown;
+  for (const auto& [t, row] : camera.rowLuma) {
+    const long taken = shim::timecodeRead(
+        [&](int bit) { return row[std::size_t(160 + code.centre(bit) * scale)]; });
+    if (taken != 0) cameraShown.emplace_back(t, taken);  // 0: black, before the first picture
+  }
+
+  const auto main = test::probeVideo(*mainFile);
+  ASSERT_GT(main.width, 0) << "no main video";
+  const double screenScale = main.width / 1920.0;
+  const int clockWidth = int(test::ScreenClock::kWidth * screenScale);
+  const auto millis = test::probeVideo(
+      *mainFile, std::nullopt,
+      test::LumaRow{0, int(test::ScreenClock::kMillisRow * screenScale), clockWidth});
+  const auto seconds = test::probeVideo(
+      *mainFile, std::nullopt,
+      test::LumaRow{0, int(test::ScreenClock::kSecondsRow * screenScale), clockWidth});
+  ASSERT_EQ(millis.rowLuma.size(), seconds.rowLuma.size());
+  std::vector<std::pair<double, long>> mainShown;
+  for (std::size_t i = 0; i < millis.rowLuma.size(); ++i) {
+    mainShown.emplace_back(
+        millis.rowLuma[i].first,
+        test::ScreenClock::shown(millis.rowLuma[i].second, seconds.rowLuma[i].second, screenScale));
+  }
+
+  const auto cameraOffsets = offsetsAcrossThePause(cameraShown, 1L << shim::kTimecodeBits);
+  const auto mainOffsets = offsetsAcrossThePause(mainShown, 1000L * 1000);
+  const double load = loadAverage();
+  std::printf(
+      "pause cut: camera %.1f ms (%zu pictures, the farthest %.1f ms from the others), main "
+      "video %.1f ms (%zu pictures), load %.1f\n",
+      cameraOffsets.cut(), cameraOffsets.pictures, cameraOffsets.spread, mainOffsets.cut(),
+      mainOffsets.pictures, load);
+  ASSERT_GT(cameraOffsets.pictures, 30u) << summary();
+  ASSERT_GT(mainOffsets.pictures, 30u) << summary();
+  EXPECT_GT(mainOffsets.cut(), 1500) << "the pause was not cut from the main video";
+  // Within a camera frame (30 a second). Seen within 2 ms at load 15-25 on 8
+  // cores (other builds beside it); the load of the run is printed above.
+  EXPECT_NEAR(cameraOffsets.cut(), mainOffsets.cut(), 1000.0 / 30) << "load " << load << "\n"
+                                                                   << summary();
+  // Every camera picture stands when it was taken, within a frame, however
+  // late it reached the recorder (seen within 2 ms at the same loads).
+  EXPECT_LE(cameraOffsets.spread, 1000.0 / 30) << "load " << load;
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ class InertScreenCompanions : public ScreenRecordingCompanions {
   void prepareMicrophoneForCompletion() override {}
   std::optional<MicrophoneFiles> completeMicrophone() override { return std::nullopt; }
   void startCamera() override {}
-  void pauseCamera() override {}
-  void resumeCamera() override {}
+  void pauseCamera(std::optional<double>) override {}
+  void resumeCamera(std::optional<double>) override {}
   void restartCameraAndWaitForFirstFrame() override {}
   std::optional<std::filesystem::path> stopCamera() override { return std::nullopt; }
   std::optional<std::filesystem::path> cameraOutputURL() override { return std::nullopt; }

@@ -483,7 +483,7 @@ void ScreenRecordingOperation::pauseRecording() {
   // The recorder's measure of the pause is the one every track cuts.
   const auto pausedAt = recorder->pauseStartHostSeconds();
   env_.companions.pauseMicrophone(pausedAt);
-  env_.companions.pauseCamera();
+  env_.companions.pauseCamera(pausedAt);
   env_.companions.pauseSystemAudio(pausedAt);
   Logger::success("Screen recording successfully paused");
 }
@@ -497,7 +497,7 @@ void ScreenRecordingOperation::resumeRecording() {
   const auto paused = recorder->lastPauseSeconds();
   env_.companions.resumeMicrophone(paused);
   try {
-    env_.companions.resumeCamera();
+    env_.companions.resumeCamera(paused);
   } catch (...) {
     // The screen and the voice go on without the camera.
     kScreenOperationLog.error("Failed to resume camera recording: " +

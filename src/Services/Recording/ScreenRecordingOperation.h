@@ -83,8 +83,9 @@ class ScreenRecordingCompanions {
   virtual std::optional<MicrophoneFiles> completeMicrophone() = 0;
   // Camera.
   virtual void startCamera() = 0;
-  virtual void pauseCamera() = 0;
-  virtual void resumeCamera() = 0;
+  // The screen recorder's measure of the pause, as for the audio tracks.
+  virtual void pauseCamera(std::optional<double> pausedAtHostSeconds) = 0;
+  virtual void resumeCamera(std::optional<double> pausedSeconds) = 0;
   virtual void restartCameraAndWaitForFirstFrame() = 0;
   virtual std::optional<std::filesystem::path> stopCamera() = 0;
   virtual std::optional<std::filesystem::path> cameraOutputURL() = 0;

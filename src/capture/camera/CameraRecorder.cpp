@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "capture/camera/CameraRecordingError.h"
@@ -11,9 +12,8 @@
 namespace quendix {
 namespace {
 
-// A first picture that arrives this long after the companion start (one
-// frame at 30 fps) is stretched back to the start instead of leaving the
-// file's beginning empty.
+// A first picture taken within this of the companion start (one frame at
+// 30 fps) stands at the start itself.
 const MediaTime kOneFrame = MediaTime::make(20, CameraRecorder::kTimescale);
 const MediaTime kTick = MediaTime::make(1, CameraRecorder::kTimescale);
 
@@ -47,7 +47,9 @@ CameraRecorder::CameraRecorder(std::string recordingId, Environment environment)
   }
 }
 
-CameraRecorder::~CameraRecorder() { disconnectObserver_.reset(); }
+CameraRecorder::~CameraRecorder() {
+  disconnectObserver_.reset();
+}
 
 void CameraRecorder::observeDisconnection() {
   std::weak_ptr<CameraRecorder> weak = weak_from_this();
@@ -106,6 +108,8 @@ void CameraRecorder::startRecording() {
   queue_->async([self, done, outcome] {
     self->hasAppendedFirstFrame_ = false;
     self->hasAnchoredFirstFrame_ = false;
+    self->pauses_.clear();
+    self->beforeStart_.reset();
     self->lastAppendedPTS_ = MediaTime::invalid();
     self->loggedWriterFailure_ = false;
     {
@@ -140,7 +144,8 @@ void CameraRecorder::startRecording() {
         self->assetWriter_.reset();
         self->videoInput_.reset();
       }
-      if (std::exchange(self->holdsSharedCapture_, false)) self->environment_.session->detachRecorder();
+      if (std::exchange(self->holdsSharedCapture_, false))
+        self->environment_.session->detachRecorder();
       if (error) {
         self->report([error](CameraRecorderDelegate& d, CameraRecorder& r) {
           d.cameraRecorderDidFail(r, error);
@@ -188,6 +193,10 @@ void CameraRecorder::setupWriter() {
   settings.compression.allowFrameReordering = false;
   auto input = std::make_shared<AssetWriterInput>(AssetWriterInput::MediaType::video, settings);
   input->setExpectsMediaDataInRealTime(true);
+  // A camera sends every picture: when none comes (a stall, a pause), no
+  // repeat of the last one may stand in the file at a time its successors
+  // were taken, which would push them out.
+  input->setMarksUnchangedTimes(true);
   if (!writer->canAdd(*input)) {
     throw CameraRecordingError(CameraRecordingError::Kind::fileCreationFailed);
   }
@@ -212,24 +221,38 @@ bool CameraRecorder::waitForFirstFrame(std::chrono::duration<double> timeout) {
   return true;
 }
 
-void CameraRecorder::pauseRecording() {
-  if (!isRecordingEnabled_ || !isRecording_ || isPaused_) return;
-  queue_->async([self = shared_from_this()] {
-    self->isPaused_ = true;
-    self->pauseAnchor_ = MediaTime::hostNow().convertScale(kTimescale);
+void CameraRecorder::pauseRecording(std::optional<double> pausedAtHostSeconds) {
+  if (!isRecordingEnabled_ || !isRecording_ || isPaused_.exchange(true)) return;
+  // Taken here, not when the queue gets to it: a busy queue would cut late.
+  const double at = pausedAtHostSeconds.value_or(Clock::current().hostTimeSeconds());
+  {
+    std::lock_guard lock(mutex_);
+    pausedAtHostSeconds_ = at;
+  }
+  Logger::info("Pausing camera recording");
+  queue_->async([self = shared_from_this(), at] {
+    self->pauses_.push_back({at, std::nullopt});
+    if (self->assetWriter_) self->assetWriter_->setPaused(true);
   });
 }
 
-void CameraRecorder::resumeRecording() {
-  if (!isRecordingEnabled_ || !isRecording_ || !isPaused_) return;
+void CameraRecorder::resumeRecording(std::optional<double> pausedSeconds) {
+  if (!isRecordingEnabled_ || !isRecording_ || !isPaused_.exchange(false)) return;
+  double at = 0;
+  {
+    std::lock_guard lock(mutex_);
+    at = pausedAtHostSeconds_;
+  }
+  const double span =
+      std::max(0.0, pausedSeconds.value_or(Clock::current().hostTimeSeconds() - at));
+  Logger::info("Resuming camera recording — " + seconds3(span) + " s cut");
   auto done = std::make_shared<DispatchSemaphore>(0);
-  queue_->async([self = shared_from_this(), done] {
-    if (self->pauseAnchor_.isValid()) {
-      self->totalPausedDuration_ =
-          self->totalPausedDuration_ + (MediaTime::hostNow().convertScale(kTimescale) - self->pauseAnchor_);
-      self->pauseAnchor_ = MediaTime::invalid();
+  queue_->async([self = shared_from_this(), done, span] {
+    if (!self->pauses_.empty() && !self->pauses_.back().seconds)
+      self->pauses_.back().seconds = span;
+    if (self->assetWriter_) {
+      self->assetWriter_->setPaused(false, MediaTime::makeWithSeconds(span, kTimescale));
     }
-    self->isPaused_ = false;
     done->signal();
   });
   done->wait(kResumeTimeout);  // a late job is not an error
@@ -248,13 +271,13 @@ void CameraRecorder::restartRecording() {
     }
     self->outputURL_.reset();
     self->writerSessionStarted_ = false;
-    self->pauseAnchor_ = MediaTime::invalid();
+    self->pauses_.clear();
+    self->beforeStart_.reset();
     self->isPaused_ = false;
     self->hasAppendedFirstFrame_ = false;
     self->hasAnchoredFirstFrame_ = false;
     self->lastAppendedPTS_ = MediaTime::invalid();
     self->loggedWriterFailure_ = false;
-    self->totalPausedDuration_ = MediaTime::zero();
     {
       std::lock_guard lock(self->mutex_);
       self->firstFrameSemaphore_ = std::make_shared<DispatchSemaphore>(0);
@@ -332,72 +355,114 @@ std::optional<SampleBuffer> CameraRecorder::fittedToFile(const SampleBuffer& fra
   return SampleBuffer::video(std::move(onCanvas), frame.presentationTimeStamp(), frame.duration());
 }
 
-void CameraRecorder::captureOutput(const SampleBuffer& frame) {
-  QUENDIX_DCHECK_ON_QUEUE(*queue_);
-  if (assetWriter_) handleWriterFailureIfNeeded(*assetWriter_);
-  if (!isRecordingEnabled_ || !isRecording_ || isPaused_ || !assetWriter_ ||
-      assetWriter_->status() != AssetWriterStatus::writing || !videoInput_ ||
-      !videoInput_->isReadyForMoreMediaData()) {
-    return;
+std::optional<double> CameraRecorder::pausedBefore(double taken) const {
+  double paused = 0;
+  for (const auto& pause : pauses_) {
+    if (taken < pause.startHostSeconds) break;
+    if (!pause.seconds || taken < pause.startHostSeconds + *pause.seconds) return std::nullopt;
+    paused += *pause.seconds;
   }
+  return paused;
+}
 
-  // Placement on the companion timeline.
-  const double now = Clock::current().hostTimeSeconds() - totalPausedDuration_.seconds();
-  environment_.state->setCompanionTimelineStartMediaTimeIfUnset(now);
-  const double start = environment_.state->companionTimelineStartMediaTime().value_or(now);
-  const double elapsed = std::max(now - start, 0.0);
-  const bool isFirst = !hasAnchoredFirstFrame_;
-  MediaTime pts;
-  MediaTime durationOverride = MediaTime::invalid();
-  if (!isFirst) {
-    pts = MediaTime::makeWithSeconds(elapsed, kTimescale);
-    if (!writerSessionStarted_) {
-      assetWriter_->startSession(pts);
-      writerSessionStarted_ = true;
-    }
-  } else {
-    pts = MediaTime::make(0, kTimescale);
-    if (!writerSessionStarted_) {
-      assetWriter_->startSession(pts);
-      writerSessionStarted_ = true;
-    }
-    const auto stretch = MediaTime::makeWithSeconds(elapsed, kTimescale);
-    if (stretch > kOneFrame) durationOverride = stretch;
-  }
-  if (lastAppendedPTS_.isValid() && !(pts > lastAppendedPTS_)) pts = lastAppendedPTS_ + kTick;
-  if (pts < MediaTime::zero()) return;
-
-  MediaTime duration = durationOverride.isValid() ? durationOverride : frame.duration();
-  if (!duration.isValid() || !(duration > MediaTime::zero())) duration = kOneFrame;
-  const auto fitted = fittedToFile(frame);
-  if (!fitted) return;
-  const auto copy = fitted->copyWithNewTiming(pts, duration);
-  if (!copy) return;
-
+bool CameraRecorder::append(const SampleBuffer& picture, MediaTime pts, MediaTime duration) {
+  const auto copy = picture.copyWithNewTiming(pts, duration);
+  if (!copy) return false;
   if (videoInput_->append(*copy)) {
     lastAppendedPTS_ = pts;
-    if (isFirst) {
-      hasAnchoredFirstFrame_ = true;
-      char line[160];
-      std::snprintf(line, sizeof line,
-                    "CameraRecorder: first frame appended — pts=%.3fs duration=%.3fs elapsed=%.3fs",
-                    pts.seconds(), duration.seconds(), elapsed);
-      Logger::info(line);
-    }
-    if (!hasAppendedFirstFrame_.exchange(true)) {
-      if (auto semaphore = firstFrameSemaphore()) semaphore->signal();
-    }
-    return;
+    return true;
   }
   Logger::error("CameraRecorder: append failed — pts=" + seconds3(pts.seconds()) +
                 " dts=" + seconds3(copy->decodeTimeStamp().seconds()) +
                 " duration=" + seconds3(duration.seconds()) + " lastPTS=" +
                 seconds3(lastAppendedPTS_.isValid() ? lastAppendedPTS_.seconds() : -1.0) +
-                " epoch=" + seconds3(start) + " elapsed=" + seconds3(elapsed) +
                 " writerStatus=" + std::to_string(static_cast<int>(assetWriter_->status())) +
                 " error=" + errorText(assetWriter_->error(), "nil") +
-                " firstAnchor=" + (isFirst ? "true" : "false"));
+                " firstAnchor=" + (hasAnchoredFirstFrame_ ? "false" : "true"));
   handleWriterFailureIfNeeded(*assetWriter_);
+  return false;
+}
+
+bool CameraRecorder::anchorFirstFrame(double elapsed) {
+  if (!writerSessionStarted_) {
+    assetWriter_->startSession(MediaTime::zero());
+    writerSessionStarted_ = true;
+  }
+  const auto first = MediaTime::makeWithSeconds(elapsed, kTimescale);
+  if (!(first > kOneFrame)) return false;
+  // The file and the live upload start at 0; what the camera showed there
+  // is the last picture before the start, or nothing yet.
+  std::optional<SampleBuffer> lead = std::move(beforeStart_);
+  beforeStart_.reset();
+  const char* shown = "the picture before the start";
+  if (!lead) {
+    std::shared_ptr<PixelBuffer> canvas = canvases_.acquire();
+    if (!canvas) canvas = PixelBuffer::make(PixelFormat::nv12VideoRange, kWidth, kHeight);
+    if (!canvas) return false;
+    // Black in video range.
+    for (int plane = 0; plane < canvas->planeCount(); ++plane) {
+      std::memset(canvas->plane(plane), plane == 0 ? 16 : 128,
+                  static_cast<std::size_t>(canvas->stride(plane)) * canvas->planeHeight(plane));
+    }
+    lead = SampleBuffer::video(std::move(canvas), MediaTime::zero());
+    shown = "black";
+  }
+  if (append(*lead, MediaTime::zero(), first)) {
+    Logger::info(std::string("CameraRecorder: first picture taken ") + seconds3(elapsed) +
+                 "s after the start; " + shown + " before it");
+  }
+  return true;
+}
+
+void CameraRecorder::captureOutput(const SampleBuffer& frame) {
+  QUENDIX_DCHECK_ON_QUEUE(*queue_);
+  if (assetWriter_) handleWriterFailureIfNeeded(*assetWriter_);
+  if (!isRecordingEnabled_ || !isRecording_ || !assetWriter_ ||
+      assetWriter_->status() != AssetWriterStatus::writing || !videoInput_ ||
+      !videoInput_->isReadyForMoreMediaData()) {
+    return;
+  }
+
+  // Placement on the companion timeline by the moment the picture was taken.
+  const MediaTime stamp = frame.presentationTimeStamp();
+  const double taken = stamp.isValid() ? stamp.seconds() : Clock::current().hostTimeSeconds();
+  const auto paused = pausedBefore(taken);
+  if (!paused) return;
+  const double onTimeline = taken - *paused;
+  environment_.state->setCompanionTimelineStartMediaTimeIfUnset(onTimeline);
+  const double start = environment_.state->companionTimelineStartMediaTime().value_or(onTimeline);
+  const double elapsed = onTimeline - start;
+  if (hasAnchoredFirstFrame_ && elapsed < 0) return;
+  const auto fitted = fittedToFile(frame);
+  if (!fitted) return;
+  if (elapsed < 0) {
+    beforeStart_ = fitted;
+    return;
+  }
+
+  const bool isFirst = !hasAnchoredFirstFrame_;
+  MediaTime pts = MediaTime::zero();
+  if (isFirst) {
+    if (anchorFirstFrame(elapsed)) pts = MediaTime::makeWithSeconds(elapsed, kTimescale);
+    hasAnchoredFirstFrame_ = true;
+  } else {
+    pts = MediaTime::makeWithSeconds(elapsed, kTimescale);
+  }
+  if (lastAppendedPTS_.isValid() && !(pts > lastAppendedPTS_)) pts = lastAppendedPTS_ + kTick;
+
+  MediaTime duration = frame.duration();
+  if (!duration.isValid() || !(duration > MediaTime::zero())) duration = kOneFrame;
+  if (!append(*fitted, pts, duration)) return;
+  if (isFirst) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "CameraRecorder: first frame appended — pts=%.3fs elapsed=%.3fs", pts.seconds(),
+                  elapsed);
+    Logger::info(line);
+  }
+  if (!hasAppendedFirstFrame_.exchange(true)) {
+    if (auto semaphore = firstFrameSemaphore()) semaphore->signal();
+  }
 }
 
 void CameraRecorder::handleDisconnection() {
@@ -405,8 +470,8 @@ void CameraRecorder::handleDisconnection() {
   reportedDisconnection_ = true;
   Logger::error("CameraRecorder: camera " + cameraUniqueId_ + " was disconnected mid-recording");
   report([](CameraRecorderDelegate& d, CameraRecorder& r) {
-    d.cameraRecorderDidFail(
-        r, std::make_exception_ptr(CameraRecordingError(CameraRecordingError::Kind::cameraDisconnected)));
+    d.cameraRecorderDidFail(r, std::make_exception_ptr(CameraRecordingError(
+                                   CameraRecordingError::Kind::cameraDisconnected)));
   });
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "foundation/DispatchQueue.h"
@@ -42,11 +43,16 @@ class CameraRecorderDelegate {
 // between black bars).
 //
 // Every frame is placed on the companion timeline that the microphone
-// track shares: the first frame sits at 0 (and lasts until it arrived, when
-// another companion track started earlier), later frames at the host time
-// elapsed since the companion start, minus the time spent paused, so a pause
-// leaves no gap; equal times are bumped by 1/600 s so they strictly
-// increase. The frame's own capture time is not used.
+// track shares, by the host time the camera took it (its stamp): at the time
+// elapsed since the companion start, minus the pauses before it. Equal
+// times are bumped by 1/600 s so they strictly increase. The file starts at
+// 0: a first picture taken within a frame of the start stands there; a
+// later one is preceded by the last picture taken before the start, or by
+// black when there was none, so it is never moved from the moment it shows.
+//
+// A pause cuts the span the recording measured (the main video's), however
+// late the pause reaches the camera's queue: pictures taken in it are left
+// out wherever they arrive, and the pictures after it follow those before.
 //
 // A camera failure never stops the recording: unplugging and writer
 // failures are reported once to the delegate and the file keeps what was
@@ -95,8 +101,10 @@ class CameraRecorder final : public CameraFrameReceiver,
   // (also reported to the delegate).
   void startRecording();
   bool waitForFirstFrame(std::chrono::duration<double> timeout);
-  void pauseRecording();
-  void resumeRecording();
+  // `pausedAtHostSeconds` and `pausedSeconds`: the recording's measure of
+  // the pause; without it the recorder measures its own from these calls.
+  void pauseRecording(std::optional<double> pausedAtHostSeconds = std::nullopt);
+  void resumeRecording(std::optional<double> pausedSeconds = std::nullopt);
   // A new, empty file for a recording that starts again from zero; the
   // camera stays attached.
   void restartRecording();
@@ -118,6 +126,13 @@ class CameraRecorder final : public CameraFrameReceiver,
   void handleWriterFailureIfNeeded(AssetWriter& writer);
   // The frame with its picture on a canvas of the file's size (on queue_).
   std::optional<SampleBuffer> fittedToFile(const SampleBuffer& frame);
+  // The pauses' time before a picture taken at `taken` (host seconds), or
+  // nothing when it was taken inside one (on queue_).
+  std::optional<double> pausedBefore(double taken) const;
+  // Starts the file at 0 with what stood until the first picture at
+  // `elapsed` (on queue_); whether the first picture goes at `elapsed`.
+  bool anchorFirstFrame(double elapsed);
+  bool append(const SampleBuffer& picture, MediaTime pts, MediaTime duration);
   void report(std::function<void(CameraRecorderDelegate&, CameraRecorder&)> call);
   std::shared_ptr<DispatchSemaphore> firstFrameSemaphore() const;
 
@@ -128,11 +143,13 @@ class CameraRecorder final : public CameraFrameReceiver,
   std::string cameraUniqueId_;       // fixed at creation
   Subscription disconnectObserver_;
 
-  mutable std::mutex mutex_;                      // guards the two below
+  mutable std::mutex mutex_;  // guards the three below
   std::weak_ptr<CameraRecorderDelegate> delegate_;
   std::shared_ptr<DispatchSemaphore> firstFrameSemaphore_;
+  double pausedAtHostSeconds_ = 0;  // the pause in effect
 
-  // Tested on the callers' threads, written on queue_.
+  // Tested on the callers' threads, written on queue_ (the pause flag also
+  // by pause and resume themselves, which queue the pause's measure).
   std::atomic<bool> isRecording_{false};
   std::atomic<bool> isPaused_{false};
   std::atomic<bool> hasAppendedFirstFrame_{false};
@@ -142,9 +159,14 @@ class CameraRecorder final : public CameraFrameReceiver,
   std::shared_ptr<AssetWriterInput> videoInput_;
   std::optional<std::filesystem::path> outputURL_;
   bool writerSessionStarted_ = false;
-  MediaTime pauseAnchor_;                              // host time a pause began
-  MediaTime totalPausedDuration_ = MediaTime::zero();  // finished pauses
+  struct Pause {
+    double startHostSeconds;
+    std::optional<double> seconds;  // set at the resume
+  };
+  std::vector<Pause> pauses_;  // in order
   bool hasAnchoredFirstFrame_ = false;
+  // The last picture taken before the companion start, until the first.
+  std::optional<SampleBuffer> beforeStart_;
   MediaTime lastAppendedPTS_;
   bool holdsSharedCapture_ = false;
   bool loggedWriterFailure_ = false;

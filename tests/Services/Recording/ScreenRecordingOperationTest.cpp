@@ -87,8 +87,14 @@ class RecordingCompanions final : public test::InertScreenCompanions {
     add("restartMicrophone");
     if (failMicrophoneRestart) throw RecordingManagerError::microphoneCaptureFailed("gone");
   }
-  void pauseCamera() override { add("pauseCamera"); }
-  void resumeCamera() override { add("resumeCamera"); }
+  void pauseCamera(std::optional<double> at) override {
+    add("pauseCamera");
+    note(pauseStarts, at);
+  }
+  void resumeCamera(std::optional<double> span) override {
+    add("resumeCamera");
+    note(pauseSpans, span);
+  }
   void restartCameraAndWaitForFirstFrame() override { add("restartCamera"); }
   void pauseSystemAudio(std::optional<double> at) override {
     add("pauseSystemAudio");
@@ -98,7 +104,7 @@ class RecordingCompanions final : public test::InertScreenCompanions {
     add("resumeSystemAudio");
     note(pauseSpans, span);
   }
-  // What the microphone and system audio were handed, in order.
+  // What the microphone, camera and system audio were handed, in order.
   std::vector<std::optional<double>> pauseStarts, pauseSpans;
   void resetSystemAudioForRestart() override { add("resetSystemAudioForRestart"); }
 
@@ -379,9 +385,9 @@ TEST_F(ScreenRecordingOperationTest, PreflightRefusesWhatCannotBeCaptured) {
   }
 }
 
-// One measure of the pause, the screen recorder's, reaches the microphone
-// and system audio alike.
-TEST_F(ScreenRecordingOperationTest, ThePauseTheScreenRecorderMeasuredIsHandedToTheAudioTracks) {
+// One measure of the pause, the screen recorder's, reaches the microphone,
+// the camera and system audio alike.
+TEST_F(ScreenRecordingOperationTest, ThePauseTheScreenRecorderMeasuredIsHandedToEveryTrack) {
   start();
   operation->pauseRecording();
   const auto pausedAt = state.screenCaptureRecorder->pauseStartHostSeconds();
@@ -391,8 +397,9 @@ TEST_F(ScreenRecordingOperationTest, ThePauseTheScreenRecorderMeasuredIsHandedTo
   const auto span = state.screenCaptureRecorder->lastPauseSeconds();
   ASSERT_TRUE(span);
   EXPECT_GE(*span, 0.03);
-  EXPECT_EQ(companions.pauseStarts, (std::vector<std::optional<double>>{pausedAt, pausedAt}));
-  EXPECT_EQ(companions.pauseSpans, (std::vector<std::optional<double>>{span, span}));
+  EXPECT_EQ(companions.pauseStarts,
+            (std::vector<std::optional<double>>{pausedAt, pausedAt, pausedAt}));
+  EXPECT_EQ(companions.pauseSpans, (std::vector<std::optional<double>>{span, span, span}));
 }
 
 TEST_F(ScreenRecordingOperationTest, PauseResumeAndRestartStopAtTheFirstFailure) {

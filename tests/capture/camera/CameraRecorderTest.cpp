@@ -34,7 +34,8 @@ class CameraRecorderTest : public ::testing::Test {
  protected:
   CameraRecorderTest() {
     cameras_->addCamera({"desk", "Desk Camera"});
-    folder_ = std::filesystem::temp_directory_path() / ("quendix-camera-" + std::to_string(::getpid()));
+    folder_ =
+        std::filesystem::temp_directory_path() / ("quendix-camera-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
   }
   ~CameraRecorderTest() override {
@@ -59,9 +60,12 @@ class CameraRecorderTest : public ::testing::Test {
     recorder->startRecording();
     return recorder;
   }
-  // Hands one frame to the recorder and waits until it was handled.
-  void frame(CameraRecorder& recorder) {
-    cameras_->deliverFrame("desk", MediaTime::hostNow());
+  // Hands one frame, taken now or at `takenAt` (host seconds), to the
+  // recorder and waits until it was handled.
+  void frame(CameraRecorder& recorder, std::optional<double> takenAt = std::nullopt) {
+    cameras_->deliverFrame("desk",
+                           takenAt ? MediaTime::makeWithSeconds(*takenAt, MediaTime::kHostTimescale)
+                                   : MediaTime::hostNow());
     (void)recorder.outputURL();  // a round trip through the recorder's queue
   }
   FakeAssetWriter& writer() { return *writers_.back(); }
@@ -78,7 +82,8 @@ class CameraRecorderTest : public ::testing::Test {
   test::LogCapture log_;
   std::shared_ptr<FakeCameraSystem> cameras_ = std::make_shared<FakeCameraSystem>();
   std::optional<std::string> preference_ = "desk";
-  SharedCameraCaptureSession session_{{cameras_, [] { return std::optional<std::string>("desk"); }}};
+  SharedCameraCaptureSession session_{
+      {cameras_, [] { return std::optional<std::string>("desk"); }}};
   std::unique_ptr<UserDefaults> defaults_ = UserDefaults::inMemory();
   RecordingState state_{*defaults_};
   std::vector<std::shared_ptr<FakeAssetWriter>> writers_;
@@ -86,37 +91,104 @@ class CameraRecorderTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-TEST_F(CameraRecorderTest, FirstFrameSitsAtZeroAndFillsTheTimeSinceTheCompanionStart) {
+// The file starts at 0 and every picture stands at the moment it was taken:
+// a late first picture is not stretched back to the start.
+TEST_F(CameraRecorderTest, TheFileStartsAtZeroAndTheFirstPictureWhereItWasTaken) {
   struct Case {
     const char* name;
-    std::optional<double> microphoneLead;  // seconds the microphone delivered earlier
-    double firstDuration;
-    double secondTime;
+    bool zeroFromAnotherTrack;
+    std::vector<double> taken;  // seconds after the zero the other track set
+    std::vector<double> times;  // in the file
+    std::vector<double> durations;
+    const char* logged;
   };
   const std::vector<Case> cases = {
-      {"microphone 2 s earlier", 2.0, 2.0, 2.033},
-      {"camera first", std::nullopt, 1.0 / 30, 0.033},
+      {"camera first", false, {0, 0.033}, {0, 0.033}, {1.0 / 30, 1.0 / 30}, nullptr},
+      {"first picture within a frame of the start",
+       true,
+       {0.02, 0.053},
+       {0, 0.053},
+       {1.0 / 30, 1.0 / 30},
+       nullptr},
+      {"first picture 3 s late: black until it",
+       true,
+       {3.0, 3.033},
+       {0, 3.0, 3.033},
+       {3.0, 1.0 / 30, 1.0 / 30},
+       "CameraRecorder: first picture taken 3.000s after the start; black before it"},
+      {"a picture taken before the start stands until the first after it",
+       true,
+       {-0.3, -0.2, 2.0},
+       {0, 2.0},
+       {2.0, 1.0 / 30},
+       "CameraRecorder: first picture taken 2.000s after the start; the picture before the start "
+       "before it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const double zero = hostSeconds();
     state_.setCompanionTimelineStartMediaTime(std::nullopt);
-    if (c.microphoneLead) state_.setCompanionTimelineStartMediaTime(hostSeconds() - *c.microphoneLead);
+    if (c.zeroFromAnotherTrack) state_.setCompanionTimelineStartMediaTime(zero);
     auto recorder = started();
-    frame(*recorder);
+    for (const double t : c.taken) frame(*recorder, zero + t);
     EXPECT_TRUE(recorder->waitForFirstFrame(0s));
-    clock_.advance(33ms);
-    frame(*recorder);
     const auto appended = writer().appended();
-    ASSERT_EQ(appended.size(), 2u);
-    EXPECT_EQ(appended[0].presentationTimeStamp(), MediaTime::zero());
-    EXPECT_NEAR(appended[0].duration().seconds(), c.firstDuration, 1e-3);
-    EXPECT_NEAR(appended[1].presentationTimeStamp().seconds(), c.secondTime, 2e-3);
+    ASSERT_EQ(appended.size(), c.times.size());
+    for (std::size_t i = 0; i < appended.size(); ++i) {
+      EXPECT_NEAR(appended[i].presentationTimeStamp().seconds(), c.times[i], 2e-3) << i;
+      EXPECT_NEAR(appended[i].duration().seconds(), c.durations[i], 2e-3) << i;
+    }
     EXPECT_EQ(writer().sessionStart(), MediaTime::zero());
-    ASSERT_TRUE(state_.companionTimelineStartMediaTime());
+    EXPECT_EQ(state_.companionTimelineStartMediaTime(), zero);
+    if (c.logged) {
+      EXPECT_TRUE(log_.find(c.logged));
+    }
     recorder->stopRecording();
   }
-  EXPECT_TRUE(log_.find("CameraRecorder: first frame appended — pts=0.000s duration=2.000s "
-                        "elapsed=2.000s"));
+}
+
+// Pictures are placed by the time the camera took them, not by when they
+// reached the recorder: a busy machine hands them over late and unevenly.
+TEST_F(CameraRecorderTest, PicturesStandWhereTheirStampsPutThem) {
+  auto recorder = started();
+  const double zero = hostSeconds();
+  frame(*recorder, zero);
+  // Arrivals 0.9, 0.85, 1.0, 0.91 and 1.0 s after the picture was taken.
+  const std::vector<std::chrono::milliseconds> waits = {1000ms, 50ms, 250ms, 10ms, 190ms};
+  for (std::size_t i = 0; i < waits.size(); ++i) {
+    clock_.advance(waits[i]);
+    frame(*recorder, zero + 0.1 * static_cast<double>(i + 1));
+  }
+  const auto t = times();
+  ASSERT_EQ(t.size(), 6u);
+  for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(t[i], 0.1 * static_cast<double>(i), 2e-3);
+}
+
+// The camera cuts the pause the recording measured, the main video's, however
+// late the pause and the resume reach it and its pictures: what was taken
+// before the pause stays, what was taken in it goes.
+TEST_F(CameraRecorderTest, APauseCutsTheSpanTheRecordingMeasured) {
+  auto recorder = started();
+  const double zero = hostSeconds();
+  frame(*recorder, zero);
+  frame(*recorder, zero + 1.0);
+  clock_.advance(1100ms);
+  // The recording paused at 1.05 s; the camera hears of it at 1.1 s.
+  recorder->pauseRecording(zero + 1.05);
+  frame(*recorder, zero + 1.04);  // taken before the pause, arriving after it
+  frame(*recorder, zero + 1.2);   // taken in the pause
+  clock_.advance(3s);
+  recorder->resumeRecording(2.0);  // the main video cut 2 s
+  frame(*recorder, zero + 2.9);    // taken in the pause, arriving after the resume
+  frame(*recorder, zero + 3.1);
+  frame(*recorder, zero + 4.1);
+  const auto t = times();
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_NEAR(t[2], 1.04, 2e-3);
+  EXPECT_NEAR(t[3], 1.1, 2e-3) << "3.1 s less the 2 s cut";
+  EXPECT_NEAR(t[4], 2.1, 2e-3);
+  EXPECT_TRUE(log_.find("Pausing camera recording"));
+  EXPECT_TRUE(log_.find("Resuming camera recording — 2.000 s cut"));
 }
 
 TEST_F(CameraRecorderTest, PauseLeavesNoGapAndEqualTimesAreBumped) {
@@ -149,8 +221,8 @@ TEST_F(CameraRecorderTest, UnplugIsReportedOnceAndTheFileKeepsWhatWasWritten) {
   const auto url = recorder->stopRecording();
   loop_.runPending();
   EXPECT_EQ(delegate_->events,
-            (std::vector<std::string>{"start", "fail: The camera was disconnected during recording.",
-                                      "stop"}));
+            (std::vector<std::string>{
+                "start", "fail: The camera was disconnected during recording.", "stop"}));
   EXPECT_EQ(log_.count("CameraRecorder: camera desk was disconnected mid-recording"), 1u);
   ASSERT_TRUE(url);
   EXPECT_EQ(writer().status(), AssetWriterStatus::completed);
@@ -167,9 +239,9 @@ TEST_F(CameraRecorderTest, WriterFailureIsReportedOnceAndStopStillReturnsTheFile
   EXPECT_NO_THROW(url = recorder->stopRecording());
   EXPECT_TRUE(url);
   loop_.runPending();
-  EXPECT_EQ(delegate_->events,
-            (std::vector<std::string>{"start", "fail: Camera writer failed: The disk is full.",
-                                      "stop"}));
+  EXPECT_EQ(
+      delegate_->events,
+      (std::vector<std::string>{"start", "fail: Camera writer failed: The disk is full.", "stop"}));
   EXPECT_EQ(log_.count("writer entered .failed mid-recording"), 1u);
 }
 
@@ -207,7 +279,8 @@ TEST_F(CameraRecorderTest, DisabledRecorderDoesNothing) {
 
 TEST_F(CameraRecorderTest, FailedStartReleasesTheCamera) {
   auto env = environment();
-  env.createTempFile = [](std::string_view, std::string_view, std::string_view) -> std::filesystem::path {
+  env.createTempFile = [](std::string_view, std::string_view,
+                          std::string_view) -> std::filesystem::path {
     throw Error("Could not make the recording folder");
   };
   auto recorder = CameraRecorder::make("rec-1", env);

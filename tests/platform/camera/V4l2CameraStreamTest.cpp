@@ -18,6 +18,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "foundation/Clock.h"
 #include "platform/camera/linux/V4l2CameraSystem.h"
 #include "platform/camera_access/linux/V4l2CameraAccess.h"
 #include "platform/media/MediaError.h"
@@ -71,9 +72,11 @@ struct Receiver {
   explicit Receiver(CameraStream& stream) : stream(stream) {
     stream.setFrameHandler(
         [this](const SampleBuffer& frame) {
+          const double arrived = Clock::current().hostTimeSeconds();
           std::lock_guard lock(mutex);
           ++count;
           last = frame.imageBuffer();
+          stamps.push_back({frame.presentationTimeStamp().seconds(), arrived});
         },
         queue);
   }
@@ -89,12 +92,18 @@ struct Receiver {
     std::lock_guard lock(mutex);
     return last;
   }
+  // Each frame's stamp and the host time it reached the receiver.
+  std::vector<std::pair<double, double>> received() {
+    std::lock_guard lock(mutex);
+    return stamps;
+  }
 
   CameraStream& stream;
   std::shared_ptr<DispatchQueue> queue = std::make_shared<DispatchQueue>("receiver");
   std::mutex mutex;
   int count = 0;
   std::shared_ptr<const PixelBuffer> last;
+  std::vector<std::pair<double, double>> stamps;
 };
 
 CameraDeviceInfo shimCamera(V4l2CameraSystem& cameras) {
@@ -225,6 +234,34 @@ TEST(V4l2CameraStreamTest, MotionJpegStreamsWithoutAWarningPerFrame) {
   ASSERT_TRUE(test::waitUntil([&] { return receiver.frames() >= 10; }, kWait));
   stream->stopRunning();
   EXPECT_EQ(messages.warnings(), std::vector<std::string>{});
+}
+
+// A frame carries the moment the camera took it: the buffer's timestamp when
+// the driver stamps with the host clock, the moment it was dequeued when the
+// driver's stamps are on another clock.
+TEST(V4l2CameraStreamTest, FramesCarryTheTimeTheCameraTookThem) {
+  struct Case {
+    const char* name;
+    const char* stamps;
+    double earliestBeforeArrival;  // how long before it reached us, at least
+  };
+  for (const Case& c : {Case{"host clock", "monotonic", 0.299}, Case{"copied", "copy", 0.0}}) {
+    SCOPED_TRACE(c.name);
+    ShimCamera shim("YUYV:640x480");
+    ScopedEnv takenBefore("QUENDIX_V4L2_SHIM_TAKEN_BEFORE_MS", "300");
+    ScopedEnv stamps("QUENDIX_V4L2_SHIM_STAMPS", c.stamps);
+    V4l2CameraSystem cameras;
+    auto stream = cameras.openStream(shimCamera(cameras), 640, 480);
+    Receiver receiver(*stream);
+    const double opened = Clock::current().hostTimeSeconds();
+    stream->startRunning();
+    ASSERT_TRUE(test::waitUntil([&] { return receiver.frames() >= 3; }, kWait));
+    stream->stopRunning();
+    for (const auto& [stamp, arrived] : receiver.received()) {
+      EXPECT_GE(arrived - stamp, c.earliestBeforeArrival) << "stamp " << stamp;
+      EXPECT_GE(stamp, opened - 0.301) << "a stamp on another clock";
+    }
+  }
 }
 
 struct ChoiceCase {

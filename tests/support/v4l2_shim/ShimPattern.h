@@ -73,4 +73,30 @@ inline Ycc fullRangeYcc(Rgb c) {
           round(128 + 0.5 * c.r - 0.418688 * c.g - 0.081312 * c.b)};
 }
 
+// The time code of QUENDIX_V4L2_SHIM_TIMECODE: the low bits of the buffer's
+// timestamp in milliseconds, most significant first, one block each (white
+// for 1, black for 0) in a band across the picture's upper half (clear of
+// the disc).
+inline constexpr int kTimecodeBits = 24;
+
+struct Timecode {
+  int left = 0, top = 0, block = 0, height = 0;
+  // The middle of the block of `bit`.
+  int centre(int bit) const { return left + bit * block + block / 2; }
+};
+
+inline Timecode timecodeLayout(int width, int height) {
+  const int block = (width / (kTimecodeBits + 2)) & ~1;
+  return {block, height / 6, block, height / 10};
+}
+
+// The milliseconds a code shows, from the luma in each block's middle.
+template <typename LumaOfBit>
+long timecodeRead(LumaOfBit lumaOfBit) {
+  long millis = 0;
+  for (int bit = 0; bit < kTimecodeBits; ++bit)
+    millis = millis * 2 + (lumaOfBit(bit) > 128 ? 1 : 0);
+  return millis;
+}
+
 }  // namespace quendix::test::v4l2shim

@@ -36,6 +36,15 @@
 //   QUENDIX_V4L2_SHIM_CIRCLE      "1": a dark disc in the middle of the
 //                                 picture (ShimPattern.h), whose shape tells
 //                                 a stretched picture from a kept one
+//   QUENDIX_V4L2_SHIM_TAKEN_BEFORE_MS  each buffer's timestamp is this long
+//                                 before its dequeue, as a driver stamps the
+//                                 moment a picture was taken (default 0)
+//   QUENDIX_V4L2_SHIM_STAMPS      "monotonic" (default: CLOCK_MONOTONIC,
+//                                 flagged so) or "copy" (flagged as a time
+//                                 copied from elsewhere, on no host clock)
+//   QUENDIX_V4L2_SHIM_TIMECODE    "1": YUYV pictures carry their timestamp's
+//                                 milliseconds (ShimPattern.h, timecodeBits)
+//                                 as a row of black and white blocks
 //   QUENDIX_V4L2_SHIM_LOG         a file that gets one line per
 //                                 VIDIOC_STREAMON: "stream <fourcc> <w>x<h>
 //                                 bytesperline=<n> interval=<num>/<den>",
@@ -116,6 +125,9 @@ struct Settings {
   long goneAfter = -1;
   bool unplug = true;
   bool circle = false;
+  long takenBeforeMs = 0;
+  bool monotonicStamps = true;
+  bool timecode = false;
   std::string name = "Shim Camera";
   std::string log;
   std::string key;  // every setting, to tell one camera from the next
@@ -183,9 +195,13 @@ Settings readSettings() {
   s.name = env("QUENDIX_V4L2_SHIM_NAME", "Shim Camera");
   s.log = env("QUENDIX_V4L2_SHIM_LOG", "");
   s.circle = env("QUENDIX_V4L2_SHIM_CIRCLE", "") == "1";
+  s.takenBeforeMs = std::max(0L, std::atol(env("QUENDIX_V4L2_SHIM_TAKEN_BEFORE_MS", "0").c_str()));
+  s.monotonicStamps = env("QUENDIX_V4L2_SHIM_STAMPS", "monotonic") != "copy";
+  s.timecode = env("QUENDIX_V4L2_SHIM_TIMECODE", "") == "1";
   s.key = s.device + "|" + formats + "|" + std::to_string(s.padding) + "|" +
           env("QUENDIX_V4L2_SHIM_RATES", "") + "|" + gone + "|" + (s.unplug ? "u" : "e") + "|" +
-          s.name + "|" + (s.circle ? "o" : "-");
+          s.name + "|" + (s.circle ? "o" : "-") + "|" + std::to_string(s.takenBeforeMs) +
+          (s.monotonicStamps ? "m" : "c") + (s.timecode ? "t" : "-");
   return s;
 }
 
@@ -206,6 +222,21 @@ std::vector<std::uint8_t> yuyvPicture(int width, int height, int padding, bool c
     }
   }
   return out;
+}
+
+void paintTimecode(std::uint8_t* picture, int width, int height, std::uint32_t pitch,
+                   long long millis) {
+  const Timecode code = timecodeLayout(width, height);
+  for (int bit = 0; bit < kTimecodeBits; ++bit) {
+    const bool one = (millis >> (kTimecodeBits - 1 - bit)) & 1;
+    for (int y = code.top; y < code.top + code.height; ++y) {
+      std::uint8_t* row = picture + static_cast<std::size_t>(pitch) * y;
+      for (int x = code.left + bit * code.block; x < code.left + (bit + 1) * code.block; ++x) {
+        row[x * 2] = one ? 235 : 16;
+        row[x * 2 + 1] = 128;
+      }
+    }
+  }
 }
 
 std::vector<std::uint8_t> jpegPicture(int width, int height, bool circle) {
@@ -366,10 +397,10 @@ const std::vector<std::uint8_t>* pictureFor(State& st, const Device& d) {
   auto it = st.pictures.find(key);
   if (it == st.pictures.end()) {
     it = st.pictures
-             .emplace(key, d.fourcc == V4L2_PIX_FMT_MJPEG
-                               ? jpegPicture(d.width, d.height, d.settings.circle)
-                               : yuyvPicture(d.width, d.height, d.settings.padding,
-                                             d.settings.circle))
+             .emplace(key,
+                      d.fourcc == V4L2_PIX_FMT_MJPEG
+                          ? jpegPicture(d.width, d.height, d.settings.circle)
+                          : yuyvPicture(d.width, d.height, d.settings.padding, d.settings.circle))
              .first;
   }
   return &it->second;
@@ -468,6 +499,12 @@ int dequeue(int fd, v4l2_buffer* b) {
   buffer.bytesUsed = static_cast<std::uint32_t>(n);
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long takenUs = (static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000) -
+                            d.settings.takenBeforeMs * 1000;
+  if (d.settings.timecode && d.fourcc == V4L2_PIX_FMT_YUYV) {
+    paintTimecode(static_cast<std::uint8_t*>(buffer.memory), d.width, d.height, bytesPerLine(d),
+                  takenUs / 1000);
+  }
   *b = {};
   b->index = index;
   b->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -476,9 +513,14 @@ int dequeue(int fd, v4l2_buffer* b) {
   b->length = static_cast<std::uint32_t>(buffer.length);
   b->m.offset = index * static_cast<std::uint32_t>(buffer.length);
   b->field = V4L2_FIELD_NONE;
-  b->flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_DONE | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
+  b->flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_DONE |
+             (d.settings.monotonicStamps ? V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC
+                                         : V4L2_BUF_FLAG_TIMESTAMP_COPY);
   b->sequence = d.sequence++;
-  b->timestamp = {now.tv_sec, now.tv_nsec / 1000};
+  // A copied time is on a clock of its own: here far from the host's.
+  const long long stampUs = d.settings.monotonicStamps ? takenUs : takenUs / 7 + 12345;
+  b->timestamp = {static_cast<time_t>(stampUs / 1000000),
+                  static_cast<suseconds_t>(stampUs % 1000000)};
   ++d.sent;
   return 0;
 }

@@ -19,6 +19,16 @@ double captureTimeFromTiming(double now, std::optional<RecordTimingReport> repor
   return std::min(captured, now - waiting);
 }
 
+void TimingReports::keepFresh(pa_stream* stream, double now) {
+  const pa_timing_info* info = pa_stream_get_timing_info(stream);
+  const bool stale = !info || static_cast<double>(pa_timeval_age(&info->timestamp)) / 1e6 > kMaxAge;
+  if (!stale || now - requestedAt_ < kMaxAge) return;
+  requestedAt_ = now;
+  if (pa_operation* update = pa_stream_update_timing_info(stream, nullptr, nullptr)) {
+    pa_operation_unref(update);
+  }
+}
+
 double nextSampleCaptureTime(pa_stream* stream, double now) {
   const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
   const std::size_t readable = pa_stream_readable_size(stream);

@@ -21,6 +21,20 @@ inline constexpr pa_stream_flags_t kCaptureTimingFlags =
 // Call under the loop's lock, before the sample is peeked.
 double nextSampleCaptureTime(pa_stream* stream, double now);
 
+// Keeps a record stream's timing reports recent: the library's own requests
+// thin out to one every 1.5 s, and a sink whose latency changes meanwhile
+// (another stream starts playing and asks for less) leaves a monitor's times
+// off by the change until the next report. Asks for one when the last is
+// older than `kMaxAge`, at most once per `kMaxAge`. Under the loop's lock.
+class TimingReports {
+ public:
+  static constexpr double kMaxAge = 0.1;
+  void keepFresh(pa_stream* stream, double now);
+
+ private:
+  double requestedAt_ = -1e9;
+};
+
 // One timing report of a record stream, in seconds.
 struct RecordTimingReport {
   double age = 0;                // since the server made it

@@ -13,7 +13,9 @@ namespace quendix {
 PulseAudioInputUnit::PulseAudioInputUnit(std::shared_ptr<PulseAudioConnection> connection)
     : connection_(std::move(connection)) {}
 
-PulseAudioInputUnit::~PulseAudioInputUnit() { uninitialize(); }
+PulseAudioInputUnit::~PulseAudioInputUnit() {
+  uninitialize();
+}
 
 AudioStatus PulseAudioInputUnit::setDevice(AudioDeviceID device) {
   if (device == 0 || (device & PulseAudioHardware::kSinkBit)) return audio_status::kBadObject;
@@ -22,11 +24,11 @@ AudioStatus PulseAudioInputUnit::setDevice(AudioDeviceID device) {
 }
 
 AudioStatus PulseAudioInputUnit::setClientFormat(const AudioStreamFormat& format) {
-  const bool int16 = format.formatID == AudioStreamFormat::kLinearPCM &&
-                     format.formatFlags == (AudioStreamFormat::kFlagIsSignedInteger |
-                                            AudioStreamFormat::kFlagIsPacked) &&
-                     format.bitsPerChannel == 16 &&
-                     format.bytesPerFrame == 2 * format.channelsPerFrame;
+  const bool int16 =
+      format.formatID == AudioStreamFormat::kLinearPCM &&
+      format.formatFlags ==
+          (AudioStreamFormat::kFlagIsSignedInteger | AudioStreamFormat::kFlagIsPacked) &&
+      format.bitsPerChannel == 16 && format.bytesPerFrame == 2 * format.channelsPerFrame;
   const bool supported = int16 && (format.channelsPerFrame == 1 || format.channelsPerFrame == 2) &&
                          format.sampleRate >= 8'000 && format.sampleRate <= 192'000;
   if (!supported) return audio_status::kInvalidParameter;
@@ -55,7 +57,8 @@ AudioStatus PulseAudioInputUnit::initialize() {
   pa_stream_set_read_callback(stream_, streamRead, this);
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
-  attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, &*sampleSpec_));
+  attributes.fragsize =
+      static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, &*sampleSpec_));
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                     PA_STREAM_START_CORKED | kCaptureTimingFlags);
   return connection_->connectRecordStream(stream_, sourceName.c_str(), attributes, flags);
@@ -72,9 +75,13 @@ AudioStatus PulseAudioInputUnit::cork(bool corked) {
   return done ? audio_status::kNoError : connection_->lastError();
 }
 
-AudioStatus PulseAudioInputUnit::start() { return cork(false); }
+AudioStatus PulseAudioInputUnit::start() {
+  return cork(false);
+}
 
-AudioStatus PulseAudioInputUnit::stop() { return cork(true); }
+AudioStatus PulseAudioInputUnit::stop() {
+  return cork(true);
+}
 
 AudioStatus PulseAudioInputUnit::uninitialize() {
   PulseAudioConnection::Lock lock(*connection_);
@@ -92,6 +99,7 @@ void PulseAudioInputUnit::streamRead(pa_stream* stream, std::size_t, void* self)
   auto* unit = static_cast<PulseAudioInputUnit*>(self);
   const std::uint32_t frameBytes = 2u * unit->sampleSpec_->channels;
   const double rate = unit->sampleSpec_->rate;
+  unit->timingReports_.keepFresh(stream, Clock::current().hostTimeSeconds());
   while (pa_stream_readable_size(stream) > 0) {
     const double captured = nextSampleCaptureTime(stream, Clock::current().hostTimeSeconds());
     const void* data = nullptr;

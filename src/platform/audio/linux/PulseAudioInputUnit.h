@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/audio/AudioInputUnit.h"
+#include "platform/audio/linux/PulseAudioCaptureTime.h"
 #include "platform/audio/linux/PulseAudioConnection.h"
 
 namespace quendix {
@@ -52,6 +53,7 @@ class PulseAudioInputUnit final : public AudioInputUnit {
   pa_stream* stream_ = nullptr;
   bool running_ = false;
   std::uint64_t framesDelivered_ = 0;
+  TimingReports timingReports_;
 };
 
 // Makes PulseAudio input units on one connection.

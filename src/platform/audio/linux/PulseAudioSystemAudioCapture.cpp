@@ -58,6 +58,7 @@ void PulseAudioSystemAudioCapture::streamStateChanged(pa_stream*, void* self) {
 void PulseAudioSystemAudioCapture::streamRead(pa_stream* stream, std::size_t, void* self) {
   auto* capture = static_cast<PulseAudioSystemAudioCapture*>(self);
   constexpr std::size_t kFrameBytes = 2 * kChannels;
+  capture->timingReports_.keepFresh(stream, Clock::current().hostTimeSeconds());
   while (pa_stream_readable_size(stream) > 0) {
     const double heard = nextSampleCaptureTime(stream, Clock::current().hostTimeSeconds());
     const void* data = nullptr;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/audio/SystemAudioCapture.h"
+#include "platform/audio/linux/PulseAudioCaptureTime.h"
 #include "platform/audio/linux/PulseAudioConnection.h"
 
 namespace quendix {
@@ -33,6 +34,7 @@ class PulseAudioSystemAudioCapture final : public SystemAudioCapture {
   pa_stream* stream_ = nullptr;
   DispatchQueue* queue_ = nullptr;
   Handler handler_;
+  TimingReports timingReports_;
 };
 
 }  // namespace quendix

@@ -67,8 +67,8 @@ class V4l2CameraSystem::Stream final : public CameraStream {
       buffer.memory = V4L2_MEMORY_MMAP;
       buffer.index = i;
       if (xioctl(fd_, VIDIOC_QUERYBUF, &buffer) < 0) throw posixError("VIDIOC_QUERYBUF", errno);
-      void* start = mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
-                         buffer.m.offset);
+      void* start =
+          mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buffer.m.offset);
       if (start == MAP_FAILED) throw posixError("mmap", errno);
       buffers_.push_back({start, buffer.length});
     }
@@ -181,7 +181,7 @@ class V4l2CameraSystem::Stream final : public CameraStream {
         reportGone();
         return;
       }
-      const auto stamp = MediaTime::hostNow();
+      const auto stamp = takenAt(buffer);
       if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.index < buffers_.size()) {
         const std::size_t used =
             std::min<std::size_t>(buffer.bytesused, buffers_[buffer.index].length);
@@ -195,6 +195,22 @@ class V4l2CameraSystem::Stream final : public CameraStream {
         return;
       }
     }
+  }
+
+  // When the driver took the picture, on the host clock (CLOCK_MONOTONIC,
+  // steady_clock here): the dequeue may come much later on a busy machine.
+  // A driver that stamps with another clock, or not at all, leaves the
+  // arrival time.
+  static MediaTime takenAt(const v4l2_buffer& buffer) {
+    const auto arrived = MediaTime::hostNow();
+    if ((buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) != V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC ||
+        (buffer.timestamp.tv_sec == 0 && buffer.timestamp.tv_usec == 0)) {
+      return arrived;
+    }
+    const auto taken = MediaTime::make(
+        static_cast<std::int64_t>(buffer.timestamp.tv_sec) * 1'000'000 + buffer.timestamp.tv_usec,
+        1'000'000);
+    return taken > arrived ? arrived : taken.convertScale(arrived.timescale());
   }
 
   // Motion-JPEG at the size asked for first: a USB 2 camera carries
