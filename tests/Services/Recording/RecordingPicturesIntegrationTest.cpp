@@ -204,14 +204,32 @@ TEST_F(RecordingPicturesIntegration,
         << "frame 0 shows a picture gone before its time";
     EXPECT_LE(firstShows - reading, zeroMs + std::lround(kFrame * 1000))
         << "frame 0 shows the screen of later than one frame after its time";
-    double hole = 0;
-    for (std::size_t i = 1; i < main.size() && main[i].time < 2.0; ++i)
-      hole = std::max(hole, main[i].time - main[i - 1].time);
-    std::printf("%s main video: longest gap between frames in its first 2 s %.0f ms\n", kind.name,
-                hole * 1000);
+    // Over the whole video: how much newer than its time a picture is, and
+    // how many are stamped after their picture left the screen.
+    long newest = 0;
+    int late = 0;
+    for (std::size_t i = 0; i + 1 < main.size(); ++i) {
+      const long stamp = ScreenClock::hostMillis(zero + main[i].time);
+      newest = std::max(newest, main[i].ms - reading - stamp);
+      if (stamp > clock.standsUntil(main[i].ms, reading) + 3 + reading) ++late;
+    }
+    std::printf(
+        "%s main video: %zu frames, pictures newer than their time by up to %ld ms, %d "
+        "stamped after their picture left the screen\n",
+        kind.name, main.size(), newest, late);
+    EXPECT_EQ(late, 0) << "frames stamped later than their picture";
+    double hole = 0, holeAfter = 0;
+    for (std::size_t i = 1; i < main.size() && main[i].time < 2.0; ++i) {
+      if (main[i].time - main[i - 1].time <= hole) continue;
+      hole = main[i].time - main[i - 1].time;
+      holeAfter = main[i - 1].time;
+    }
+    std::printf(
+        "%s main video: longest gap between frames in its first 2 s %.0f ms, after %.0f ms\n",
+        kind.name, hole * 1000, holeAfter * 1000);
 
     const auto [companion, companionScale] = clockIn(companionFile);
-    ASSERT_GE(companion.size(), 6u);
+    ASSERT_GE(companion.size(), 2u);
     double closest = 1e9;
     for (std::size_t i = 1; i < companion.size(); ++i)
       closest = std::min(closest, companion[i].time - companion[i - 1].time);

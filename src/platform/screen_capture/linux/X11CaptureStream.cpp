@@ -201,6 +201,13 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
     failStart(e);
     return;
   }
+  try {
+    grabber->warmUp();
+    if (auto self = weak.lock()) self->warmUpCompanions(*grabber);
+  } catch (const MediaError& e) {
+    failStart(e);
+    return;
+  }
   if (audio) {
     try {
       audio->start(config.sampleRate, config.channelCount, [weak](const SampleBuffer& sample) {
@@ -419,6 +426,44 @@ void X11CaptureStream::serveCompanions(X11Grabber& grabber, Clock::TimePoint tic
   for (const auto& companion : running) companion->serveFrom(grabber, tickTime, stale);
 }
 
+void X11CaptureStream::prepareFeed(X11Grabber& grabber) {
+  CompanionFeed& f = *feed_;
+  if (f.converter) return;
+  int width = configuration_.width > 0 ? configuration_.width : grabber.regionWidth();
+  int height = configuration_.height > 0 ? configuration_.height : grabber.regionHeight();
+  if (configuration_.pixelFormat == PixelFormat::nv12VideoRange) {
+    width = std::max(2, width - width % 2);
+    height = std::max(2, height - height % 2);
+  }
+  const MediaTime interval = configuration_.minimumFrameInterval.isValid() &&
+                                     configuration_.minimumFrameInterval.value() > 0
+                                 ? configuration_.minimumFrameInterval
+                                 : MediaTime::make(1, 60);
+  f.converter = std::make_unique<FrameConverter>(grabber.regionWidth(), grabber.regionHeight(),
+                                                 width, height, configuration_.pixelFormat);
+  f.budget.emplace(configuration_.queueDepth, interval.seconds(),
+                   StallBudget::pictureBytes(configuration_.pixelFormat, width, height));
+  f.pool = std::make_unique<PixelBufferPool>(configuration_.pixelFormat, width, height,
+                                             f.budget->capacity());
+}
+
+void X11CaptureStream::warmUpCompanions(X11Grabber& grabber) {
+  std::vector<std::shared_ptr<X11CaptureStream>> running;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& weak : companions_) {
+      if (auto companion = weak.lock()) running.push_back(std::move(companion));
+    }
+  }
+  for (const auto& companion : running) {
+    companion->prepareFeed(grabber);
+    CompanionFeed& f = *companion->feed_;
+    if (std::shared_ptr<PixelBuffer> scratch = f.pool->acquire()) {
+      grabber.renderInto(*scratch, *f.converter, companion->configuration_.showsCursor);
+    }
+  }
+}
+
 void X11CaptureStream::serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale) {
   {
     std::lock_guard lock(mutex_);
@@ -450,20 +495,7 @@ void X11CaptureStream::serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime,
     // of the last one came: this one waits until an interval after it.
     f.nextDue = f.lastPicture + spacing;
   } else if (f.first || f.changed || refreshing) {
-    if (!f.converter) {
-      int width = configuration_.width > 0 ? configuration_.width : grabber.regionWidth();
-      int height = configuration_.height > 0 ? configuration_.height : grabber.regionHeight();
-      if (configuration_.pixelFormat == PixelFormat::nv12VideoRange) {
-        width = std::max(2, width - width % 2);
-        height = std::max(2, height - height % 2);
-      }
-      f.converter = std::make_unique<FrameConverter>(grabber.regionWidth(), grabber.regionHeight(),
-                                                     width, height, configuration_.pixelFormat);
-      f.budget.emplace(configuration_.queueDepth, interval.seconds(),
-                       StallBudget::pictureBytes(configuration_.pixelFormat, width, height));
-      f.pool = std::make_unique<PixelBufferPool>(configuration_.pixelFormat, width, height,
-                                                 f.budget->capacity());
-    }
+    prepareFeed(grabber);
     std::shared_ptr<PixelBuffer> buffer;
     if (!f.budget->admits(f.pool->inUse(), slot - f.lastPictureSlot)) {
       ++f.missed;

@@ -107,6 +107,11 @@ class X11CaptureStream final : public CaptureStream,
   struct CompanionFeed;
   void serveCompanions(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale);
   void serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale);
+  // A companion's converter and pictures, made at its first picture; before
+  // the capture starts, each running companion makes one picture that is
+  // not handed out, for the first's cost (see X11Grabber::warmUp).
+  void prepareFeed(X11Grabber& grabber);
+  void warmUpCompanions(X11Grabber& grabber);
   void stopCompanions(const std::optional<MediaError>& error);
   void deliver(const SampleBuffer& sample, StreamOutputType type);
   void stopBySystem(const MediaError& error);

@@ -756,6 +756,16 @@ bool X11Grabber::finishParts(PixelBuffer& dst, std::vector<PixelRect> parts) {
   return true;
 }
 
+void X11Grabber::warmUp() {
+  std::shared_ptr<PixelBuffer> scratch = pool_->acquire();
+  if (!scratch) return;
+  const std::uint64_t serial = pictureSerial_;
+  grab(scratch, false);
+  // The first real grab is whole, and counts as the first picture.
+  previous_.reset();
+  pictureSerial_ = serial;
+}
+
 X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst, bool partsAllowed) {
   xcb_connection_t* c = x_->get();
   lastGrabPartial_ = partial_ && partsAllowed && grabParts(*dst);

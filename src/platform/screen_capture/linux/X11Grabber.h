@@ -43,6 +43,11 @@ class X11Grabber {
   X11Grabber(const X11Grabber&) = delete;
   X11Grabber& operator=(const X11Grabber&) = delete;
 
+  // A whole grab and conversion that is not handed out: the first costs far
+  // more than the later ones (the shared memory's pages and the picture's
+  // are touched the first time, the converter sets itself up), which would
+  // leave a hole after the first frame.
+  void warmUp();
   // Reads the pending events. True when something inside the captured area
   // changed; throws MediaError when the capture cannot go on.
   bool poll();
