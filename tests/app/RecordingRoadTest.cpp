@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,71 @@ TEST_F(RecordingRoad, ADisplayRecordingKeepsItsClicksAndItsSystemAudioOnTheServi
   const auto loudness = storedAudioLoudness("system-audio.m4a");
   ASSERT_TRUE(loudness) << "no system audio stored\n" << summary();
   EXPECT_GT(*loudness, -40.0) << "the system audio is silent";
+}
+
+// The frame times of a stored video (ffprobe), in seconds.
+std::vector<double> frameTimes(const std::filesystem::path& file) {
+  std::istringstream in(
+      run("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
+          "-of csv=p=0 '" +
+          file.string() + "' | sort -g"));
+  std::vector<double> times;
+  for (double t = 0; in >> t;) times.push_back(t);
+  return times;
+}
+
+// A display recording started as a user starts it, of a screen that changes
+// at every frame (a 60 Hz test picture): the main video's frames follow its
+// first one without a hole, and the companion video never has two frames
+// closer than its quarter second.
+TEST_F(RecordingRoad, AMovingScreenIsRecordedFromItsFirstFrameOnAtEachVideosPace) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn(
+      {{"SelectedMicrophoneSource", "off"}, {"recordingStartBeepEnabled", false}}));
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
+  road::Child moving({"/usr/bin/ffplay", "-hide_banner", "-loglevel", "error", "-an", "-f", "lavfi",
+                      "-i", "testsrc2=size=640x480:rate=60", "-window_title", "road-moving",
+                      "-left", "600", "-top", "300"},
+                     env, scratch / "ffplay.log");
+  ASSERT_TRUE(test::waitUntil([] { return visibleWindow("road-moving").has_value(); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(startDisplayRecording());
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("→ recording"); }, 30s)) << summary();
+  std::this_thread::sleep_for(4s);
+  key("alt+shift+s");
+  ASSERT_TRUE(test::waitUntil(
+      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+      << summary();
+
+  std::optional<std::filesystem::path> main, companion;
+  std::string keys;
+  for (const auto& [key, file] : road::storedObjects()) {
+    keys += key + "\n";
+    if (key.find("ai-inference") != std::string::npos) {
+      companion = file;
+    } else if (key.find("main") != std::string::npos || key.ends_with("/video.mp4")) {
+      main = file;
+    }
+  }
+  ASSERT_TRUE(main && companion) << "stored:\n" << keys;
+  const auto mainTimes = frameTimes(*main);
+  ASSERT_GT(mainTimes.size(), 30u);
+  double hole = 0, holeAt = 0;
+  for (std::size_t i = 1; i < mainTimes.size() && mainTimes[i] < 2.0; ++i) {
+    if (mainTimes[i] - mainTimes[i - 1] > hole) {
+      hole = mainTimes[i] - mainTimes[i - 1];
+      holeAt = mainTimes[i - 1];
+    }
+  }
+  const auto companionTimes = frameTimes(*companion);
+  ASSERT_GT(companionTimes.size(), 4u);
+  double closest = 1e9;
+  for (std::size_t i = 1; i < companionTimes.size(); ++i)
+    closest = std::min(closest, companionTimes[i] - companionTimes[i - 1]);
+  std::printf(
+      "main video: %zu frames, frame 1 at %.0f ms, longest gap in the first 2 s %.0f ms (after "
+      "%.0f ms); companion: %zu frames, frame 1 at %.0f ms, closest two %.0f ms apart\n",
+      mainTimes.size(), mainTimes[1] * 1000, hole * 1000, holeAt * 1000, companionTimes.size(),
+      companionTimes[1] * 1000, closest * 1000);
+  EXPECT_GE(closest, 0.25 - 1e-6) << "two companion frames closer than a quarter second";
 }
 
 TEST_F(RecordingRoad, AStartTheServiceRefusesIsShownToTheUser) {

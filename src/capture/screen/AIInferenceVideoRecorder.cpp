@@ -242,6 +242,8 @@ void AIInferenceVideoRecorder::resetWriterState() {
   writerPending_ = false;
   lastBeforeZero_.reset();
   unchangedThrough_ = MediaTime::invalid();
+  heldTooSoon_.reset();
+  awaitsFreshPicture_ = false;
 }
 
 std::string AIInferenceVideoRecorder::writerState() const {
@@ -310,15 +312,33 @@ void AIInferenceVideoRecorder::appendSample(const SampleBuffer& sample) {
   if (r < 0) r = 0;
   const MediaTime out = MediaTime::makeWithSeconds(r, kTimescale);
   if (sample.frameStatus() != static_cast<std::int64_t>(FrameStatus::complete)) {
-    // Nothing changed up to here: the writer may repeat the last picture
-    // this far, and no further.
+    // Nothing changed up to here. A picture that came too soon after the
+    // last frame stood this long: it takes the first moment it may.
+    if (heldTooSoon_) {
+      const MediaTime due = nextFrameTime();
+      if (out < due) return;
+      const SampleBuffer held = std::move(*heldTooSoon_);
+      heldTooSoon_.reset();
+      writeFrame(held, due, false);
+    }
+    // The writer may repeat the last picture this far, and no further;
+    // after a resume, only one taken since vouches for anything.
+    if (awaitsFreshPicture_) return;
     if (lastWrittenPTS_.isValid() && out > lastWrittenPTS_) {
       input_->markUnchangedThrough(out);
       unchangedThrough_ = out;
     }
     return;
   }
+  awaitsFreshPicture_ = false;
   writeFrame(sample, out, false);
+}
+
+MediaTime AIInferenceVideoRecorder::nextFrameTime() const {
+  MediaTime last = lastWrittenPTS_;
+  if (beforeCut_ && (!last.isValid() || *beforeCut_ > last)) last = *beforeCut_;
+  if (!last.isValid()) return MediaTime::zero();
+  return last + MediaTime::make(kTimescale / kFramesPerSecond, kTimescale);
 }
 
 // Each held picture holds one of the stream's few pictures in flight; with
@@ -382,21 +402,17 @@ bool AIInferenceVideoRecorder::startAtTimeZero(const SampleBuffer& sample) {
 }
 
 void AIInferenceVideoRecorder::writeFrame(const SampleBuffer& sample, MediaTime out, bool first) {
-  // At least a frame time of the main video apart, so that no player
-  // takes two of them for one.
-  const MediaTime spacing = MediaTime::make(kTimescale / 60, kTimescale);
-  if (!first && lastWrittenPTS_.isValid() && out < lastWrittenPTS_ + spacing) {
-    out = lastWrittenPTS_ + spacing;
-  }
-  if (beforeCut_ &&
-      out < *beforeCut_ + MediaTime::make(kTimescale / kFramesPerSecond, kTimescale)) {
-    // The frames on either side of a cut are captured on grids of their
-    // own: one closer than this video's interval to what stands before the
-    // cut shares its slot for a player at this rate. It is left out (the
-    // next comes an interval later): moving it, and every frame behind it,
-    // would put the pictures late.
+  if (!first && out < nextFrameTime()) {
+    // Never two frames closer than this video's interval: time 0 and the
+    // frames on either side of a cut lie on grids of their own, and a
+    // capture slot may come late. The picture waits: a later one takes its
+    // place, or, once the screen stood still until an interval after the
+    // last frame, it is written there (moving it, and every frame behind
+    // it, would put the pictures late).
+    heldTooSoon_ = sample;
     return;
   }
+  heldTooSoon_.reset();
   auto copy = sample.copyWithNewTiming(out, sample.duration());
   if (!copy || !copy->isValid()) return;
   if (!input_->isReadyForMoreMediaData()) return;
@@ -421,9 +437,16 @@ void AIInferenceVideoRecorder::pause(std::optional<double> pausedAtHostSeconds) 
     if (writer_) writer_->setPaused(true);
     // Those it put in up to now stand up to here on the file's time line.
     if (writerSessionStarted_ && firstSamplePTS_.isValid()) {
-      beforeCut_ = MediaTime::makeWithSeconds(
+      const MediaTime pausedAt = MediaTime::makeWithSeconds(
           std::max(0.0, (MediaTime::hostNow() - firstSamplePTS_ - totalPausedDuration_).seconds()),
           kTimescale);
+      // A picture still waiting for its moment stood until the pause.
+      if (heldTooSoon_ && nextFrameTime() <= pausedAt) {
+        const SampleBuffer held = std::move(*heldTooSoon_);
+        writeFrame(held, nextFrameTime(), false);
+      }
+      heldTooSoon_.reset();
+      beforeCut_ = pausedAt;
       if (lastWrittenPTS_.isValid() && *beforeCut_ < lastWrittenPTS_) beforeCut_ = lastWrittenPTS_;
     }
   });
@@ -431,6 +454,7 @@ void AIInferenceVideoRecorder::pause(std::optional<double> pausedAtHostSeconds) 
 
 void AIInferenceVideoRecorder::resume(std::optional<double> pausedSeconds) {
   const MediaTime now = MediaTime::hostNow();
+  bool resumed = false;
   writerQueue_->sync([&] {
     if (!isPaused_) return;
     isPaused_ = false;
@@ -450,7 +474,18 @@ void AIInferenceVideoRecorder::resume(std::optional<double> pausedSeconds) {
     }
     if (writer_) writer_->setPaused(false, cut);
     pauseStartHostTime_ = MediaTime::invalid();
+    // What changed while paused was captured and left out: the last frame
+    // from before the pause stands for nothing after it.
+    awaitsFreshPicture_ = writerSessionStarted_;
+    resumed = true;
   });
+  if (!resumed) return;
+  std::shared_ptr<CaptureStream> stream;
+  {
+    std::lock_guard lock(lifecycleLock_);
+    stream = stream_;
+  }
+  if (stream) stream->refresh();
 }
 
 void AIInferenceVideoRecorder::stopCapture() {

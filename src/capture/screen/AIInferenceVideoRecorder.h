@@ -138,6 +138,9 @@ class AIInferenceVideoRecorder final
   // written.
   void trimHeld();
   void writeFrame(const SampleBuffer& sample, MediaTime t, bool first);
+  // Writer queue: the earliest time of the next frame, an interval after
+  // the last one (or after what stands before a cut).
+  MediaTime nextFrameTime() const;
   void teardownSupersededStream(const std::shared_ptr<CaptureStream>& stream,
                                 const std::shared_ptr<AssetWriter>& writer);
   // Writer queue.
@@ -190,6 +193,10 @@ class AIInferenceVideoRecorder final
   // repeat of it that the writer put in before it was paused, stands at
   // most here.
   std::optional<MediaTime> beforeCut_;
+  // A picture that came sooner than an interval after the last frame.
+  std::optional<SampleBuffer> heldTooSoon_;
+  // Resumed, and no picture taken since: idle samples vouch for nothing.
+  bool awaitsFreshPicture_ = false;
 };
 
 }  // namespace quendix

@@ -37,10 +37,15 @@ class DisplayConfiguration {
  public:
   static constexpr std::string_view kHideDesktopIconsKey = "hideDesktopIcons";
   static constexpr std::string_view kHideMenuBarKey = "hideMenuBarInRecording";
-  // Pictures of the main video in flight at the full rate: the one the next
-  // grab starts from, the writer's last, one waiting and one being made.
-  // A stall beyond them is ridden out by the stream's stall budget.
-  static constexpr int kQueueDepth = 4;
+  // Pictures of the main video in flight at the full rate. Three stay at
+  // rest: the one the next grab starts from, the output's last frame and the
+  // encoder's last (which it repeats over a still screen); the rest are on
+  // their way to the encoder, whose first frames (a key frame of the whole
+  // screen among them) take several slots each on a busy machine. With
+  // fewer, the start of every recording had a hole while the encoder got
+  // going. A stall beyond them is ridden out by the stream's stall budget.
+  static constexpr int kPicturesAtRest = 3;
+  static constexpr int kQueueDepth = kPicturesAtRest + 5;
 
   DisplayConfiguration(ScreenCaptureProvider& provider, UserDefaults& defaults);
 

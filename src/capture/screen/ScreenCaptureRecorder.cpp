@@ -344,6 +344,7 @@ void ScreenCaptureRecorder::resume() {
 void ScreenCaptureRecorder::endPause(bool completing) {
   std::shared_ptr<StreamOutput> output;
   std::shared_ptr<AssetWriter> writer;
+  std::shared_ptr<CaptureStream> stream;
   std::optional<double> paused;
   const MediaTime now = MediaTime::hostNow();
   {
@@ -360,9 +361,16 @@ void ScreenCaptureRecorder::endPause(bool completing) {
     pauseStartHostTime_ = MediaTime::invalid();
     output = current_.output;
     writer = current_.writer;
+    stream = current_.stream;
   }
   output->resumeCapturing(paused.value_or(0), now);
-  if (!completing) writer->setPaused(false);
+  if (!completing) {
+    writer->setPaused(false);
+    // What changed while paused was captured and left out: without a new
+    // picture the still screen after the resume would repeat the last one
+    // from before the pause.
+    if (stream) stream->refresh();
+  }
   if (completing && paused) {
     kRecordingCompletionLog.info("Resumed with pause duration: " + formatDouble(*paused) + "s");
   }

@@ -150,7 +150,7 @@ void StreamOutput::handleScreenSample(const SampleBuffer& sample) {
 // still stands there, and the writer may repeat it that far. Not while
 // frames wait for the writer: they come first.
 void StreamOutput::markUnchanged(MediaTime hostTime) {
-  if (!waitingFrames_.empty() || finalizing()) return;
+  if (!waitingFrames_.empty() || finalizing() || awaitingFreshPicture_) return;
   const std::optional<MediaTime> t = timeLine_.timeOf(hostTime);
   if (!t || (lastWrittenPTS_.isValid() && *t <= lastWrittenPTS_)) return;
   videoInput_->markUnchangedThrough(*t);
@@ -185,6 +185,7 @@ void StreamOutput::processScreenSampleBuffer(const SampleBuffer& sample) {
   const MediaTime p = sample.presentationTimeStamp();
   const StreamTimeLine::Placement placed = timeLine_.place(p);
   if (placed.dropped) return;
+  awaitingFreshPicture_ = false;
   if (placed.gapCut) {
     Logger::info(formatString("Video capture resumed with host-time gap compaction: %.3fs",
                               placed.gapCut->seconds()));
@@ -511,6 +512,10 @@ void StreamOutput::resumeCapturingOnWriterQueue(double pauseDuration, MediaTime 
   if (pauseDuration > 0)
     span = MediaTime::makeWithSeconds(pauseDuration, MediaTime::kHostTimescale);
   timeLine_.resume(hostTime, sessionStarted(), span);
+  // The last picture written is from before the pause: the screen may have
+  // changed since, so it vouches for nothing until a picture taken after
+  // the resume comes.
+  if (timeLine_.hasFirstFrame()) awaitingFreshPicture_ = true;
   if (!sessionStarted()) return;
   if (pauseDuration > 0) {
     Logger::info(

@@ -211,6 +211,9 @@ class StreamOutput final : public CaptureStreamOutput,
   std::optional<SampleBuffer> lastSampleBuffer_;  // last appended (retimed) frame
   CompletionHandler completionHandler_;
   bool isPaused_ = false;
+  // Resumed, and no picture taken after the resume written yet: idle
+  // samples vouch for no repeat of the one from before the pause.
+  bool awaitingFreshPicture_ = false;
   StreamTimeLine timeLine_;
   int droppedFrameCount_ = 0;
   std::int64_t captureMissed_ = 0;  // told by samples taken while recording

@@ -46,6 +46,12 @@ class CaptureStream {
   // Ends capturing; no sample is delivered after `completion` runs.
   virtual void stopCapture(Completion completion) = 0;
 
+  // The next picture is a new one of all of the content, taken no earlier
+  // than this call, even when nothing changed since the last: a consumer
+  // that left out the pictures of a while (a pause) starts again from what
+  // the screen shows now, not from the last picture it kept.
+  virtual void refresh() = 0;
+
   // A stream of this one's content made from this stream's grabs rather
   // than a capture of its own: pictures at its own minimum frame interval,
   // output size, queue depth and pointer (the rest of `configuration` is

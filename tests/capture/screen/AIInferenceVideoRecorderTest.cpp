@@ -10,6 +10,7 @@
 #include "recording_files/TempFileManager.h"
 #include "support/LogCapture.h"
 #include "support/MachineProcesses.h"
+#include "support/WaitUntil.h"
 
 namespace quendix {
 namespace {
@@ -158,22 +159,86 @@ TEST_F(AIInferenceVideoRecorderTest, APauseCutsItsHostTimeSpanNotTheDistanceBetw
   const MediaTime afterResume = MediaTime::hostNow();
   // A still screen: the next frame comes a second after the first.
   deliver(first + MediaTime::makeWithSeconds(1.0, 600));
-  deliver(first + MediaTime::makeWithSeconds(1.0, 600));  // same time: a frame time later
+  deliver(first + MediaTime::makeWithSeconds(1.0, 600));  // same time: too soon, never written
   settle();
   const auto out = written();
-  ASSERT_EQ(out.size(), 3u);
+  ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], 0);
   const double longest = (afterResume - beforePause).seconds();
   const double shortest = (beforeResume - afterPause).seconds();
   EXPECT_GE(out[1], 1.0 - longest - 1e-3);
   EXPECT_LE(out[1], 1.0 - shortest + 1e-3);
-  EXPECT_NEAR(out[2] - out[1], 1.0 / 60, 1e-9);
 
   recorder->stopCapture();
   auto file = recorder->finishWriting();
   ASSERT_TRUE(file);
   EXPECT_EQ(file->filename(), "ai-inference-video.mp4");
   EXPECT_EQ(writers[0]->status(), AssetWriterStatus::completed);
+}
+
+// However late a capture slot comes, no two frames are closer than the
+// video's quarter second: a picture that comes sooner waits, and a newer
+// one takes its place; once the screen stood still until a quarter second
+// after the last frame, it is written there.
+TEST_F(AIInferenceVideoRecorderTest, NoTwoFramesAreCloserThanAQuarterSecond) {
+  recorder->startCapture(target(), "rec-1");
+  const MediaTime zero = MediaTime::hostNow();
+  std::vector<std::shared_ptr<const PixelBuffer>> pictures;
+  for (int luma : {20, 60, 100, 140, 180})
+    pictures.push_back(test::solidNv12(64, 36, luma, 128, 128));
+  struct Sample {
+    double at;
+    int picture;  // -1: an idle sample
+  };
+  const Sample samples[] = {{0, 0}, {0.1, 1}, {0.2, 2}, {0.3, -1}, {0.4, 3}, {0.6, 4}, {0.7, -1}};
+  for (const Sample& sample : samples) {
+    const MediaTime at = zero + MediaTime::makeWithSeconds(sample.at, MediaTime::kHostTimescale);
+    stream()->deliver(sample.picture < 0
+                          ? FakeCaptureStream::frame(nullptr, at, FrameStatus::idle)
+                          : FakeCaptureStream::frame(pictures[std::size_t(sample.picture)], at));
+  }
+  ASSERT_TRUE(test::waitUntil([&] {
+    written();
+    return writers.back()->unchangedThrough().isValid() &&
+           writers.back()->unchangedThrough().seconds() > 0.65;
+  }));
+  const auto appended = writers.back()->appended();
+  const std::pair<double, int> expected[] = {{0, 0}, {0.25, 2}, {0.6, 4}};
+  ASSERT_EQ(appended.size(), std::size(expected));
+  for (std::size_t i = 0; i < appended.size(); ++i) {
+    EXPECT_NEAR(appended[i].presentationTimeStamp().seconds(), expected[i].first, 1e-3) << i;
+    EXPECT_EQ(appended[i].imageBuffer(), pictures[std::size_t(expected[i].second)]) << i;
+  }
+  EXPECT_NEAR(writers.back()->unchangedThrough().seconds(), 0.7, 1e-3);
+}
+
+// The screen changes while paused and stands still after the resume: the
+// stream is asked for a new picture, and the frame from before the pause
+// is vouched for no further until one comes.
+TEST_F(AIInferenceVideoRecorderTest, AResumeWaitsForANewPictureOfTheScreen) {
+  recorder->startCapture(target(), "rec-1");
+  deliver(MediaTime::hostNow());
+  ASSERT_TRUE(test::waitUntil([&] { return written().size() == 1; }));
+  recorder->pause();
+  const auto changed = test::solidNv12(64, 36, 235, 128, 128);
+  stream()->deliver(FakeCaptureStream::frame(changed, MediaTime::hostNow()));  // left out
+  EXPECT_EQ(stream()->refreshCalls(), 0);
+  recorder->resume();
+  EXPECT_EQ(stream()->refreshCalls(), 1) << "the resume asks for a new picture";
+  const MediaTime resumed = MediaTime::hostNow();
+  deliver(resumed + MediaTime::makeWithSeconds(0.5, 600), FrameStatus::idle);
+  stream()->deliver(
+      FakeCaptureStream::frame(changed, resumed + MediaTime::makeWithSeconds(0.6, 600)));
+  ASSERT_TRUE(test::waitUntil([&] { return written().size() == 2; }));
+  EXPECT_FALSE(writers.back()->unchangedThrough().isValid())
+      << "the frame from before the pause was vouched for after it";
+  EXPECT_EQ(writers.back()->appended()[1].imageBuffer(), changed);
+  deliver(resumed + MediaTime::makeWithSeconds(0.8, 600), FrameStatus::idle);
+  EXPECT_TRUE(test::waitUntil([&] {
+    written();
+    return writers.back()->unchangedThrough() >
+           writers.back()->appended()[1].presentationTimeStamp();
+  })) << "the new picture is vouched for";
 }
 
 // Started with the main video, the companion learns its time 0 later: what

@@ -218,8 +218,8 @@ TEST_F(ScreenCaptureRecorderTest, ConstructionNeedsTheRecordingIdAndSizesTheEnco
 
   // A recorder let go while writing gives its file up.
   recorder.reset();
-  EXPECT_TRUE(loop.runUntil([&] { return writer(0)->status() == AssetWriterStatus::cancelled; },
-                            2s));
+  EXPECT_TRUE(
+      loop.runUntil([&] { return writer(0)->status() == AssetWriterStatus::cancelled; }, 2s));
 }
 
 TEST_F(ScreenCaptureRecorderTest, TheFirstWrittenFrameResolvesTheStartOnceWithTheCallTime) {
@@ -244,9 +244,9 @@ TEST_F(ScreenCaptureRecorderTest, TheFirstWrittenFrameResolvesTheStartOnceWithTh
   ASSERT_GE(appended.size(), 1u);
   EXPECT_EQ(appended[0].presentationTimeStamp().seconds(), 0);
   for (std::size_t i = 1; i < appended.size(); ++i) {
-    EXPECT_NEAR((appended[i].presentationTimeStamp() - appended[i - 1].presentationTimeStamp())
-                    .seconds(),
-                1.0 / 60, 1e-4);
+    EXPECT_NEAR(
+        (appended[i].presentationTimeStamp() - appended[i - 1].presentationTimeStamp()).seconds(),
+        1.0 / 60, 1e-4);
   }
   ASSERT_TRUE(result.startTime);
   EXPECT_GE(*result.startTime, before);
@@ -331,6 +331,47 @@ TEST_F(ScreenCaptureRecorderTest, ResumedRecordingExcludesThePauseFromItsDuratio
   EXPECT_NEAR(recorder->streamOutput()->snapshot().timeAdjustment.seconds(),
               eventResumes[0].value_or(0), 1e-6)
       << "the video cuts the very span the events cut";
+}
+
+// The screen changes while the recording is paused and stands still after
+// the resume. The stream is asked for a new picture at the resume, and until
+// one comes the still screen's idle samples vouch for nothing: a repeat of
+// the last picture from before the pause would show what is gone.
+TEST_F(ScreenCaptureRecorderTest, AResumeWaitsForANewPictureOfTheScreen) {
+  makeRecorder();
+  ASSERT_TRUE(startAndWait().startTime);
+  stream(0)->deliver(FakeCaptureStream::frame(nullptr, MediaTime::hostNow(), FrameStatus::idle));
+  ASSERT_TRUE(loop.runUntil([&] { return writer(0)->unchangedThrough().isValid(); }, 2s));
+  const double vouched = writer(0)->unchangedThrough().seconds();
+  const auto changed = test::solidNv12(64, 36, 235, 128, 128);
+
+  recorder->pause();
+  stream(0)->deliver(FakeCaptureStream::frame(changed, MediaTime::hostNow()));  // left out
+  loop.runUntil([] { return false; }, 20ms);
+  EXPECT_EQ(stream(0)->refreshCalls(), 0);
+  recorder->resume();
+  EXPECT_EQ(stream(0)->refreshCalls(), 1) << "the resume asks for a new picture";
+  const auto later = [](double seconds) {
+    return MediaTime::hostNow() + MediaTime::makeWithSeconds(seconds, MediaTime::kHostTimescale);
+  };
+  stream(0)->deliver(FakeCaptureStream::frame(nullptr, later(0.1), FrameStatus::idle));
+  stream(0)->deliver(FakeCaptureStream::frame(changed, later(0.15)));
+  ASSERT_TRUE(loop.runUntil(
+      [&] {
+        const auto appended = writer(0)->appended();
+        return !appended.empty() && appended.back().imageBuffer() == changed;
+      },
+      2s))
+      << "the new picture is written";
+  EXPECT_EQ(writer(0)->unchangedThrough().seconds(), vouched)
+      << "an idle sample after the resume vouched for the picture from before the pause";
+  stream(0)->deliver(FakeCaptureStream::frame(nullptr, later(0.3), FrameStatus::idle));
+  EXPECT_TRUE(loop.runUntil(
+      [&] {
+        return writer(0)->unchangedThrough() > writer(0)->appended().back().presentationTimeStamp();
+      },
+      2s))
+      << "the new picture is vouched for again";
 }
 
 TEST_F(ScreenCaptureRecorderTest, AStopThatNeverCallsBackStillFinishesTheFile) {

@@ -182,14 +182,19 @@ TEST_F(StreamOutputTest, AnIdleSampleLetsTheWriterRepeatTheLastPictureUpToItsTim
   runRetries(1);
   ASSERT_EQ(written().size(), 3u);
 
-  // Across a pause the time line's cut applies.
+  // Across a pause the time line's cut applies. The screen may have changed
+  // while paused: after the resume only a picture taken since vouches.
   moveClockTo(12);
   output->pauseCapturing();
   feed(frame(13, FrameStatus::idle));
   moveClockTo(20);
   output->resumeCapturing(8);
   feed(frame(21, FrameStatus::idle));
-  EXPECT_NEAR(writer->unchangedThrough().seconds(), 3, 1e-3);
+  EXPECT_NEAR(writer->unchangedThrough().seconds(), 0.5, 1e-6)
+      << "the picture from before the pause stands for nothing after it";
+  feed(frame(21.5));
+  feed(frame(22, FrameStatus::idle));
+  EXPECT_NEAR(writer->unchangedThrough().seconds(), 4, 1e-3);
 }
 
 // On a busy machine the writer's session starts frames after the first

@@ -218,6 +218,26 @@ void FakeCaptureStream::setUndeliveredFrameCount(long count) {
   undelivered_ = count;
 }
 
+void FakeCaptureStream::setOnRefresh(std::function<void()> handler) {
+  std::lock_guard lock(mutex_);
+  onRefresh_ = std::move(handler);
+}
+
+void FakeCaptureStream::refresh() {
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(mutex_);
+    ++refreshCalls_;
+    handler = onRefresh_;
+  }
+  if (handler) handler();
+}
+
+int FakeCaptureStream::refreshCalls() const {
+  std::lock_guard lock(mutex_);
+  return refreshCalls_;
+}
+
 std::shared_ptr<CaptureStream> FakeCaptureStream::makeCompanionStream(
     StreamConfiguration configuration, std::weak_ptr<CaptureStreamDelegate> delegate) {
   std::lock_guard lock(mutex_);

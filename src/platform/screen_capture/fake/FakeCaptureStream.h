@@ -50,12 +50,16 @@ class FakeCaptureStream final : public CaptureStream,
   void setUndeliveredFrameCount(long count);
   // Returns once every sample delivered so far has been handed to its output.
   void waitForDelivery();
+  // Runs at each refresh(), outside the stream's lock (a test may deliver
+  // the fresh picture from it).
+  void setOnRefresh(std::function<void()> handler);
 
   // --- What happened.
   bool isRunning() const;
   int startCalls() const;
   int stopCalls() const;
   std::size_t outputCount(StreamOutputType type) const;
+  int refreshCalls() const;
   // The companion streams made from this one, in order; the test delivers
   // to them as to any stream.
   std::vector<std::shared_ptr<FakeCaptureStream>> companions() const;
@@ -66,6 +70,7 @@ class FakeCaptureStream final : public CaptureStream,
                           StreamOutputType type) override;
   void startCapture(Completion completion) override;
   void stopCapture(Completion completion) override;
+  void refresh() override;
   std::shared_ptr<CaptureStream> makeCompanionStream(
       StreamConfiguration configuration, std::weak_ptr<CaptureStreamDelegate> delegate) override;
   const ContentFilter& contentFilter() const override { return filter_; }
@@ -94,6 +99,8 @@ class FakeCaptureStream final : public CaptureStream,
   bool stopped_ = false;
   int startCalls_ = 0;
   int stopCalls_ = 0;
+  int refreshCalls_ = 0;
+  std::function<void()> onRefresh_;
   long undelivered_ = 0;
   std::vector<std::shared_ptr<FakeCaptureStream>> companions_;
   std::optional<MediaError> startError_;

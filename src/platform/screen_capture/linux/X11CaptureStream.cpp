@@ -38,7 +38,9 @@ struct X11CaptureStream::CompanionFeed {
   std::uint64_t serial = 0;  // of the parent's picture it showed last
   int pointerX = -1, pointerY = -1;
   bool first = true;
+  bool changed = false;  // since its last picture
   Clock::TimePoint lastSample;
+  Clock::TimePoint lastPicture;
   std::int64_t missed = 0;
 };
 
@@ -199,6 +201,13 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
     failStart(e);
     return;
   }
+  try {
+    grabber->warmUp();
+    if (auto self = weak.lock()) self->warmUpCompanions(*grabber);
+  } catch (const MediaError& e) {
+    failStart(e);
+    return;
+  }
   if (audio) {
     try {
       audio->start(config.sampleRate, config.channelCount, [weak](const SampleBuffer& sample) {
@@ -268,7 +277,16 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
         missed += tick - scheduled;
         delta.stalledSlots = tick - scheduled;
       }
-      pending = changed || pending;
+      // A refresh takes a whole picture at the first slot from its call on,
+      // so that the picture stands after it.
+      const std::int64_t refreshAsked = self->refreshAskedAt_.load();
+      const bool refreshing =
+          refreshAsked != kNoRefresh && tickTime.time_since_epoch().count() >= refreshAsked;
+      const auto refreshed = [&] {
+        std::int64_t expected = refreshAsked;  // a later call waits for a later picture
+        if (refreshing) self->refreshAskedAt_.compare_exchange_strong(expected, kNoRefresh);
+      };
+      pending = changed || pending || refreshing;
       Clock::TimePoint now = tickTime;
       const bool heldBack = pending && !grabber->stallBudget().admits(grabber->pool().inUse(),
                                                                       tick - lastPictureTick);
@@ -283,20 +301,20 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
           delta.skippedNoBuffer = 1;  // every picture is held downstream; try again next tick
           ++missed;
         } else {
-          // A picture stands at the latest slot before the screen was
-          // looked at: a grab of the changed parts only (the rest comes
-          // from the last picture) as the changes were read, a whole grab
-          // as the server is asked for its picture. On a busy machine the round trips that read
-          // the changes may last hundreds of milliseconds; parts grabbed
-          // after such a wait would show what came long after the time the
-          // rest stands for, so the grab is then whole. The slots spent
-          // getting there are missed.
-          const Clock::TimePoint asked = clock.now();
-          const bool partsFresh = asked - lookedAt <= slot;
-          const X11Grabber::Outcome outcome = grabber->grab(buffer, partsFresh);
-          const Clock::TimePoint seen = grabber->lastGrabWasPartial()
-                                            ? lookedAt
-                                            : std::max(asked, grabber->lastGrabAskedAt());
+          // A picture stands at the latest slot before the server took it
+          // (its own time as it did), which on a busy server is long after
+          // it was asked. Of a grab of the changed parts only, the rest
+          // comes from the last picture and stands for when the changes
+          // were read: parts taken much later would show what came long
+          // after the time the rest stands for, so the grab is then whole.
+          // The slots spent getting there are missed.
+          const bool partsFresh = !refreshing && clock.now() - lookedAt <= slot;
+          X11Grabber::Outcome outcome = grabber->grab(buffer, partsFresh);
+          if (outcome == X11Grabber::Outcome::picture && grabber->lastGrabWasPartial() &&
+              grabber->lastPictureTime() - lookedAt > slot) {
+            outcome = grabber->grab(buffer, false);
+          }
+          const Clock::TimePoint seen = grabber->lastPictureTime();
           if (const std::int64_t seenTick = grid.tickFor(tick, seen); seenTick > tick) {
             if (outcome == X11Grabber::Outcome::picture) {
               missed += seenTick - tick;
@@ -308,6 +326,7 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
           MediaTime pts = MediaTime::fromHostTime(now);
           switch (outcome) {
             case X11Grabber::Outcome::picture:
+              refreshed();
               deliverScreen(SampleBuffer::video(std::move(buffer), pts)
                                 .withFrameStatus(static_cast<std::int64_t>(FrameStatus::complete)));
               delta.completeFrames = 1;
@@ -317,6 +336,7 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
               pending = false;
               break;
             case X11Grabber::Outcome::suspended:
+              refreshed();  // nothing of it is shown
               if (now - lastSample >= kIdleReportInterval) {
                 deliverScreen(SampleBuffer::statusOnly(pts).withFrameStatus(
                     static_cast<std::int64_t>(FrameStatus::suspended)));
@@ -355,6 +375,10 @@ void X11CaptureStream::run(std::weak_ptr<X11CaptureStream> weak, std::stop_token
     clock.sleepUntil(grid.time(tick), stop);
   }
   if (audio) audio->stop();
+}
+
+void X11CaptureStream::refresh() {
+  refreshAskedAt_.store(Clock::current().now().time_since_epoch().count());
 }
 
 std::shared_ptr<CaptureStream> X11CaptureStream::makeCompanionStream(
@@ -402,6 +426,44 @@ void X11CaptureStream::serveCompanions(X11Grabber& grabber, Clock::TimePoint tic
   for (const auto& companion : running) companion->serveFrom(grabber, tickTime, stale);
 }
 
+void X11CaptureStream::prepareFeed(X11Grabber& grabber) {
+  CompanionFeed& f = *feed_;
+  if (f.converter) return;
+  int width = configuration_.width > 0 ? configuration_.width : grabber.regionWidth();
+  int height = configuration_.height > 0 ? configuration_.height : grabber.regionHeight();
+  if (configuration_.pixelFormat == PixelFormat::nv12VideoRange) {
+    width = std::max(2, width - width % 2);
+    height = std::max(2, height - height % 2);
+  }
+  const MediaTime interval = configuration_.minimumFrameInterval.isValid() &&
+                                     configuration_.minimumFrameInterval.value() > 0
+                                 ? configuration_.minimumFrameInterval
+                                 : MediaTime::make(1, 60);
+  f.converter = std::make_unique<FrameConverter>(grabber.regionWidth(), grabber.regionHeight(),
+                                                 width, height, configuration_.pixelFormat);
+  f.budget.emplace(configuration_.queueDepth, interval.seconds(),
+                   StallBudget::pictureBytes(configuration_.pixelFormat, width, height));
+  f.pool = std::make_unique<PixelBufferPool>(configuration_.pixelFormat, width, height,
+                                             f.budget->capacity());
+}
+
+void X11CaptureStream::warmUpCompanions(X11Grabber& grabber) {
+  std::vector<std::shared_ptr<X11CaptureStream>> running;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& weak : companions_) {
+      if (auto companion = weak.lock()) running.push_back(std::move(companion));
+    }
+  }
+  for (const auto& companion : running) {
+    companion->prepareFeed(grabber);
+    CompanionFeed& f = *companion->feed_;
+    if (std::shared_ptr<PixelBuffer> scratch = f.pool->acquire()) {
+      grabber.renderInto(*scratch, *f.converter, companion->configuration_.showsCursor);
+    }
+  }
+}
+
 void X11CaptureStream::serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale) {
   {
     std::lock_guard lock(mutex_);
@@ -422,22 +484,18 @@ void X11CaptureStream::serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime,
     return;
   }
   const bool moved = configuration_.showsCursor && grabber.pointerMoved(f.pointerX, f.pointerY);
+  f.changed = f.changed || moved || grabber.pictureSerial() != f.serial;
+  const std::int64_t refreshAsked = refreshAskedAt_.load();
+  const bool refreshing =
+      refreshAsked != kNoRefresh && tickTime.time_since_epoch().count() >= refreshAsked;
+  const Clock::Duration spacing = f.grid->time(1) - f.grid->time(0);
   Statistics delta;
-  if (f.first || moved || grabber.pictureSerial() != f.serial) {
-    if (!f.converter) {
-      int width = configuration_.width > 0 ? configuration_.width : grabber.regionWidth();
-      int height = configuration_.height > 0 ? configuration_.height : grabber.regionHeight();
-      if (configuration_.pixelFormat == PixelFormat::nv12VideoRange) {
-        width = std::max(2, width - width % 2);
-        height = std::max(2, height - height % 2);
-      }
-      f.converter = std::make_unique<FrameConverter>(grabber.regionWidth(), grabber.regionHeight(),
-                                                     width, height, configuration_.pixelFormat);
-      f.budget.emplace(configuration_.queueDepth, interval.seconds(),
-                       StallBudget::pictureBytes(configuration_.pixelFormat, width, height));
-      f.pool = std::make_unique<PixelBufferPool>(configuration_.pixelFormat, width, height,
-                                                 f.budget->capacity());
-    }
+  if (!f.first && (f.changed || refreshing) && tickTime - f.lastPicture < spacing) {
+    // Never two pictures closer than the interval, however late the slot
+    // of the last one came: this one waits until an interval after it.
+    f.nextDue = f.lastPicture + spacing;
+  } else if (f.first || f.changed || refreshing) {
+    prepareFeed(grabber);
     std::shared_ptr<PixelBuffer> buffer;
     if (!f.budget->admits(f.pool->inUse(), slot - f.lastPictureSlot)) {
       ++f.missed;
@@ -452,8 +510,12 @@ void X11CaptureStream::serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime,
                   .withMissedBefore(std::exchange(f.missed, 0)),
               StreamOutputType::screen);
       f.first = false;
+      f.changed = false;
       f.serial = grabber.pictureSerial();
       f.lastSample = tickTime;
+      f.lastPicture = tickTime;
+      std::int64_t expected = refreshAsked;  // a later call waits for a later picture
+      if (refreshing) refreshAskedAt_.compare_exchange_strong(expected, kNoRefresh);
       f.lastPictureSlot = slot;
       delta.completeFrames = 1;
     }

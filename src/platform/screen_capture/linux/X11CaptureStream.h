@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,10 +64,14 @@ class X11CaptureStream final : public CaptureStream,
                           StreamOutputType type) override;
   void startCapture(Completion completion) override;
   void stopCapture(Completion completion) override;
+  // The next slot from now on grabs the whole area (a companion: converts
+  // the last grab), changed or not.
+  void refresh() override;
   // The companion shares this stream's capture thread and grabs: each of
   // its slots converts the last grabbed picture (with the pointer, when it
   // shows it) into a picture of its own pool, when the picture or the
-  // pointer changed since its last one; else it vouches with an idle sample.
+  // pointer changed since its last one, but never sooner than its interval
+  // after that one; else it vouches with an idle sample.
   std::shared_ptr<CaptureStream> makeCompanionStream(
       StreamConfiguration configuration, std::weak_ptr<CaptureStreamDelegate> delegate) override;
   const ContentFilter& contentFilter() const override { return filter_; }
@@ -101,6 +107,11 @@ class X11CaptureStream final : public CaptureStream,
   struct CompanionFeed;
   void serveCompanions(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale);
   void serveFrom(X11Grabber& grabber, Clock::TimePoint tickTime, bool stale);
+  // A companion's converter and pictures, made at its first picture; before
+  // the capture starts, each running companion makes one picture that is
+  // not handed out, for the first's cost (see X11Grabber::warmUp).
+  void prepareFeed(X11Grabber& grabber);
+  void warmUpCompanions(X11Grabber& grabber);
   void stopCompanions(const std::optional<MediaError>& error);
   void deliver(const SampleBuffer& sample, StreamOutputType type);
   void stopBySystem(const MediaError& error);
@@ -126,6 +137,10 @@ class X11CaptureStream final : public CaptureStream,
   std::vector<std::weak_ptr<X11CaptureStream>> companions_;
   std::weak_ptr<X11CaptureStream> parent_;
   std::unique_ptr<CompanionFeed> feed_;
+  // When refresh() was last called (host clock ticks), until a picture
+  // taken from then on is out.
+  static constexpr std::int64_t kNoRefresh = INT64_MIN;
+  std::atomic<std::int64_t> refreshAskedAt_{kNoRefresh};
 };
 
 }  // namespace quendix::x11

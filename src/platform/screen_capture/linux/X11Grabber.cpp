@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "foundation/Clock.h"
+#include "platform/screen_capture/ServerTime.h"
 #include "platform/screen_capture/linux/CaptureErrors.h"
 #include "platform/screen_capture/linux/FrameConverter.h"
 #include "platform/screen_capture/linux/XcbConnection.h"
@@ -146,6 +147,15 @@ X11Grabber::X11Grabber(const std::optional<std::string>& displayName, const Cont
         "Recording needs a local X server (MIT-SHM does not work over the network).");
   }
 
+  // Never mapped: only its property changes are of use, whose events carry
+  // the server's time.
+  timeWindow_ = xcb_generate_id(c);
+  const std::uint32_t timeValues[] = {1u, XCB_EVENT_MASK_PROPERTY_CHANGE};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, timeWindow_, x_->root(), -1, -1, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                    XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, timeValues);
+  timeAtom_ = x_->atom("_QUENDIX_CAPTURE_TIME");
+
   parts_ = xcb_generate_id(c);
   xcb_xfixes_create_region(c, parts_, 0, nullptr);
   xcb_randr_select_input(c, x_->root(),
@@ -236,6 +246,7 @@ X11Grabber::~X11Grabber() {
   for (auto d : damages_) xcb_damage_destroy(c, d);
   for (const auto& [frame, d] : levelDamages_) xcb_damage_destroy(c, d);
   if (parts_) xcb_xfixes_destroy_region(c, parts_);
+  if (timeWindow_ != XCB_WINDOW_NONE) xcb_destroy_window(c, timeWindow_);
   if (redirectedRoot_) {
     xcb_composite_unredirect_subwindows(c, x_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
   }
@@ -294,49 +305,60 @@ void X11Grabber::checkDisplay() {
   }
 }
 
+void X11Grabber::handleEvent(const xcb_generic_event_t& ev, Changes& changes) {
+  xcb_connection_t* c = x_->get();
+  std::uint8_t type = ev.response_type & 0x7f;
+  if (type == 0) return;  // an error of a request that had no reply to carry it
+  if (type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
+    const auto* e = reinterpret_cast<const xcb_damage_notify_event_t*>(&ev);
+    if (!excluding_ || e->damage == damages_.front()) {
+      changes.damaged = true;
+    } else {
+      // A shown window's own damage: its bounds, moved to where the
+      // window lies on the root; re-armed at once.
+      xcb_damage_subtract(c, e->damage, XCB_NONE, XCB_NONE);
+      const PixelRect onRoot{e->geometry.x + e->area.x, e->geometry.y + e->area.y, e->area.width,
+                             e->area.height};
+      changes.levelChanged = changes.levelChanged || onRoot.intersection(region_).has_value();
+    }
+  } else if (type == randrEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+             type == randrEvent_ + XCB_RANDR_NOTIFY) {
+    displaysDirty_ = true;
+  } else if (type == fixesEvent_ + XCB_XFIXES_CURSOR_NOTIFY) {
+    cursorDirty_ = true;
+  } else if (type == XCB_PROPERTY_NOTIFY) {
+    const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(&ev);
+    if (e->window == x_->root() && e->atom == x_->atom("_XROOTPMAP_ID")) wallpaper_.reset();
+  } else if (type == XCB_DESTROY_NOTIFY) {
+    const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(&ev);
+    if (watchedWindows_.count(e->window)) {
+      throw captureError(kWindowClosed, "The recorded window was closed.",
+                         "The recording keeps what was captured until the window closed.");
+    }
+    stackingDirty_ = true;
+  } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY ||
+             type == XCB_REPARENT_NOTIFY || type == XCB_CREATE_NOTIFY ||
+             type == XCB_CIRCULATE_NOTIFY) {
+    stackingDirty_ = true;
+    changes.frameChanged = true;
+  }
+}
+
 bool X11Grabber::poll() {
   xcb_connection_t* c = x_->get();
-  bool damaged = false;
-  bool levelChanged = false;
-  bool frameChanged = false;
-  while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
-    Reply<xcb_generic_event_t> ev(raw);
-    std::uint8_t type = ev->response_type & 0x7f;
-    if (type == 0) continue;  // an error of a request that had no reply to carry it
-    if (type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
-      auto* e = reinterpret_cast<xcb_damage_notify_event_t*>(ev.get());
-      if (!excluding_ || e->damage == damages_.front()) {
-        damaged = true;
-      } else {
-        // A shown window's own damage: its bounds, moved to where the
-        // window lies on the root; re-armed at once.
-        xcb_damage_subtract(c, e->damage, XCB_NONE, XCB_NONE);
-        const PixelRect onRoot{e->geometry.x + e->area.x, e->geometry.y + e->area.y, e->area.width,
-                               e->area.height};
-        levelChanged = levelChanged || onRoot.intersection(region_).has_value();
-      }
-    } else if (type == randrEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-               type == randrEvent_ + XCB_RANDR_NOTIFY) {
-      displaysDirty_ = true;
-    } else if (type == fixesEvent_ + XCB_XFIXES_CURSOR_NOTIFY) {
-      cursorDirty_ = true;
-    } else if (type == XCB_PROPERTY_NOTIFY) {
-      auto* e = reinterpret_cast<xcb_property_notify_event_t*>(ev.get());
-      if (e->window == x_->root() && e->atom == x_->atom("_XROOTPMAP_ID")) wallpaper_.reset();
-    } else if (type == XCB_DESTROY_NOTIFY) {
-      auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(ev.get());
-      if (watchedWindows_.count(e->window)) {
-        throw captureError(kWindowClosed, "The recorded window was closed.",
-                           "The recording keeps what was captured until the window closed.");
-      }
-      stackingDirty_ = true;
-    } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY ||
-               type == XCB_REPARENT_NOTIFY || type == XCB_CREATE_NOTIFY ||
-               type == XCB_CIRCULATE_NOTIFY) {
-      stackingDirty_ = true;
-      frameChanged = true;
-    }
+  Changes changes;
+  while (!heldEvents_.empty()) {
+    const Reply<xcb_generic_event_t> ev = std::move(heldEvents_.front());
+    heldEvents_.pop_front();
+    handleEvent(*ev, changes);
   }
+  while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
+    const Reply<xcb_generic_event_t> ev(raw);
+    handleEvent(*ev, changes);
+  }
+  const bool damaged = changes.damaged;
+  const bool levelChanged = changes.levelChanged;
+  const bool frameChanged = changes.frameChanged;
   if (x_->hasError()) throw XcbConnection::connectionLost();
   if (displaysDirty_) {
     displaysDirty_ = false;
@@ -390,6 +412,28 @@ bool X11Grabber::poll() {
   }
   xcb_flush(c);
   return changed;
+}
+
+void X11Grabber::askServerTime() {
+  xcb_change_property(x_->get(), XCB_PROP_MODE_APPEND, timeWindow_, timeAtom_, XCB_ATOM_STRING, 8,
+                      0, nullptr);
+}
+
+void X11Grabber::notePictureTime(Clock::TimePoint asked) {
+  const Clock::TimePoint answered = Clock::current().now();
+  std::optional<std::uint32_t> serverMs;
+  while (xcb_generic_event_t* raw = xcb_poll_for_queued_event(x_->get())) {
+    Reply<xcb_generic_event_t> ev(raw);
+    const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(ev.get());
+    if ((ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && e->window == timeWindow_) {
+      serverMs = e->time;  // the last is this grab's
+    } else {
+      heldEvents_.push_back(std::move(ev));
+    }
+  }
+  const std::optional<Clock::TimePoint> taken =
+      serverMs ? serverTimeOnHost(*serverMs, asked, answered) : std::nullopt;
+  pictureTime_ = taken.value_or(asked);
 }
 
 void X11Grabber::copyIntoFrame(const std::uint8_t* src, int srcStride, const PixelRect& area) {
@@ -637,6 +681,8 @@ bool X11Grabber::grabParts(PixelBuffer& dst) {
 
   if (windowMode_) {
     // Each part again from the windows' own pixmaps, bottom to top, over black.
+    const Clock::TimePoint asked = Clock::current().now();
+    askServerTime();
     for (const PixelRect& r : parts) {
       const PixelRect onRoot{region_.x + r.x, region_.y + r.y, r.width, r.height};
       std::vector<std::uint8_t> black(static_cast<std::size_t>(r.width) * 4, 0);
@@ -649,6 +695,7 @@ bool X11Grabber::grabParts(PixelBuffer& dst) {
       }
     }
     if (x_->hasError()) throw XcbConnection::connectionLost();
+    notePictureTime(asked);
     return finishParts(dst, std::move(parts));
   }
   xcb_connection_t* c = x_->get();
@@ -661,6 +708,8 @@ bool X11Grabber::grabParts(PixelBuffer& dst) {
     }
   }
   // All requests first, then the replies: one round trip for every part.
+  const Clock::TimePoint asked = Clock::current().now();
+  askServerTime();
   std::vector<xcb_shm_get_image_cookie_t> cookies;
   std::vector<std::size_t> offsets;
   std::size_t offset = 0;
@@ -686,6 +735,7 @@ bool X11Grabber::grabParts(PixelBuffer& dst) {
     copyIntoFrame(scratchShm_->data() + offsets[i], r.width * 4,
                   PixelRect{region_.x + r.x, region_.y + r.y, r.width, r.height});
   }
+  notePictureTime(asked);
   if (!ok) {
     if (x_->hasError()) throw XcbConnection::connectionLost();
     return false;
@@ -706,6 +756,16 @@ bool X11Grabber::finishParts(PixelBuffer& dst, std::vector<PixelRect> parts) {
   return true;
 }
 
+void X11Grabber::warmUp() {
+  std::shared_ptr<PixelBuffer> scratch = pool_->acquire();
+  if (!scratch) return;
+  const std::uint64_t serial = pictureSerial_;
+  grab(scratch, false);
+  // The first real grab is whole, and counts as the first picture.
+  previous_.reset();
+  pictureSerial_ = serial;
+}
+
 X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst, bool partsAllowed) {
   xcb_connection_t* c = x_->get();
   lastGrabPartial_ = partial_ && partsAllowed && grabParts(*dst);
@@ -720,7 +780,8 @@ X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst, bo
     std::memset(frameShm_->data(), 0, static_cast<std::size_t>(region_.width) * region_.height * 4);
     bool anyVisible = false;
     auto levels = X11Desktop::topLevels(*x_);
-    askedAt_ = Clock::current().now();
+    const Clock::TimePoint asked = Clock::current().now();
+    askServerTime();
     windowStack_.clear();
     windowLayout_.assign(includedFrames_.size(), PixelRect{});
     for (const auto& t : levels) {  // bottom to top, so overlapping captured windows stack right
@@ -737,9 +798,11 @@ X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst, bo
       PixelRect part = frameRect.intersection(region_).value_or(PixelRect{});
       if (!part.isEmpty()) paintFromWindow(t.frame, frameRect, part);
     }
+    notePictureTime(asked);
     if (!anyVisible) return Outcome::suspended;
   } else {
-    askedAt_ = Clock::current().now();
+    const Clock::TimePoint asked = Clock::current().now();
+    askServerTime();
     xcb_generic_error_t* rawError = nullptr;
     Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
         c,
@@ -750,6 +813,7 @@ X11Grabber::Outcome X11Grabber::grab(const std::shared_ptr<PixelBuffer>& dst, bo
                           XCB_IMAGE_FORMAT_Z_PIXMAP, frameShm_->segment(), 0),
         &rawError));
     Reply<xcb_generic_error_t> error(rawError);
+    notePictureTime(asked);
     if (!image || error) {
       previous_.reset();
       if (x_->hasError()) throw XcbConnection::connectionLost();

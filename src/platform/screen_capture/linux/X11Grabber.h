@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "platform/screen_capture/StallBudget.h"
 #include "platform/screen_capture/StreamConfiguration.h"
 #include "platform/screen_capture/linux/X11Desktop.h"
+#include "platform/x11/XcbReply.h"
 
 namespace quendix::x11 {
 
@@ -41,6 +43,11 @@ class X11Grabber {
   X11Grabber(const X11Grabber&) = delete;
   X11Grabber& operator=(const X11Grabber&) = delete;
 
+  // A whole grab and conversion that is not handed out: the first costs far
+  // more than the later ones (the shared memory's pages and the picture's
+  // are touched the first time, the converter sets itself up), which would
+  // leave a hole after the first frame.
+  void warmUp();
   // Reads the pending events. True when something inside the captured area
   // changed; throws MediaError when the capture cannot go on.
   bool poll();
@@ -50,9 +57,11 @@ class X11Grabber {
   Outcome grab(const std::shared_ptr<PixelBuffer>& dst, bool partsAllowed = true);
   // Whether the last picture was made from the damaged parts only.
   bool lastGrabWasPartial() const { return lastGrabPartial_; }
-  // When the last whole grab asked the server for its picture: what came
-  // before (the windows' layout) may take round trips of its own.
-  Clock::TimePoint lastGrabAskedAt() const { return askedAt_; }
+  // When the server took the last picture, on the host clock: its own time
+  // just before it copied the pixels. A busy server answers long after it
+  // was asked, and the picture shows the screen of when it answered.
+  // Where the server's clock is not the host's, when it was asked.
+  Clock::TimePoint lastPictureTime() const { return pictureTime_; }
   PixelBufferPool& pool() { return *pool_; }
   // When a picture may be made while the consumer is behind; the pool holds
   // as many as it allows.
@@ -99,6 +108,21 @@ class X11Grabber {
   bool noteDamage(xcb_xfixes_region_t region, int originX, int originY);
   bool finishParts(PixelBuffer& dst, std::vector<PixelRect> parts);
   void checkDisplay();
+  // Asks for the server's time: it comes as a property change of our own
+  // window, which the server stamps as it handles the request, right
+  // before the requests sent after it.
+  void askServerTime();
+  // The picture's time from the answer to the last askServerTime (read
+  // from the events that came before the last reply), or `asked`.
+  void notePictureTime(Clock::TimePoint asked);
+  // Handles one event for poll(); true when it tells of a change inside
+  // the captured area (in `changes`).
+  struct Changes {
+    bool damaged = false;
+    bool levelChanged = false;
+    bool frameChanged = false;
+  };
+  void handleEvent(const xcb_generic_event_t& event, Changes& changes);
 
   const ContentFilter filter_;
   const StreamConfiguration config_;
@@ -148,7 +172,12 @@ class X11Grabber {
   std::vector<PixelRect> damaged_;  // since the last grab, captured-area coordinates
   bool damageOverflow_ = false;     // too many parts to be worth it: grab it all
   bool lastGrabPartial_ = false;
-  Clock::TimePoint askedAt_;
+  Clock::TimePoint pictureTime_;
+  // The window whose property changes carry the server's time, and the
+  // events read while waiting for one (poll() handles them first).
+  xcb_window_t timeWindow_ = XCB_WINDOW_NONE;
+  xcb_atom_t timeAtom_ = XCB_ATOM_NONE;
+  std::deque<Reply<xcb_generic_event_t>> heldEvents_;
   std::uint64_t pictureSerial_ = 0;
   PixelRect cursorDrawn_;  // where the pointer was painted into `frameShm_`
 
