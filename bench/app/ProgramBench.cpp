@@ -21,6 +21,14 @@
 // Run under the test environment, holding the road lock (port 8787):
 //   flock /tmp/quendix-road.lock bash scripts/with-test-env.sh
 //     build/<dir>/bench/app/program_bench
+// Where other runs take the port without the lock, a network namespace of
+// its own (as root) keeps them apart; its route out lets the program see a
+// network, without which it starts no recording:
+//   unshare -n sh -c 'ip link add v0 type veth peer name v1 &&
+//     ip addr add 10.99.0.1/24 dev v0 && ip link set v0 up &&
+//     ip link set v1 up && ip link set lo up &&
+//     ip route add default via 10.99.0.2 &&
+//     bash scripts/with-test-env.sh build/<dir>/bench/app/program_bench'
 // Knobs: QUENDIX_BENCH_ROUNDS (3) rounds of QUENDIX_BENCH_SECONDS (20) for
 // each of the three recorders, each round starting with the next;
 // QUENDIX_BENCH_RECORDINGS (10) successive recordings of
