@@ -15,6 +15,7 @@
 #include "capture/camera/CameraRecorder.h"
 #include "foundation/AppBuildInfo.h"
 #include "foundation/Error.h"
+#include "foundation/HeapPolicy.h"
 #include "foundation/Text.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
@@ -167,7 +168,11 @@ UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr
   };
 
   env.beginUploadActivity = [] { SystemProtectionManager::shared().beginUploadActivity(); };
-  env.endUploadActivity = [] { SystemProtectionManager::shared().endUploadActivity(); };
+  env.endUploadActivity = [] {
+    SystemProtectionManager::shared().endUploadActivity();
+    // The upload's buffers and the recording's last objects are gone.
+    returnFreeHeapPages();
+  };
   env.announce = [windows](const std::string& text, bool highPriority) {
     if (const auto* w = windows(); w && w->announce) w->announce(text, highPriority);
   };

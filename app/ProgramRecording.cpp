@@ -18,6 +18,7 @@
 #include "design/panels/widgets/X11Window.h"
 #include "events/EventTracker.h"
 #include "events/GlobalEventMonitor.h"
+#include "foundation/HeapPolicy.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
@@ -153,6 +154,16 @@ std::vector<std::string> installProgramRecording(
         hud.removeScrims();
         hud.clearTargetSelection();
       }));
+  // Once a recording is no longer live its capture, encoders and pictures
+  // are gone: their pages go back to the system now rather than whenever a
+  // later block happens to reuse them.
+  static NeverDestroyed<Subscription> heapReturns(
+      RecordingSessionCenter::shared().live.subscribeToChanges(
+          [wasLive = false](const RecordingSessionCenter::Snapshot& live) mutable {
+            const bool isLive = live.phase.has_value();
+            if (wasLive && !isLive) returnFreeHeapPages();
+            wasLive = isLive;
+          }));
   const RecordingErrorHandler::Presenter presenter{
       .clearTargetSelection = [&hud] { hud.clearTargetSelection(); },
       .closeCountdown = [&hud] { hud.countdownCard().close(); },

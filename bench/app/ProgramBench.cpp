@@ -13,34 +13,55 @@
 // ffmpeg: x11grab at 60 frames a second, x264 set up as our writer is, in
 // the same fragmented MP4 as ours; beside it a second ffmpeg records the two
 // PulseAudio inputs with AAC (their CPU added up, their memory summed at
-// each moment).
+// each moment). The peer that does the program's work also writes the
+// companion video from the same grab with the program's companion settings
+// (ffmpeg_*); the one with the main video alone stands beside it
+// (ffmpeg_main_*).
 //
 // Run under the test environment, holding the road lock (port 8787):
 //   flock /tmp/quendix-road.lock bash scripts/with-test-env.sh
 //     build/<dir>/bench/app/program_bench
-// Knobs: QUENDIX_BENCH_ROUNDS (3) rounds of QUENDIX_BENCH_SECONDS (10) for
-// each recorder, alternating which goes first; QUENDIX_BENCH_RECORDINGS (10)
-// successive recordings of QUENDIX_BENCH_SHORT_SECONDS (3) in one process,
-// each followed or preceded by ffmpeg's of the same length;
-// QUENDIX_BENCH_LAUNCHES (5) launches with a tray host and as many without,
-// alternating. Every round is also printed on standard error with the load
-// average it ran at, and each benchmark ends with a table of its figures
-// (min, median, max over its rounds); the program's log of each round is
-// kept in the bench folder (program-round-<n>.log, program-successive.log).
+// Where other runs take the port without the lock, a network namespace of
+// its own (as root) keeps them apart; its route out lets the program see a
+// network, without which it starts no recording:
+//   unshare -n sh -c 'ip link add v0 type veth peer name v1 &&
+//     ip addr add 10.99.0.1/24 dev v0 && ip link set v0 up &&
+//     ip link set v1 up && ip link set lo up &&
+//     ip route add default via 10.99.0.2 &&
+//     bash scripts/with-test-env.sh build/<dir>/bench/app/program_bench'
+// Knobs: QUENDIX_BENCH_ROUNDS (3) rounds of QUENDIX_BENCH_SECONDS (20) for
+// each of the three recorders, each round starting with the next;
+// QUENDIX_BENCH_RECORDINGS (10) successive recordings of
+// QUENDIX_BENCH_SHORT_SECONDS (10) in one process, each followed or
+// preceded by ffmpeg's of the same length; QUENDIX_BENCH_LAUNCHES (5)
+// launches with a tray host and as many without, alternating;
+// QUENDIX_BENCH_RECORDER another build of the program to measure (an
+// earlier one, for a before-and-after run on the same machine). Every
+// recording is also printed on standard error with the load average it ran
+// at, and each benchmark ends with a table of its figures (min, median, max
+// over its rounds); the program's log of each round is kept in the bench
+// folder (program-round-<n>.log, program-successive.log).
 //
-// Memory is read from /proc/<pid>/smaps_rollup every 100 ms while a
-// recorder runs (ffmpeg's two processes summed at the same moment), the
-// peak kept: PSS (a shared page counted once over all processes mapping it)
-// and private pages (mapped by this process alone); RSS beside them counts
-// every shared library in full in each process.
+// Memory is read from /proc/<pid>/smaps every 100 ms while a recorder runs
+// (ffmpeg's two processes summed at the same moment), the peak of each
+// figure kept (support/ProcessMemory.h). Anonymous memory and the footprint
+// (private pages, the executable's pages and the X shared memory counted
+// once) do not move with what else runs on the machine: they are the
+// figures to compare. PSS and private pages stand beside them; they move as
+// other processes map the same libraries or end.
 //
-// Figures (ours / ffmpeg ratios per round):
+// Figures (ours / ffmpeg ratios per round, against the peer with the
+// companion video; *_ratio_main against the one without):
 //   cpu_per_s            CPU seconds per recorded second (ours: from the
 //                        start of recording to the editor link, the finish
-//                        and the upload included)
-//   pss_MB, private_MB, rss_MB   peak memory of a fresh process per round;
-//                        BM_SuccessiveRecordings: over the whole life of one
-//                        process (life_*) and per recording
+//                        and the upload included; ffmpeg: from its first
+//                        frame to its end)
+//   anon_MB, footprint_MB (xshm_MB of it), pss_MB, private_MB, rss_MB
+//                        peak memory of a fresh process per round;
+//                        BM_SuccessiveRecordings: per recording, between
+//                        recordings (idle_*) and over the whole life of one
+//                        process (life_*), with the tenth recording's growth
+//                        over the second (*_growth_MB)
 //   distinct             distinct pictures of the main video as stored on the
 //                        service, of ffmpeg's file
 //   missed_slots         60 Hz slots between the first and last frame of the
@@ -233,48 +254,60 @@ void readStoredVideo(Recording& r, const std::filesystem::path& file) {
   r.slots = bench::frameSlots(bench::videoFrameTimes(file), kFrameInterval);
 }
 
-void addPair(Figures& f, const Recording& ours, const Recording& ffmpeg) {
-  f.add("load_1m", (ours.load + ffmpeg.load) / 2);
+struct MemoryFigure {
+  const char* name;
+  double Memory::*field;
+  bool compared;  // with a ratio
+};
+constexpr MemoryFigure kMemoryFigures[] = {
+    {"anon", &Memory::anonMB, true},       {"footprint", &Memory::footprintMB, true},
+    {"xshm", &Memory::xShmMB, false},      {"pss", &Memory::pssMB, true},
+    {"private", &Memory::privateMB, true}, {"rss", &Memory::rssMB, false}};
+
+// One round's figures: ours against `peer`, ffmpeg doing the same work (the
+// main and the companion video), and beside it `mainOnly`, ffmpeg with the
+// main video alone, when it ran.
+void addRound(Figures& f, const Recording& ours, const Recording& peer, const Recording* mainOnly) {
+  f.add("load_1m", ours.load);
   f.add("ours_cpu_per_s", ours.cpuPerSecond);
-  f.add("ffmpeg_cpu_per_s", ffmpeg.cpuPerSecond);
-  f.add("cpu_ratio", ratio(ours.cpuPerSecond, ffmpeg.cpuPerSecond));
-  f.add("ours_pss_MB", ours.peak.pssMB);
-  f.add("ffmpeg_pss_MB", ffmpeg.peak.pssMB);
-  f.add("pss_ratio", ratio(ours.peak.pssMB, ffmpeg.peak.pssMB));
-  f.add("ours_private_MB", ours.peak.privateMB);
-  f.add("ffmpeg_private_MB", ffmpeg.peak.privateMB);
-  f.add("private_ratio", ratio(ours.peak.privateMB, ffmpeg.peak.privateMB));
-  f.add("ours_rss_MB", ours.peak.rssMB);
-  f.add("ffmpeg_rss_MB", ffmpeg.peak.rssMB);
+  f.add("ffmpeg_cpu_per_s", peer.cpuPerSecond);
+  if (mainOnly) f.add("ffmpeg_main_cpu_per_s", mainOnly->cpuPerSecond);
+  f.add("cpu_ratio", ratio(ours.cpuPerSecond, peer.cpuPerSecond));
+  for (const auto& [name, field, compared] : kMemoryFigures) {
+    const std::string n = name;
+    f.add("ours_" + n + "_MB", ours.peak.*field);
+    f.add("ffmpeg_" + n + "_MB", peer.peak.*field);
+    if (mainOnly) f.add("ffmpeg_main_" + n + "_MB", mainOnly->peak.*field);
+    if (!compared) continue;
+    f.add(n + "_ratio", ratio(ours.peak.*field, peer.peak.*field));
+    if (mainOnly) f.add(n + "_ratio_main", ratio(ours.peak.*field, mainOnly->peak.*field));
+  }
   f.add("ours_distinct", ours.distinct);
-  f.add("ffmpeg_distinct", ffmpeg.distinct);
-  f.add("distinct_ratio", ratio(ours.distinct, ffmpeg.distinct));
+  f.add("ffmpeg_distinct", peer.distinct);
+  f.add("distinct_ratio", ratio(ours.distinct, peer.distinct));
   f.add("ours_missed_slots", ours.slots.missed);
   f.add("ours_missed_slots_pct", 100 * ours.slots.missedShare());
   f.add("ours_largest_gap_s", ours.slots.largestGap);
   f.add("ours_counted_drops", ours.counted);
-  f.add("ffmpeg_missed_slots", ffmpeg.slots.missed);
-  f.add("ffmpeg_counted_drops", ffmpeg.counted);
-  f.add("ffmpeg_repeated", ffmpeg.repeated);
+  f.add("ffmpeg_missed_slots", peer.slots.missed);
+  f.add("ffmpeg_counted_drops", peer.counted);
+  f.add("ffmpeg_repeated", peer.repeated);
   f.add("ours_no_new_picture_pct", ours.noNewPicturePct());
-  f.add("ffmpeg_no_new_picture_pct", ffmpeg.noNewPicturePct());
+  f.add("ffmpeg_no_new_picture_pct", peer.noNewPicturePct());
   f.add("stop_to_link_s", ours.stopToLink);
 }
 
-void printPair(const char* what, int index, int length, const Recording& ours,
-               const Recording& ffmpeg) {
+void printRecording(const std::string& what, const char* who, int length, const Recording& r) {
   std::fprintf(stderr,
-               "%s %d (%d s, load %.2f/%.2f): cpu/s ours %.3f ffmpeg %.3f; PSS MB ours %.0f "
-               "ffmpeg %.0f; private MB ours %.0f ffmpeg %.0f; RSS MB ours %.0f ffmpeg %.0f; "
-               "distinct ours %.0f ffmpeg %.0f; stored frames ours %d ffmpeg %d; missed slots "
-               "ours %d (%.1f %%, largest gap %.3f s) ffmpeg %d; counted ours %.0f ffmpeg %.0f "
-               "(repeated %.0f); stop to link %.2f s\n",
-               what, index, length, ours.load, ffmpeg.load, ours.cpuPerSecond,
-               ffmpeg.cpuPerSecond, ours.peak.pssMB, ffmpeg.peak.pssMB, ours.peak.privateMB,
-               ffmpeg.peak.privateMB, ours.peak.rssMB, ffmpeg.peak.rssMB, ours.distinct,
-               ffmpeg.distinct, ours.slots.frames, ffmpeg.slots.frames, ours.slots.missed,
-               100 * ours.slots.missedShare(), ours.slots.largestGap, ffmpeg.slots.missed,
-               ours.counted, ffmpeg.counted, ffmpeg.repeated, ours.stopToLink);
+               "%s %s (%d s, load %.2f)%s: cpu/s %.3f; anon %.1f MB, footprint %.1f MB (X shm "
+               "%.1f), PSS %.1f, private %.1f, RSS %.1f; distinct %.0f, stored frames %d, missed "
+               "slots %d (%.1f %%, largest gap %.3f s), counted drops %.0f, repeated %.0f; stop "
+               "to link %.2f s\n",
+               what.c_str(), who, length, r.load, r.ok ? "" : " FAILED", r.cpuPerSecond,
+               r.peak.anonMB, r.peak.footprintMB, r.peak.xShmMB, r.peak.pssMB, r.peak.privateMB,
+               r.peak.rssMB, r.distinct, r.slots.frames, r.slots.missed,
+               100 * r.slots.missedShare(), r.slots.largestGap, r.counted, r.repeated,
+               r.stopToLink);
 }
 
 // The two inputs: a microphone that hears a tone, and a tone in the
@@ -369,15 +402,24 @@ class Program : public road::RoadTest {
 
   // Starts the program without waiting for anything.
   void spawn() {
-    program = std::make_unique<road::Child>(std::vector<std::string>{QUENDIX_RECORDER}, env,
+    program = std::make_unique<road::Child>(std::vector<std::string>{recorder()}, env,
                                             scratch / "program.log");
   }
 
   bool launch() {
     if (!prepare()) return false;
-    startProgram();
-    if (HasFailure()) return false;
+    spawn();
+    if (!program->started() ||
+        !test::waitUntil([&] { return visibleWindow("quendix-status-item").has_value(); }, 20s))
+      return false;
     return test::waitUntil([&] { return visibleWindow("Quendix launcher").has_value(); }, 20s);
+  }
+
+  // The program measured: QUENDIX_BENCH_RECORDER names another build of it
+  // (an earlier one beside this build's, for a before-and-after run).
+  static std::string recorder() {
+    const char* other = std::getenv("QUENDIX_BENCH_RECORDER");
+    return other && *other ? other : QUENDIX_RECORDER;
   }
 
   // Starts a recording from the open-recorder key.
@@ -445,8 +487,7 @@ class Program : public road::RoadTest {
     std::error_code ignored;
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(scratch / "service", ignored))
-      if (entry.is_regular_file() && entry.path().extension() == ".bin")
-        files.insert(entry.path());
+      if (entry.is_regular_file() && entry.path().extension() == ".bin") files.insert(entry.path());
     return files;
   }
   std::filesystem::path opened() const { return scratch / "opened.txt"; }
@@ -513,52 +554,124 @@ pid_t spawnFfmpeg(std::vector<std::string> args) {
   return posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
 }
 
+// The frames ffmpeg's progress file counts so far.
+double progressFrames(const std::filesystem::path& progress) {
+  std::ifstream in(progress);
+  double frames = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("frame=", 0) == 0) frames = std::atof(line.c_str() + 6);
+  return frames;
+}
+
 // Two ffmpeg processes at once, the screen into one file and the two inputs
 // into another: ffmpeg 5.1 with PulseAudio inputs beside x11grab in one
 // process grabbed 3-12 distinct pictures a second here (its grab thread
 // waits for the main loop that serves the audio), against 54 without them;
 // the pair does the same work, so their CPU is added up and their memory
 // summed at each moment.
-Recording recordWithFfmpeg(int length, MemorySampler& sampler) {
+//
+// With `companion` the screen's process also writes the companion video
+// from the same grab, as the program writes it (the program's companion
+// writer: four frames a second at the screen's size in points, x264
+// veryfast, zero latency, one thread, whole-pixel motion, no weighted
+// prediction, a key frame every 16 frames, 1200k average within a 2400k cap
+// over a 2400k buffer, the same fragmented file); the pointer, which the
+// program draws into its companion only, is left out of both.
+//
+// CPU is counted from ffmpeg's first frame to its end, as the program's is
+// from the start of its recording: a start-up of a second or more does not
+// weigh on a short recording's figure.
+Recording recordWithFfmpeg(int length, MemorySampler& sampler, bool companion) {
   Recording r;
   r.load = loadAverage();
   const auto file = benchFolder() / "ffmpeg.mp4";
+  const auto companionFile = benchFolder() / "ffmpeg-companion.mp4";
   const auto audioFile = benchFolder() / "ffmpeg-audio.mp4";
   const auto progress = benchFolder() / "ffmpeg-progress.txt";
-  for (const auto& f : {file, audioFile, progress}) std::filesystem::remove(f);
-  const std::string seconds = std::to_string(length);
+  for (const auto& f : {file, companionFile, audioFile, progress}) std::filesystem::remove(f);
+  const std::string duration = std::to_string(length);
   const std::string fragments[] = {"-movflags", "+empty_moov+default_base_moof", "-frag_duration",
                                    "500000"};
-  std::vector<std::string> video = {"ffmpeg",      "-nostdin",
-                                    "-loglevel",   "error",
-                                    "-progress",   progress.string(),
-                                    "-f",          "x11grab",
-                                    "-framerate",  "60",
-                                    "-video_size", "1920x1080",
-                                    "-draw_mouse", "0",
-                                    "-i",          std::getenv("DISPLAY"),
-                                    "-t",          seconds,
-                                    "-c:v",        "libx264",
-                                    "-preset",     "veryfast",
-                                    "-tune",       "zerolatency",
-                                    "-bf",         "0",
-                                    "-g",          "60",
-                                    "-b:v",        "4500k",
-                                    "-maxrate",    "9000k",
-                                    "-bufsize",    "9000k",
-                                    "-threads",    "2",
-                                    "-pix_fmt",    "yuv420p"};
+  std::vector<std::string> video = {"ffmpeg",
+                                    "-nostdin",
+                                    "-loglevel",
+                                    "error",
+                                    "-progress",
+                                    progress.string(),
+                                    "-stats_period",
+                                    "0.1",
+                                    "-f",
+                                    "x11grab",
+                                    "-framerate",
+                                    "60",
+                                    "-video_size",
+                                    "1920x1080",
+                                    "-draw_mouse",
+                                    "0",
+                                    "-i",
+                                    std::getenv("DISPLAY"),
+                                    "-t",
+                                    duration,
+                                    "-c:v",
+                                    "libx264",
+                                    "-preset",
+                                    "veryfast",
+                                    "-tune",
+                                    "zerolatency",
+                                    "-bf",
+                                    "0",
+                                    "-g",
+                                    "60",
+                                    "-b:v",
+                                    "4500k",
+                                    "-maxrate",
+                                    "9000k",
+                                    "-bufsize",
+                                    "9000k",
+                                    "-forced-idr",
+                                    "1",
+                                    "-threads",
+                                    "2",
+                                    "-pix_fmt",
+                                    "yuv420p"};
   std::vector<std::string> audio = {"ffmpeg", "-nostdin", "-loglevel", "error",
                                     "-f",     "pulse",    "-i",        kMicrophone,
                                     "-f",     "pulse",    "-i",        AudioInputs::systemMonitor(),
                                     "-map",   "0:a",      "-map",      "1:a",
-                                    "-t",     seconds,    "-c:a",      "aac"};
+                                    "-t",     duration,   "-c:a",      "aac"};
   for (auto* args : {&video, &audio})
     args->insert(args->end(), std::begin(fragments), std::end(fragments));
   video.push_back(file.string());
   audio.push_back(audioFile.string());
+  if (companion) {
+    video.insert(video.end(), {"-map",         "0:v",
+                               "-t",           duration,
+                               "-vf",          "fps=4",
+                               "-c:v",         "libx264",
+                               "-preset",      "veryfast",
+                               "-tune",        "zerolatency",
+                               "-x264-params", "subme=0:weightp=0",
+                               "-bf",          "0",
+                               "-g",           "16",
+                               "-b:v",         "1200k",
+                               "-maxrate",     "2400k",
+                               "-bufsize",     "2400k",
+                               "-forced-idr",  "1",
+                               "-threads",     "1",
+                               "-pix_fmt",     "yuv420p"});
+    video.insert(video.end(), std::begin(fragments), std::end(fragments));
+    video.push_back(companionFile.string());
+  }
   const pid_t pids[] = {spawnFfmpeg(video), spawnFfmpeg(audio)};
   const auto memory = sampler.follow({pids[0], pids[1]});
+  // The CPU both had spent when the first frame was written.
+  double startCpu = 0;
+  const auto begin = Clock::now();
+  while (seconds(Clock::now() - begin) < 30 && pids[0] != 0 && progressFrames(progress) < 1 &&
+         std::filesystem::exists("/proc/" + std::to_string(pids[0]) + "/stat"))
+    std::this_thread::sleep_for(20ms);
+  for (const pid_t pid : pids)
+    if (pid != 0) startCpu += processCpuSeconds(pid);
   bool ok = true;
   double cpu = 0;
   for (const pid_t pid : pids) {
@@ -574,7 +687,7 @@ Recording recordWithFfmpeg(int length, MemorySampler& sampler) {
     ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   r.peak = memory->peak();
-  r.cpuPerSecond = cpu / length;
+  r.cpuPerSecond = std::max(0.0, cpu - startCpu) / length;
   std::ifstream in(progress);
   for (std::string line; std::getline(in, line);)
     if (line.rfind("drop_frames=", 0) == 0)
@@ -595,10 +708,11 @@ bool readyToRecord(benchmark::State& state) {
   return true;
 }
 
-// A fresh program per round against ffmpeg, alternating which goes first.
+// A fresh program per round against ffmpeg with and without the companion
+// video; each round starts with the next of the three.
 void BM_ProgramAgainstFfmpeg(benchmark::State& state) {
   if (!readyToRecord(state)) return;
-  const int length = envInt("QUENDIX_BENCH_SECONDS", 10);
+  const int length = envInt("QUENDIX_BENCH_SECONDS", 20);
   Figures figures;
   for (auto _ : state) {
     AudioInputs audio;
@@ -609,31 +723,40 @@ void BM_ProgramAgainstFfmpeg(benchmark::State& state) {
     MovingContent content;
     MemorySampler sampler(kMemoryPeriod);
     for (int round = 0; round < envInt("QUENDIX_BENCH_ROUNDS", 3); ++round) {
-      Recording ours, ffmpeg;
-      if (round % 2 == 0) {
-        ours = recordOurs(length, round, sampler);
-        ffmpeg = recordWithFfmpeg(length, sampler);
-      } else {
-        ffmpeg = recordWithFfmpeg(length, sampler);
-        ours = recordOurs(length, round, sampler);
-      }
-      printPair("round", round, length, ours, ffmpeg);
-      if (ours.ok && ffmpeg.ok) addPair(figures, ours, ffmpeg);
+      Recording ours, peer, mainOnly;
+      for (int k = 0; k < 3; ++k) switch ((round + k) % 3) {
+          case 0:
+            ours = recordOurs(length, round, sampler);
+            break;
+          case 1:
+            peer = recordWithFfmpeg(length, sampler, true);
+            break;
+          default:
+            mainOnly = recordWithFfmpeg(length, sampler, false);
+        }
+      const std::string what = "round " + std::to_string(round);
+      printRecording(what, "ours", length, ours);
+      printRecording(what, "ffmpeg with companion", length, peer);
+      printRecording(what, "ffmpeg main only", length, mainOnly);
+      if (ours.ok && peer.ok && mainOnly.ok) addRound(figures, ours, peer, &mainOnly);
     }
   }
   figures.report(state, "fresh program per round against ffmpeg (" + std::to_string(length) +
-                            " s recordings)");
+                            " s recordings; ffmpeg_* with the companion video, ffmpeg_main_* "
+                            "without)");
 }
 
 // Successive recordings in one running program, each beside an ffmpeg
-// recording of the same length (the program idle meanwhile): memory per
-// recording and over the program's whole life, and the PSS as each starts.
+// recording of the same length with the companion video (the program idle
+// meanwhile, ffmpeg's first every other time): memory per recording, while
+// idle between recordings (two seconds after each editor link) and over the
+// program's whole life.
 void BM_SuccessiveRecordings(benchmark::State& state) {
   if (!readyToRecord(state)) return;
   const int count = envInt("QUENDIX_BENCH_RECORDINGS", 10);
-  const int length = envInt("QUENDIX_BENCH_SHORT_SECONDS", 3);
+  const int length = envInt("QUENDIX_BENCH_SHORT_SECONDS", 10);
   Figures figures;
-  std::vector<double> pssAtStart;
+  std::vector<Memory> idle, peaks;
   Memory life;
   for (auto _ : state) {
     AudioInputs audio;
@@ -645,48 +768,80 @@ void BM_SuccessiveRecordings(benchmark::State& state) {
       return;
     }
     const auto whole = sampler.follow({program.pid()});
-    int done = 0;
     for (int i = 0; i < count; ++i) {
-      Recording ffmpeg;
-      if (i % 2 == 1) ffmpeg = recordWithFfmpeg(length, sampler);
-      const auto atStart = bench::processMemory(program.pid());
+      Recording peer;
+      if (i % 2 == 1) peer = recordWithFfmpeg(length, sampler, true);
       const auto memory = sampler.follow({program.pid()});
       Recording ours = recordInProgram(program, length, "recording");
       memory->sample();
       ours.peak = memory->peak();
-      if (i % 2 == 0) ffmpeg = recordWithFfmpeg(length, sampler);
-      printPair("recording", i + 1, length, ours, ffmpeg);
-      if (!ours.ok) break;
-      ++done;
-      if (atStart) pssAtStart.push_back(atStart->pssMB);
-      if (ffmpeg.ok) addPair(figures, ours, ffmpeg);
+      std::this_thread::sleep_for(2s);
+      MemorySampler::Group between({program.pid()});
+      const auto after = between.sample();
+      if (i % 2 == 0) peer = recordWithFfmpeg(length, sampler, true);
+      const std::string what = "recording " + std::to_string(i + 1);
+      printRecording(what, "ours", length, ours);
+      printRecording(what, "ffmpeg with companion", length, peer);
+      if (after)
+        std::fprintf(stderr,
+                     "%s: between recordings anon %.1f MB, footprint %.1f MB, private %.1f MB, "
+                     "PSS %.1f MB\n",
+                     what.c_str(), after->anonMB, after->footprintMB, after->privateMB,
+                     after->pssMB);
+      if (!ours.ok || !after) break;
+      idle.push_back(*after);
+      peaks.push_back(ours.peak);
+      if (peer.ok) addRound(figures, ours, peer, nullptr);
     }
     whole->sample();
     life = whole->peak();
     std::ofstream(benchFolder() / "program-successive.log") << program.log();
-    if (done < count)
-      std::fprintf(stderr, "stopped after %d recordings\n%s", done, program.summary().c_str());
+    if (static_cast<int>(idle.size()) < count)
+      std::fprintf(stderr, "stopped after %zu recordings\n%s", idle.size(),
+                   program.summary().c_str());
     program.quit();
   }
-  const double ffmpegPss = bench::spread(figures.values("ffmpeg_pss_MB")).median;
-  const double ffmpegPrivate = bench::spread(figures.values("ffmpeg_private_MB")).median;
-  state.counters["life_pss_MB"] = life.pssMB;
-  state.counters["life_private_MB"] = life.privateMB;
-  state.counters["life_rss_MB"] = life.rssMB;
-  state.counters["life_pss_ratio"] = ratio(life.pssMB, ffmpegPss);
-  state.counters["life_private_ratio"] = ratio(life.privateMB, ffmpegPrivate);
-  for (std::size_t i = 0; i < pssAtStart.size(); ++i)
-    state.counters["pss_start_MB_" + std::to_string(i + 1)] = pssAtStart[i];
-  if (pssAtStart.size() >= 2) state.counters["pss_growth_MB"] = pssAtStart.back() - pssAtStart[1];
+  for (const auto& [name, field, compared] : kMemoryFigures) {
+    const std::string n = name;
+    const double ffmpeg = bench::spread(figures.values("ffmpeg_" + n + "_MB")).median;
+    state.counters["life_" + n + "_MB"] = life.*field;
+    if (compared) state.counters["life_" + n + "_ratio"] = ratio(life.*field, ffmpeg);
+  }
   figures.report(state, "successive recordings in one program (" + std::to_string(length) +
-                            " s each), each against ffmpeg");
-  std::fprintf(stderr,
-               "whole life of the program: peak PSS %.1f MB (%.2fx ffmpeg's median), private "
-               "%.1f MB (%.2fx), RSS %.1f MB; PSS at each start:",
-               life.pssMB, ratio(life.pssMB, ffmpegPss), life.privateMB,
-               ratio(life.privateMB, ffmpegPrivate), life.rssMB);
-  for (const double pss : pssAtStart) std::fprintf(stderr, " %.1f", pss);
+                            " s each), each against ffmpeg with the companion video");
+  std::fprintf(stderr, "\nrecording N against recording 2 (MB; between: idle after it)\n%-10s",
+               "recording");
+  for (const char* h : {"idle_anon", "idle_priv", "idle_foot", "idle_pss", "peak_anon", "peak_foot",
+                        "d_idle_anon", "d_idle_priv", "d_peak_anon"})
+    std::fprintf(stderr, " %11s", h);
   std::fprintf(stderr, "\n");
+  for (std::size_t i = 0; i < idle.size(); ++i) {
+    const Memory& base = idle[std::min<std::size_t>(1, idle.size() - 1)];
+    const Memory& basePeak = peaks[std::min<std::size_t>(1, peaks.size() - 1)];
+    std::fprintf(stderr, "%-10zu %11.1f %11.1f %11.1f %11.1f %11.1f %11.1f %11.1f %11.1f %11.1f\n",
+                 i + 1, idle[i].anonMB, idle[i].privateMB, idle[i].footprintMB, idle[i].pssMB,
+                 peaks[i].anonMB, peaks[i].footprintMB, idle[i].anonMB - base.anonMB,
+                 idle[i].privateMB - base.privateMB, peaks[i].anonMB - basePeak.anonMB);
+  }
+  if (idle.size() >= 2) {
+    const Memory& second = idle[1];
+    const Memory& last = idle.back();
+    state.counters["idle_anon_growth_MB"] = last.anonMB - second.anonMB;
+    state.counters["idle_private_growth_MB"] = last.privateMB - second.privateMB;
+    state.counters["idle_footprint_growth_MB"] = last.footprintMB - second.footprintMB;
+    state.counters["peak_anon_growth_MB"] = peaks.back().anonMB - peaks[1].anonMB;
+    state.counters["peak_footprint_growth_MB"] = peaks.back().footprintMB - peaks[1].footprintMB;
+    std::fprintf(stderr,
+                 "recording %zu against 2: between recordings anon %+.1f MB, private %+.1f MB, "
+                 "footprint %+.1f MB; peak anon %+.1f MB, peak footprint %+.1f MB\n",
+                 idle.size(), last.anonMB - second.anonMB, last.privateMB - second.privateMB,
+                 last.footprintMB - second.footprintMB, peaks.back().anonMB - peaks[1].anonMB,
+                 peaks.back().footprintMB - peaks[1].footprintMB);
+  }
+  std::fprintf(stderr,
+               "whole life of the program: peak anon %.1f MB, footprint %.1f MB, PSS %.1f MB, "
+               "private %.1f MB, RSS %.1f MB\n",
+               life.anonMB, life.footprintMB, life.pssMB, life.privateMB, life.rssMB);
 }
 
 // The screen's pixels read straight from the X server, and what the tray
@@ -794,7 +949,8 @@ class Display {
   xcb_screen_t* screen_ = nullptr;
 };
 
-std::size_t differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+std::size_t differingPixels(const std::vector<std::uint8_t>& a,
+                            const std::vector<std::uint8_t>& b) {
   if (a.size() != b.size()) return std::max(a.size(), b.size()) / 4;
   std::size_t n = 0;
   for (std::size_t i = 0; i + 3 < a.size(); i += 4)
@@ -853,8 +1009,7 @@ Launch launchOnce(Display& display, bool tray) {
   const bool fallbackShown = visibleWindow("quendix-status-item").has_value();
   l.ok = l.drawn > 0 && fallbackShown != tray;
   if (!l.ok)
-    std::fprintf(stderr, "launch (%s): nothing drawn, or the %s\n%s",
-                 tray ? "tray" : "no tray",
+    std::fprintf(stderr, "launch (%s): nothing drawn, or the %s\n%s", tray ? "tray" : "no tray",
                  tray ? "fallback window shown" : "fallback window not shown",
                  program.summary().c_str());
   program.quit();

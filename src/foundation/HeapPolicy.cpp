@@ -21,4 +21,8 @@ void keepPagesSmall() {
   prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
 }
 
+void returnFreeHeapPages() {
+  malloc_trim(0);
+}
+
 }  // namespace quendix

@@ -30,4 +30,13 @@ void shareThreadHeaps();
 // the time a frame has. Without kernel support nothing changes.
 void keepPagesSmall();
 
+// Hands the free pages inside the heaps back to the system. The blocks a
+// recording frees when it ends leave free pages among blocks that outlive
+// it, and the heaps keep those until a later block reuses them: without
+// this the idle program held 15 to 19 MB of anonymous memory between
+// recordings, 2.6 MB more after the tenth than after the second; with it
+// 11 to 12 MB, 0.5 MB more. Any thread; takes the heaps' locks for a
+// moment.
+void returnFreeHeapPages();
+
 }  // namespace quendix
