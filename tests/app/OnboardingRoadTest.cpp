@@ -75,6 +75,28 @@ class OnboardingRoad : public RoadTest {
     EXPECT_EQ(second.exitCode(), 0);
   }
 
+  // Signed in, one recording uploaded without opening its editor, then
+  // opened from the status menu's recent list.
+  void openTheRecentRecording() {
+    ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn({{"openRecordingWhenUploaded", false}}));
+    std::this_thread::sleep_for(4s);
+    click(*statusItem);
+    std::this_thread::sleep_for(1s);
+    key("Down Down Return");
+    ASSERT_TRUE(test::waitUntil(
+        [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+        << summary();
+    std::this_thread::sleep_for(8s);
+    ASSERT_FALSE(visibleWindow("Quendix notices")) << "a notice before anything was opened";
+
+    run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+    std::this_thread::sleep_for(1s);
+    key("Down Down Right");
+    std::this_thread::sleep_for(500ms);
+    key("Return");
+    ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 10s)) << summary();
+  }
+
   // The widest run of the primary buttons' blue in a window.
   static std::optional<BlueRun> blueButtonIn(const std::string& window) {
     const auto frame = windowGeometry(window);
@@ -266,23 +288,7 @@ TEST_F(OnboardingRoad, WithNoBrowserTheDoneCardStaysBesideTheNotesWithTheEditors
 
 TEST_F(OnboardingRoad, WithNoBrowserTheRecentListsOpenSaysSoUnderTheStatusItem) {
   standInOpener(3);
-  ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn({{"openRecordingWhenUploaded", false}}));
-  std::this_thread::sleep_for(4s);
-  click(*statusItem);
-  std::this_thread::sleep_for(1s);
-  key("Down Down Return");
-  ASSERT_TRUE(test::waitUntil(
-      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
-      << summary();
-  std::this_thread::sleep_for(8s);
-  ASSERT_FALSE(visibleWindow("Quendix notices")) << "a notice before anything was opened";
-
-  run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
-  std::this_thread::sleep_for(1s);
-  key("Down Down Right");
-  std::this_thread::sleep_for(500ms);
-  key("Return");
-  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 10s)) << summary();
+  ASSERT_NO_FATAL_FAILURE(openTheRecentRecording());
   std::optional<std::string> notice;
   ASSERT_TRUE(
       test::waitUntil([&] { return (notice = visibleWindow("Quendix notices")).has_value(); }, 5s))
@@ -294,6 +300,21 @@ TEST_F(OnboardingRoad, WithNoBrowserTheRecentListsOpenSaysSoUnderTheStatusItem) 
   const auto itemFrame = windowGeometry(*statusItem);
   EXPECT_FALSE(overlap(noticeFrame, itemFrame))
       << "notice " << describe(noticeFrame) << " over the status item " << describe(itemFrame);
+}
+
+TEST_F(OnboardingRoad, AnOpenerThatGivesUpAfterSixSecondsStillGetsItsNotice) {
+  // The system's xdg-open takes about 5 s to give up without a file
+  // manager; a loaded machine slows a browser's refusal as much.
+  standInOpener(3, 6);
+  ASSERT_NO_FATAL_FAILURE(openTheRecentRecording());
+  const auto handedOff = std::chrono::steady_clock::now();
+  std::optional<std::string> notice;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (notice = visibleWindow("Quendix notices")).has_value(); }, 30s))
+      << "the late failure was not shown\nshown: " << visibleWindowNames() << "\n"
+      << summary();
+  EXPECT_GE(std::chrono::steady_clock::now() - handedOff, 5s)
+      << "a notice before the opener gave up";
 }
 
 TEST_F(OnboardingRoad, TheToursSubtitlesShowEachLineWithinASecondOfItsStart) {
