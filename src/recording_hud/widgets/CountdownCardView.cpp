@@ -120,14 +120,14 @@ std::vector<CountdownCardView::Button> CountdownCardView::buttons() const {
   const double half = (inner - 8) / 2;
   switch (model_.phase.value().kind) {
     case Kind::counting:
-      return {{{padSide, y, half, buttonHeight}, "Cancel", "⎋", false, model_.onCancel},
-              {{padSide + half + 8, y, half, buttonHeight}, "Start now", "↩", true,
+      return {{{padSide, y, half, buttonHeight}, "Cancel", "Esc", false, model_.onCancel},
+              {{padSide + half + 8, y, half, buttonHeight}, "Start now", "Enter", true,
                model_.onStartNow}};
     case Kind::preparing:
-      return {{{padSide, y, inner, buttonHeight}, "Cancel", "⎋", false, model_.onCancel}};
+      return {{{padSide, y, inner, buttonHeight}, "Cancel", "Esc", false, model_.onCancel}};
     case Kind::failed:
       return {{{padSide, y, half, buttonHeight}, "Copy details", "", false, model_.onCopyDetails},
-              {{padSide + half + 8, y, half, buttonHeight}, "Try again", "↩", true,
+              {{padSide + half + 8, y, half, buttonHeight}, "Try again", "Enter", true,
                model_.onTryAgain}};
   }
   return {};
