@@ -97,6 +97,50 @@ class OnboardingRoad : public RoadTest {
     ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 10s)) << summary();
   }
 
+  static std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+
+  // The centres, in screen coordinates, of the link-coloured texts on the
+  // row of `window` that holds exactly three of them, the last at least
+  // twice as wide as each of the others ("Terms · Privacy · Security and
+  // trust"); empty when no row does.
+  static std::vector<std::pair<int, int>> agreementLinks(const std::string& window) {
+    const auto frame = windowGeometry(window);
+    const std::string pixels = screenPixels(frame.x, frame.y, frame.width, frame.height);
+    std::vector<std::pair<int, int>> best;
+    int bestCount = 0;
+    for (int row = 0; row < frame.height; ++row) {
+      std::vector<std::pair<int, int>> runs;
+      int count = 0;
+      for (int column = 0; column < frame.width; ++column) {
+        const std::size_t at = (std::size_t(row) * frame.width + column) * 3;
+        if (at + 3 > pixels.size()) break;
+        const auto r = static_cast<unsigned char>(pixels[at]);
+        const auto g = static_cast<unsigned char>(pixels[at + 1]);
+        const auto b = static_cast<unsigned char>(pixels[at + 2]);
+        if (b <= 180 || r >= 120 || g >= 140) continue;
+        ++count;
+        // A space within a link is narrower than the dot between two.
+        if (!runs.empty() && column - runs.back().second <= 8)
+          runs.back().second = column;
+        else
+          runs.emplace_back(column, column);
+      }
+      if (runs.size() != 3) continue;
+      const auto width = [](const std::pair<int, int>& run) { return run.second - run.first; };
+      if (width(runs[2]) < 2 * width(runs[0]) || width(runs[2]) < 2 * width(runs[1])) continue;
+      if (count <= bestCount) continue;
+      bestCount = count;
+      best.clear();
+      for (const auto& run : runs)
+        best.emplace_back(frame.x + (run.first + run.second) / 2, frame.y + row);
+    }
+    return best;
+  }
+
   // The widest run of the primary buttons' blue in a window.
   static std::optional<BlueRun> blueButtonIn(const std::string& window) {
     const auto frame = windowGeometry(window);
@@ -482,6 +526,48 @@ TEST_F(OnboardingRoad, WithNoBrowserTheSignInStepSaysSoAndItsLinkSignsInOnceCopi
   EXPECT_TRUE(
       test::waitUntil([&] { return log().find("Signed in as user-1@") != std::string::npos; }, 10s))
       << summary();
+}
+
+TEST_F(OnboardingRoad, WithNoBrowserSetupsTermsPrivacyAndSecurityLinksEachSaySo) {
+  standInOpener(3);
+  ASSERT_NO_FATAL_FAILURE(startService());
+  ASSERT_NO_FATAL_FAILURE(storeSession());
+  // Signed in and past the tour: setup opens at the agreement, with its
+  // links.
+  writeDefaults({{"tour.seenVersion", 1}});
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  std::optional<std::string> setup;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (setup = visibleWindow("Set up Quendix")).has_value(); }, 20s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("Successfully retrieved user team"); }, 10s))
+      << summary();
+  std::vector<std::pair<int, int>> links;
+  if (!test::waitUntil([&] { return (links = agreementLinks(*setup)).size() == 3; }, 10s)) {
+    screenshot("setup-links");
+    FAIL() << "no Terms, Privacy and Security and trust links on the setup window";
+  }
+
+  // Each link the browser does not open says so, with the link to copy.
+  // Right to left: the notices rise from below the links' middle.
+  const std::string paths[] = {"/terms", "/privacy", "/security"};
+  const auto notices = [&] { return countOf(log(), "Your browser didn\u2019t open"); };
+  std::size_t clicked = 0;
+  for (std::size_t i = 3; i-- > 0;) {
+    SCOPED_TRACE(paths[i]);
+    run("xdotool mousemove " + std::to_string(links[i].first) + " " +
+        std::to_string(links[i].second) + " click 1");
+    ++clicked;
+    ASSERT_TRUE(test::waitUntil([&] { return openedURLs().size() == clicked; }, 10s))
+        << "the link was not handed to the browser\n"
+        << summary();
+    EXPECT_TRUE(openedURLs().back().ends_with(paths[i])) << openedURLs().back();
+    EXPECT_TRUE(test::waitUntil([&] { return notices() == clicked; }, 10s))
+        << "the failure was not said\n"
+        << summary();
+  }
+  screenshot("setup-links-not-opened");
 }
 
 TEST_F(OnboardingRoad, AfterFirstRunTheToastLeavesTheLauncherUncovered) {
