@@ -281,7 +281,9 @@ void Program::buildShellState() {
   stateServices.updateRequired = &updater_->isUpdateRequired;
   note("AppStateModel::Services", stateServices.missing());
   model_.emplace(std::move(stateServices), *announcer_);
-  links_.emplace(engineUrlSchemeActions(*alert_, commands_.showLauncher));
+  links_.emplace(
+      engineUrlSchemeActions(*alert_, commands_.showLauncher,
+                             [this](const std::string& link) { sayBrowserNotOpened(link); }));
   auto ports = quitPorts();
   note("QuitDecision::Ports", ports.missing());
   quit_.emplace(std::move(ports));
@@ -304,7 +306,11 @@ void Program::buildSettings() {
   shortcutRecorder_.emplace(*shortcuts_, keyTap_);
   onboarding_.emplace(ProgramOnboarding::Program{
       platform_.defaults, *model_, *setupPermissions_, *shortcuts_, *toasts_, *announcer_,
-      [this](const std::string& url) { confirm_->openURL(url); },
+      [this](const std::string& url) {
+        confirm_->openURL(url, [this, url](bool opened) {
+          if (!opened) sayBrowserNotOpened(url);
+        });
+      },
       [this] { later_.settingsWindow().show(settings::SettingsSection::account); },
       [this](std::function<void()> onClose) { playTour(std::move(onClose)); },
       commands_.showLauncher, commands_.signIn, [this] { resumeStoredUploadsAndShowCards(); },

@@ -1,12 +1,15 @@
 #include "ProgramDeviceRecording.h"
 
 #include <exception>
+#include <filesystem>
+#include <source_location>
 #include <utility>
 
 #include "ProgramOnboarding.h"
 #include "RecordingAssembly.h"
 #include "Services/Recording/ProgramRecordingServices.h"
 #include "Services/Recording/RecordingAPIManager.h"
+#include "Services/Recording/RecordingErrorHandler.h"
 #include "Services/Recording/RecordingManager.h"
 #include "api/APIError.h"
 #include "capture/camera/DeviceCaptureDiscovery.h"
@@ -131,6 +134,10 @@ struct ProgramDeviceRecording::Parts {
     };
     s.enableProtections = [] { SystemProtectionManager::shared().enableRecordingProtections(); };
     s.disableProtections = [] { SystemProtectionManager::shared().disableRecordingProtections(); };
+    s.observeSleep = [](std::function<void()> handler) {
+      return SystemProtectionManager::shared().observeSleep(
+          [handler = std::move(handler)] { DispatchQueue::main().async(handler); });
+    };
     s.startTimeLimit = [this] { program.startTimeLimit(); };
     s.finishRecording = [](const DeviceCaptureError& error) {
       RecordingManager::shared().finishRecording(std::make_exception_ptr(error));
@@ -195,10 +202,16 @@ void ProgramDeviceRecording::start(const std::string& deviceId,
     try {
       device_recording_operation::startRecording(deviceId, parts->services);
     } catch (...) {
+      // The same details as a refused screen start copies.
       const auto error = std::current_exception();
       const auto text = errorText(error);
-      failure = StartFailure{text.description, text.recovery.value_or(text.description),
-                             isUpdateRequired(error)};
+      const auto where = std::source_location::current();
+      const std::string at = std::filesystem::path(where.file_name()).filename().string() + ":" +
+                             std::to_string(where.line());
+      failure = StartFailure{
+          text.description,
+          RecordingErrorHandler::startErrorDetails(text.description, at, text.recovery),
+          isUpdateRequired(error)};
     }
     DispatchQueue::main().async([done, failure] { done(failure); });
   });

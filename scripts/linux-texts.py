@@ -16,7 +16,12 @@ FOLDERS = ("src", "app")
 SUFFIXES = {".h", ".cpp"}
 
 TEXT = re.compile(
-    r"macOS|\bMac\b|Finder|System Settings|Privacy & Security|VoiceOver|\bDock\b|[\u2318\u2325\u2303\u21e7]"
+    r"macOS|\bMac\b|Finder|System Settings|Privacy & Security|VoiceOver|\bDock\b|"
+    # Mac key glyphs: Command, Option, Control, Shift, Escape, Return, Enter,
+    # Delete, Forward Delete, Tab, Back Tab, Caps Lock, Eject, Page Up/Down,
+    # Home and End.
+    r"[\u2318\u2325\u2303\u21e7\u238b\u21a9\u2324\u2305\u23ce\u232b\u2326\u21e5\u21e4\u21ea\u23cf"
+    r"\u21de\u21df\u2196\u2198]"
 )
 CODE = re.compile(r"VoiceOver|ScreenCaptureKit|AVOutputSettings|DockIcon|Finder")
 

@@ -332,10 +332,17 @@ std::optional<std::string> AuthService::beginSignIn(bool registerAccount, bool s
   return url;
 }
 
-void AuthService::initiateSignIn() {
+void AuthService::initiateSignIn(Required<std::function<void(const std::string& page)>> notOpened) {
   const auto url = beginSignIn(false, false);
   if (!url) return;
-  if (deps_.urlOpener) deps_.urlOpener->open(*url);
+  const auto opened = [page = *url, notOpened = notOpened.get()](bool accepted) {
+    if (!accepted) notOpened(page);
+  };
+  if (deps_.urlOpener) {
+    deps_.urlOpener->open(*url, opened);
+  } else {
+    opened(false);
+  }
   Logger::info("Opening authentication URL: " + deps_.webBase + "/auth/desktop-login");
 }
 

@@ -56,7 +56,7 @@ class AuthService {
 
   // `keychain` and `defaults` are required and must outlive the service;
   // every other member may be left empty (no endpoints: nothing is
-  // validated or revoked; no opener: `initiateSignIn` opens nothing). The
+  // validated or revoked; no opener: `initiateSignIn` opens nothing and says so). The
   // service must outlive the completions of the calls it starts.
   struct Dependencies {
     KeychainService* keychain = nullptr;
@@ -123,8 +123,8 @@ class AuthService {
   // a usable address.
   std::optional<std::string> beginSignIn(bool registerAccount, bool switchAccount);
   // Begins a sign-in on the desktop sign-in page and opens it in the
-  // browser.
-  void initiateSignIn();
+  // browser; `notOpened` gets the page when the browser did not open it.
+  void initiateSignIn(Required<std::function<void(const std::string& page)>> notOpened);
   PendingSignInCheck consumePendingSignIn(const std::optional<std::string>& state);
   const std::optional<PendingSignIn>& pendingSignIn() const;
   // Setting nothing cancels the pending sign-in.

@@ -1,5 +1,6 @@
 #include "recording_hud/HelpLinks.h"
 
+#include "foundation/DispatchQueue.h"
 #include "logging/Logger.h"
 #include "platform/system_info/UrlOpener.h"
 
@@ -28,9 +29,12 @@ std::optional<BottomLeftOriginRect> statusItemButtonFrame(const std::optional<Re
   return flipped(*trayAnchor, all.empty() ? 0 : all.front().frame.height);
 }
 
-void openHelpSite(UrlOpener& opener) {
-  if (!UrlOpener::isOpenable(helpSiteURL, false)) return;
-  opener.open(helpSiteURL);
+void openHelpSite(UrlOpener& opener, Required<std::function<void(bool opened)>> done) {
+  if (!UrlOpener::isOpenable(helpSiteURL, false)) {
+    DispatchQueue::main().async([done = done.get()] { done(false); });
+    return;
+  }
+  opener.open(helpSiteURL, done.get());
 }
 
 void openPrivacyPane(PrivacyPane pane) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "design/panels/Screens.h"
 #include "foundation/Geometry.h"
+#include "foundation/Required.h"
 
 namespace quendix {
 class UrlOpener;
@@ -33,9 +35,9 @@ inline constexpr const char* helpSiteURL = "https://help.quendix.com";
 std::optional<BottomLeftOriginRect> statusItemButtonFrame(const std::optional<Rect>& trayAnchor,
                                                           const design::Screens& screens);
 
-// Opens the help site in the default browser; nothing when the address is
-// not one that may be opened.
-void openHelpSite(UrlOpener& opener);
+// Opens the help site in the default browser; `done` says whether it
+// opened (false at once when the address is not one that may be opened).
+void openHelpSite(UrlOpener& opener, Required<std::function<void(bool opened)>> done);
 
 // The desktop has no privacy panes to open: the request is logged only.
 void openPrivacyPane(PrivacyPane pane);

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/InstalledShared.h"
 #include "foundation/NeverDestroyed.h"
@@ -33,6 +35,66 @@ SystemProtectionManager& SystemProtectionManager::shared() {
 SystemProtectionManager::SystemProtectionManager(std::shared_ptr<PowerAssertions> power)
     : power_(std::move(power)) {
   if (!power_) throw std::invalid_argument("the system protection needs a power service");
+}
+
+SystemProtectionManager::~SystemProtectionManager() {
+  releaseSleepDelay();
+}
+
+Subscription SystemProtectionManager::observeSleep(std::function<void()> onSleep) {
+  std::lock_guard lock(sleepLock_);
+  const auto key = ++lastWatcher_;
+  sleepWatchers_.emplace(key, std::move(onSleep));
+  return Subscription([this, key] {
+    std::lock_guard lock(sleepLock_);
+    sleepWatchers_.erase(key);
+  });
+}
+
+void SystemProtectionManager::takeSleepDelay() {
+  {
+    std::lock_guard lock(sleepLock_);
+    if (sleepDelay_) return;
+  }
+  auto taken =
+      power_->delaySleep(kSleepDelayName, kSleepDelayWhy,
+                         [this](std::function<void()> done) { onSuspend(std::move(done)); });
+  if (!taken.ok()) {
+    kSystemProtectionLog.warning("Couldn't hold back a suspend for the recording (error: " +
+                                 std::to_string(taken.code) + ")");
+    return;
+  }
+  std::lock_guard lock(sleepLock_);
+  sleepDelay_ = std::move(taken.delay);
+}
+
+void SystemProtectionManager::onSuspend(std::function<void()> done) {
+  std::vector<std::function<void()>> watchers;
+  {
+    std::lock_guard lock(sleepLock_);
+    for (const auto& [key, watcher] : sleepWatchers_) watchers.push_back(watcher);
+    if (!watchers.empty()) suspendDone_ = done;
+  }
+  // Nothing to finish: the suspend need not wait.
+  if (watchers.empty()) {
+    done();
+    return;
+  }
+  kSystemProtectionLog.info("Holding the suspend back until the recording is finished");
+  for (const auto& watcher : watchers) watcher();
+}
+
+void SystemProtectionManager::releaseSleepDelay() {
+  std::unique_ptr<PowerAssertions::SleepDelay> delay;
+  std::function<void()> done;
+  {
+    std::lock_guard lock(sleepLock_);
+    delay = std::move(sleepDelay_);
+    done = std::exchange(suspendDone_, nullptr);
+  }
+  if (done) done();
+  // Outside the lock: the delay's thread may be waiting for it.
+  delay.reset();
 }
 
 bool SystemProtectionManager::preventSystemSleep() {
@@ -69,6 +131,9 @@ bool SystemProtectionManager::enableRecordingProtections() {
   } else {
     kSystemProtectionLog.error("✗ Failed to prevent display sleep");
   }
+  // The suspend delay stands alone: a desktop that refuses idle locks may
+  // still announce a suspend.
+  takeSleepDelay();
   if (system && display) {
     isProtectionActive_ = true;
     kSystemProtectionLog.success("All recording protections enabled successfully");
@@ -80,6 +145,7 @@ bool SystemProtectionManager::enableRecordingProtections() {
 }
 
 void SystemProtectionManager::disableRecordingProtections() {
+  releaseSleepDelay();
   if (!isProtectionActive_) {
     kSystemProtectionLog.info("No active protections to disable");
     return;
@@ -121,6 +187,7 @@ void SystemProtectionManager::forceDisableProtections() {
     power_->release(displayAssertionID_);
     displayAssertionID_ = PowerAssertions::kNoAssertion;
   }
+  releaseSleepDelay();
   isProtectionActive_ = false;
   kSystemProtectionLog.warning("Force disable completed");
 }

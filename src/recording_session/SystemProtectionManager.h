@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
+#include "foundation/Subscription.h"
 #include "platform/power/PowerAssertions.h"
 
 namespace quendix {
@@ -11,7 +14,10 @@ namespace quendix {
 // Keeps the machine awake for the program's work: while a recording runs
 // neither the machine nor its display may sleep on idle (two assertions);
 // while any upload runs the machine may not sleep on idle (one assertion
-// shared by all uploads, counted).
+// shared by all uploads, counted). A suspend the user asks for while a
+// recording runs is held back (as long as the system allows) while a sleep
+// watcher finishes the recording: until the protections are disabled,
+// which the finish does once its files are on disk.
 //
 //   auto& protection = SystemProtectionManager::shared();
 //   protection.beginUploadActivity();   // first upload takes the assertion
@@ -34,19 +40,25 @@ class SystemProtectionManager {
   static void installShared(std::shared_ptr<SystemProtectionManager> manager);
   static SystemProtectionManager& shared();
   explicit SystemProtectionManager(std::shared_ptr<PowerAssertions> power);
+  ~SystemProtectionManager();
   SystemProtectionManager(const SystemProtectionManager&) = delete;
   SystemProtectionManager& operator=(const SystemProtectionManager&) = delete;
 
   // Takes the recording's system and display assertions; true when both are
   // held. When one fails, the other is released again and the answer is
-  // false. A second call while active takes nothing and answers true.
+  // false. A second call while active takes nothing and answers true. Also
+  // takes the suspend delay; a system that gives none only loses the wait.
   bool enableRecordingProtections();
-  // Releases the recording assertions. A release that fails keeps its id for
-  // `forceDisableProtections`.
+  // Releases the recording assertions and lets a held-back suspend go on.
+  // A release that fails keeps its id for `forceDisableProtections`.
   void disableRecordingProtections();
-  // Releases every recording assertion id still stored, ignoring failures.
-  // Leaves the upload assertion alone.
+  // Releases every recording assertion id still stored, ignoring failures,
+  // and the suspend delay. Leaves the upload assertion alone.
   void forceDisableProtections();
+  // `onSleep` is called, on a thread of the power service, when a suspend
+  // is asked for while the recording protections are on; the suspend then
+  // waits for their release. Without a watcher it goes on at once.
+  Subscription observeSleep(std::function<void()> onSleep);
   // One upload started / ended; the upload assertion is held while the
   // count is above 0 (unless taking it failed, which is not retried until
   // the count has come back to 0). An end without a begin does nothing.
@@ -68,11 +80,17 @@ class SystemProtectionManager {
   static constexpr const char* kDisplaySleepDetails =
       "Recording in progress - keeping display awake";
   static constexpr const char* kUploadName = "Quendix — uploading a recording";
+  static constexpr const char* kSleepDelayName = "Quendix Recording";
+  static constexpr const char* kSleepDelayWhy =
+      "Finishing the recording before the computer sleeps";
 
  private:
   bool preventSystemSleep();
   bool preventDisplaySleep();
   void releaseRecordingAssertions();
+  void takeSleepDelay();
+  void releaseSleepDelay();
+  void onSuspend(std::function<void()> done);
 
   std::shared_ptr<PowerAssertions> power_;
   // Recording protection: touched by one caller at a time (see above).
@@ -83,6 +101,12 @@ class SystemProtectionManager {
   mutable std::mutex uploadLock_;
   std::int64_t uploadCount_ = 0;
   AssertionId uploadAssertionID_ = PowerAssertions::kNoAssertion;
+  // Suspend delay: the power service's thread calls in.
+  std::mutex sleepLock_;
+  std::unique_ptr<PowerAssertions::SleepDelay> sleepDelay_;
+  std::function<void()> suspendDone_;  // a suspend held back, to let go
+  std::map<std::uint64_t, std::function<void()>> sleepWatchers_;
+  std::uint64_t lastWatcher_ = 0;
 };
 
 }  // namespace quendix

@@ -75,7 +75,8 @@ void ShellConfirm::confirmSwitchAccount(const std::string& title, const std::str
                                         const std::string& cancelTitle,
                                         const std::string& actionTitle, bool destructive,
                                         AlertWindow window) {
-  confirm(title, message, cancelTitle, actionTitle, destructive, window, actions_.switchAccount.get());
+  confirm(title, message, cancelTitle, actionTitle, destructive, window,
+          actions_.switchAccount.get());
 }
 
 void ShellConfirm::confirmSignOut(const std::string& title, const std::string& message,
@@ -116,16 +117,13 @@ void ShellConfirm::announce(const std::string& text, design::Announcer::Priority
   announcer_.announce(text, priority);
 }
 
-bool ShellConfirm::openURL(const std::string& url) {
-  return openURL(url, {});
-}
-
-bool ShellConfirm::openURL(const std::string& url, std::function<void(bool opened)> done) {
+bool ShellConfirm::openURL(const std::string& url,
+                           Required<std::function<void(bool opened)>> done) {
   if (urlOpener_ == nullptr) {
-    if (done) DispatchQueue::main().async([done = std::move(done)] { done(false); });
+    DispatchQueue::main().async([done = done.get()] { done(false); });
     return false;
   }
-  return urlOpener_->open(url, std::move(done));
+  return urlOpener_->open(url, done.get());
 }
 
 std::string ShellConfirm::formatDuration(std::int64_t seconds) {

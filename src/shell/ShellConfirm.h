@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "design/Announcer.h"
-#include "shell/AlertPresenter.h"
 #include "foundation/Required.h"
+#include "shell/AlertPresenter.h"
 
 namespace quendix {
 
@@ -65,9 +65,8 @@ class ShellConfirm {
   void announce(const std::string& text, design::Announcer::Priority priority);
   // Opens `url` through the opener, which refuses what its rule does not
   // allow; returns whether it was handed on. `done` follows on the main
-  // queue with whether the desktop took it.
-  bool openURL(const std::string& url);
-  bool openURL(const std::string& url, std::function<void(bool opened)> done);
+  // queue with whether the desktop took it, however late its opener ends.
+  bool openURL(const std::string& url, Required<std::function<void(bool opened)>> done);
 
   // The clock text of whole seconds: "1:02:05" from an hour, "1:05" below,
   // minutes unpadded; a negative value counts as 0.

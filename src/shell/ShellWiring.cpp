@@ -44,7 +44,9 @@ AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts) {
   return s;
 }
 
-UrlSchemeHandler::Actions engineUrlSchemeActions(Alert& alert, std::function<void()> openLauncher) {
+UrlSchemeHandler::Actions engineUrlSchemeActions(
+    Alert& alert, std::function<void()> openLauncher,
+    Required<std::function<void(const std::string& link)>> browserNotOpened) {
   return {
       .isSignedIn = [] { return AuthService::shared().isSignedIn(); },
       .userId = [] { return AuthService::shared().userId(); },
@@ -54,7 +56,8 @@ UrlSchemeHandler::Actions engineUrlSchemeActions(Alert& alert, std::function<voi
             return confirmDifferentAccount(alert, email);
           },
       .signOut = [] { AuthService::shared().signOut(); },
-      .initiateSignIn = [] { AuthService::shared().initiateSignIn(); },
+      .initiateSignIn =
+          [notOpened = browserNotOpened.get()] { AuthService::shared().initiateSignIn(notOpened); },
       .acceptHandOff =
           [](const std::optional<std::string>& teamId, const std::optional<std::string>& projectId,
              const std::optional<std::string>& userId) {

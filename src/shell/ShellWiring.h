@@ -22,7 +22,10 @@ AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts);
 
 // `openLauncher` shows the launcher; `alert` asks about another account's
 // link.
-UrlSchemeHandler::Actions engineUrlSchemeActions(Alert& alert, std::function<void()> openLauncher);
+// `browserNotOpened` says which page a sign-in could not open.
+UrlSchemeHandler::Actions engineUrlSchemeActions(
+    Alert& alert, std::function<void()> openLauncher,
+    Required<std::function<void(const std::string& link)>> browserNotOpened);
 
 // The upload cards' entries that land in the shell's state: the running
 // upload's share, which the status item shows, and each finished upload,

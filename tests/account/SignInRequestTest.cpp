@@ -167,12 +167,22 @@ TEST_F(SignInRequestTest, SystemStatesDifferAcrossAFork) {
 }
 
 TEST_F(SignInRequestTest, InitiateOpensThePageAndLogsOnlyItsBase) {
-  auth_.initiateSignIn();
+  std::vector<std::string> notOpened;
+  auth_.initiateSignIn([&](const std::string& page) { notOpened.push_back(page); });
   ASSERT_EQ(opener_->opened().size(), 1u);
   EXPECT_NE(opener_->opened()[0].find("state=3f2504e0"), std::string::npos);
   EXPECT_EQ(logs_.count("Opening authentication URL: https://app.quendix.test/auth/desktop-login"),
             1u);
   EXPECT_EQ(logs_.count("3f2504e0"), 0u);
+  loop_.runPending();
+  EXPECT_TRUE(notOpened.empty());
+
+  // With no browser the page to copy is handed back.
+  opener_->setAccepts(false);
+  auth_.initiateSignIn([&](const std::string& page) { notOpened.push_back(page); });
+  loop_.runPending();
+  ASSERT_EQ(notOpened.size(), 1u);
+  EXPECT_EQ(notOpened[0], opener_->opened().back());
 }
 
 TEST(DeviceName, ModelNames) {

@@ -75,6 +75,72 @@ class OnboardingRoad : public RoadTest {
     EXPECT_EQ(second.exitCode(), 0);
   }
 
+  // Signed in, one recording uploaded without opening its editor, then
+  // opened from the status menu's recent list.
+  void openTheRecentRecording() {
+    ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn({{"openRecordingWhenUploaded", false}}));
+    std::this_thread::sleep_for(4s);
+    click(*statusItem);
+    std::this_thread::sleep_for(1s);
+    key("Down Down Return");
+    ASSERT_TRUE(test::waitUntil(
+        [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+        << summary();
+    std::this_thread::sleep_for(8s);
+    ASSERT_FALSE(visibleWindow("Quendix notices")) << "a notice before anything was opened";
+
+    run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+    std::this_thread::sleep_for(1s);
+    key("Down Down Right");
+    std::this_thread::sleep_for(500ms);
+    key("Return");
+    ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 10s)) << summary();
+  }
+
+  static std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+
+  // The centres, in screen coordinates, of the link-coloured texts on the
+  // row of `window` that holds exactly three of them, the last at least
+  // twice as wide as each of the others ("Terms · Privacy · Security and
+  // trust"); empty when no row does.
+  static std::vector<std::pair<int, int>> agreementLinks(const std::string& window) {
+    const auto frame = windowGeometry(window);
+    const std::string pixels = screenPixels(frame.x, frame.y, frame.width, frame.height);
+    std::vector<std::pair<int, int>> best;
+    int bestCount = 0;
+    for (int row = 0; row < frame.height; ++row) {
+      std::vector<std::pair<int, int>> runs;
+      int count = 0;
+      for (int column = 0; column < frame.width; ++column) {
+        const std::size_t at = (std::size_t(row) * frame.width + column) * 3;
+        if (at + 3 > pixels.size()) break;
+        const auto r = static_cast<unsigned char>(pixels[at]);
+        const auto g = static_cast<unsigned char>(pixels[at + 1]);
+        const auto b = static_cast<unsigned char>(pixels[at + 2]);
+        if (b <= 180 || r >= 120 || g >= 140) continue;
+        ++count;
+        // A space within a link is narrower than the dot between two.
+        if (!runs.empty() && column - runs.back().second <= 8)
+          runs.back().second = column;
+        else
+          runs.emplace_back(column, column);
+      }
+      if (runs.size() != 3) continue;
+      const auto width = [](const std::pair<int, int>& run) { return run.second - run.first; };
+      if (width(runs[2]) < 2 * width(runs[0]) || width(runs[2]) < 2 * width(runs[1])) continue;
+      if (count <= bestCount) continue;
+      bestCount = count;
+      best.clear();
+      for (const auto& run : runs)
+        best.emplace_back(frame.x + (run.first + run.second) / 2, frame.y + row);
+    }
+    return best;
+  }
+
   // The widest run of the primary buttons' blue in a window.
   static std::optional<BlueRun> blueButtonIn(const std::string& window) {
     const auto frame = windowGeometry(window);
@@ -266,23 +332,7 @@ TEST_F(OnboardingRoad, WithNoBrowserTheDoneCardStaysBesideTheNotesWithTheEditors
 
 TEST_F(OnboardingRoad, WithNoBrowserTheRecentListsOpenSaysSoUnderTheStatusItem) {
   standInOpener(3);
-  ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn({{"openRecordingWhenUploaded", false}}));
-  std::this_thread::sleep_for(4s);
-  click(*statusItem);
-  std::this_thread::sleep_for(1s);
-  key("Down Down Return");
-  ASSERT_TRUE(test::waitUntil(
-      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
-      << summary();
-  std::this_thread::sleep_for(8s);
-  ASSERT_FALSE(visibleWindow("Quendix notices")) << "a notice before anything was opened";
-
-  run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
-  std::this_thread::sleep_for(1s);
-  key("Down Down Right");
-  std::this_thread::sleep_for(500ms);
-  key("Return");
-  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 10s)) << summary();
+  ASSERT_NO_FATAL_FAILURE(openTheRecentRecording());
   std::optional<std::string> notice;
   ASSERT_TRUE(
       test::waitUntil([&] { return (notice = visibleWindow("Quendix notices")).has_value(); }, 5s))
@@ -294,6 +344,21 @@ TEST_F(OnboardingRoad, WithNoBrowserTheRecentListsOpenSaysSoUnderTheStatusItem) 
   const auto itemFrame = windowGeometry(*statusItem);
   EXPECT_FALSE(overlap(noticeFrame, itemFrame))
       << "notice " << describe(noticeFrame) << " over the status item " << describe(itemFrame);
+}
+
+TEST_F(OnboardingRoad, AnOpenerThatGivesUpAfterSixSecondsStillGetsItsNotice) {
+  // The system's xdg-open takes about 5 s to give up without a file
+  // manager; a loaded machine slows a browser's refusal as much.
+  standInOpener(3, 6);
+  ASSERT_NO_FATAL_FAILURE(openTheRecentRecording());
+  const auto handedOff = std::chrono::steady_clock::now();
+  std::optional<std::string> notice;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (notice = visibleWindow("Quendix notices")).has_value(); }, 30s))
+      << "the late failure was not shown\nshown: " << visibleWindowNames() << "\n"
+      << summary();
+  EXPECT_GE(std::chrono::steady_clock::now() - handedOff, 5s)
+      << "a notice before the opener gave up";
 }
 
 TEST_F(OnboardingRoad, TheToursSubtitlesShowEachLineWithinASecondOfItsStart) {
@@ -461,6 +526,48 @@ TEST_F(OnboardingRoad, WithNoBrowserTheSignInStepSaysSoAndItsLinkSignsInOnceCopi
   EXPECT_TRUE(
       test::waitUntil([&] { return log().find("Signed in as user-1@") != std::string::npos; }, 10s))
       << summary();
+}
+
+TEST_F(OnboardingRoad, WithNoBrowserSetupsTermsPrivacyAndSecurityLinksEachSaySo) {
+  standInOpener(3);
+  ASSERT_NO_FATAL_FAILURE(startService());
+  ASSERT_NO_FATAL_FAILURE(storeSession());
+  // Signed in and past the tour: setup opens at the agreement, with its
+  // links.
+  writeDefaults({{"tour.seenVersion", 1}});
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  std::optional<std::string> setup;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (setup = visibleWindow("Set up Quendix")).has_value(); }, 20s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("Successfully retrieved user team"); }, 10s))
+      << summary();
+  std::vector<std::pair<int, int>> links;
+  if (!test::waitUntil([&] { return (links = agreementLinks(*setup)).size() == 3; }, 10s)) {
+    screenshot("setup-links");
+    FAIL() << "no Terms, Privacy and Security and trust links on the setup window";
+  }
+
+  // Each link the browser does not open says so, with the link to copy.
+  // Right to left: the notices rise from below the links' middle.
+  const std::string paths[] = {"/terms", "/privacy", "/security"};
+  const auto notices = [&] { return countOf(log(), "Your browser didn\u2019t open"); };
+  std::size_t clicked = 0;
+  for (std::size_t i = 3; i-- > 0;) {
+    SCOPED_TRACE(paths[i]);
+    run("xdotool mousemove " + std::to_string(links[i].first) + " " +
+        std::to_string(links[i].second) + " click 1");
+    ++clicked;
+    ASSERT_TRUE(test::waitUntil([&] { return openedURLs().size() == clicked; }, 10s))
+        << "the link was not handed to the browser\n"
+        << summary();
+    EXPECT_TRUE(openedURLs().back().ends_with(paths[i])) << openedURLs().back();
+    EXPECT_TRUE(test::waitUntil([&] { return notices() == clicked; }, 10s))
+        << "the failure was not said\n"
+        << summary();
+  }
+  screenshot("setup-links-not-opened");
 }
 
 TEST_F(OnboardingRoad, AfterFirstRunTheToastLeavesTheLauncherUncovered) {

@@ -226,7 +226,7 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
        }},
       {"the browser's sign-in names the given user and opens with the given opener",
        [&] {
-         AuthService::shared().initiateSignIn();
+         AuthService::shared().initiateSignIn([](const std::string&) {});
          const auto opened = urls->opened();
          return opened.size() == 1 && opened[0].find("device_name=Ada") != std::string::npos;
        }},

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "RoadSupport.h"
+#include "platform/power/FakeDesktopBus.h"
 
 namespace quendix {
 namespace {
@@ -551,6 +552,75 @@ TEST_F(RecoveryRoad, ADeviceRecordingFromTheReplayStandInHasTheBarAndTheChosenMi
   const auto loudness = road::storedAudioLoudness("microphone-audio.m4a");
   ASSERT_TRUE(loudness) << "the microphone track has no audio";
   EXPECT_GT(*loudness, -40.0) << "the microphone track is silent";
+}
+
+TEST_F(RecoveryRoad, ADeviceRecordingTheComputerSleepsDuringIsFinishedAndReachesTheService) {
+  // logind's stand-in on a system bus of the test's own.
+  test::PrivateBus systemBus;
+  ASSERT_FALSE(systemBus.address().empty()) << "no private bus";
+  test::FakeDesktopServices logind(systemBus.address(), /*withScreenSaver=*/false);
+  ASSERT_TRUE(logind.ready());
+  env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + systemBus.address());
+  const auto clip = scratch / "phone.mp4";
+  run("ffmpeg -v error -y -f lavfi -i testsrc=size=390x844:rate=30:duration=30 -pix_fmt yuv420p '" +
+      clip.string() + "'");
+  ASSERT_TRUE(fs::exists(clip));
+  env.push_back("QUENDIX_DEVICE_REPLAY_VIDEO=" + clip.string());
+  ASSERT_NO_FATAL_FAILURE(
+      startServiceSignedIn({{"countDownTimer", 0}, {"recordingStartBeepEnabled", false}}));
+  ASSERT_NO_FATAL_FAILURE(launch());
+  launcherKeys("ctrl+4");
+  std::this_thread::sleep_for(3s);
+  launcherKeys("Return");
+  if (!test::waitUntil([&] { return logHas("[DEVICE_CAPTURE] Recording"); }, 30s)) {
+    screenshot("device-sleep-start");
+    FAIL() << "the device recording did not start; shown: " << visibleWindowNames() << "\n"
+           << summary();
+  }
+  // The running recording holds a suspend back.
+  const auto sleepLock = [&]() -> std::optional<std::size_t> {
+    const auto locks = logind.inhibitors();
+    for (std::size_t i = 0; i < locks.size(); ++i)
+      if (locks[i].what == "sleep" && locks[i].mode == "delay" && logind.isHeld(i)) return i;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return sleepLock().has_value(); }, 10s))
+      << "no sleep delay taken\n"
+      << summary();
+  const auto lock = *sleepLock();
+  std::this_thread::sleep_for(3s);
+
+  // The user closes the lid: the recording is finished, not discarded, and
+  // only then may the machine sleep.
+  logind.prepareForSleep(true);
+  ASSERT_TRUE(test::waitUntil([&] { return !logind.isHeld(lock); }, 30s))
+      << "the suspend was held back and never let go\n"
+      << summary();
+  EXPECT_EQ(countIn(log(), "The computer is going to sleep"), 1u) << summary();
+  EXPECT_TRUE(logHas("Your computer went to sleep, so the recording stopped.")) << summary();
+  EXPECT_EQ(countRequests("DELETE", ".*/recording/v2/[^/]+/cancel"), 0u);
+  logind.prepareForSleep(false);
+
+  // Its card asks, with the reason, before the upload; Upload completes it.
+  bool clicked = false;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        for (const auto& panel : visiblePanels())
+          if (clickPrimaryButton(panel)) clicked = true;
+        return clicked;
+      },
+      20s))
+      << "no card with an Upload button; shown: " << visibleWindowNames() << "\n"
+      << summary();
+  if (!test::waitUntil([] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; },
+                       60s)) {
+    screenshot("device-sleep-completion");
+    FAIL() << "the recording did not reach the service\n" << summary();
+  }
+  bool portrait = false;
+  for (const auto& video : storedVideos())
+    if (video.height > video.width && video.seconds > 2.0) portrait = true;
+  EXPECT_TRUE(portrait) << "no stored video of the device";
 }
 
 TEST_F(RecoveryRoad, TheStatusMenusDeleteOfAKeptRecordingAsksAndDeletesIt) {

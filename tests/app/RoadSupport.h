@@ -400,14 +400,15 @@ class RoadTest : public ::testing::Test {
   }
 
   // The desktop's opener (xdg-open), first on the program's PATH: a script
-  // that writes down each argument it is given, then exits with
-  // `exitStatus` (xdg-open's 3: no browser or file manager to open it with).
-  void standInOpener(int exitStatus = 0) {
+  // that writes down each argument it is given, then after `seconds` exits
+  // with `exitStatus` (xdg-open's 3: no browser or file manager to open it
+  // with).
+  void standInOpener(int exitStatus = 0, int seconds = 0) {
     const auto bin = scratch / "bin";
     std::filesystem::create_directories(bin);
     const auto opener = bin / "xdg-open";
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened().string()
-                          << "'\nexit " << exitStatus << "\n";
+                          << "'\nsleep " << seconds << "\nexit " << exitStatus << "\n";
     ::chmod(opener.c_str(), 0755);
     const char* path = std::getenv("PATH");
     env.push_back("PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));

@@ -348,6 +348,26 @@ TEST_P(RefusedStart, LeavesOnlyTheStatusItemAndTheErrorThenOnlyTheStatusItem) {
   EXPECT_TRUE(others.empty()) << "left on screen: " << joined(others);
   EXPECT_FALSE(logHas("→ recording")) << summary();
 
+  // The card's Copy details, left of its blue Try again, hands over the
+  // error, where it was met and its recovery, whatever was recorded.
+  if (errorSurface == "countdown-card") {
+    const auto card = visibleWindow("countdown-card");
+    ASSERT_TRUE(card);
+    const auto frame = windowGeometry(*card);
+    const auto tryAgain = widestBlueRun(frame.x, frame.y, frame.width, frame.height);
+    if (!tryAgain) screenshot("refused-card-" + name(target));
+    ASSERT_TRUE(tryAgain) << "no Try again on the card";
+    run("xdotool mousemove " +
+        std::to_string(tryAgain->left - 8 - (tryAgain->right - tryAgain->left) / 2) + " " +
+        std::to_string(tryAgain->y) + " click 1");
+    const auto copied = [] {
+      const auto text = clipboard();
+      return text.starts_with("Error: ") && text.find("\nLocation: ") != std::string::npos &&
+             text.find("\nRecovery: ") != std::string::npos;
+    };
+    EXPECT_TRUE(test::waitUntil(copied, 5s)) << "clipboard: " << clipboard();
+  }
+
   // Dismissed, the error leaves the status item alone. Escape on the card
   // goes back to the launcher, which Escape closes.
   if (errorSurface) {

@@ -17,7 +17,7 @@ TEST(HelpLinksTest, TheStatusItemFrameNeedsATrayAnchor) {
 
 TEST(HelpLinksTest, OpenersAndNames) {
   RecordingUrlOpener opener;
-  openHelpSite(opener);
+  openHelpSite(opener, [](bool) {});
   EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://help.quendix.com"}));
 
   test::LogCapture log;

@@ -112,7 +112,7 @@ TEST(RecordingBarViewTest, TabReachesEachConfirmationButtonAndReturnStillKeepsRe
     const QString confirm = kind == RecordingBarConfirmation::restart ? "Restart" : "Delete";
     EXPECT_NE(std::find(reached.begin(), reached.end(), confirm), reached.end())
         << confirm.toStdString();
-    EXPECT_NE(std::find(reached.begin(), reached.end(), QString("Keep recording \u21A9")),
+    EXPECT_NE(std::find(reached.begin(), reached.end(), QString("Keep recording  Enter")),
               reached.end());
 
     // Return answers for the popover whichever button has the focus.

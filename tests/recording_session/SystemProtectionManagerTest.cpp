@@ -57,6 +57,44 @@ TEST_F(SystemProtectionManagerTest, RecordingTakesSystemAndDisplayAssertionsOnce
                                       "[SYSTEM_PROTECTION] All recording protections disabled"}));
 }
 
+TEST_F(SystemProtectionManagerTest, ASuspendWaitsOnlyWhileAWatcherFinishesTheRecording) {
+  int told = 0;
+  auto watch = manager.observeSleep([&] { ++told; });
+  EXPECT_TRUE(manager.enableRecordingProtections());
+  ASSERT_EQ(
+      power->delays(),
+      (std::vector<std::pair<std::string, std::string>>{
+          {SystemProtectionManager::kSleepDelayName, SystemProtectionManager::kSleepDelayWhy}}));
+
+  // The lid closes: the watcher is told once and the suspend waits...
+  EXPECT_EQ(power->suspend(), 1u);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(power->delaysHoldingSleep(), 1u);
+  // ...until the finished recording gives its protections up.
+  manager.disableRecordingProtections();
+  EXPECT_EQ(power->delaysHoldingSleep(), 0u);
+  EXPECT_EQ(power->delayCount(), 0u);
+
+  // With nobody to finish anything the suspend goes on at once.
+  watch.reset();
+  EXPECT_TRUE(manager.enableRecordingProtections());
+  EXPECT_EQ(power->suspend(), 1u);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(power->delaysHoldingSleep(), 0u);
+  manager.forceDisableProtections();
+  EXPECT_EQ(power->delayCount(), 0u) << "a forced release lets the delay go too";
+}
+
+TEST_F(SystemProtectionManagerTest, ASystemWithoutSuspendDelaysStillProtectsTheRecording) {
+  power->failNextDelay(-EACCES);
+  EXPECT_TRUE(manager.enableRecordingProtections());
+  EXPECT_TRUE(manager.isProtectionActive());
+  EXPECT_EQ(power->delayCount(), 0u);
+  EXPECT_EQ(log.count("Couldn't hold back a suspend for the recording (error: -13)"), 1u);
+  manager.disableRecordingProtections();
+  EXPECT_TRUE(power->held().empty());
+}
+
 TEST_F(SystemProtectionManagerTest, DisableWithoutEnableTouchesNothing) {
   manager.disableRecordingProtections();
   EXPECT_TRUE(power->calls().empty());

@@ -157,11 +157,16 @@ TEST_F(ShellConfirmTest, AlertFromAnotherThreadWaitsForTheMainQueue) {
 }
 
 TEST_F(ShellConfirmTest, AddressesOpenOnlyThroughTheOpenersRule) {
-  EXPECT_TRUE(confirm.openURL("https://app.quendix.com/r/abc"));
-  EXPECT_FALSE(confirm.openURL("quendix://new-recording"));
-  EXPECT_FALSE(confirm.openURL("file:///etc/passwd"));
-  EXPECT_FALSE(confirm.openURL("not a url"));
+  std::vector<bool> answers;
+  const auto answer = [&](bool opened) { answers.push_back(opened); };
+  EXPECT_TRUE(confirm.openURL("https://app.quendix.com/r/abc", answer));
+  EXPECT_FALSE(confirm.openURL("quendix://new-recording", answer));
+  EXPECT_FALSE(confirm.openURL("file:///etc/passwd", answer));
+  EXPECT_FALSE(confirm.openURL("not a url", answer));
   EXPECT_EQ(opener->opened(), std::vector<std::string>{"https://app.quendix.com/r/abc"});
+  // Each refusal is answered, so its caller can say what did not open.
+  ASSERT_TRUE(loop.runUntil([&] { return answers.size() == 4; }));
+  EXPECT_EQ(answers, (std::vector<bool>{true, false, false, false}));
 }
 
 TEST(ShellConfirmTextTest, ClockTexts) {

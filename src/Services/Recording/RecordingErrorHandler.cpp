@@ -88,6 +88,12 @@ std::vector<std::string> RecordingErrorHandler::Presenter::missing() const {
 RecordingErrorHandler::RecordingErrorHandler(Neighbours neighbours)
     : neighbours_(std::move(neighbours)) {}
 
+std::string RecordingErrorHandler::startErrorDetails(const std::string& description,
+                                                     const std::string& at,
+                                                     const std::optional<std::string>& recovery) {
+  return "Error: " + description + "\nLocation: " + at + "\nRecovery: " + recovery.value_or("");
+}
+
 void RecordingErrorHandler::showError(std::exception_ptr error, std::string_view file, int line) {
   const std::string at =
       std::filesystem::path(std::string(file)).filename().string() + ":" + std::to_string(line);
@@ -106,8 +112,8 @@ void RecordingErrorHandler::showError(std::exception_ptr error, std::string_view
     if (presenter.clearTargetSelection) presenter.clearTargetSelection();
     if (presenter.closeCountdown) presenter.closeCountdown();
     handler.resetRecordingState(session);
-    const std::string details = "Error: " + description + "\nLocation: " + at +
-                                "\nRecovery: " + recordingError.recoverySuggestion().value_or("");
+    const std::string details =
+        startErrorDetails(description, at, recordingError.recoverySuggestion());
     const auto kind = apiKind(recordingError);
     if (kind == APIError::Kind::updateRequired) return;
     if (kind == APIError::Kind::forbidden && !hadRecordingId) {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,11 @@ class RecordingErrorHandler {
   // already there). `file` is the caller's source path, of which only the
   // last component is shown.
   void showError(std::exception_ptr error, std::string_view file, int line);
+
+  // What a failed start's "Copy details" holds: the error, where it was met
+  // ("File.cpp:123") and its recovery, one to a line.
+  static std::string startErrorDetails(const std::string& description, const std::string& at,
+                                       const std::optional<std::string>& recovery);
   // Resets only when `session` is the current one, or when there is none
   // and none was given.
   void resetRecordingState(const std::shared_ptr<RecordingSession>& session);

@@ -172,6 +172,7 @@ std::vector<std::string> DeviceRecordingServices::missing() const {
       .require(disableProtections, "disableProtections")
       .require(startTimeLimit, "startTimeLimit")
       .require(finishRecording, "finishRecording")
+      .require(observeSleep, "observeSleep")
       .missing();
 }
 

@@ -79,12 +79,11 @@ struct DeviceRecordingServices {
   std::function<void()> startTimeLimit;
   // Finishes and keeps the running recording after an interruption.
   std::function<void(const DeviceCaptureError&)> finishRecording;
-  // Calls the handler on the main queue when the computer is about to sleep;
-  // unset where the desktop announces no sleep.
+  // Calls the handler on the main queue when the computer is about to sleep
+  // (the suspend waits while the recording is finished).
   std::function<Subscription(std::function<void()>)> observeSleep;
 
-  // The names of the members a program must give that are unset (all but
-  // the sleep notice).
+  // The names of the members a program must give that are unset.
   std::vector<std::string> missing() const;
 };
 
@@ -98,7 +97,8 @@ class DeviceRecordingSession : public std::enable_shared_from_this<DeviceRecordi
     std::vector<std::string> problems;
   };
 
-  DeviceRecordingSession(DeviceCaptureDevice device, std::shared_ptr<DeviceCaptureRecorder> recorder,
+  DeviceRecordingSession(DeviceCaptureDevice device,
+                         std::shared_ptr<DeviceCaptureRecorder> recorder,
                          std::shared_ptr<DeviceRecordingServices> services);
   ~DeviceRecordingSession();
 

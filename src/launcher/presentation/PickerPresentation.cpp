@@ -105,7 +105,7 @@ PickerListContent pickerListContent(bool windowsLoading, bool hasApps, bool hasV
 std::string pickerFooterText(const std::optional<LauncherWindowCard>& card) {
   if (pickerChosenWindowID(card)) {
     return card->appName + std::string(kDot) + card->title +
-           " is in front and outlined. Press \u21A9 to record it.";
+           " is in front and outlined. Press Enter to record it.";
   }
   return "Nothing moves until you choose. Click an app to record its front window, or open it "
          "to pick one.";

@@ -322,10 +322,10 @@ void LauncherStartButton::paintEvent(QPaintEvent*) {
   painter.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    text());
 
-  // The Return key cap at the trailing edge, 2 px into the inset.
+  // The Enter key cap at the trailing edge, 2 px into the inset.
   const KeyCapLook cap = keyCapLook(hud, true);
   const QFont capFont = designFont(kKeyCapFontSize, Theme::FontWeight::medium);
-  const QString key = QStringLiteral("\u21A9");
+  const QString key = QStringLiteral("Enter");
   const double capWidth = keyCapWidth(QFontMetricsF(capFont).horizontalAdvance(key));
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QRectF capRect(rtl ? 12 - 2 : width() - 12 + 2 - capWidth, mid - kKeyCapMinimumSide / 2,

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "foundation/Required.h"
 
 namespace quendix {
 
@@ -20,19 +21,14 @@ class UrlOpener {
  public:
   // Whether the desktop took the address or folder: called once, on the
   // main queue, with false when it was refused, could not be handed on, or
-  // the desktop's opener said it found nothing to open it with.
+  // the desktop's opener did not end in success, however long it took.
+  // Required: every caller tells the user what did not open.
   using Done = std::function<void(bool accepted)>;
-
-  // An opener still running this long after the hand-off counts as having
-  // taken it (some wait until the browser they started quits).
-  static constexpr std::chrono::seconds kAcceptedWhileRunning{4};
 
   virtual ~UrlOpener() = default;
   // Returns whether the hand-off started; `done` follows later either way.
-  virtual bool open(const std::string& url, Done done) = 0;
-  virtual bool openFolder(const std::filesystem::path& folder, Done done) = 0;
-  // When nothing on screen follows the outcome.
-  bool open(const std::string& url) { return open(url, {}); }
+  virtual bool open(const std::string& url, Required<Done> done) = 0;
+  virtual bool openFolder(const std::filesystem::path& folder, Required<Done> done) = 0;
 
   // Whether `url` may be opened under the rule above, with or without
   // loopback http.

@@ -54,11 +54,11 @@ std::vector<AreaToolbarView::Item> AreaToolbarView::items() const {
   }
   x += 2 + 6 + 4 + 1 + 4 + 6;  // group padding, the divider and its spacing
   const double buttonY = (barHeight - 30) / 2;
-  const QString cancel = "Cancel  ⎋";
+  const QString cancel = "Cancel  Esc";
   const double cw = advance(buttonFont, cancel) + 24;
   all.push_back({{x, buttonY, cw, 30}, cancel, true, false, [this] { model_.onCancel(); }});
   x += cw + 6;
-  const QString start = "Start recording  ↩";
+  const QString start = "Start recording  Enter";
   const double sw = advance(buttonFont, start) + 24;
   all.push_back({{x, buttonY, sw, 30}, start, true, false, [this] { model_.onStart(); }});
   return all;

@@ -120,14 +120,14 @@ std::vector<CountdownCardView::Button> CountdownCardView::buttons() const {
   const double half = (inner - 8) / 2;
   switch (model_.phase.value().kind) {
     case Kind::counting:
-      return {{{padSide, y, half, buttonHeight}, "Cancel", "⎋", false, model_.onCancel},
-              {{padSide + half + 8, y, half, buttonHeight}, "Start now", "↩", true,
+      return {{{padSide, y, half, buttonHeight}, "Cancel", "Esc", false, model_.onCancel},
+              {{padSide + half + 8, y, half, buttonHeight}, "Start now", "Enter", true,
                model_.onStartNow}};
     case Kind::preparing:
-      return {{{padSide, y, inner, buttonHeight}, "Cancel", "⎋", false, model_.onCancel}};
+      return {{{padSide, y, inner, buttonHeight}, "Cancel", "Esc", false, model_.onCancel}};
     case Kind::failed:
       return {{{padSide, y, half, buttonHeight}, "Copy details", "", false, model_.onCopyDetails},
-              {{padSide + half + 8, y, half, buttonHeight}, "Try again", "↩", true,
+              {{padSide + half + 8, y, half, buttonHeight}, "Try again", "Enter", true,
                model_.onTryAgain}};
   }
   return {};
@@ -211,9 +211,24 @@ void CountdownCardView::paintEvent(QPaintEvent*) {
     p.setBrush(b.primary ? design::toQColor(hud.primary) : Qt::transparent);
     p.drawRoundedRect(b.rect.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     p.setPen(b.primary ? QColor(Qt::white) : design::toQColor(hud.fg));
-    p.setFont(design::sizedFont(font(), 13, QFont::Medium));
-    const QString text = b.key.isEmpty() ? b.label : b.label + "  " + b.key;
-    p.drawText(b.rect, Qt::AlignCenter, text);
+    const QFont labelFont = design::sizedFont(font(), 13, QFont::Medium);
+    p.setFont(labelFont);
+    if (b.key.isEmpty()) {
+      p.drawText(b.rect, Qt::AlignCenter, b.label);
+      continue;
+    }
+    // The key's name is smaller than the label: "Start now  Enter" at one
+    // size would fill the half-width button to its edges.
+    const QFont keyFont = design::sizedFont(font(), 11, QFont::Normal);
+    constexpr double keyGap = 6;
+    const double labelWidth = QFontMetricsF(labelFont).horizontalAdvance(b.label);
+    const double keyWidth = QFontMetricsF(keyFont).horizontalAdvance(b.key);
+    const double left = b.rect.center().x() - (labelWidth + keyGap + keyWidth) / 2;
+    p.drawText(QRectF(left, b.rect.y(), labelWidth + 1, b.rect.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, b.label);
+    p.setFont(keyFont);
+    p.drawText(QRectF(left + labelWidth + keyGap, b.rect.y(), keyWidth + 1, b.rect.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, b.key);
   }
 }
 

@@ -478,7 +478,7 @@ RecordingBarConfirmView::RecordingBarConfirmView(RecordingBarModel& model, QWidg
     return HUDButtonStyle{kind, 30, 12, 12, 8, 13, design::Theme::FontWeight::medium, 6, false,
                           0.4};
   };
-  keep_ = new design::HUDButton("Keep recording \u21A9", style(HUDButtonStyle::Kind::outline),
+  keep_ = new design::HUDButton("Keep recording  Enter", style(HUDButtonStyle::Kind::outline),
                                 [this] { pressConfirmKey(model_, HUDKey::returnKey); }, this);
   restart_ = new design::HUDButton("Restart", style(HUDButtonStyle::Kind::outline),
                                    [this] { pressConfirm(model_); }, this);

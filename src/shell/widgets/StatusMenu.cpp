@@ -65,7 +65,7 @@ QString StatusMenu::keyText(const MenuKeyEquivalent& key) {
   // The key-character table writes these keys as symbols.
   static const std::pair<const char*, Qt::Key> kSymbols[] = {
       {" ", Qt::Key_Space}, {"\r", Qt::Key_Return}, {"←", Qt::Key_Left}, {"→", Qt::Key_Right},
-      {"↓", Qt::Key_Down},  {"↑", Qt::Key_Up},     {"⎋", Qt::Key_Escape},
+      {"↓", Qt::Key_Down},  {"↑", Qt::Key_Up},     {"Esc", Qt::Key_Escape},
   };
   int keyCode = 0;
   for (const auto& [symbol, code] : kSymbols)

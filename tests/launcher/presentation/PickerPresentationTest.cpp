@@ -28,7 +28,7 @@ TEST(PickerPresentationTest, CountsAndReturn) {
   card.isChosen = true;
   EXPECT_EQ(pickerChosenWindowID(card), 7u);
   EXPECT_EQ(pickerFooterText(card),
-            "Notes \u00B7 A is in front and outlined. Press \u21A9 to record it.");
+            "Notes \u00B7 A is in front and outlined. Press Enter to record it.");
 }
 
 TEST(PickerPresentationTest, ApplicationRows) {

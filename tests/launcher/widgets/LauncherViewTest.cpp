@@ -619,7 +619,7 @@ TEST_F(LauncherPickerViewTest, FooterAndLastUsedFollowTheChoice) {
   settle();
   EXPECT_EQ(
       picker->footerText()->text(),
-      QStringLiteral("Mail \u00B7 Inbox is in front and outlined. Press \u21A9 to record it."));
+      QStringLiteral("Mail \u00B7 Inbox is in front and outlined. Press Enter to record it."));
   ASSERT_NE(picker->lastUsedRow(), nullptr);
   EXPECT_TRUE(picker->lastUsedRow()->isSelected()) << "the last used window is the chosen one";
   EXPECT_EQ(picker->lastUsedRow()->accessibleName(),

@@ -96,27 +96,22 @@ TEST_F(XdgUrlOpenerTest, ARefusedAddressOrFolderNeverReachesTheOpenerAndIsAnswer
   EXPECT_EQ(handedArguments(), std::vector<std::string>{folder.string()});
 }
 
-TEST_F(XdgUrlOpenerTest, AnOpenerThatStaysWhileTheBrowserRunsHasTakenIt) {
-  // Stays until the test lets it go, as xdg-open does when it runs the
-  // browser itself.
+TEST_F(XdgUrlOpenerTest, AnOpenerThatFailsLongAfterTheHandOffIsStillAnsweredNo) {
+  // Stays until the test lets it go, then finds nothing to open it with, as
+  // the system's xdg-open does after about 5 s without a file manager.
   const fs::path release = scratch_.path() / "release";
-  XdgUrlOpener xdg(false, opener("stays", "while [ ! -e '" + release.string() +
-                                              "' ]; do sleep 0.05; done; exit 3"));
+  XdgUrlOpener xdg(false, opener("slow", "while [ ! -e '" + release.string() +
+                                             "' ]; do sleep 0.05; done; exit 3"));
   std::optional<bool> accepted;
-  ASSERT_TRUE(xdg.open("https://app.quendix.test/", [&](bool value) { accepted = value; }));
+  ASSERT_TRUE(xdg.openFolder(scratch_.path(), [&](bool value) { accepted = value; }));
   loop_.runUntil([&] { return !handedArguments().empty(); }, std::chrono::seconds(10));
-  ASSERT_TRUE(clock_.waitForPendingTimers(1));
-  clock_.advance(UrlOpener::kAcceptedWhileRunning - std::chrono::milliseconds(1));
-  loop_.runPending();
-  EXPECT_FALSE(accepted.has_value());
-  clock_.advance(std::chrono::milliseconds(1));
-  loop_.runUntil([&] { return accepted.has_value(); }, std::chrono::seconds(10));
-  EXPECT_EQ(accepted, true);
-
-  // Its later exit changes nothing.
-  std::ofstream(release) << "";
+  clock_.advance(std::chrono::seconds(60));
   loop_.runUntil([] { return false; }, std::chrono::milliseconds(300));
-  EXPECT_EQ(accepted, true);
+  EXPECT_FALSE(accepted.has_value()) << "answered while the opener still ran";
+
+  std::ofstream(release) << "";
+  loop_.runUntil([&] { return accepted.has_value(); }, std::chrono::seconds(10));
+  EXPECT_EQ(accepted, false);
 }
 
 }  // namespace

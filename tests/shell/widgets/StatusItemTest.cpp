@@ -225,7 +225,7 @@ TEST(StatusMenuKeyTextTest, KeysReadAsThisDesktopWritesThem) {
       {{"\r", M::super}, "Super+Return"},
       {{"a", M::super | M::shift | M::alt | M::control}, "Ctrl+Alt+Shift+Super+A"},
       {{"↑", M::alt | M::shift}, "Alt+Shift+Up"},
-      {{"⎋", M::alt}, "Alt+Esc"},
+      {{"Esc", M::alt}, "Alt+Esc"},
   };
   for (const auto& [key, text] : cases) EXPECT_EQ(StatusMenu::keyText(key), text);
 }

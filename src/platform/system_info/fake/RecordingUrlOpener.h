@@ -16,21 +16,20 @@ namespace quendix {
 // refused them after `setAccepts(false)`. Thread-safe.
 class RecordingUrlOpener final : public UrlOpener {
  public:
-  using UrlOpener::open;
-  bool open(const std::string& url, Done done) override {
+  bool open(const std::string& url, Required<Done> done) override {
     if (!isOpenable(url, /*allowLoopbackHttp=*/true)) {
-      answer(std::move(done), false);
+      answer(done.get(), false);
       return false;
     }
     std::lock_guard lock(mutex_);
     opened_.push_back(url);
-    answer(std::move(done), accepts_);
+    answer(done.get(), accepts_);
     return true;
   }
-  bool openFolder(const std::filesystem::path& folder, Done done) override {
+  bool openFolder(const std::filesystem::path& folder, Required<Done> done) override {
     std::lock_guard lock(mutex_);
     folders_.push_back(folder);
-    answer(std::move(done), accepts_);
+    answer(done.get(), accepts_);
     return true;
   }
   void setAccepts(bool accepts) {
@@ -47,8 +46,8 @@ class RecordingUrlOpener final : public UrlOpener {
   }
 
  private:
-  static void answer(Done done, bool accepted) {
-    if (done) DispatchQueue::main().async([done = std::move(done), accepted] { done(accepted); });
+  static void answer(const Done& done, bool accepted) {
+    DispatchQueue::main().async([done, accepted] { done(accepted); });
   }
 
   mutable std::mutex mutex_;

@@ -4,11 +4,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/Task.h"
-#include "platform/http/AddressPolicy.h"
 
 extern char** environ;
 
@@ -16,65 +15,68 @@ namespace quendix {
 
 namespace {
 
-// The first of the child's exit and the grace period answers; the other is
-// dropped.
-struct Outcome {
-  explicit Outcome(UrlOpener::Done done) : done(std::move(done)) {}
-  void answer(bool accepted) {
-    if (answered.exchange(true) || !done) return;
-    DispatchQueue::main().async([done = done, accepted] { done(accepted); });
-  }
-  UrlOpener::Done done;
-  std::atomic<bool> answered{false};
-};
-
-void refuse(UrlOpener::Done done) {
-  if (done) DispatchQueue::main().async([done = std::move(done)] { done(false); });
+void answer(const UrlOpener::Done& done, bool accepted) {
+  DispatchQueue::main().async([done, accepted] { done(accepted); });
 }
 
 }  // namespace
 
 XdgUrlOpener::XdgUrlOpener(bool allowLoopbackHttp, std::string program)
-    : allowLoopbackHttp_(allowLoopbackHttp), program_(std::move(program)) {}
+    : XdgUrlOpener(allowLoopbackHttp, std::move(program), &XdgUrlOpener::spawnAndReap) {}
 
-bool XdgUrlOpener::open(const std::string& url, Done done) {
+XdgUrlOpener::XdgUrlOpener(bool allowLoopbackHttp, std::string program, Launch launch)
+    : allowLoopbackHttp_(allowLoopbackHttp),
+      program_(std::move(program)),
+      launch_(std::move(launch)) {}
+
+bool XdgUrlOpener::open(const std::string& url, Required<Done> done) {
   if (!isOpenable(url, allowLoopbackHttp_)) {
-    refuse(std::move(done));
+    answer(done.get(), false);
     return false;
   }
-  return handOff(url, std::move(done));
+  return handOff(url, done.get());
 }
 
-bool XdgUrlOpener::openFolder(const std::filesystem::path& folder, Done done) {
+bool XdgUrlOpener::openFolder(const std::filesystem::path& folder, Required<Done> done) {
   // A relative path could read as an option of the opener.
   const std::string text = folder.string();
   if (!folder.is_absolute() || std::any_of(text.begin(), text.end(),
                                            [](unsigned char c) { return c < 0x20 || c == 0x7F; })) {
-    refuse(std::move(done));
+    answer(done.get(), false);
     return false;
   }
-  return handOff(text, std::move(done));
+  return handOff(text, done.get());
 }
 
-bool XdgUrlOpener::handOff(const std::string& argument, Done done) {
-  std::string program = program_;
-  std::string copy = argument;
-  char* argv[] = {program.data(), copy.data(), nullptr};
-  pid_t child = -1;
-  if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    refuse(std::move(done));
+bool XdgUrlOpener::handOff(const std::string& argument, const Done& done) {
+  // No deadline: the system's xdg-open takes about 5 s to give up when no
+  // file manager is installed, and a loaded machine slows a browser's start
+  // as much; a late "it did not open" is still worth saying.
+  if (!launch_({program_, argument}, [done](bool succeeded) { answer(done, succeeded); })) {
+    answer(done, false);
     return false;
   }
-  auto outcome = std::make_shared<Outcome>(std::move(done));
+  return true;
+}
+
+bool XdgUrlOpener::spawnAndReap(const std::vector<std::string>& argv,
+                                std::function<void(bool succeeded)> exited) {
+  std::vector<std::string> copies = argv;
+  std::vector<char*> args;
+  for (auto& a : copies) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t child = -1;
+  if (args.size() < 2 ||
+      ::posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    return false;
   // xdg-open may stay until the browser quits; reap it off the caller's thread.
-  Task<>::detached([child, outcome](std::stop_token) {
+  Task<>::detached([child, exited = std::move(exited)](std::stop_token) {
     int status = 0;
     pid_t reaped = -1;
     while ((reaped = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
-    outcome->answer(reaped == child && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    exited(reaped == child && WIFEXITED(status) && WEXITSTATUS(status) == 0);
   });
-  DispatchQueue::main().asyncAfter(kAcceptedWhileRunning, [outcome] { outcome->answer(true); });
   return true;
 }
 
