@@ -294,8 +294,16 @@ TEST_F(OnboardingRoad, WithNoBrowserTheToastStandsBesideTheDoneCardAndTheLaunche
       [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
       << summary();
 
-  // The editor did not open: the toast says so beside the done card, and
-  // stays until it is used.
+  // The editor did not open, so the done card stays; the recent list's
+  // link fails too: the toast says so beside the card, and stays until it
+  // is used.
+  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 20s)) << summary();
+  std::this_thread::sleep_for(2s);
+  run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+  std::this_thread::sleep_for(1s);
+  key("Down Down Right");
+  std::this_thread::sleep_for(500ms);
+  key("Return");
   std::optional<std::string> notice;
   ASSERT_TRUE(
       test::waitUntil([&] { return (notice = visibleWindow("Quendix notices")).has_value(); }, 20s))
