@@ -484,14 +484,18 @@ TEST_P(FullscreenApplication, TheBarAndTheStatusItemStayInSightAndTheKeysStayWit
   ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
   int screenWidth = 0, screenHeight = 0;
   std::istringstream(run("xdotool getdisplaygeometry")) >> screenWidth >> screenHeight;
-  ASSERT_NO_FATAL_FAILURE(makeFullscreen(*application.id()));
-  ASSERT_TRUE(test::waitUntil(
-      [&] {
-        const auto g = windowGeometry(*application.id());
-        return g.width == screenWidth && g.height == screenHeight;
-      },
-      5s))
-      << "the window manager made no fullscreen window";
+  // A request that comes while the manager is busy with the launcher's
+  // windows may be lost: asked again, as a user would press the key again.
+  const auto fullscreen = [&] {
+    const auto g = windowGeometry(*application.id());
+    return g.width == screenWidth && g.height == screenHeight;
+  };
+  for (int attempt = 0; attempt < 3 && !fullscreen(); ++attempt) {
+    run("xdotool windowactivate --sync " + *application.id());
+    ASSERT_NO_FATAL_FAILURE(makeFullscreen(*application.id()));
+    test::waitUntil(fullscreen, 5s);
+  }
+  ASSERT_TRUE(fullscreen()) << "the window manager made no fullscreen window";
 
   ASSERT_NO_FATAL_FAILURE(openLauncherFrom(*application.id()));
   ASSERT_NO_FATAL_FAILURE(startFromTheLauncher(Target::display));
