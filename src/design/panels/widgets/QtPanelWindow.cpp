@@ -54,6 +54,16 @@ bool aboveApplications(const QWidget& window) {
   return window.property(kAboveApplications).toBool();
 }
 
+std::vector<QWidget*> shownInLevelOrder() {
+  std::vector<QWidget*> shown;
+  for (PanelLevels::WindowId id : stack().levels.stackingOrder()) {
+    auto it = stack().windows.find(id);
+    if (it != stack().windows.end() && it->second && it->second->isVisible())
+      shown.push_back(it->second);
+  }
+  return shown;
+}
+
 // Puts the windows that stay above applications on top, in their levels'
 // order. Raising them moves no window the manager manages, so the manager
 // does not restack in turn.
@@ -68,21 +78,9 @@ void raiseAboveApplications(const std::vector<QWidget*>& shown) {
   }
 }
 
-std::vector<QWidget*> shownInLevelOrder();
-
 // Raises the shown windows bottom to top, as the window manager knows only
 // "above". A window the manager does not manage goes under the next shown
 // managed window above it instead: raised, it would cover every panel.
-std::vector<QWidget*> shownInLevelOrder() {
-  std::vector<QWidget*> shown;
-  for (PanelLevels::WindowId id : stack().levels.stackingOrder()) {
-    auto it = stack().windows.find(id);
-    if (it != stack().windows.end() && it->second && it->second->isVisible())
-      shown.push_back(it->second);
-  }
-  return shown;
-}
-
 void restack() {
   const std::vector<QWidget*> shown = shownInLevelOrder();
   for (QWidget* window : shown) {
