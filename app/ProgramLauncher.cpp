@@ -641,6 +641,11 @@ std::optional<BottomLeftOriginRect> ProgramLauncher::shownFrame() const {
   return parts_->panel.frame();
 }
 
+void ProgramLauncher::followFrame(std::function<void()> changed) {
+  if (QWidget* widget = design::qtWindow(parts_->panel.panel()).widget())
+    design::QtPanelWindow::followFrame(*widget, std::move(changed));
+}
+
 void ProgramLauncher::start() {
   parts_->controller->start();
 }

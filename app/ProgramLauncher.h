@@ -109,6 +109,8 @@ class ProgramLauncher {
   bool isShown() const;
   // The panel's frame while it is on screen, for what must not cover it.
   std::optional<BottomLeftOriginRect> shownFrame() const;
+  // Calls `changed` after the panel shows, hides, moves or changes size.
+  void followFrame(std::function<void()> changed);
   // The open-launcher key in an open launcher: its Start.
   void start();
   // A failed start: on the countdown card (Try again, Copy details) or as

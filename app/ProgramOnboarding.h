@@ -101,6 +101,8 @@ class ProgramOnboarding {
   settings::PermissionObserving& permissionObserving() { return permissionObserving_; }
   std::function<std::vector<QWidget*>()> permissionRows();
 
+  // The upload cards' panels, once attached.
+  UploadCardPanels* cards() const { return cards_.get(); }
   // The ports of the upload cards' program shell left unset.
   const std::vector<std::string>& cardPortsMissing() const { return cardPortsMissing_; }
   // The sign-in flow's shell hooks left unset, once the shell is attached.

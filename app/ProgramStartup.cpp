@@ -21,6 +21,7 @@
 #include "shell/widgets/Relaunch.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/pending/PendingUploadStore.h"
+#include "upload/ui/UploadCardPanels.h"
 
 namespace quendix::app {
 namespace {
@@ -96,17 +97,25 @@ AppDelegate::Steps Program::launchSteps() {
     statusItem_->install();
     statusItemInstalled_ = true;
     toasts_->setAnchor(&*statusItem_);
-    toasts_->host().setKeepClear([this] {
+    // One rule keeps the floating surfaces apart: the cards keep clear of
+    // the launcher and the Notes panel, the toasts of all three.
+    const auto launcherAndNotes = [this] {
       std::vector<BottomLeftOriginRect> frames;
       if (const auto launcher = launcher_->shownFrame()) frames.push_back(*launcher);
+      if (hud_->notes().isVisible()) frames.push_back(hud_->notes().panel()->window().frame());
+      return frames;
+    };
+    toasts_->host().setKeepClear([this, launcherAndNotes] {
+      std::vector<BottomLeftOriginRect> frames = launcherAndNotes();
+      if (const UploadCardPanels* cards = onboarding_->cards()) {
+        for (const auto& frame : cards->shownFrames()) frames.push_back(frame);
+      }
       return frames;
     });
     launcher_->attach(*statusItem_, *statusMenu_);
-    onboarding_->attachCards(*statusItem_, [this] {
-      std::vector<BottomLeftOriginRect> frames;
-      if (hud_->notes().isVisible()) frames.push_back(hud_->notes().panel()->window().frame());
-      return frames;
-    });
+    onboarding_->attachCards(*statusItem_, launcherAndNotes);
+    onboarding_->cards()->onPlaced = [this] { toasts_->host().placeUnderStatusItem(); };
+    launcher_->followFrame([] { UploadCardController::shared()->layoutCards(); });
   };
   steps.loadRecordingDevices = [this] { launcher_->loadDevices(); };
   steps.startUpdater = [this] { updater_->start(); };

@@ -52,6 +52,9 @@ Subscription ToastCenter::subscribe(std::function<void()> changed) {
 
 std::optional<double> ToastCenter::defaultDuration(const Toast& toast) {
   if (toast.kind == ToastKind::loading) return std::nullopt;
+  // A toast with its action button waits for the user: the path or link it
+  // offers to copy is of no use once it has gone.
+  if (toast.action && toast.actionTitle) return std::nullopt;
   return toast.action ? 8.0 : 4.0;
 }
 

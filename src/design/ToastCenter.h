@@ -36,8 +36,10 @@ struct Toast {
 
 // The toasts a window shows, oldest first, with each one's auto-close timer
 // and the limit of how many show at once (a new toast beyond it drops the
-// oldest). A toast closes by itself after 4 s, or 8 s when it has an action,
-// or after the duration given to `show`; a loading toast never does. The
+// oldest). A toast closes by itself after 4 s, or 8 s when it has an action
+// closure without a button title, or after the duration given to `show`; a
+// loading toast never does, nor one that shows its action button: that one
+// stays until its action is used or it is dismissed. The
 // timers run on the main queue through the clock in force, and a fired timer
 // closes its toast one turn of the main queue later. Every new toast is
 // announced as "title. message".
@@ -72,7 +74,8 @@ class ToastCenter {
   // toast that is already gone runs nothing, so the action runs once.
   void performAction(ToastId id);
 
-  // 4 s, 8 s with an action, none for loading.
+  // 4 s, 8 s with an action closure alone, none with an action button or
+  // for loading.
   static std::optional<double> defaultDuration(const Toast& toast);
 
  private:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "design/panels/FloatingPlacement.h"
 #include "foundation/DispatchQueue.h"
 
 namespace quendix {
@@ -17,7 +18,8 @@ constexpr double kEdgeInset = 4;
 std::optional<Point> menuBarToastOrigin(const design::Screens& screens,
                                         const std::optional<BottomLeftOriginRect>& anchor,
                                         Size panelSize,
-                                        const std::vector<BottomLeftOriginRect>& keepClear) {
+                                        const std::vector<BottomLeftOriginRect>& keepClear,
+                                        std::optional<double> coveredHeight) {
   std::optional<design::ScreenInfo> screen;
   if (anchor) {
     for (const auto& candidate : screens.screens()) {
@@ -38,16 +40,14 @@ std::optional<Point> menuBarToastOrigin(const design::Screens& screens,
   }
   double top = visible.maxY();
   if (anchor && anchor->intersection(visible)) top = std::min(top, anchor->minY() - kEdgeInset);
-  for (const auto& clear : keepClear) {
-    if (!BottomLeftOriginRect{x, top - panelSize.height, panelSize.width, panelSize.height}
-             .intersection(clear))
-      continue;
-    const double left = clear.minX() - kEdgeInset - panelSize.width;
-    x = left >= visible.minX()
-            ? left
-            : std::min(clear.maxX() + kEdgeInset, visible.maxX() - panelSize.width);
-  }
-  return Point{std::round(x), std::round(top - panelSize.height)};
+  // The part the toasts cover decides; the panel's clear rest may overlap.
+  const double covered = std::min(panelSize.height, coveredHeight.value_or(panelSize.height));
+  const BottomLeftOriginRect cards{x, top - covered, panelSize.width, covered};
+  const auto placed =
+      design::clearPlace(cards, keepClear, visible, design::besideThenDown(false), kEdgeInset);
+  // No clear place: where it hangs, as before anything else showed.
+  const BottomLeftOriginRect chosen = placed ? *placed : cards;
+  return Point{std::round(chosen.x), std::round(chosen.maxY() - panelSize.height)};
 }
 
 MenuBarToastHost::MenuBarToastHost(const design::Screens& screens, design::Announcer& announcer,
@@ -78,8 +78,10 @@ void MenuBarToastHost::placeUnderStatusItem() {
   const std::optional<BottomLeftOriginRect> anchor =
       anchor_ ? anchor_->anchorFrame() : std::nullopt;
   const Size size = kPanelSize;
+  const auto toasts = panel_->fittingSize();
   const auto origin = menuBarToastOrigin(
-      screens_, anchor, size, keepClear_ ? keepClear_() : std::vector<BottomLeftOriginRect>{});
+      screens_, anchor, size, keepClear_ ? keepClear_() : std::vector<BottomLeftOriginRect>{},
+      toasts ? std::optional<double>(toasts->height) : std::nullopt);
   if (!origin) return;
   panel_->setFrame({origin->x, origin->y, size.width, size.height});
 }

@@ -35,13 +35,16 @@ class StatusItemAnchor {
 // meets it (the main screen when none does), or, with no item, 4 px inside
 // the right edge of the main screen's visible frame; its top at the visible
 // frame's top, or 4 px under an item that is a window inside that frame
-// (no tray hosts it). A panel that would cover one of `keepClear` (the
-// launcher under the item) goes beside it, to its left where there is
-// room. Whole points, halves away from zero. None without screens.
+// (no tray hosts it). Toasts that would cover one of `keepClear` (the
+// launcher under the item, the upload cards) go beside it, to its left
+// where there is room, else to its right, else below it; only the top
+// `coveredHeight` of the panel counts (its toasts; all of it when absent).
+// Whole points, halves away from zero. None without screens.
 std::optional<Point> menuBarToastOrigin(const design::Screens& screens,
                                         const std::optional<BottomLeftOriginRect>& anchor,
                                         Size panelSize,
-                                        const std::vector<BottomLeftOriginRect>& keepClear = {});
+                                        const std::vector<BottomLeftOriginRect>& keepClear = {},
+                                        std::optional<double> coveredHeight = std::nullopt);
 
 // The shell's notices in the toast panel under the status item: one centre
 // of at most three toasts, a panel made on the first toast, placed again and
@@ -66,7 +69,8 @@ class MenuBarToastHost {
 
   // The status item, once the tray has it; null for none.
   void setAnchor(const StatusItemAnchor* anchor) { anchor_ = anchor; }
-  // The windows under the item that toasts leave uncovered (the launcher).
+  // The surfaces that toasts leave uncovered (the launcher, the upload
+  // cards, the Notes panel).
   void setKeepClear(std::function<std::vector<BottomLeftOriginRect>()> keepClear) {
     keepClear_ = std::move(keepClear);
   }

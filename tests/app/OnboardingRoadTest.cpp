@@ -4,6 +4,7 @@
 // writes down each address it is given.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -328,6 +329,82 @@ TEST_F(OnboardingRoad, WithNoBrowserTheDoneCardStaysBesideTheNotesWithTheEditors
   EXPECT_TRUE(test::waitUntil([&] { return openedURLs().size() > askedBefore; }, 5s))
       << "the card's button opened nothing\n"
       << summary();
+}
+
+// The part of a shaped window that shows (the toasts of the notices
+// window, whose clear rest lets everything through), on the screen.
+WindowGeometry shownPart(const std::string& window) {
+  const auto frame = windowGeometry(window);
+  WindowGeometry part;
+  const std::string extents =
+      run("xwininfo -shape -id " + window + " | sed -n 's/.*Bounding shape extents: *//p'");
+  if (std::sscanf(extents.c_str(), "-geometry %dx%d+%d+%d", &part.width, &part.height, &part.x,
+                  &part.y) != 4)
+    return frame;
+  part.x += frame.x;
+  part.y += frame.y;
+  return part;
+}
+
+TEST_F(OnboardingRoad, WithNoBrowserTheToastStandsBesideTheDoneCardAndTheLauncherMovesItAside) {
+  standInOpener(3);
+  ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn({{"openRecordingWhenUploaded", true}}));
+  std::this_thread::sleep_for(4s);
+  const auto panelsBefore = visiblePanels();
+  click(*statusItem);
+  std::this_thread::sleep_for(1s);
+  key("Down Down Return");
+  const auto card = newPanel(panelsBefore, 20s);
+  ASSERT_TRUE(card) << "shown: " << visibleWindowNames() << "\n" << summary();
+  ASSERT_TRUE(test::waitUntil(
+      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+      << summary();
+
+  // The editor did not open, so the done card stays; the recent list's
+  // link fails too: the toast says so beside the card, and stays until it
+  // is used.
+  ASSERT_TRUE(test::waitUntil([&] { return !openedURLs().empty(); }, 20s)) << summary();
+  std::this_thread::sleep_for(2s);
+  run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
+  std::this_thread::sleep_for(1s);
+  key("Down Down Right");
+  std::this_thread::sleep_for(500ms);
+  key("Return");
+  std::optional<std::string> notice;
+  ASSERT_TRUE(
+      test::waitUntil([&] { return (notice = visibleWindow("Quendix notices")).has_value(); }, 20s))
+      << "shown: " << visibleWindowNames() << "\n"
+      << summary();
+  std::this_thread::sleep_for(10s);
+  screenshot("toast-beside-done-card");
+  ASSERT_TRUE(visibleWindow("Quendix notices")) << "the toast went before its link was copied";
+  const auto toastPart = shownPart(*notice);
+  const auto cardFrame = windowGeometry(*card);
+  EXPECT_FALSE(overlap(toastPart, cardFrame))
+      << "toast " << describe(toastPart) << " over the card " << describe(cardFrame);
+  const auto itemFrame = windowGeometry(*statusItem);
+  EXPECT_FALSE(overlap(toastPart, itemFrame))
+      << "toast " << describe(toastPart) << " over the status item " << describe(itemFrame);
+
+  // The launcher opens under the status item: the card leaves it clear (or
+  // waits out of sight), and the toast keeps clear of both.
+  click(*statusItem);
+  std::optional<std::string> launcher;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (launcher = visibleWindow("Quendix launcher")).has_value(); }, 10s))
+      << summary();
+  std::this_thread::sleep_for(1500ms);
+  screenshot("launcher-over-done-card");
+  const auto launcherFrame = windowGeometry(*launcher);
+  if (visiblePanels().contains(*card)) {
+    const auto movedCard = windowGeometry(*card);
+    EXPECT_FALSE(overlap(movedCard, launcherFrame))
+        << "card " << describe(movedCard) << " under the launcher " << describe(launcherFrame);
+    EXPECT_FALSE(overlap(shownPart(*notice), movedCard));
+  }
+  EXPECT_FALSE(overlap(shownPart(*notice), launcherFrame))
+      << "toast " << describe(shownPart(*notice)) << " over the launcher "
+      << describe(launcherFrame);
 }
 
 TEST_F(OnboardingRoad, WithNoBrowserTheRecentListsOpenSaysSoUnderTheStatusItem) {

@@ -3,14 +3,19 @@
 // without a recording leaves on screen, and the panels over the dimming of
 // a recording, with and without a compositor. Another program (xev) logs
 // the keys and clicks it receives.
+#include <xcb/xcb.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "RoadSupport.h"
+#include "platform/x11/XcbProperties.h"
 
 namespace quendix::road {
 namespace {
@@ -447,6 +452,112 @@ TEST_P(NotesOverTheDimming, TheNotesPanelLooksTheSameAsWithoutARecording) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, NotesOverTheDimming, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "composited" : "plain");
+                         });
+
+// ---- A recording of a fullscreen application ---------------------------
+
+// Asks the window manager to make `window` fullscreen, as an application's
+// own fullscreen switch does.
+void makeFullscreen(const std::string& window) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  constexpr std::uint32_t add = 1, fromApplication = 1;
+  x11::sendToRoot(c, root, static_cast<xcb_window_t>(std::stoul(window)),
+                  x11::internAtom(c, "_NET_WM_STATE"),
+                  {add, x11::internAtom(c, "_NET_WM_STATE_FULLSCREEN"), 0, fromApplication});
+  xcb_flush(c);
+  xcb_disconnect(c);
+}
+
+// How many pixels of a rectangle of the screen differ from `background`
+// (packed RGB) by more than a shade.
+std::size_t pixelsUnlike(const WindowGeometry& frame, const std::string& background) {
+  const std::string pixels = screenPixels(frame.x, frame.y, frame.width, frame.height);
+  std::size_t unlike = 0;
+  for (std::size_t at = 0; at + 2 < pixels.size(); at += 3) {
+    for (int channel = 0; channel < 3; ++channel) {
+      const int a = static_cast<unsigned char>(pixels[at + channel]);
+      const int b = static_cast<unsigned char>(background[channel]);
+      if (std::abs(a - b) > 8) {
+        ++unlike;
+        break;
+      }
+    }
+  }
+  return unlike;
+}
+
+class FullscreenApplication : public SurfacesRoad, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FullscreenApplication, TheBarAndTheStatusItemStayInSightAndTheKeysStayWithTheApplication) {
+  ASSERT_NO_FATAL_FAILURE(startServiceSignedIn({{"countDownTimer", 0},
+                                                {"SelectedMicrophoneSource", "off"},
+                                                {"recordingStartBeepEnabled", false}}));
+  if (GetParam()) {
+    ASSERT_NO_FATAL_FAILURE(startCompositor());
+  }
+  Logger application(scratch / "xev.log", "road-fullscreen", 300, 200);
+  ASSERT_TRUE(application.id());
+  ASSERT_NO_FATAL_FAILURE(launchWithTheLauncherHidden());
+  int screenWidth = 0, screenHeight = 0;
+  std::istringstream(run("xdotool getdisplaygeometry")) >> screenWidth >> screenHeight;
+  // A request that comes while the manager is busy with the launcher's
+  // windows may be lost: asked again, as a user would press the key again.
+  const auto fullscreen = [&] {
+    const auto g = windowGeometry(*application.id());
+    return g.width == screenWidth && g.height == screenHeight;
+  };
+  for (int attempt = 0; attempt < 3 && !fullscreen(); ++attempt) {
+    run("xdotool windowactivate --sync " + *application.id());
+    ASSERT_NO_FATAL_FAILURE(makeFullscreen(*application.id()));
+    test::waitUntil(fullscreen, 5s);
+  }
+  ASSERT_TRUE(fullscreen()) << "the window manager made no fullscreen window";
+
+  ASSERT_NO_FATAL_FAILURE(openLauncherFrom(*application.id()));
+  ASSERT_NO_FATAL_FAILURE(startFromTheLauncher(Target::display));
+  ASSERT_TRUE(test::waitUntil([&] { return logHas("→ recording"); }, 30s)) << summary();
+  std::optional<std::string> bar;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (bar = visibleWindow("Quendix recording bar")).has_value(); }, 10s))
+      << visibleWindowNames();
+  // Go-live gave the keyboard back to the application, and the window
+  // manager raised it; the user goes on typing in it.
+  std::this_thread::sleep_for(1500ms);
+  run("xdotool windowactivate --sync " + *application.id());
+  std::this_thread::sleep_for(1s);
+  application.mark();
+  run("xdotool type --delay 30 qz");
+  std::this_thread::sleep_for(500ms);
+
+  const std::string shot = std::string("fullscreen-") + (GetParam() ? "composited" : "plain");
+  screenshot(shot);
+  const auto barFrame = windowGeometry(*bar);
+  ASSERT_GT(barFrame.width, 0);
+  EXPECT_TRUE(stopButtonLeft(barFrame).has_value())
+      << "the bar's Stop button is not on screen; see quendix-road-" << shot << ".png";
+  // The application's plain background, where none of ours lies.
+  const std::string background = screenPixels(screenWidth / 2, screenHeight - 40, 1, 1);
+  ASSERT_EQ(background.size(), 3u);
+  const auto itemFrame = windowGeometry(*statusItem);
+  ASSERT_GT(itemFrame.width, 0);
+  EXPECT_GT(pixelsUnlike(itemFrame, background),
+            std::size_t(itemFrame.width * itemFrame.height / 4))
+      << "the status item is covered; see quendix-road-" << shot << ".png";
+  EXPECT_EQ(run("xdotool getactivewindow"), *application.id())
+      << "the keyboard left the application";
+  EXPECT_TRUE(application.gotKey("q") && application.gotKey("z")) << application.received();
+
+  key("alt+shift+s");
+  EXPECT_TRUE(test::waitUntil(
+      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
+      << summary();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, FullscreenApplication, ::testing::Values(false, true),
                          [](const auto& info) {
                            return std::string(info.param ? "composited" : "plain");
                          });

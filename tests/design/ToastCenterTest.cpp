@@ -49,6 +49,7 @@ TEST_F(ToastCenterTest, ClosesAfterTheDurationTheActionClosureChooses) {
       {"plain", ToastKind::neutral, false, false, {}, 4s},
       {"with action", ToastKind::success, true, false, {}, 8s},
       {"title without action", ToastKind::info, false, true, {}, 4s},
+      {"action button", ToastKind::error, true, true, {}, {}},
       {"given duration", ToastKind::error, true, true, 2.5, 2500ms},
       {"loading", ToastKind::loading, false, false, {}, {}},
       {"loading with duration", ToastKind::loading, false, false, 1.0, {}},
@@ -70,6 +71,34 @@ TEST_F(ToastCenterTest, ClosesAfterTheDurationTheActionClosureChooses) {
     advance(1ms);
     EXPECT_FALSE(showing(id));
   }
+}
+
+TEST_F(ToastCenterTest, AToastWithItsActionButtonStaysUntilUsedOrDismissedHoveredOrNot) {
+  int copied = 0;
+  const auto show = [&] {
+    return center.show(ToastKind::error, "No file manager opened the folder",
+                       std::string("It\u2019s at /home/user/Videos/Quendix"),
+                       std::string("Copy path"), std::nullopt, [&] { ++copied; });
+  };
+  const ToastId used = show();
+  advance(10min);
+  EXPECT_TRUE(showing(used));
+  center.pauseDismiss(used);
+  advance(1min);
+  center.resumeDismiss(used);
+  advance(10min);
+  EXPECT_TRUE(showing(used)) << "the pointer passing over it arms no timer";
+  center.performAction(used);
+  EXPECT_EQ(copied, 1);
+  loop.runPending();
+  EXPECT_FALSE(showing(used));
+
+  const ToastId dismissed = show();
+  advance(1h);
+  center.dismiss(dismissed);
+  EXPECT_FALSE(showing(dismissed));
+  EXPECT_EQ(copied, 1);
+  EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 TEST_F(ToastCenterTest, FourthToastDropsTheOldestAndItsTimer) {

@@ -217,7 +217,7 @@ TEST_F(ShellToastsTest, TheVisibleRegisteredKeyWindowGetsTheToastAnythingElseThe
     const design::Toast& shown = center.toasts().back();
     EXPECT_EQ(shown.message, "Paste it anywhere");
     EXPECT_EQ(shown.actionTitle, "Open");
-    EXPECT_EQ(design::ToastCenter::defaultDuration(shown), 8.0);
+    EXPECT_EQ(design::ToastCenter::defaultDuration(shown), std::nullopt) << "stays until used";
     center.performAction(shown.id);
     EXPECT_TRUE(acted);
   }

@@ -10,7 +10,8 @@ DSHUDPanel::Options DSHUDPanel::options(Kind kind) {
     case Kind::launcher:
       return {content, true, floatingLevel, true, true, 12, false};
     case Kind::recordingBar:
-      return {content, true, statusBarLevel, false, true, 14, true};
+      // A recording of another program's fullscreen window keeps its bar.
+      return {content, true, statusBarLevel, false, true, 14, true, true};
     case Kind::recordingBarConfirm:
       return {content, true, statusBarLevel, true, true, 12, false};
     case Kind::speakerNotes:
@@ -39,7 +40,8 @@ DSHUDPanel::WindowSettings DSHUDPanel::windowSettings(const Options& options) {
           options.excludedFromCapture,
           options.cornerRadius,
           options.movable,
-          !options.selfSizing};
+          !options.selfSizing,
+          options.aboveApplications};
 }
 
 DSHUDPanel::Options DSHUDPanel::optionsFor(const WindowSettings& settings) {
@@ -50,6 +52,7 @@ DSHUDPanel::Options DSHUDPanel::optionsFor(const WindowSettings& settings) {
   options.excludedFromCapture = settings.excludedFromCapture;
   options.cornerRadius = settings.cornerRadius;
   options.movable = settings.movable;
+  options.aboveApplications = settings.aboveApplications;
   return options;
 }
 

@@ -49,6 +49,8 @@ class DSHUDPanel : public std::enable_shared_from_this<DSHUDPanel> {
     bool excludedFromCapture = true;
     double cornerRadius = 12;
     bool movable = false;
+    // Stays above every application window, a focused fullscreen one too.
+    bool aboveApplications = false;
 
     bool operator==(const Options&) const = default;
   };
@@ -65,6 +67,7 @@ class DSHUDPanel : public std::enable_shared_from_this<DSHUDPanel> {
     // The surface fills the window; a self-sizing panel's surface takes the
     // content's own size instead.
     bool surfaceFills = true;
+    bool aboveApplications = false;
 
     bool operator==(const WindowSettings&) const = default;
   };

@@ -3,8 +3,10 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
+#include "design/Wells.h"
 #include "design/widgets/FocusRing.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
@@ -30,6 +32,12 @@ HUDButton::HUDButton(const QString& title, HUDButtonStyle style, std::function<v
 
 void HUDButton::setIcon(std::optional<Icon> icon) {
   icon_ = icon;
+  updateGeometry();
+  update();
+}
+
+void HUDButton::setKeyCap(std::optional<KeyCap> cap) {
+  keyCap_ = std::move(cap);
   updateGeometry();
   update();
 }
@@ -69,10 +77,38 @@ QFont HUDButton::labelFont() const {
   return designFont(style_.fontSize, style_.weight);
 }
 
+namespace {
+
+QFont keyCapFont() {
+  return designFont(kKeyCapFontSize, Theme::FontWeight::medium);
+}
+
+}  // namespace
+
+double HUDButton::keyCapWidth() const {
+  if (!keyCap_) return 0;
+  return style_.spacing +
+         design::keyCapWidth(QFontMetricsF(keyCapFont()).horizontalAdvance(keyCap_->text));
+}
+
 double HUDButton::contentWidth() const {
   double width = QFontMetricsF(labelFont()).horizontalAdvance(text());
   if (icon_) width += icon_->size + (text().isEmpty() ? 0 : style_.spacing);
-  return width;
+  return width + keyCapWidth();
+}
+
+QRectF HUDButton::keyCapRect() const {
+  if (!keyCap_) return {};
+  // The cap closes the label: at its trailing end, inside the insets.
+  const double available = std::max(0.0, width() - style_.leading - style_.trailing);
+  const double scale = shownLabelScale();
+  const double drawn = std::min(contentWidth() * scale, available);
+  const double capWidth = (keyCapWidth() - style_.spacing) * scale;
+  const double capHeight = kKeyCapMinimumSide * scale;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double start = (rtl ? style_.trailing : style_.leading) + (available - drawn) / 2;
+  const double x = rtl ? start : start + drawn - capWidth;
+  return {x, (height() - capHeight) / 2, capWidth, capHeight};
 }
 
 double HUDButton::shownLabelScale() const {
@@ -152,8 +188,9 @@ void HUDButton::paintEvent(QPaintEvent*) {
   const QFont font = labelFont();
   const QFontMetricsF metrics(font);
   const double lead = icon_ ? icon_->size + (text().isEmpty() ? 0 : style_.spacing) : 0;
+  const double trail = keyCapWidth();
   const QString shown =
-      metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, available / scale - lead));
+      metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, available / scale - lead - trail));
 
   painter.save();
   painter.translate(left + (available - drawn) / 2, outline.center().y());
@@ -167,10 +204,23 @@ void HUDButton::paintEvent(QPaintEvent*) {
   }
   painter.setFont(font);
   painter.setPen(fg);
-  const QRectF textArea = rtl ? QRectF(0, -height / 2, width - lead, height)
-                              : QRectF(lead, -height / 2, width - lead, height);
+  const double textWidth = std::max(0.0, width - lead - trail);
+  const QRectF textArea = rtl ? QRectF(trail, -height / 2, textWidth, height)
+                              : QRectF(lead, -height / 2, textWidth, height);
   painter.drawText(textArea, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, shown);
   painter.restore();
+  if (keyCap_) {
+    const QRectF cap = keyCapRect();
+    const KeyCapLook capLook = keyCapLook(hudPaletteOf(this), keyCap_->onPrimary);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toQColor(capLook.plate));
+    painter.drawPath(roundedRectPath(cap, kKeyCapRadius * scale));
+    QFont capFont = keyCapFont();
+    capFont.setPixelSize(std::max(1, static_cast<int>(std::lround(kKeyCapFontSize * scale))));
+    painter.setFont(capFont);
+    painter.setPen(toQColor(capLook.text));
+    painter.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine, keyCap_->text);
+  }
 }
 
 }  // namespace quendix::design

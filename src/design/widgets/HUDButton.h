@@ -33,7 +33,16 @@ class HUDButton final : public QAbstractButton {
   HUDButton(const QString& title, HUDButtonStyle style, std::function<void()> action,
             QWidget* parent = nullptr);
 
+  // A key cap after the title, `spacing` apart: the key that presses it.
+  struct KeyCap {
+    QString text;
+    bool onPrimary;
+  };
+
   void setIcon(std::optional<Icon> icon);
+  void setKeyCap(std::optional<KeyCap> cap);
+  // Where the key cap is drawn at the current size (empty without one).
+  QRectF keyCapRect() const;
   void setForceFocusRing(bool forced);
   // Plate colours change at once instead of easing over 0.15 s.
   void setReduceMotion(bool on);
@@ -62,10 +71,12 @@ class HUDButton final : public QAbstractButton {
   QColor wantedPlate() const;
   void stateChanged();
   QFont labelFont() const;
-  double contentWidth() const;  // icon, spacing and title at full size
+  double contentWidth() const;  // icon, title, key cap and spacings at full size
+  double keyCapWidth() const;   // with the spacing before it; 0 without a cap
 
   HUDButtonStyle style_;
   std::optional<Icon> icon_;
+  std::optional<KeyCap> keyCap_;
   std::function<void()> action_;
   bool hovered_ = false;
   bool forceRing_ = false;

@@ -14,7 +14,7 @@
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Loading.h"
 #include "design/widgets/Painting.h"
-#include "design/widgets/TokenLabel.h"
+#include "design/widgets/Wells.h"
 
 namespace quendix::design {
 namespace {
@@ -34,12 +34,20 @@ QEasingCurve easeOut() {
   return curve;
 }
 
-QLabel* label(const QString& text, Theme::FontWeight weight, Theme::ColorToken color,
-              QWidget* parent) {
-  auto* l = new TokenLabel(text, color, parent);
-  l->setFont(designFont(13, weight));
-  return l;
-}
+// A toast's text in a colour token, laid out at the width the card gives
+// it: it wraps between words, and inside a word (a path, a link) longer
+// than the line, and the card grows to hold every line.
+class ToastText final : public HUDText {
+ public:
+  ToastText(const QString& text, Theme::FontWeight weight, Theme::ColorToken color, QWidget* parent)
+      : HUDText(text, designFont(13, weight), 0, parent), color_(color) {}
+
+ protected:
+  QColor defaultTextColor() const override { return tokenColor(color_, this); }
+
+ private:
+  Theme::ColorToken color_;
+};
 
 class KindIcon final : public QWidget {
  public:
@@ -98,11 +106,12 @@ ToastView::ToastView(const Toast& toast, std::function<void()> onAction,
 
   auto* column = new QVBoxLayout();
   column->setSpacing(2);
-  column->addWidget(label(QString::fromStdString(toast.title), Theme::FontWeight::medium,
-                          Theme::ColorToken::foreground, this));
+  column->addWidget(new ToastText(QString::fromStdString(toast.title), Theme::FontWeight::medium,
+                                  Theme::ColorToken::foreground, this));
   if (toast.message)
-    column->addWidget(label(QString::fromStdString(*toast.message), Theme::FontWeight::regular,
-                            Theme::ColorToken::mutedForeground, this));
+    column->addWidget(new ToastText(QString::fromStdString(*toast.message),
+                                    Theme::FontWeight::regular, Theme::ColorToken::mutedForeground,
+                                    this));
   row->addLayout(column, 1);
   row->addSpacing(8);
   if (toast.actionTitle && toast.action) {
@@ -121,6 +130,10 @@ ToastView::ToastView(const Toast& toast, std::function<void()> onAction,
                                   QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addSpacerItem(closePlace_);
   }
+  // As tall as its text needs at the card's own width, never a height
+  // guessed from a narrower one.
+  setFixedHeight(row->hasHeightForWidth() ? row->heightForWidth(kCardWidth)
+                                          : row->sizeHint().height());
 }
 
 void ToastView::resizeEvent(QResizeEvent* event) {

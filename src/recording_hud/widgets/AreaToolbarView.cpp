@@ -1,22 +1,28 @@
 #include "recording_hud/widgets/AreaToolbarView.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 #include <cmath>
 
+#include "design/HUDButtonStyle.h"
 #include "design/HUDContrast.h"
 #include "design/panels/widgets/QtPanelWindow.h"
+#include "design/widgets/Accessibility.h"
+#include "design/widgets/FocusRing.h"
+#include "design/widgets/HUDButton.h"
+#include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
+#include "design/widgets/Wells.h"
 #include "window_sizing/WindowGeometry.h"
 
 namespace quendix::hud {
 
 namespace {
-
-constexpr double barHeight = 44;
 
 double advance(const QFont& font, const QString& text) {
   return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
@@ -24,104 +30,178 @@ double advance(const QFont& font, const QString& text) {
 
 }  // namespace
 
-AreaToolbarView::AreaToolbarView(AreaToolbarModel& model, design::HUDTheme& theme,
-                                 QWidget* parent)
+namespace toolbar_widgets {
+
+// One size preset: its size in a rounded plate, raised when it matches the
+// selection, dimmed and disabled when it does not fit the display.
+class PresetButton final : public QAbstractButton {
+ public:
+  static constexpr double kHeight = 26;
+  static constexpr double kRadius = 7;
+  static constexpr double kPadding = 9;
+
+  PresetButton(const QString& label, std::function<void()> action, QWidget* parent)
+      : QAbstractButton(parent) {
+    design::speaksValue(this);
+    setText(label);
+    setAccessibleName(label);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, std::move(action));
+  }
+
+  void setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    design::setSpokenSelected(this, selected);
+    update();
+  }
+  bool selected() const { return selected_; }
+
+  QSize sizeHint() const override {
+    return {static_cast<int>(advance(labelFont(), text()) + 2 * kPadding),
+            static_cast<int>(kHeight)};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QAbstractButton::showEvent(event);
+    if (!ring_ && parentWidget()) ring_ = design::FocusRing::hud(this, kRadius);
+  }
+  bool hitButton(const QPoint& pos) const override {
+    return design::roundedRectPath(QRectF(rect()), kRadius).contains(QPointF(pos));
+  }
+  void paintEvent(QPaintEvent*) override {
+    const design::HUDPalette& hud = design::hudPaletteOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isEnabled() ? 1.0 : 0.4);
+    const QRectF plate(rect());
+    if (selected_) {
+      // The lift: black at 0.08, 1 down, softened by a pixel.
+      QColor shadow(0, 0, 0, static_cast<int>(255 * 0.08));
+      p.setPen(Qt::NoPen);
+      p.setBrush(shadow);
+      p.drawPath(design::roundedRectPath(plate.translated(0, 1), kRadius));
+      p.setBrush(design::toQColor(hud.segOn));
+      p.drawPath(design::roundedRectPath(plate, kRadius));
+      design::strokeInside(p, plate, kRadius, 1, design::toQColor(hud.cborder));
+    }
+    p.setPen(design::toQColor(selected_ ? hud.fg : hud.muted));
+    p.setFont(labelFont());
+    p.drawText(plate, Qt::AlignCenter | Qt::TextSingleLine, text());
+  }
+
+ private:
+  static QFont labelFont() { return design::designFont(12, design::Theme::FontWeight::medium); }
+
+  bool selected_ = false;
+  design::FocusRing* ring_ = nullptr;
+};
+
+// The presets' rounded well.
+class PresetGroup final : public QWidget {
+ public:
+  explicit PresetGroup(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(design::toQColor(design::hudPaletteOf(this).segGroup));
+    p.drawPath(design::roundedRectPath(QRectF(rect()), 9));
+  }
+};
+
+}  // namespace toolbar_widgets
+
+namespace {
+
+design::HUDButtonStyle toolbarButtonStyle(design::HUDButtonStyle::Kind kind) {
+  return {kind, 30, 12, 12, 8, 13, design::Theme::FontWeight::medium, 6, false, 0.4};
+}
+
+}  // namespace
+
+AreaToolbarView::AreaToolbarView(AreaToolbarModel& model, design::HUDTheme& theme, QWidget* parent)
     : QWidget(parent), model_(model), theme_(theme) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_TranslucentBackground);
-  subscriptions_.push_back(model_.size.subscribeToChanges([this](const Size&) { update(); }));
+  auto* row = new QHBoxLayout(this);
+  // The buttons are 30 high, centred in the bar's 44.
+  row->setContentsMargins(10, 7, 6, 7);
+  row->setSpacing(6);
+  row->setSizeConstraint(QLayout::SetFixedSize);
+
+  group_ = new toolbar_widgets::PresetGroup(this);
+  group_->setAccessibleName(QStringLiteral("Size presets"));
+  auto* groupRow = new QHBoxLayout(group_);
+  groupRow->setContentsMargins(2, 2, 2, 2);
+  groupRow->setSpacing(2);
+  for (const AreaPreset preset : allAreaPresets) {
+    const Size s = presetSize(preset);
+    auto* button = new toolbar_widgets::PresetButton(
+        QString::fromStdString(sizeText(s.width, s.height)),
+        [this, preset] { model_.onPreset(preset); }, group_);
+    groupRow->addWidget(button, 0, Qt::AlignVCenter);
+    presets_.push_back(button);
+  }
+  row->addWidget(group_, 0, Qt::AlignVCenter);
+  row->addWidget(new design::HUDVDivider(18, 4, 4, this), 0, Qt::AlignVCenter);
+
+  cancel_ = new design::HUDButton(
+      QStringLiteral("Cancel"), toolbarButtonStyle(design::HUDButtonStyle::Kind::ghost),
+      [this] { model_.onCancel(); }, this);
+  cancel_->setKeyCap(design::HUDButton::KeyCap{QStringLiteral("Esc"), false});
+  row->addWidget(cancel_, 0, Qt::AlignVCenter);
+  start_ = new design::HUDButton(
+      QStringLiteral("Start recording"), toolbarButtonStyle(design::HUDButtonStyle::Kind::primary),
+      [this] { model_.onStart(); }, this);
+  start_->setKeyCap(design::HUDButton::KeyCap{QStringLiteral("Enter"), true});
+  row->addWidget(start_, 0, Qt::AlignVCenter);
+
+  subscriptions_.push_back(model_.size.subscribeToChanges([this](const Size&) { refresh(); }));
   subscriptions_.push_back(
-      model_.screenSize.subscribeToChanges([this](const Size&) { update(); }));
-  subscriptions_.push_back(theme_.subscribe([this](const design::HUDPalette&) { update(); }));
+      model_.screenSize.subscribeToChanges([this](const Size&) { refresh(); }));
+  subscriptions_.push_back(theme_.subscribe(
+      [this](const design::HUDPalette& palette) { design::setHUDPalette(this, palette); }));
+  design::setHUDPalette(this, theme_.palette());
+  refresh();
+}
+
+void AreaToolbarView::refresh() {
+  for (std::size_t i = 0; i < presets_.size(); ++i) {
+    presets_[i]->setEnabled(toolbar::fits(allAreaPresets[i], model_.screenSize.value()));
+    presets_[i]->setSelected(toolbar::isSelected(allAreaPresets[i], model_.size.value()));
+  }
+  setAccessibleName(QString::fromStdString(toolbar::accessibilityLabel(model_.size.value())));
 }
 
 std::vector<AreaToolbarView::Item> AreaToolbarView::items() const {
   std::vector<Item> all;
-  const QFont presetFont = design::sizedFont(font(), 12, QFont::Medium);
-  const QFont buttonFont = design::sizedFont(font(), 13, QFont::Medium);
-  double x = 10 + 2;
-  const double presetY = (barHeight - 26) / 2;
-  for (const AreaPreset preset : allAreaPresets) {
-    const Size s = presetSize(preset);
-    const QString label = QString::fromStdString(sizeText(s.width, s.height));
-    const double w = advance(presetFont, label) + 18;
-    all.push_back({{x, presetY, w, 26},
-                   label,
-                   toolbar::fits(preset, model_.screenSize.value()),
-                   toolbar::isSelected(preset, model_.size.value()),
-                   [this, preset] { model_.onPreset(preset); }});
-    x += w + 2;
-  }
-  x += 2 + 6 + 4 + 1 + 4 + 6;  // group padding, the divider and its spacing
-  const double buttonY = (barHeight - 30) / 2;
-  const QString cancel = "Cancel  Esc";
-  const double cw = advance(buttonFont, cancel) + 24;
-  all.push_back({{x, buttonY, cw, 30}, cancel, true, false, [this] { model_.onCancel(); }});
-  x += cw + 6;
-  const QString start = "Start recording  Enter";
-  const double sw = advance(buttonFont, start) + 24;
-  all.push_back({{x, buttonY, sw, 30}, start, true, false, [this] { model_.onStart(); }});
+  const auto add = [&](QAbstractButton* button, bool selected) {
+    const QRect r(button->mapTo(this, QPoint(0, 0)), button->size());
+    all.push_back({QRectF(r), button->text(), button->isEnabled(), selected, button});
+  };
+  for (auto* preset : presets_) add(preset, preset->selected());
+  add(cancel_, false);
+  add(start_, false);
   return all;
 }
 
 QSize AreaToolbarView::sizeHint() const {
-  const auto all = items();
-  return {static_cast<int>(std::ceil(all.back().rect.right() + 6)), static_cast<int>(barHeight)};
-}
-
-void AreaToolbarView::paintEvent(QPaintEvent*) {
-  const design::HUDPalette& hud = theme_.palette();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const auto all = items();
-  const QRectF group(10, (barHeight - 30) / 2, all[3].rect.right() + 2 - 10, 30);
-  p.setPen(Qt::NoPen);
-  p.setBrush(design::toQColor(hud.segGroup));
-  p.drawRoundedRect(group, 9, 9);
-  const double dividerX = group.right() + 6 + 4;
-  p.setPen(QPen(design::toQColor(hud.hair), 1));
-  p.drawLine(QPointF(dividerX, (barHeight - 18) / 2), QPointF(dividerX, (barHeight + 18) / 2));
-
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const Item& item = all[i];
-    const bool isPreset = i < allAreaPresets.size();
-    const bool isStart = i + 1 == all.size();
-    p.setOpacity(item.enabled ? 1.0 : 0.4);
-    if (isPreset) {
-      if (item.selected) {
-        p.setPen(QPen(design::toQColor(hud.cborder), 1));
-        p.setBrush(design::toQColor(hud.segOn));
-        p.drawRoundedRect(item.rect.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-      }
-      p.setPen(design::toQColor(item.selected ? hud.fg : hud.muted));
-      p.setFont(design::sizedFont(font(), 12, QFont::Medium));
-    } else {
-      p.setPen(Qt::NoPen);
-      p.setBrush(isStart ? design::toQColor(hud.primary) : Qt::transparent);
-      p.drawRoundedRect(item.rect, 8, 8);
-      p.setPen(isStart ? QColor(Qt::white) : design::toQColor(hud.fg));
-      p.setFont(design::sizedFont(font(), 13, QFont::Medium));
-    }
-    p.drawText(item.rect, Qt::AlignCenter, item.label);
-  }
-  p.setOpacity(1);
-}
-
-void AreaToolbarView::mousePressEvent(QMouseEvent* event) {
-  for (const auto& item : items()) {
-    if (item.enabled && item.rect.contains(event->position())) {
-      item.action();
-      return;
-    }
-  }
-  QWidget::mousePressEvent(event);
+  return layout()->sizeHint();
 }
 
 void AreaToolbarView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    model_.onCancel();
+    cancel_->click();
   } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    model_.onStart();
+    start_->click();
   } else {
     QWidget::keyPressEvent(event);
   }

@@ -10,38 +10,51 @@
 #include "recording_hud/AreaSelection.h"
 #include "recording_hud/AreaSelectorController.h"
 
+class QAbstractButton;
+
 namespace quendix::design {
+class HUDButton;
 class HUDTheme;
-}
+}  // namespace quendix::design
 
 namespace quendix::hud {
 
-// The area toolbar, painted: the four size presets (the matching one
-// selected, those larger than the display disabled), Cancel (Escape) and
-// Start recording (Return). It only calls the model's callbacks.
+namespace toolbar_widgets {
+class PresetButton;
+}
+
+// The area toolbar: the four size presets in their group (the matching one
+// selected, those larger than the display disabled), a divider, Cancel
+// (Escape) and Start recording (Return), each a control of its own with its
+// focus ring and spoken name. It only calls the model's callbacks.
 class AreaToolbarView final : public QWidget {
  public:
   AreaToolbarView(AreaToolbarModel& model, design::HUDTheme& theme, QWidget* parent = nullptr);
   QSize sizeHint() const override;
 
   struct Item {
-    QRectF rect;
+    QRectF rect;  // in the toolbar's coordinates
     QString label;
     bool enabled = true;
     bool selected = false;
-    std::function<void()> action;
+    QAbstractButton* button = nullptr;
   };
   // Presets, then Cancel, then Start recording.
   std::vector<Item> items() const;
+  QWidget* presetGroup() const { return group_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void refresh();
+
   AreaToolbarModel& model_;
   design::HUDTheme& theme_;
+  QWidget* group_;
+  std::vector<toolbar_widgets::PresetButton*> presets_;
+  design::HUDButton* cancel_;
+  design::HUDButton* start_;
   std::vector<Subscription> subscriptions_;
 };
 

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <algorithm>
 #include <cmath>
 
 #include "design/Theme.h"
@@ -52,8 +53,7 @@ TourCaptionOverlay::Lines TourCaptionOverlay::layOut() const {
   out.layout->beginLayout();
   double y = 0;
   double widest = 0;
-  for (QTextLine line = out.layout->createLine(); line.isValid();
-       line = out.layout->createLine()) {
+  for (QTextLine line = out.layout->createLine(); line.isValid(); line = out.layout->createLine()) {
     line.setLineWidth(textWidth);
     if (!out.lines.empty()) y += m.lineSpacing;
     line.setPosition({0, y});
@@ -64,12 +64,14 @@ TourCaptionOverlay::Lines TourCaptionOverlay::layOut() const {
   out.layout->endLayout();
   const double plateWidth = std::min(m.maxWidth, widest + 2 * m.paddingX);
   const double plateHeight = y + 2 * m.paddingY;
-  out.plate = QRectF((width() - plateWidth) / 2, height() - m.bottomInset - plateHeight,
-                     plateWidth, plateHeight);
+  out.plate = QRectF((width() - plateWidth) / 2, height() - m.bottomInset - plateHeight, plateWidth,
+                     plateHeight);
   return out;
 }
 
-QRectF TourCaptionOverlay::plateRect() const { return layOut().plate; }
+QRectF TourCaptionOverlay::plateRect() const {
+  return layOut().plate;
+}
 
 void TourCaptionOverlay::paintEvent(QPaintEvent*) {
   const auto lines = layOut();
@@ -118,8 +120,14 @@ TourPlayerView::TourPlayerView(MediaPlayer& player, QVideoSink* sink, QMediaPlay
   controls_->setAutoFillBackground(true);
   QPalette palette = controls_->palette();
   palette.setColor(QPalette::Window, QColor(0, 0, 0, 160));
-  palette.setColor(QPalette::ButtonText, Qt::white);
   controls_->setPalette(palette);
+  // The style's own button is light in every state: a white label on it
+  // cannot be read, so the button brings its dark plate with it.
+  playPause_->setStyleSheet(QStringLiteral(
+      "QToolButton { color: white; background: rgba(255, 255, 255, 36); border: none;"
+      " border-radius: 6px; padding: 3px 10px; }"
+      "QToolButton:hover { background: rgba(255, 255, 255, 56); }"
+      "QToolButton:pressed { background: rgba(255, 255, 255, 20); }"));
   controls_->hide();
 
   connect(playPause_, &QToolButton::clicked, this, [this] {
@@ -133,11 +141,17 @@ TourPlayerView::TourPlayerView(MediaPlayer& player, QVideoSink* sink, QMediaPlay
   connect(position_, &QSlider::sliderMoved, this,
           [this](int ms) { player_.seek(static_cast<double>(ms) / 1000.0); });
   if (mediaPlayer_) {
-    connect(mediaPlayer_, &QMediaPlayer::durationChanged, this,
-            [this](qint64 ms) { position_->setRange(0, static_cast<int>(ms)); });
+    // The player may know the duration before this view exists (the poster
+    // frame loads the video first): without it the slider keeps its range of
+    // 0 to 99 and every position past 99 ms puts the handle at the end.
+    position_->setRange(0, static_cast<int>(std::max<qint64>(0, mediaPlayer_->duration())));
+    connect(mediaPlayer_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+      position_->setRange(0, static_cast<int>(std::max<qint64>(0, ms)));
+    });
     connect(mediaPlayer_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
       if (!position_->isSliderDown()) position_->setValue(static_cast<int>(ms));
     });
+    position_->setValue(static_cast<int>(mediaPlayer_->position()));
     connect(mediaPlayer_, &QMediaPlayer::playbackStateChanged, this, [this] { updateControls(); });
   }
   overlay_->raise();

@@ -48,6 +48,8 @@ class TourPlayerView final : public QWidget {
   bool showsControls() const { return showsControls_; }
   TourCaptionOverlay* captionOverlay() const { return overlay_; }
   QWidget* controls() const { return controls_; }
+  QToolButton* playPauseButton() const { return playPause_; }
+  QSlider* positionSlider() const { return position_; }
   // The last frame the video delivered (null before one arrives).
   const QImage& currentFrame() const { return frame_; }
   int framesReceived() const { return framesReceived_; }

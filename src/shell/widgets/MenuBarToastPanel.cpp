@@ -68,6 +68,13 @@ BottomLeftOriginRect MenuBarToastPanel::frame() const {
                  design::QtPanelWindow::firstScreenHeight());
 }
 
+std::optional<Size> MenuBarToastPanel::fittingSize() const {
+  if (!widget_ || !stack_) return std::nullopt;
+  const QRegion cards = stack_->pointerRegion();
+  if (cards.isEmpty()) return std::nullopt;
+  return Size{double(widget_->width()), double(cards.boundingRect().bottom() + 1)};
+}
+
 void MenuBarToastPanel::setFrame(const BottomLeftOriginRect& frame) {
   if (widget_) widget_->setGeometry(toQt(frame));
 }

@@ -44,7 +44,9 @@ class MenuBarToastPanel final : public design::PanelWindow {
   void orderFront(bool makeKey) override;
   void orderOut() override;
   bool isVisible() const override;
-  std::optional<Size> fittingSize() const override { return std::nullopt; }
+  // The panel's width and the height its toasts cover from its top (with
+  // their shadows); none without toasts.
+  std::optional<Size> fittingSize() const override;
   void invalidateShadow() override {}
   void setContentLayoutHandler(std::function<void()>) override {}
   void setAllowsKey(bool) override {}

@@ -44,9 +44,8 @@ void setWindowClass(QWidget& window, const char* instance) {
   if (!x11 || !x11->connection()) return;
   const QByteArray value = QByteArray(instance) + '\0' + QByteArray("Quendix") + '\0';
   xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
-                      static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_CLASS,
-                      XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()),
-                      value.constData());
+                      static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
+                      8, static_cast<std::uint32_t>(value.size()), value.constData());
   xcb_flush(x11->connection());
 }
 
@@ -68,6 +67,9 @@ class StatusItem::Window final : public QWidget {
       : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                              Qt::WindowDoesNotAcceptFocus),
         item_(item) {
+    // Over every window, a fullscreen one being recorded too, as the menu
+    // bar is.
+    design::QtPanelWindow::keepAboveApplications(*this);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QString::fromLatin1(kWindowTitle));
@@ -107,8 +109,8 @@ class StatusItem::Window final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    painter.fillRect(rect(), scheme_ == ColorScheme::dark ? QColor(0x26, 0x26, 0x26)
-                                                          : QColor(0xf4, 0xf4, 0xf5));
+    painter.fillRect(
+        rect(), scheme_ == ColorScheme::dark ? QColor(0x26, 0x26, 0x26) : QColor(0xf4, 0xf4, 0xf5));
     if (highlighted_) {
       painter.setRenderHint(QPainter::Antialiasing);
       painter.setPen(Qt::NoPen);
@@ -122,9 +124,8 @@ class StatusItem::Window final : public QWidget {
     // is redrawn.
     const QRect titleRect(kPadding + kIconSide + kPadding, 0, width(), height());
     if (!presentation_.title.empty() && event->rect().intersects(titleRect)) {
-      painter.setPen(presentation_.titleColor == P::TitleColor::warning
-                         ? statusWarningColor(scheme_)
-                         : label);
+      painter.setPen(
+          presentation_.titleColor == P::TitleColor::warning ? statusWarningColor(scheme_) : label);
       painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
                        QString::fromStdString(presentation_.title));
     }
@@ -132,8 +133,8 @@ class StatusItem::Window final : public QWidget {
   // The item acts when the button comes up, as a menu-bar button does.
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (!rect().contains(event->position().toPoint())) return;
-    const bool secondary = event->button() != Qt::LeftButton ||
-                           event->modifiers().testFlag(Qt::ControlModifier);
+    const bool secondary =
+        event->button() != Qt::LeftButton || event->modifiers().testFlag(Qt::ControlModifier);
     item_.click(secondary);
   }
 
@@ -334,7 +335,8 @@ std::optional<Rect> StatusItem::anchor() const {
   }
   if (tray_) {
     const QRect g = tray_->geometry();
-    if (!g.isEmpty()) return Rect{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+    if (!g.isEmpty())
+      return Rect{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
   }
   return std::nullopt;
 }
@@ -356,9 +358,15 @@ void StatusItem::showMenu() {
                      : QCursor::pos());
 }
 
-StatusMenu* StatusItem::menu() const { return menu_.get(); }
-QWidget* StatusItem::fallbackWindow() const { return window_.data(); }
-QSystemTrayIcon* StatusItem::trayIcon() const { return tray_.data(); }
+StatusMenu* StatusItem::menu() const {
+  return menu_.get();
+}
+QWidget* StatusItem::fallbackWindow() const {
+  return window_.data();
+}
+QSystemTrayIcon* StatusItem::trayIcon() const {
+  return tray_.data();
+}
 
 bool StatusItem::shows(const QWidget* window) const {
   if (window == nullptr) return false;

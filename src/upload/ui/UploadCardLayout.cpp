@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/panels/FloatingPlacement.h"
+
 namespace quendix {
 
 namespace {
@@ -51,20 +53,11 @@ std::vector<BottomLeftOriginRect> cardColumnFrames(
   for (const auto& size : sizes) {
     if (static_cast<int>(frames.size()) >= kMaximumCardsInColumn) break;
     const double x = cornerX(visibleFrame, size.width, rightToLeft);
-    // Each move goes strictly down, so this ends.
-    for (bool moved = true; moved;) {
-      moved = false;
-      const BottomLeftOriginRect card{x, top - size.height, size.width, size.height};
-      for (const auto& clear : keepClear) {
-        if (card.intersection(clear)) {
-          top = clear.minY() - kCardGap;
-          moved = true;
-        }
-      }
-    }
-    if (top - size.height < visibleFrame.minY()) break;
-    frames.push_back({roundedPoint(x), roundedPoint(top - size.height), size.width, size.height});
-    top -= size.height + kCardGap;
+    const auto card = design::clearPlace({x, top - size.height, size.width, size.height}, keepClear,
+                                         visibleFrame, {design::ClearWay::down}, kCardGap);
+    if (!card || card->minY() < visibleFrame.minY()) break;
+    frames.push_back({roundedPoint(card->x), roundedPoint(card->y), size.width, size.height});
+    top = card->minY() - kCardGap;
   }
   return frames;
 }

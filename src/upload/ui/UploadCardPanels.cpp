@@ -82,6 +82,19 @@ void UploadCardPanels::layout(const std::vector<std::string>& visibleIds) {
     design::HUDPanelSupport::applyFrame(*column[i].first, frames[i]);
     if (column[i].second) support().present(column[i].first, false, kSlideOffset);
   }
+  // No clear place left (the launcher hangs over the column): out until
+  // there is one, never shown under another surface.
+  for (std::size_t i = frames.size(); i < column.size(); ++i) column[i].first->window().orderOut();
+  if (onPlaced) onPlaced();
+}
+
+std::vector<BottomLeftOriginRect> UploadCardPanels::shownFrames() const {
+  std::vector<BottomLeftOriginRect> frames;
+  for (const auto& [id, panel] : panels_) {
+    if (panel->window().isVisible()) frames.push_back(panel->window().frame());
+  }
+  if (notice_ && notice_->window().isVisible()) frames.push_back(notice_->window().frame());
+  return frames;
 }
 
 std::vector<BottomLeftOriginRect> UploadCardPanels::keepClear() const {
@@ -114,6 +127,7 @@ void UploadCardPanels::showNotice(const std::string& text) {
                               deps_.rightToLeft(), keepClear()));
   }
   support().present(notice_, false, kSlideOffset);
+  if (onPlaced) onPlaced();
   const auto round = ++noticeRound_;
   std::weak_ptr<UploadCardPanels> weak = weak_from_this();
   std::weak_ptr<design::DSHUDPanel> weakPanel = notice_;

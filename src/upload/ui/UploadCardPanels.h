@@ -59,6 +59,12 @@ class UploadCardPanels : public std::enable_shared_from_this<UploadCardPanels> {
   // Shows `text` for three seconds; a second notice replaces the first.
   void showNotice(const std::string& text);
 
+  // The frames of the cards and the notice on screen now, for the surfaces
+  // that keep clear of them.
+  std::vector<BottomLeftOriginRect> shownFrames() const;
+  // Runs after the cards or the notice were placed.
+  std::function<void()> onPlaced;
+
   design::DSHUDPanel* panel(const std::string& id) const;
   design::DSHUDPanel* noticePanel() const { return notice_.get(); }
 

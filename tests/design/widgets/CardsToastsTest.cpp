@@ -5,15 +5,17 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QTextLayout>
 #include <chrono>
+#include <cmath>
 
-#include "support/qt/QtProbes.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Cards.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Toasts.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
+#include "support/qt/QtProbes.h"
 
 namespace quendix::design {
 namespace {
@@ -233,6 +235,55 @@ TEST_F(ToastStackTest, CloseButtonDoesNotMakeTheCardTaller) {
   withClose.resize(withClose.sizeHint());
   EXPECT_EQ(withClose.closeButton()->geometry().top(), 12 - 6);
   EXPECT_EQ(withClose.closeButton()->geometry().right(), ToastView::kCardWidth - 16 - 1);
+}
+
+// The lines `label`'s text takes at the label's width when it may break
+// between words and, for a word longer than a line, inside it.
+int wrappedHeight(const QLabel& label) {
+  QTextLayout layout(label.text(), label.font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double height = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(label.width());
+    height += line.height();
+  }
+  layout.endLayout();
+  return static_cast<int>(std::ceil(height));
+}
+
+TEST_F(ToastStackTest, ALongPathIsLaidOutWholeAtTheCardsWidthWithNoSpaceLeftBelow) {
+  window.resize(392, 320);
+  ToastStack stack(center, &window, ToastStack::Edge::top);
+  stack.setReduceMotion(true);
+  window.show();
+  const std::string folder =
+      "/home/someone/.local/share/quendix/recordings/2026-12-18T05-06-52Z-unfinished-upload";
+  center.show(ToastKind::error, "No file manager opened the folder", "It\u2019s at " + folder,
+              "Copy path", {}, [] {});
+  stack.layout()->activate();
+  ASSERT_EQ(stack.views().size(), 1u);
+  ToastView& card = *stack.views()[0];
+  QApplication::processEvents();
+
+  const auto labels = card.findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 2u);
+  int lowest = 0;
+  for (QLabel* label : labels) {
+    SCOPED_TRACE(label->text().toStdString());
+    ASSERT_NE(card.actionButton(), nullptr);
+    EXPECT_LE(card.actionButton()->x() - (label->geometry().right() + 1), 8 + 12)
+        << "the text takes the whole width up to the button";
+    EXPECT_GE(label->height(), wrappedHeight(*label)) << "every line shows";
+    EXPECT_GE(label->y(), 12);
+    lowest = std::max(lowest, label->geometry().bottom() + 1);
+  }
+  EXPECT_EQ(card.height(), lowest + 12) << "padded 12 below its text, no more";
+  EXPECT_GE(card.y() + card.height(), 16 + lowest);
+  EXPECT_TRUE(stack.pointerRegion().contains(card.geometry().bottomLeft() + QPoint(20, -2)))
+      << "the whole card takes the pointer";
 }
 
 TEST_F(ToastStackTest, ClosedCardFadesOutThenGoes) {

@@ -1,6 +1,7 @@
 #include "design/panels/widgets/QtPanelWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGuiApplication>
@@ -47,21 +48,46 @@ bool unmanaged(const QWidget& window) {
   return window.windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
 }
 
-// Raises the shown windows bottom to top, as the window manager knows only
-// "above". A window the manager does not manage goes under the next shown
-// managed window above it instead: raised, it would cover every panel.
-void restack() {
+constexpr const char* kAboveApplications = "quendixAboveApplications";
+
+bool aboveApplications(const QWidget& window) {
+  return window.property(kAboveApplications).toBool();
+}
+
+std::vector<QWidget*> shownInLevelOrder() {
   std::vector<QWidget*> shown;
   for (PanelLevels::WindowId id : stack().levels.stackingOrder()) {
     auto it = stack().windows.find(id);
     if (it != stack().windows.end() && it->second && it->second->isVisible())
       shown.push_back(it->second);
   }
+  return shown;
+}
+
+// Puts the windows that stay above applications on top, in their levels'
+// order. Raising them moves no window the manager manages, so the manager
+// does not restack in turn.
+void raiseAboveApplications(const std::vector<QWidget*>& shown) {
+  for (QWidget* window : shown) {
+    if (!aboveApplications(*window)) continue;
+    if (x11::available()) {
+      x11::stackUnder(*window, nullptr);
+    } else {
+      window->raise();
+    }
+  }
+}
+
+// Raises the shown windows bottom to top, as the window manager knows only
+// "above". A window the manager does not manage goes under the next shown
+// managed window above it instead: raised, it would cover every panel.
+void restack() {
+  const std::vector<QWidget*> shown = shownInLevelOrder();
   for (QWidget* window : shown) {
     if (!unmanaged(*window)) window->raise();
   }
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (!unmanaged(*shown[i])) continue;
+    if (!unmanaged(*shown[i]) || aboveApplications(*shown[i])) continue;
     QWidget* above = nullptr;
     for (std::size_t j = i + 1; j < shown.size() && !above; ++j) {
       if (!unmanaged(*shown[j])) above = shown[j];
@@ -72,6 +98,17 @@ void restack() {
       shown[i]->raise();
     }
   }
+  raiseAboveApplications(shown);
+}
+
+// The window manager restacks when it activates a window (a fullscreen
+// one goes over all it manages): the windows above applications go back on
+// top after it. Followed once the first such window is made.
+void followManagerRestacks() {
+  static bool following = false;
+  if (!x11::available() || !QCoreApplication::instance() || std::exchange(following, true)) return;
+  x11::followStacking(*QCoreApplication::instance(),
+                      [] { raiseAboveApplications(shownInLevelOrder()); });
 }
 
 // The window manager raises a window it activates or that is clicked: the
@@ -174,7 +211,7 @@ class QtPanelWindow::Widget final : public QWidget {
         DSWindowBox::gestureTranslation({pressed_->x(), pressed_->y()}, {now.x(), now.y()});
     if (!translation && !owner_.dragBox_.start) return;
     // Under a window manager the manager moves the window; else by hand.
-    if (!owner_.dragBox_.start && x11::hasWindowManager() && windowHandle() &&
+    if (!owner_.dragBox_.start && x11::hasWindowManager() && !unmanaged(*this) && windowHandle() &&
         windowHandle()->startSystemMove()) {
       systemMove_ = true;
       return;
@@ -213,6 +250,7 @@ QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget
   Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
   if (!allowsKey_) flags |= Qt::WindowDoesNotAcceptFocus;
   widget_->setWindowFlags(flags);
+  if (settings.aboveApplications) keepAboveApplications(*widget_);
   widget_->setAttribute(Qt::WA_ShowWithoutActivating);
   widget_->setAttribute(Qt::WA_TranslucentBackground);
   widget_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -429,6 +467,46 @@ void QtPanelWindow::joinStacking(QWidget& window, int level) {
 
 void QtPanelWindow::orderJoinedFront(QWidget& window) {
   orderIn(window, registryId(&window));
+}
+
+void QtPanelWindow::keepAboveApplications(QWidget& window) {
+  window.setWindowFlags(window.windowFlags() | Qt::X11BypassWindowManagerHint);
+  window.setProperty(kAboveApplications, true);
+  followManagerRestacks();
+}
+
+void QtPanelWindow::followFrame(QWidget& window, std::function<void()> changed) {
+  class Watch final : public QObject {
+   public:
+    Watch(QWidget& window, std::function<void()> changed)
+        : QObject(&window), changed_(std::move(changed)) {
+      window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+          if (!pending_) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+              pending_ = false;
+              changed_();
+            });
+          }
+          break;
+        default:
+          break;
+      }
+      return QObject::eventFilter(watched, event);
+    }
+
+   private:
+    std::function<void()> changed_;
+    bool pending_ = false;
+  };
+  new Watch(window, std::move(changed));
 }
 
 void QtPanelWindow::setLiveFlag(QWidget& window, Qt::WindowType flag, bool on) {

@@ -57,6 +57,15 @@ class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_t
   static void joinStacking(QWidget& window, int level);
   // Shows a joined window on top of its level, under the levels above it.
   static void orderJoinedFront(QWidget& window);
+  // Keeps a joined or panel window above every application window, a
+  // focused fullscreen one included, without ever taking the keyboard: the
+  // window manager no longer manages it (it raises a focused fullscreen
+  // window over all it manages), and it is raised again whenever the
+  // manager restacks. Before the window is first shown.
+  static void keepAboveApplications(QWidget& window);
+  // Calls `changed` on the next turn after `window` shows, hides, moves or
+  // grows (once for a burst), for the surfaces that keep clear of it.
+  static void followFrame(QWidget& window, std::function<void()> changed);
 
   QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget* content, HUDTheme& theme);
 

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -208,6 +209,79 @@ class ForeignFocus final : public QAbstractNativeEventFilter {
 };
 
 }  // namespace
+
+namespace {
+
+// The root's stacking and activation, as the window manager publishes them.
+class StackingWatch final : public QAbstractNativeEventFilter {
+ public:
+  static StackingWatch& shared() {
+    static NeverDestroyed<StackingWatch> watch;
+    return *watch;
+  }
+
+  void follow(QObject& context, std::function<void()> changed) {
+    followers_.push_back({&context, std::move(changed)});
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->window != root_ || (notify->atom != active_ && notify->atom != stacking_))
+      return false;
+    // Raising from inside the event would race the manager's own restack.
+    if (!pending_) {
+      pending_ = true;
+      QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+        pending_ = false;
+        std::erase_if(followers_, [](const Follower& f) { return f.context.isNull(); });
+        const auto now = followers_;
+        for (const auto& follower : now)
+          if (follower.context) follower.changed();
+      });
+    }
+    return false;
+  }
+
+ private:
+  friend class quendix::NeverDestroyed<StackingWatch>;
+  struct Follower {
+    QPointer<QObject> context;
+    std::function<void()> changed;
+  };
+
+  StackingWatch() {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    root_ = rootOf(c);
+    active_ = quendix::x11::internAtom(c, "_NET_ACTIVE_WINDOW");
+    stacking_ = quendix::x11::internAtom(c, "_NET_CLIENT_LIST_STACKING");
+    // Added to what the root already reports to this connection.
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr),
+        &std::free);
+    const std::uint32_t mask =
+        (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+
+  xcb_window_t root_ = XCB_WINDOW_NONE;
+  xcb_atom_t active_ = XCB_ATOM_NONE;
+  xcb_atom_t stacking_ = XCB_ATOM_NONE;
+  bool pending_ = false;
+  std::vector<Follower> followers_;
+};
+
+}  // namespace
+
+void followStacking(QObject& context, std::function<void()> changed) {
+  if (!connection() || !QCoreApplication::instance()) return;
+  StackingWatch::shared().follow(context, std::move(changed));
+}
 
 void followForeignFocus() {
   if (connection()) ForeignFocus::shared();

@@ -40,6 +40,11 @@ bool hasCompositor();
 // starts or stops, until `context` is destroyed.
 void followCompositor(QObject& context, std::function<void(bool running)> changed);
 
+// Calls `changed` (on a later turn, once for a burst) each time the window
+// manager activates a window or changes its stacking (_NET_ACTIVE_WINDOW,
+// _NET_CLIENT_LIST_STACKING on the root), until `context` is destroyed.
+void followStacking(QObject& context, std::function<void()> changed);
+
 // Follows which window has the keyboard (_NET_ACTIVE_WINDOW, or the input
 // focus without a window manager) and keeps the last one that belongs to
 // another program: the window our surfaces took the keyboard from. Once,
