@@ -14,7 +14,8 @@
 
 namespace quendix {
 
-AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts) {
+AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
+                                               RecentRecordingsStore& recents) {
   AppStateModel::Services s;
   s.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
   s.userId = [] { return AuthService::shared().userId(); };
@@ -30,7 +31,7 @@ AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts) {
   };
   s.activeUploadState = [] { return PendingUploadStore::shared().activeUploadState(); };
   s.pendingEntries = [] { return PendingUploadStore::shared().allEntries(); };
-  s.recentItems = [] { return RecentRecordingsStore::shared().items(); };
+  s.recentItems = [&recents] { return recents.items(); };
   if (shortcuts != nullptr)
     s.setRecordingShortcutsActive = [shortcuts](bool active) {
       shortcuts->setRecordingShortcutsActive(active);

@@ -16,9 +16,11 @@ class ShortcutManager;
 // sign-in service, workspace and consent stores, permission checker,
 // session centre, pending-upload store and upload cards). What the engine
 // does not offer yet stays empty for the caller to fill: the update gate of
-// the state model. `shortcuts`, when given, must outlive the model.
+// the state model. `shortcuts`, when given, and `recents` must outlive the
+// model.
 // Main thread only; the engine objects are created on first use.
-AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts);
+AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
+                                               RecentRecordingsStore& recents);
 
 // `openLauncher` shows the launcher; `alert` asks about another account's
 // link.
