@@ -12,6 +12,7 @@
 
 #include "ProgramEngine.h"
 #include "ProgramSettingsActivity.h"
+#include "ProgramShellWiring.h"
 #include "Services/Recording/RecordingManager.h"
 #include "account/AuthAccountServices.h"
 #include "account/AuthService.h"
@@ -41,7 +42,6 @@
 #include "settings/widgets/SettingsWindow.h"
 #include "settings/widgets/TourWindow.h"
 #include "shell/MainMenu.h"
-#include "shell/ShellWiring.h"
 #include "shell/widgets/SingleInstance.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/jobs/UploadCardController.h"

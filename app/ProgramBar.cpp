@@ -4,11 +4,11 @@
 #include <chrono>
 #include <optional>
 
+#include "ProgramBarEngine.h"
 #include "ProgramRecording.h"
 #include "design/Announcer.h"
 #include "design/panels/HUDPanelSupport.h"
 #include "design/panels/widgets/QtPanelWindow.h"
-#include "recording_hud/ProgramBarEngine.h"
 #include "recording_hud/widgets/RecordingBarView.h"
 #include "recording_session/RecordingSessionCenter.h"
 #include "recording_session/RecordingTimeLimitMonitor.h"

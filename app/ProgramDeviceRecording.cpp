@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "ProgramOnboarding.h"
+#include "ProgramRecordingServices.h"
 #include "RecordingAssembly.h"
-#include "Services/Recording/ProgramRecordingServices.h"
 #include "Services/Recording/RecordingAPIManager.h"
 #include "Services/Recording/RecordingManager.h"
 #include "api/APIError.h"

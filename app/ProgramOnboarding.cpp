@@ -3,7 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "Services/Recording/ProgramRecordingServices.h"
+#include "ProgramRecordingServices.h"
+#include "ProgramShellWiring.h"
 #include "account/AuthService.h"
 #include "account/NetworkStatus.h"
 #include "account/RecordingConsentStore.h"
@@ -23,7 +24,7 @@
 #include "setup/widgets/SetupWindow.h"
 #include "shell/MenuBarFormatting.h"
 #include "shell/RecentRecordingsStore.h"
-#include "shell/ShellWiring.h"
+#include "shell/UploadCardShellState.h"
 #include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/StatusItem.h"
 #include "upload/jobs/UploadCardController.h"

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "ProgramHUDExtras.h"
 #include "design/Announcer.h"
 #include "design/HUDContrast.h"
 #include "design/panels/HUDPanelSupport.h"
@@ -24,7 +25,6 @@
 #include "recording_hud/widgets/AreaToolbarView.h"
 #include "recording_hud/widgets/CameraBubbleView.h"
 #include "recording_hud/widgets/CountdownCardView.h"
-#include "recording_hud/widgets/ProgramHUDExtras.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "recording_hud/widgets/SelectionCanvas.h"
 #include "recording_hud/widgets/WindowTargetLabelView.h"

@@ -1,10 +1,10 @@
-#include "recording_hud/widgets/ProgramHUDExtras.h"
+#include "ProgramHUDExtras.h"
 
+#include "ProgramBarEngine.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "foundation/NotificationCenter.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/appearance/AppearanceSource.h"
-#include "recording_hud/ProgramBarEngine.h"
 #include "recording_hud/widgets/CameraBubbleView.h"
 #include "recording_preferences/RecordingPreferences.h"
 #include "shell/NotesStore.h"

@@ -1,4 +1,4 @@
-#include "shell/ShellWiring.h"
+#include "ProgramShellWiring.h"
 
 #include "account/AuthService.h"
 #include "account/RecordingConsentStore.h"
@@ -64,19 +64,6 @@ UrlSchemeHandler::Actions engineUrlSchemeActions(Alert& alert, std::function<voi
       .openLauncher = std::move(openLauncher),
       .handleSignInCallback =
           [](const std::string& url) { return SignInFlow::shared().handleCallback(url); }};
-}
-
-void fillUploadCardShellState(UploadJobEnvironment::ProgramShell& shell, AppStateModel& model,
-                              RecentRecordingsStore& recents) {
-  shell.setAppUploadProgress = [&model](std::optional<double> progress) {
-    model.setUploadProgress(progress);
-    model.applyLiveState();
-  };
-  shell.addRecentRecording = [&recents](const std::string& id, const std::string& title,
-                                        std::optional<int> durationSeconds,
-                                        const std::string& url) {
-    recents.add(id, title, durationSeconds, url);
-  };
 }
 
 }  // namespace quendix

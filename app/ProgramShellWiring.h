@@ -4,7 +4,6 @@
 
 #include "shell/AppStateModel.h"
 #include "shell/UrlSchemeHandler.h"
-#include "upload/jobs/UploadJobEnvironment.h"
 
 namespace quendix {
 
@@ -25,11 +24,5 @@ AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
 // `openLauncher` shows the launcher; `alert` asks about another account's
 // link.
 UrlSchemeHandler::Actions engineUrlSchemeActions(Alert& alert, std::function<void()> openLauncher);
-
-// The upload cards' entries that land in the shell's state: the running
-// upload's share, which the status item shows, and each finished upload,
-// which the recent list shows. `model` and `recents` must outlive the cards.
-void fillUploadCardShellState(UploadJobEnvironment::ProgramShell& shell, AppStateModel& model,
-                              RecentRecordingsStore& recents);
 
 }  // namespace quendix

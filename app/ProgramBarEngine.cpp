@@ -1,4 +1,4 @@
-#include "recording_hud/ProgramBarEngine.h"
+#include "ProgramBarEngine.h"
 
 #include <filesystem>
 #include <system_error>
