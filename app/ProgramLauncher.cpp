@@ -11,7 +11,6 @@
 
 #include "ProgramDeviceRecording.h"
 #include "ProgramEngine.h"
-#include "ProgramRecording.h"
 #include "ProgramRecordingHUD.h"
 #include "Services/Recording/RecordingManager.h"
 #include "account/AuthService.h"
