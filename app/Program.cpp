@@ -12,21 +12,27 @@
 
 #include "ProgramEngine.h"
 #include "ProgramSettingsActivity.h"
+#include "ProgramShellWiring.h"
 #include "Services/Recording/RecordingManager.h"
 #include "account/AuthAccountServices.h"
 #include "account/AuthService.h"
 #include "api/APIEnvironment.h"
 #include "api/AppShellServices.h"
+#include "capture/audio/HeadphoneOutputProbe.h"
+#include "capture/camera/DeviceCaptureDiscovery.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "design/DesktopLook.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "design/panels/widgets/X11Window.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "logging/PortCheck.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/appearance/AppearanceSource.h"
+#include "platform/audio/SoundServer.h"
+#include "platform/camera/linux/StandInCaptureDevices.h"
 #include "platform/http/PathConnectivityMonitor.h"
 #include "platform/system_info/UrlOpener.h"
 #include "recording_hud/NotesWindowManager.h"
@@ -36,7 +42,6 @@
 #include "settings/widgets/SettingsWindow.h"
 #include "settings/widgets/TourWindow.h"
 #include "shell/MainMenu.h"
-#include "shell/ShellWiring.h"
 #include "shell/widgets/SingleInstance.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/jobs/UploadCardController.h"
@@ -161,10 +166,15 @@ void Program::buildFoundation() {
   probes_.emplace(PermissionsManager::systemProbes(platform_.capture, platform_.sound,
                                                    platform_.input.get(), platform_.windows.get(),
                                                    platform_.cameraAccess.get()));
-  PermissionsManager::installShared(*probes_);
+  PermissionsManager::installShared(*probes_, platform_.defaults);
+  if (platform_.sound)
+    headphones_ = std::make_shared<HeadphoneOutputProbe>(platform_.sound->hardware());
+  preferences_ = std::make_shared<RecordingPreferences>(platform_.defaults, headphones_,
+                                                        RecordingPreferences::thisBuildInfo());
+  recents_.emplace(platform_.defaults, NotificationCenter::defaultCenter());
   shellServices_ = std::make_shared<ShellServices>(*this);
   {
-    APIEnvironment::Settings settings;
+    APIEnvironment::Settings settings{.makeSession = platform_.http};
     settings.account = AuthAccountServices::make();
     settings.shell = shellServices_;
     settings.connectivity = std::make_shared<PathConnectivityMonitor>(platform_.networkPaths());
@@ -173,15 +183,17 @@ void Program::buildFoundation() {
                                          .require(settings.account, "account")
                                          .require(settings.shell, "shell")
                                          .missing());
-    APIEnvironment::setShared(std::make_shared<APIEnvironment>(std::move(settings)));
+    APIEnvironment::installShared(std::make_shared<APIEnvironment>(std::move(settings)));
   }
   // The service and the upload cards before anything that reads them; the
   // cards reach the program's windows once those are made.
   RecordingAPIService::installShared(std::make_shared<RecordingAPIService>(
-      APIEnvironment::shared(), recordingServiceNeighbours()));
+      APIEnvironment::shared(),
+      recordingServiceNeighbours(platform_.defaults, preferences_, platform_.notifications.get())));
   UploadCardController::installShared(
       UploadCardController::make(std::make_shared<const UploadJobEnvironment>(
-          uploadJobEnvironment(cardShell_, platform_.urls.get(), platform_.durations.get()))));
+          uploadJobEnvironment(cardShell_, platform_.urls.get(), platform_.durations.get(),
+                               platform_.defaults, preferences_))));
   announcer_.emplace([](const std::string& text) { Logger::info("Announcement: " + text); });
   presenter_.emplace();
   alert_.emplace(*presenter_);
@@ -200,12 +212,20 @@ void Program::buildRecordingSurfaces() {
   design::x11::followForeignFocus();
   // The stored camera preference chooses which of the cameras runs.
   camera_ = std::make_shared<SharedCameraCaptureSession>(SharedCameraCaptureSession::Environment{
-      .cameras = platform_.cameras.get(), .selectedCameraSource = selectedCameraSource});
-  hud_.emplace(*theme_, *announcer_, platform_.capture, platform_.windows.get(), camera_,
-               platform_.displayOptions.get(), [this] { return bindings(); });
+      .cameras = platform_.cameras.get(), .selectedCameraSource = [preferences = preferences_] {
+        return preferences->selectedCameraSource();
+      }});
+  hud_.emplace(platform_.defaults, preferences_, *theme_, *announcer_, platform_.capture,
+               platform_.windows.get(), camera_, platform_.displayOptions.get(),
+               [this] { return bindings(); });
   note("hud::WindowTargetController::Ports", hud_->windowTargetPortsMissing());
-  launcher_.emplace(platform_.capture, platform_.sound, platform_.input.get(),
-                    platform_.windows.get(), platform_.cameras.get(), *hud_);
+  // The stand-in catalogue asks for no camera access.
+  launcher_.emplace(
+      platform_.capture, platform_.sound, platform_.input.get(), platform_.windows.get(),
+      platform_.cameras.get(),
+      DeviceCaptureDiscovery::make({platform_.usb.get(), platform_.captureDevices.get(),
+                                    std::make_shared<OpenCameraAuthorization>()}),
+      platform_.defaults, headphones_, *hud_);
   note("launcher::LauncherController::Environment", launcher_->environmentMissing());
 }
 
@@ -223,12 +243,15 @@ void Program::buildUpdates() {
   // settings that read it.
   updateBridge_.emplace(*updater_);
   updatesService_.emplace(*updater_, *updateBridge_);
-  startServices_.emplace(*updater_, platform_.windows.get());
+  startSound_.emplace(platform_.defaults, StartupSoundPlayer::programSoundFile(),
+                      platform_.soundClips.get());
+  startSound_->preload();
+  startServices_.emplace(*updater_, platform_.windows.get(), *startSound_, preferences_);
 }
 
 void Program::buildRecording() {
   bar_.emplace(
-      platform_.defaults, *announcer_, *theme_, platform_.capture,
+      platform_.defaults, preferences_, *announcer_, *theme_, platform_.capture,
       ProgramBar::Ports{.bindings = [this] { return bindings(); },
                         .hideLauncher = [this] { launcher_->hide(); },
                         .completeRecording =
@@ -255,7 +278,7 @@ void Program::buildRecording() {
                                 .controls = &bar_->controls(),
                                 .start = &*startServices_},
                                *hud_, *launcher_, platform_.capture, platform_.sound,
-                               platform_.input.get(), camera_));
+                               platform_.input.get(), camera_, platform_.defaults, preferences_));
   note("DeviceRecordingServices", launcher_->deviceRecordingPortsMissing());
 
   ShortcutManager::Actions keys;
@@ -277,7 +300,7 @@ void Program::buildRecording() {
 }
 
 void Program::buildShellState() {
-  auto stateServices = engineAppStateServices(&*shortcuts_);
+  auto stateServices = engineAppStateServices(&*shortcuts_, *recents_);
   stateServices.updateRequired = &updater_->isUpdateRequired;
   note("AppStateModel::Services", stateServices.missing());
   model_.emplace(std::move(stateServices), *announcer_);
@@ -296,7 +319,8 @@ void Program::buildSettings() {
       model_->activity.subscribeToChanges([this](const AppStateModel::Activity& activity) {
         tourActivity_->setIfChanged(settingsActivity<settings::RecorderActivity>(activity));
       });
-  tour_.emplace(settings::qtTourEnvironment(&*tourActivity_, platform_.appearance.get()));
+  tour_.emplace(
+      settings::qtTourEnvironment(&*tourActivity_, platform_.appearance.get(), platform_.defaults));
 
   // The settings window and what its panes read and call.
   settingsToasts_.emplace(*announcer_);
@@ -305,7 +329,8 @@ void Program::buildSettings() {
       platform_.defaults, *announcer_);
   shortcutRecorder_.emplace(*shortcuts_, keyTap_);
   onboarding_.emplace(ProgramOnboarding::Program{
-      platform_.defaults, *model_, *setupPermissions_, *shortcuts_, *toasts_, *announcer_,
+      platform_.defaults, *model_, *recents_, *setupPermissions_, *shortcuts_, *toasts_,
+      *announcer_,
       [this](const std::string& url) {
         confirm_->openURL(url, [this, url](bool opened) {
           if (!opened) sayBrowserNotOpened(url);
@@ -321,6 +346,7 @@ void Program::buildSettings() {
       platform_.urls.get()});
   note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
 
+  startAtLogin_.emplace(platform_.defaults, *platform_.loginItem.get());
   settingsServices_.emplace(settingsServices());
   note("settings::AccountPaneModel::Actions", settingsServices_->accountActions.missing());
   note("settings::AdvancedPaneModel::Actions", settingsServices_->advancedActions.missing());

@@ -16,6 +16,7 @@
 #include "ProgramOnboarding.h"
 #include "ProgramRecording.h"
 #include "ProgramRecordingHUD.h"
+#include "api/APIEnvironment.h"
 #include "design/Announcer.h"
 #include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
@@ -38,10 +39,13 @@
 #include "shell/AppStateModel.h"
 #include "shell/AppUpdater.h"
 #include "shell/QuitDecision.h"
+#include "shell/RecentRecordingsStore.h"
 #include "shell/SetupPermissionsModel.h"
 #include "shell/ShellConfirm.h"
 #include "shell/ShellUpdateBridge.h"
 #include "shell/ShortcutManager.h"
+#include "shell/StartAtLoginManager.h"
+#include "shell/StartupSoundPlayer.h"
 #include "shell/StatusBarMenuController.h"
 #include "shell/UrlSchemeHandler.h"
 #include "shell/widgets/ApplicationWindows.h"
@@ -53,9 +57,14 @@
 class QApplication;
 
 namespace quendix {
+class AudioOutputProbe;
 class CameraAccess;
 class CameraSystem;
 class CredentialStore;
+class ExternalCaptureDevices;
+class LoginItem;
+class UsbMobileBus;
+class UserNotifications;
 class HotKeyCenter;
 class InputSystem;
 class InstanceRegistry;
@@ -64,6 +73,7 @@ class MediaFileDuration;
 class NetworkPathMonitor;
 class PowerAssertions;
 class ProcessExecutableLookup;
+class RecordingPreferences;
 class SystemInfo;
 class UrlOpener;
 class WindowServer;
@@ -122,6 +132,9 @@ class Program {
     // A new watcher of the machine's network path for each reader (a
     // watcher starts once): the online flag and the HTTP sessions.
     Required<std::function<std::unique_ptr<NetworkPathMonitor>()>> networkPaths;
+    // Makes the HTTP sessions of the service's calls, the uploads and the
+    // problem reports.
+    Required<APIEnvironment::SessionFactory> http;
     // The length of a recorded video: the completion's checks, the cards.
     Required<std::shared_ptr<MediaFileDuration>> durations;
     // The sleep guards of the recordings and the uploads.
@@ -133,6 +146,16 @@ class Program {
     // be writing them.
     Required<std::shared_ptr<LocalFileSystem>> files;
     Required<std::shared_ptr<InstanceRegistry>> instances;
+    // The iPhones and iPads on the USB bus, and the capture devices they
+    // offer: the launcher's device rows and the device recordings.
+    Required<std::shared_ptr<UsbMobileBus>> usb;
+    Required<std::shared_ptr<ExternalCaptureDevices>> captureDevices;
+    // Decodes the start sound for playing on the desktop's sound.
+    Required<StartupSoundPlayer::Loader> soundClips;
+    // Whether the desktop starts the program at login.
+    Required<std::shared_ptr<LoginItem>> loginItem;
+    // The desktop's notifications: the workspace notices.
+    Required<std::shared_ptr<UserNotifications>> notifications;
   };
 
   Program(QApplication& application, Platform platform);
@@ -251,6 +274,11 @@ class Program {
   // The one camera stream over the platform's cameras: the launcher's
   // preview, the bubble and the camera recorder share it.
   std::shared_ptr<SharedCameraCaptureSession> camera_;
+  // Whether the output plays into headphones (null without a sound
+  // server), and the recording choices over the program's settings.
+  std::shared_ptr<const AudioOutputProbe> headphones_;
+  std::shared_ptr<const RecordingPreferences> preferences_;
+  std::optional<RecentRecordingsStore> recents_;
   std::vector<RecordCheck> records_;
   Later later_;
   const Commands commands_ = commands();
@@ -277,6 +305,7 @@ class Program {
   std::unique_ptr<UpdateWindow> updateWindow_;
   std::optional<ShellUpdateBridge> updateBridge_;
   std::optional<settings::ShellUpdatesService> updatesService_;
+  std::optional<StartupSoundPlayer> startSound_;
   std::optional<ProgramStartServices> startServices_;
 
   // The recording: its bar and the hot keys.
@@ -299,6 +328,7 @@ class Program {
   settings::QtShortcutKeyTap keyTap_;
   std::optional<settings::ShortcutRecorderMonitor> shortcutRecorder_;
   settings::DesktopFileReveal reveal_{platform_.urls.get()};
+  std::optional<StartAtLoginManager> startAtLogin_;
   std::optional<ProgramOnboarding> onboarding_;
   std::optional<settings::SettingsServices> settingsServices_;
   std::optional<settings::SettingsWindowController> settingsWindow_;

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <optional>
 
+#include "ProgramBarEngine.h"
 #include "ProgramRecording.h"
 #include "design/Announcer.h"
 #include "design/panels/HUDPanelSupport.h"
 #include "design/panels/widgets/QtPanelWindow.h"
-#include "recording_hud/ProgramBarEngine.h"
 #include "recording_hud/widgets/RecordingBarView.h"
 #include "recording_session/RecordingSessionCenter.h"
 #include "recording_session/RecordingTimeLimitMonitor.h"
@@ -25,10 +25,11 @@ using hud::RecordingBarController;
 class TimeLimitEnvironment final : public RecordingTimeLimitMonitor::Environment {
  public:
   TimeLimitEnvironment(std::weak_ptr<RecordingBarController> bar, design::Announcer& announcer,
-                       std::function<void()> completeRecording)
+                       std::function<void()> completeRecording,
+                       std::shared_ptr<const RecordingPreferences> preferences)
       : bar_(std::move(bar)),
         announcer_(announcer),
-        engine_(hud::programBarEngine()),
+        engine_(hud::programBarEngine(std::move(preferences))),
         completeRecording_(std::move(completeRecording)) {}
 
   std::optional<double> screenRecorderDuration() override {
@@ -98,9 +99,10 @@ class DisplayCache {
 
 }  // namespace
 
-ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
-                       design::HUDTheme& theme, std::shared_ptr<ScreenCaptureProvider> capture,
-                       Ports ports)
+ProgramBar::ProgramBar(UserDefaults& defaults,
+                       std::shared_ptr<const RecordingPreferences> preferences,
+                       design::Announcer& announcer, design::HUDTheme& theme,
+                       std::shared_ptr<ScreenCaptureProvider> capture, Ports ports)
     : screens_([cache = std::make_shared<DisplayCache>(std::move(capture))] {
         return cache->displays();
       }) {
@@ -118,8 +120,8 @@ ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
              if (auto bar = RecordingBarController::shared()) bar->windowDidResignKey();
            })),
        hud::confirmationWindows(theme), design::HUDPanelSupport::shared(),
-       &RecordingSessionCenter::shared().events, hud::programBarEngine(), std::move(neighbours),
-       hud::isKeyWindow});
+       &RecordingSessionCenter::shared().events, hud::programBarEngine(preferences),
+       std::move(neighbours), hud::isKeyWindow});
   RecordingBarController::installShared(controller_);
 
   hud::HUDRecordingControls::Overlays overlays;
@@ -134,7 +136,7 @@ ProgramBar::ProgramBar(UserDefaults& defaults, design::Announcer& announcer,
   controls_ = std::make_unique<hud::HUDRecordingControls>(controller_, std::move(overlays));
   sessionEnds_ = hud::observeSessionEnds(RecordingSessionCenter::shared(), controller_);
   RecordingTimeLimitMonitor::shared().setEnvironment(std::make_shared<TimeLimitEnvironment>(
-      controller_, announcer, ports.completeRecording.get()));
+      controller_, announcer, ports.completeRecording.get(), preferences));
 }
 
 // The bar's windows go while the application still exists, not with the

@@ -13,6 +13,7 @@
 #include "shell/ShortcutBinding.h"
 
 namespace quendix {
+class RecordingPreferences;
 class ScreenCaptureProvider;
 class UserDefaults;
 namespace design {
@@ -42,8 +43,10 @@ class ProgramBar {
     Required<std::function<void(hud::HUDRecordingControls::Overlays&)>> connectOverlays;
   };
 
-  // `capture` names the displays the bar is placed on.
-  ProgramBar(UserDefaults& defaults, design::Announcer& announcer, design::HUDTheme& theme,
+  // `capture` names the displays the bar is placed on; `defaults` and
+  // `preferences` are the program's settings.
+  ProgramBar(UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences,
+             design::Announcer& announcer, design::HUDTheme& theme,
              std::shared_ptr<ScreenCaptureProvider> capture, Ports ports);
   ~ProgramBar();
   ProgramBar(const ProgramBar&) = delete;

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "ProgramOnboarding.h"
+#include "ProgramRecordingServices.h"
 #include "RecordingAssembly.h"
-#include "Services/Recording/ProgramRecordingServices.h"
 #include "Services/Recording/RecordingAPIManager.h"
 #include "Services/Recording/RecordingErrorHandler.h"
 #include "Services/Recording/RecordingManager.h"
@@ -27,6 +27,7 @@
 #include "recording_session/RecordingSessionCenter.h"
 #include "recording_session/RecordingState.h"
 #include "recording_session/SystemProtectionManager.h"
+#include "upload/RecordingAPIService.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 
 namespace quendix::app {
@@ -54,7 +55,10 @@ bool isUpdateRequired(std::exception_ptr error) {
 // may still use it.
 struct ProgramDeviceRecording::Parts {
   RecordingState& state = RecordingState::shared();
-  DeviceCaptureDiscovery& discovery = DeviceCaptureDiscovery::shared();
+  // The program's one discovery, shared with nothing else but kept here
+  // while a start or a recording may still use it.
+  std::shared_ptr<DeviceCaptureDiscovery> discoveryOwner;
+  DeviceCaptureDiscovery& discovery = *discoveryOwner;
   ReplayDeviceCaptureSessions sessions{ReplayDeviceCaptureSessions::configuredReplayVideo()};
   FfmpegAacFileWriterFactory aac;
   // The program's one set of recording services, shared with screen
@@ -63,7 +67,8 @@ struct ProgramDeviceRecording::Parts {
   RecordingAPIManager api;
   std::shared_ptr<DeviceRecordingServices> services = std::make_shared<DeviceRecordingServices>();
 
-  explicit Parts(RecordingAPIManager::Neighbours neighbours) : api(std::move(neighbours)) {
+  Parts(RecordingAPIManager::Neighbours neighbours, std::shared_ptr<DeviceCaptureDiscovery> made)
+      : discoveryOwner(std::move(made)), api(std::move(neighbours)) {
     auto& s = *services;
     s.state = &state;
     s.center = &RecordingSessionCenter::shared();
@@ -121,9 +126,9 @@ struct ProgramDeviceRecording::Parts {
       const auto handle = state.mainVideoUpload;
       const auto id = state.userDefaults.stringForKey(std::string(RecordingState::kRecordingIdKey));
       if (!handle || !handle->isUsable() || !state.currentTeamId || !id) return false;
-      auto live =
-          LiveMultipartUploadSession::make(MultipartUploadKind::mainVideo, *state.currentTeamId,
-                                           *id, handle->upload_id, handle->s3_key, video);
+      auto live = LiveMultipartUploadSession::make(
+          MultipartUploadKind::mainVideo, *state.currentTeamId, *id, handle->upload_id,
+          handle->s3_key, video, RecordingAPIService::sharedHandle());
       state.mainVideoLiveUploadSession = live;
       live->startPolling();
       return true;
@@ -147,8 +152,9 @@ struct ProgramDeviceRecording::Parts {
   }
 };
 
-ProgramDeviceRecording::ProgramDeviceRecording(RecordingAPIManager::Neighbours api)
-    : parts_(std::make_shared<Parts>(std::move(api))) {}
+ProgramDeviceRecording::ProgramDeviceRecording(RecordingAPIManager::Neighbours api,
+                                               std::shared_ptr<DeviceCaptureDiscovery> discovery)
+    : parts_(std::make_shared<Parts>(std::move(api), std::move(discovery))) {}
 
 ProgramDeviceRecording::~ProgramDeviceRecording() = default;
 

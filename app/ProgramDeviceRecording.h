@@ -10,11 +10,15 @@
 #include "capture/camera/DeviceModel.h"
 #include "foundation/Subscription.h"
 
+namespace quendix {
+class DeviceCaptureDiscovery;
+}  // namespace quendix
+
 namespace quendix::app {
 
 class RecordingAssembly;
 
-// iPhone and iPad recordings in the program: the shared device discovery
+// iPhone and iPad recordings in the program: the program's device discovery
 // (the USB bus and the stand-in catalogue, which offers the replay device
 // when QUENDIX_DEVICE_REPLAY_VIDEO names a video) and the device recording
 // over the program's service, temporary folders and live upload. The
@@ -30,8 +34,10 @@ class ProgramDeviceRecording {
   };
   enum class Reason { launcher, recording };
 
-  // `api`: what the service calls of a device start reach.
-  explicit ProgramDeviceRecording(RecordingAPIManager::Neighbours api);
+  // `api`: what the service calls of a device start reach; `discovery`:
+  // the program's one device discovery.
+  ProgramDeviceRecording(RecordingAPIManager::Neighbours api,
+                         std::shared_ptr<DeviceCaptureDiscovery> discovery);
   ~ProgramDeviceRecording();
   ProgramDeviceRecording(const ProgramDeviceRecording&) = delete;
   ProgramDeviceRecording& operator=(const ProgramDeviceRecording&) = delete;

@@ -23,6 +23,7 @@
 #include "platform/system_info/UrlOpener.h"
 #include "recording_files/TempFileManager.h"
 #include "recording_session/RecordingSessionCenter.h"
+#include "recording_preferences/RecordingPreferences.h"
 #include "recording_session/RecordingState.h"
 #include "recording_session/SystemProtectionManager.h"
 #include "upload/completion/RecordingCompletion.h"
@@ -31,13 +32,6 @@
 namespace quendix::app {
 
 namespace {
-
-// A capture source setting is on unless absent, empty or "off" in any case.
-bool sourceEnabled(const char* key) {
-  const auto value = UserDefaults::standard().stringForKey(key);
-  if (!value || value->empty()) return false;
-  return !equalsIgnoringAsciiCase(*value, "off");
-}
 
 // "16 Dec, 10:07" in local time, for a card once the program's windows are
 // gone.
@@ -52,19 +46,21 @@ std::string shortLocalDate(std::chrono::system_clock::time_point date) {
 
 }  // namespace
 
-RecordingAPIService::Neighbours recordingServiceNeighbours() {
+RecordingAPIService::Neighbours recordingServiceNeighbours(
+    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences,
+    std::shared_ptr<UserNotifications> notifications) {
   RecordingAPIService::Neighbours n;
   n.appShortVersion = []() -> std::optional<std::string> { return AppBuildInfo::version(); };
   n.currentBuildNumber = [] { return AppBuildInfo::buildNumber().value_or(""); };
-  n.isMicrophoneEnabled = [] { return sourceEnabled("SelectedMicrophoneSource"); };
-  n.isCameraEnabled = [] { return sourceEnabled("SelectedCameraSource"); };
-  n.systemAudioEnabled = [] { return UserDefaults::standard().boolForKey("systemAudioEnabled"); };
+  n.isMicrophoneEnabled = [preferences] { return preferences->isMicrophoneEnabled(); };
+  n.isCameraEnabled = [preferences] { return preferences->isCameraEnabled(); };
+  n.systemAudioEnabled = [&defaults] { return defaults.boolForKey("systemAudioEnabled"); };
   n.handOffProjectId = []() -> std::optional<std::string> {
     const auto handOff = WorkspaceTargetStore::shared().currentHandOff();
     return handOff ? handOff->projectId : std::nullopt;
   };
-  n.showWorkspaceNotice = [](std::optional<std::string> message) {
-    showWorkspaceNotice(WorkspaceTargetStore::shared(), message, systemUserNotifications(),
+  n.showWorkspaceNotice = [notifications](std::optional<std::string> message) {
+    showWorkspaceNotice(WorkspaceTargetStore::shared(), message, *notifications,
                         [] { return randomUUIDString(); });
   };
   return n;
@@ -80,16 +76,21 @@ PendingUploadCoordinator::Environment pendingUploadEnvironment() {
 }
 
 UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr<UrlOpener> urls,
-                                          std::shared_ptr<MediaFileDuration> durations) {
+                                          std::shared_ptr<MediaFileDuration> durations,
+                                          UserDefaults& defaults,
+                                          std::shared_ptr<const RecordingPreferences> preferences) {
   using Path = UploadJobEnvironment::Path;
   using OptionalPath = UploadJobEnvironment::OptionalPath;
   // The program's windows while they are there.
   auto windows = [shell]() -> const UploadJobEnvironment::ProgramShell* {
     return *shell ? &**shell : nullptr;
   };
-  const auto completion =
-      std::make_shared<RecordingCompletion>(RecordingCompletion::Environment::over(
-          RecordingAPIService::sharedHandle(), durations, TempFileManager::shared()));
+  auto completionEnvironment = RecordingCompletion::Environment::over(
+      RecordingAPIService::sharedHandle(), durations, TempFileManager::shared());
+  completionEnvironment.isEventIndexingEnabled = [preferences] {
+    return preferences->isEventIndexingEnabled();
+  };
+  const auto completion = std::make_shared<RecordingCompletion>(std::move(completionEnvironment));
   UploadJobEnvironment env;
   env.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
   env.currentUserId = [] { return AuthService::shared().userId(); };
@@ -193,9 +194,9 @@ UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr
     if (const auto* w = windows(); w && w->addRecentRecording)
       w->addRecentRecording(id, title, durationSeconds, url);
   };
-  env.openRecordingWhenUploaded = [] {
+  env.openRecordingWhenUploaded = [&defaults] {
     // On unless the user turned it off.
-    const auto value = UserDefaults::standard().object("openRecordingWhenUploaded");
+    const auto value = defaults.object("openRecordingWhenUploaded");
     const auto on = value ? value->asBool() : std::nullopt;
     return on.value_or(true);
   };

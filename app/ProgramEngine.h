@@ -14,7 +14,10 @@
 
 namespace quendix {
 class MediaFileDuration;
+class RecordingPreferences;
 class UrlOpener;
+class UserDefaults;
+class UserNotifications;
 }  // namespace quendix
 
 namespace quendix::app {
@@ -23,10 +26,13 @@ namespace quendix::app {
 // names the program's shared stores, service and windows for them. The
 // program makes each service once at start-up over these.
 
-// The build's version and number, the user's capture settings, the
-// workspace target store, and the completion's workspace notice shown as a
-// desktop notification.
-RecordingAPIService::Neighbours recordingServiceNeighbours();
+// The build's version and number, the user's capture settings (the
+// program's `defaults` and `preferences`), the workspace target store, and
+// the completion's workspace notice shown as a desktop notification on
+// `notifications`.
+RecordingAPIService::Neighbours recordingServiceNeighbours(
+    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences,
+    std::shared_ptr<UserNotifications> notifications);
 
 // Fresh targets from the program's service; kept recordings resume into the
 // program's upload cards.
@@ -38,10 +44,13 @@ PendingUploadCoordinator::Environment pendingUploadEnvironment();
 using UploadCardShell = std::shared_ptr<std::optional<UploadJobEnvironment::ProgramShell>>;
 
 // The account, the stores, the service, one completion over it and the
-// desktop (its opener `urls`, the videos' `durations`), and `shell` for the
-// program's windows. Made after the recording service is installed.
+// desktop (its opener `urls`, the videos' `durations`), the program's
+// settings (`defaults`, `preferences`) and `shell` for the program's
+// windows. Made after the recording service is installed.
 UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr<UrlOpener> urls,
-                                          std::shared_ptr<MediaFileDuration> durations);
+                                          std::shared_ptr<MediaFileDuration> durations,
+                                          UserDefaults& defaults,
+                                          std::shared_ptr<const RecordingPreferences> preferences);
 
 // The program's log and recording service.
 RecordingFailureReport::Neighbours failureReportNeighbours();

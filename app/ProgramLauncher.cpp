@@ -11,7 +11,6 @@
 
 #include "ProgramDeviceRecording.h"
 #include "ProgramEngine.h"
-#include "ProgramRecording.h"
 #include "ProgramRecordingHUD.h"
 #include "Services/Recording/RecordingManager.h"
 #include "account/AuthService.h"
@@ -48,6 +47,7 @@
 #include "recording_hud/RecordingBarController.h"
 #include "recording_hud/WindowTarget.h"
 #include "recording_hud/widgets/CameraBubbleView.h"
+#include "recording_preferences/AudioOutputProbe.h"
 #include "recording_session/RecordingSessionCenter.h"
 #include "recording_session/RecordingState.h"
 #include "shell/SetupPermissionsModel.h"
@@ -165,12 +165,16 @@ class ProgramServices final : public LauncherServices {
   ProgramServices(std::shared_ptr<ScreenCaptureProvider> capture,
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<WindowListSource> windows,
                   std::shared_ptr<WindowServer> server, std::shared_ptr<CameraSystem> cameras,
-                  ProgramRecordingHUD& hud)
+                  std::shared_ptr<DeviceCaptureDiscovery> discovery,
+                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud)
       : capture_(std::move(capture)),
+        headphones_(std::move(headphones)),
         windows_(std::move(windows)),
         server_(std::move(server)),
         hud_(hud),
-        devices_(std::move(sound), std::move(cameras)) {}
+        devices_(std::move(sound), std::move(cameras)),
+        phones_(recordingAPINeighbours([&hud = hud_] { hud.clearTargetSelection(); }),
+                std::move(discovery)) {}
 
   StatusItem* statusItem = nullptr;
   StatusBarMenuController* statusMenu = nullptr;
@@ -235,7 +239,9 @@ class ProgramServices final : public LauncherServices {
   std::optional<std::string> openLauncherShortcutText() override {
     return boundKeyText(shell->bindings(), ShortcutAction::openLauncher);
   }
-  std::optional<bool> outputIsHeadphones() override { return quendix::app::outputIsHeadphones(); }
+  std::optional<bool> outputIsHeadphones() override {
+    return headphones_ ? headphones_->defaultOutputIsHeadphones() : std::nullopt;
+  }
 
   bool updateRequired() override { return shell->updateRequired.value(); }
   bool allowsRecording() override { return shell->allowsRecording(); }
@@ -441,14 +447,15 @@ class ProgramServices final : public LauncherServices {
   }
 
   std::shared_ptr<ScreenCaptureProvider> capture_;
+  // Null without a sound server: the output is then unknown.
+  std::shared_ptr<const AudioOutputProbe> headphones_;
   std::shared_ptr<WindowListSource> windows_;
   std::shared_ptr<WindowServer> server_;
   ProgramRecordingHUD& hud_;
   std::shared_ptr<ProgramCameraPreview> cameraPreview_ =
       std::make_shared<ProgramCameraPreview>(hud_);
   ProgramDevices devices_;
-  ProgramDeviceRecording phones_{
-      recordingAPINeighbours([&hud = hud_] { hud.clearTargetSelection(); })};
+  ProgramDeviceRecording phones_;
 
   static ProgramDeviceRecording::Reason phoneReason(DiscoveryReason reason) {
     return reason == DiscoveryReason::launcher ? ProgramDeviceRecording::Reason::launcher
@@ -475,15 +482,17 @@ struct ProgramLauncher::Parts {
   std::vector<std::string> environmentMissing;
 };
 
-ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
-                                 std::shared_ptr<SoundServer> sound,
-                                 std::shared_ptr<InputSystem> input,
-                                 std::shared_ptr<WindowServer> windows,
-                                 std::shared_ptr<CameraSystem> cameras, ProgramRecordingHUD& hud)
+ProgramLauncher::ProgramLauncher(
+    std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
+    std::shared_ptr<InputSystem> input, std::shared_ptr<WindowServer> windows,
+    std::shared_ptr<CameraSystem> cameras, std::shared_ptr<DeviceCaptureDiscovery> discovery,
+    UserDefaults& defaults, std::shared_ptr<const AudioOutputProbe> headphones,
+    ProgramRecordingHUD& hud)
     : parts_(std::make_unique<Parts>(capture)) {
   parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
-  parts_->services = std::make_unique<ProgramServices>(capture, std::move(sound), parts_->windows,
-                                                       std::move(windows), std::move(cameras), hud);
+  parts_->services = std::make_unique<ProgramServices>(
+      capture, std::move(sound), parts_->windows, std::move(windows), std::move(cameras),
+      std::move(discovery), std::move(headphones), hud);
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(
       capture, [](const RecordingManager::StartParameters& parameters) {
@@ -492,7 +501,7 @@ ProgramLauncher::ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
         });
       });
   LauncherController::Environment environment;
-  environment.defaults = &UserDefaults::standard();
+  environment.defaults = &defaults;
   environment.screens = &parts_->screens;
   environment.windows = parts_->windows;
   environment.panel = &parts_->panel;

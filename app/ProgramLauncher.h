@@ -18,8 +18,11 @@ class ScreenCaptureProvider;
 class SoundServer;
 class InputSystem;
 class WindowServer;
+class AudioOutputProbe;
 class CameraSystem;
+class DeviceCaptureDiscovery;
 class SetupPermissionsModel;
+class UserDefaults;
 }  // namespace quendix
 
 namespace quendix::launcher {
@@ -47,11 +50,15 @@ class ProgramLauncher {
   // `sound` is null without a sound server: the launcher then lists and
   // meters no microphones. `input` sees the clicks and keys outside the
   // open launcher; `windows` brings a listed window forward; `cameras` are
-  // the cameras the launcher lists.
+  // the cameras the launcher lists; `discovery` finds the iPhones and
+  // iPads it lists. `defaults` are the program's settings; `headphones`
+  // tells whether the output plays into headphones (null without a sound
+  // server).
   ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
                   std::shared_ptr<WindowServer> windows, std::shared_ptr<CameraSystem> cameras,
-                  ProgramRecordingHUD& hud);
+                  std::shared_ptr<DeviceCaptureDiscovery> discovery, UserDefaults& defaults,
+                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

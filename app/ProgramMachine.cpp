@@ -3,7 +3,9 @@
 #include "Program.h"
 #include "account/AccountMachine.h"
 #include "account/NetworkStatus.h"
+#include "api/APIEnvironment.h"
 #include "recording_files/TempFileManager.h"
+#include "recording_session/RecordingState.h"
 #include "recording_session/SystemProtectionManager.h"
 #include "upload/pending/PendingUploadStore.h"
 
@@ -12,7 +14,10 @@ namespace quendix::app {
 void Program::installMachine() {
   AccountMachine::install({.credentials = platform_.credentials,
                            .systemInfo = platform_.systemInfo,
-                           .urls = platform_.urls});
+                           .urls = platform_.urls,
+                           .defaults = &platform_.defaults,
+                           .webBase = APIEnvironment::buildWebBase()});
+  RecordingState::installShared(platform_.defaults);
   NetworkStatus::installShared(std::make_shared<NetworkStatus>(platform_.networkPaths()));
   SystemProtectionManager::installShared(
       std::make_shared<SystemProtectionManager>(platform_.power.get()));

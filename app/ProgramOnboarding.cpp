@@ -3,7 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "Services/Recording/ProgramRecordingServices.h"
+#include "ProgramRecordingServices.h"
+#include "ProgramShellWiring.h"
 #include "account/AuthService.h"
 #include "account/NetworkStatus.h"
 #include "account/RecordingConsentStore.h"
@@ -23,7 +24,7 @@
 #include "setup/widgets/SetupWindow.h"
 #include "shell/MenuBarFormatting.h"
 #include "shell/RecentRecordingsStore.h"
-#include "shell/ShellWiring.h"
+#include "shell/UploadCardShellState.h"
 #include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/StatusItem.h"
 #include "upload/jobs/UploadCardController.h"
@@ -98,7 +99,7 @@ ProgramOnboarding::ProgramOnboarding(Program program)
       setupToasts_(program_.announcer),
       permissionObserving_(program_.permissions),
       signIn_(qtSignInWindowController(program_.appearance.get(), program_.displayOptions.get(),
-                                       &program_.toasts, &program_.announcer)) {
+                                       program_.defaults, &program_.toasts, &program_.announcer)) {
   const std::string webBase = APIEnvironment::shared()->webBase();
   auto environment = setup::qtSetupEnvironment(setup::SetupProgram{
       program_.defaults, program_.model, SignInFlow::shared(), program_.permissions,
@@ -139,7 +140,7 @@ ProgramOnboarding::ProgramOnboarding(Program program)
   cardShell.showSetupWindow = [this] { setup_->show(std::nullopt); };
   cardShell.showSignInWindow = program_.signIn.get();
   cardShell.showFile = program_.showFile.get();
-  fillUploadCardShellState(cardShell, program_.model, RecentRecordingsStore::shared());
+  fillUploadCardShellState(cardShell, program_.model, program_.recents);
   cardShell.deviceKind = cardDeviceKind;
   // The process's locale, as the status menu's dates.
   cardShell.shortDate = [](std::chrono::system_clock::time_point date) {
@@ -195,7 +196,7 @@ void ProgramOnboarding::attachShell(AppShell& shell) {
   hooks.didSignIn = [this](SignInFlow::Origin origin) {
     if (shell_ != nullptr) shell_->didSignIn(shellOrigin(origin));
   };
-  hooks.clearRecentRecordings = [] { RecentRecordingsStore::shared().save({}); };
+  hooks.clearRecentRecordings = [this] { program_.recents.save({}); };
   signInShellMissing_ = hooks.missing();
   SignInFlow::shared().setShell(std::move(hooks));
 }

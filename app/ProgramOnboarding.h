@@ -20,6 +20,7 @@ class AppearanceSource;
 class AppStateModel;
 class DisplayOptions;
 class QtShellToasts;
+class RecentRecordingsStore;
 class RecordingServices;
 class SetupPermissionsModel;
 class ShortcutManager;
@@ -50,6 +51,7 @@ class ProgramOnboarding {
   struct Program {
     UserDefaults& defaults;
     AppStateModel& model;
+    RecentRecordingsStore& recents;
     SetupPermissionsModel& permissions;
     ShortcutManager& shortcuts;
     QtShellToasts& toasts;

@@ -12,7 +12,6 @@
 #include "Services/Recording/RecordingFailureReport.h"
 #include "Services/Recording/RecordingManager.h"
 #include "Services/Recording/RecordingResourceManager.h"
-#include "capture/audio/HeadphoneOutputProbe.h"
 #include "capture/audio/SystemAudioRecorder.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "design/panels/widgets/X11Window.h"
@@ -33,6 +32,7 @@
 #include "recording_session/SystemProtectionManager.h"
 #include "shell/AppUpdater.h"
 #include "shell/StartupSoundPlayer.h"
+#include "upload/RecordingAPIService.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 #include "window_sizing/RecordingPreparationManager.h"
 
@@ -51,43 +51,35 @@ void giveFocusToTheRecordedSide() {
   }
 }
 
-// The output's route, read from the sound server the recordings use.
-std::shared_ptr<const HeadphoneOutputProbe>& installedHeadphoneProbe() {
-  static std::shared_ptr<const HeadphoneOutputProbe> probe;
-  return probe;
-}
-
 // Everything the program's recordings hold, made once and kept until the
 // process ends (the manager and its tasks may still reach it during exit).
 struct Program {
   Program(ProgramRecordingHUD& hud, std::shared_ptr<ScreenCaptureProvider> screen,
           std::shared_ptr<SoundServer> server, const std::shared_ptr<InputSystem>& input,
-          std::shared_ptr<SharedCameraCaptureSession> cameraSession)
+          std::shared_ptr<SharedCameraCaptureSession> cameraSession, UserDefaults& defaults,
+          std::shared_ptr<const RecordingPreferences> recordingPreferences)
       : provider(std::move(screen)),
         sound(std::move(server)),
         camera(std::move(cameraSession)),
+        preferences(std::move(recordingPreferences)),
         tracker(EventTracker::create(EventTracker::maxBufferedEvents,
                                      {GlobalEventMonitor::create(input), input})) {
-    if (sound) {
-      installedHeadphoneProbe() = std::make_shared<HeadphoneOutputProbe>(sound->hardware());
-      RecordingPreferences::installOutputProbe(installedHeadphoneProbe());
-    } else {
-      Logger::warning("No sound server: recordings have no microphone or system audio");
-    }
+    if (!sound) Logger::warning("No sound server: recordings have no microphone or system audio");
     ScreenCaptureProvider* capture = provider.get();
     assembly = std::make_unique<RecordingAssembly>(RecordingAssembly::Environment{
         *provider,
-        UserDefaults::standard(),
+        defaults,
         RecordingState::shared(),
         RecordingSessionCenter::shared(),
         TempFileManager::shared(),
-        RecordingPreferences::standard(),
+        *preferences,
         *tracker,
         *camera,
         []() -> RecordingManager& { return RecordingManager::shared(); },
         [](MultipartUploadKind kind, const std::string& team, const std::string& id,
            const std::string& upload, const std::string& key, const std::filesystem::path& file) {
-          return LiveMultipartUploadSession::make(kind, team, id, upload, key, file);
+          return LiveMultipartUploadSession::make(kind, team, id, upload, key, file,
+                                                  RecordingAPIService::sharedHandle());
         },
         sound,
         [] { return SystemProtectionManager::shared().enableRecordingProtections(); },
@@ -132,6 +124,7 @@ struct Program {
   const std::shared_ptr<ScreenCaptureProvider> provider;
   const std::shared_ptr<SoundServer> sound;
   const std::shared_ptr<SharedCameraCaptureSession> camera;
+  const std::shared_ptr<const RecordingPreferences> preferences;
   const std::shared_ptr<EventTracker> tracker;
   std::unique_ptr<RecordingAssembly> assembly;
 };
@@ -141,9 +134,10 @@ struct Program {
 std::vector<std::string> installProgramRecording(
     RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud, ProgramLauncher& launcher,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
-    std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera) {
+    std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera,
+    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences) {
   static NeverDestroyed<Program> program(hud, std::move(capture), std::move(sound), input,
-                                         std::move(camera));
+                                         std::move(camera), defaults, std::move(preferences));
   neighbours.tracks = &program->assembly->tracks();
   launcher.connectRecordings(*program->assembly);
 
@@ -189,16 +183,20 @@ std::vector<std::string> installProgramRecording(
       RecordingState::shared(), RecordingSessionCenter::shared(),
       RecordingAPIManager(recordingAPINeighbours([&hud] { hud.clearTargetSelection(); })),
       RecordingErrorHandler(errorHandlerNeighbours(*resources, presenter)), *resources,
-      RecordingFailureReport(failureReportNeighbours()), RecordingPreferences::standard(),
-      *neighbours.tracks, *neighbours.services, *neighbours.countdown, *neighbours.controls,
-      *neighbours.start});
+      RecordingFailureReport(failureReportNeighbours()), *program->preferences, *neighbours.tracks,
+      *neighbours.services, *neighbours.countdown, *neighbours.controls, *neighbours.start});
   RecordingManager::installShared(*manager);
   return missing;
 }
 
 ProgramStartServices::ProgramStartServices(AppUpdater& updater,
-                                           std::shared_ptr<WindowServer> windows)
-    : updater_(updater), preparation_(std::move(windows)) {}
+                                           std::shared_ptr<WindowServer> windows,
+                                           StartupSoundPlayer& sound,
+                                           std::shared_ptr<const RecordingPreferences> preferences)
+    : updater_(updater),
+      preparation_(std::move(windows)),
+      sound_(sound),
+      preferences_(std::move(preferences)) {}
 
 bool ProgramStartServices::allowsRecording() {
   return updater_.allowsRecording();
@@ -216,12 +214,11 @@ void ProgramStartServices::focusWindow(const CaptureWindow& window) {
 }
 
 void ProgramStartServices::showSystemAudioSkippedNoticeIfNeeded() {
-  SystemAudioRecordingOperation::showSkippedNoticeIfNeeded(RecordingPreferences::standard(),
-                                                           RecordingState::shared());
+  SystemAudioRecordingOperation::showSkippedNoticeIfNeeded(*preferences_, RecordingState::shared());
 }
 
 std::optional<double> ProgramStartServices::playStartCue() {
-  return StartupSoundPlayer::shared().playFromStart();
+  return sound_.playFromStart();
 }
 
 hud::RecordingPermissionGate recordingPermissionGate(PermissionsManager::Probes probes,
@@ -247,11 +244,6 @@ hud::RecordingPermissionGate recordingPermissionGate(PermissionsManager::Probes 
     showSetup();
   };
   return gate;
-}
-
-std::optional<bool> outputIsHeadphones() {
-  const auto probe = installedHeadphoneProbe();
-  return probe ? probe->defaultOutputIsHeadphones() : std::nullopt;
 }
 
 std::vector<CaptureDisplay> captureDisplays(ScreenCaptureProvider& capture) {

@@ -17,9 +17,12 @@
 namespace quendix {
 class AppUpdater;
 class InputSystem;
+class RecordingPreferences;
 class ScreenCaptureProvider;
 class SharedCameraCaptureSession;
 class SoundServer;
+class StartupSoundPlayer;
+class UserDefaults;
 class WindowServer;
 }  // namespace quendix
 
@@ -31,7 +34,8 @@ class ProgramRecordingHUD;
 // Builds the program's recordings over its shared instances (the
 // recording assembly: the screen capture, the sound server and the camera
 // session the program made, FFmpeg writers, live
-// uploads, the sleep protections, the event tracker over `input`) and makes and installs the
+// uploads, the sleep protections, the event tracker over `input`, the
+// program's settings `defaults` and `preferences`) and makes and installs the
 // program's recording manager over it and `neighbours`, with the on-screen side: the countdown
 // card's close at go-live, the bar, the scrims and the camera bubble of `hud`, the error presenter
 // (on the countdown card or the launcher), the forced clean-up's cancellers
@@ -43,15 +47,19 @@ class ProgramRecordingHUD;
 std::vector<std::string> installProgramRecording(
     RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud, ProgramLauncher& launcher,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
-    std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera);
+    std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera,
+    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences);
 
 // The launcher side of a start: the updater's gate, the temporary folder's
 // free space, the recorded window brought forward, the system-audio notice
 // and the start sound.
 class ProgramStartServices final : public StartServices {
  public:
-  // `windows` brings the recorded window forward.
-  ProgramStartServices(AppUpdater& updater, std::shared_ptr<WindowServer> windows);
+  // `windows` brings the recorded window forward; `sound` is the start
+  // sound; `preferences` say whether system audio is skipped.
+  ProgramStartServices(AppUpdater& updater, std::shared_ptr<WindowServer> windows,
+                       StartupSoundPlayer& sound,
+                       std::shared_ptr<const RecordingPreferences> preferences);
   bool allowsRecording() override;
   std::optional<std::int64_t> freeDiskSpace() override;
   void focusWindow(const CaptureWindow& window) override;
@@ -61,6 +69,8 @@ class ProgramStartServices final : public StartServices {
  private:
   AppUpdater& updater_;
   RecordingPreparationManager preparation_;
+  StartupSoundPlayer& sound_;
+  std::shared_ptr<const RecordingPreferences> preferences_;
 };
 
 // The permission check before each recording over the program's probes
@@ -69,11 +79,6 @@ class ProgramStartServices final : public StartServices {
 hud::RecordingPermissionGate recordingPermissionGate(PermissionsManager::Probes probes,
                                                      std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup);
-
-// Whether the default output plays into headphones (nothing when unknown
-// or without a sound server), as the recording preferences ask it. Any
-// thread.
-std::optional<bool> outputIsHeadphones();
 
 // The displays as the capture side names them; none when they cannot be
 // read. Any thread.

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "ProgramHUDExtras.h"
 #include "design/Announcer.h"
 #include "design/HUDContrast.h"
 #include "design/panels/HUDPanelSupport.h"
@@ -24,10 +25,10 @@
 #include "recording_hud/widgets/AreaToolbarView.h"
 #include "recording_hud/widgets/CameraBubbleView.h"
 #include "recording_hud/widgets/CountdownCardView.h"
-#include "recording_hud/widgets/ProgramHUDExtras.h"
 #include "recording_hud/widgets/QtBarScreens.h"
 #include "recording_hud/widgets/SelectionCanvas.h"
 #include "recording_hud/widgets/WindowTargetLabelView.h"
+#include "shell/NotesStore.h"
 #include "window_sizing/WindowResizer.h"
 
 namespace quendix::app {
@@ -67,9 +68,12 @@ struct ProgramRecordingHUD::Parts {
   std::shared_ptr<hud::CameraPreviewManager> camera;
   std::shared_ptr<hud::NotesWindowManager> notes;
   std::vector<std::string> windowTargetPortsMissing = {};
+  std::unique_ptr<NotesStore> notesStore = {};
 };
 
-ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
+ProgramRecordingHUD::ProgramRecordingHUD(UserDefaults& defaults,
+                                         std::shared_ptr<const RecordingPreferences> preferences,
+                                         design::HUDTheme& theme, design::Announcer& announcer,
                                          std::shared_ptr<ScreenCaptureProvider> capture,
                                          std::shared_ptr<WindowServer> windows,
                                          std::shared_ptr<SharedCameraCaptureSession> camera,
@@ -104,7 +108,6 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
             return static_cast<std::uint32_t>(qt->widget()->winId());
           }});
 
-  UserDefaults& defaults = UserDefaults::standard();
   p.area = hud::AreaSelectorController::make(
       {defaults, announcer, *p.screens, hud::qtAreaOverlays(theme.palette()),
        hud::areaToolbarWindows(theme), hud::areaHintWindows(theme),
@@ -136,6 +139,7 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
   });
   auto ports = hud::programWindowTargetPorts(theme, announcer, p.capture, std::move(windows),
                                              std::move(resizer));
+  ports.defaults = &defaults;
   ports.orderLauncherFront = [this](bool makeKey) {
     if (parts_->launcher) parts_->launcher->orderFront(makeKey);
   };
@@ -144,8 +148,11 @@ ProgramRecordingHUD::ProgramRecordingHUD(design::HUDTheme& theme, design::Announ
 
   p.cameraFrames = std::make_shared<hud::BubbleFrameFeed>();
   p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer, std::move(camera),
-                                                  p.cameraFrames, std::move(displayOptions));
-  p.notes = hud::makeProgramNotesWindowManager(*p.screens, std::move(bindings));
+                                                  p.cameraFrames, std::move(displayOptions),
+                                                  defaults, std::move(preferences));
+  p.notesStore = std::make_unique<NotesStore>(defaults);
+  p.notes =
+      hud::makeProgramNotesWindowManager(*p.screens, std::move(bindings), defaults, *p.notesStore);
 }
 
 ProgramRecordingHUD::~ProgramRecordingHUD() = default;

@@ -14,8 +14,10 @@
 
 namespace quendix {
 class DisplayOptions;
+class RecordingPreferences;
 class ScreenCaptureProvider;
 class SharedCameraCaptureSession;
+class UserDefaults;
 class WindowServer;
 namespace design {
 class Announcer;
@@ -56,8 +58,11 @@ class ProgramRecordingHUD {
   // `bindings`: the hot keys the notes panel shows. `windows` raises and
   // resizes the window picked as the target. `camera` is the program's
   // camera session, which the bubble and the launcher's preview hold. The
-  // countdown and the camera bubble move after `displayOptions`.
-  ProgramRecordingHUD(design::HUDTheme& theme, design::Announcer& announcer,
+  // countdown and the camera bubble move after `displayOptions`. `defaults`
+  // and `preferences` are the program's settings.
+  ProgramRecordingHUD(UserDefaults& defaults,
+                      std::shared_ptr<const RecordingPreferences> preferences,
+                      design::HUDTheme& theme, design::Announcer& announcer,
                       std::shared_ptr<ScreenCaptureProvider> capture,
                       std::shared_ptr<WindowServer> windows,
                       std::shared_ptr<SharedCameraCaptureSession> camera,

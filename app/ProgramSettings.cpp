@@ -18,9 +18,9 @@ namespace quendix::app {
 namespace {
 
 // The developer build's service-environment switch; other builds have none.
-std::function<QWidget*()> environmentSectionOfThisBuild() {
+std::function<QWidget*()> environmentSectionOfThisBuild([[maybe_unused]] UserDefaults& defaults) {
 #if QUENDIX_ENVIRONMENT_SWITCH
-  return [] { return new settings::EnvironmentSection(); };
+  return [&defaults] { return new settings::EnvironmentSection(defaults); };
 #else
   return {};
 #endif
@@ -73,8 +73,8 @@ settings::SettingsServices Program::settingsServices() {
   Published<bool>& isOnline = NetworkStatus::shared().isOnline();
   return {
       .defaults = platform_.defaults,
-      .login = {[] { return StartAtLoginManager::shared().isEnabled(); },
-                [](bool enabled) { StartAtLoginManager::shared().setEnabled(enabled); }},
+      .login = {[this] { return startAtLogin_->isEnabled(); },
+                [this](bool enabled) { startAtLogin_->setEnabled(enabled); }},
       .permissions = onboarding_->permissionObserving(),
       .permissionRows = onboarding_->permissionRows(),
       .updates = *updatesService_,
@@ -140,7 +140,7 @@ settings::SettingsServices Program::settingsServices() {
           }),
       .isSignedIn = &model_->isSignedIn,
       .tour = &*tour_,
-      .makeEnvironmentSection = environmentSectionOfThisBuild(),
+      .makeEnvironmentSection = environmentSectionOfThisBuild(platform_.defaults),
   };
 }
 

@@ -148,7 +148,7 @@ AppDelegate::Steps Program::launchSteps() {
   };
   steps.finishLaunching = [this] { shell_->finishLaunching(); };
   steps.lifecycle = currentLifecycle;
-  steps.clearRecentRecordings = [] { RecentRecordingsStore::shared().save({}); };
+  steps.clearRecentRecordings = [this] { recents_->save({}); };
   steps.hideAllRecordingOverlays = [this] { launcher_->hide(); };
   steps.cancelCountdown = [] {
     offMain([] { RecordingManager::shared().preparation().cancelRecordingOnCountdown(); });

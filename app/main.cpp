@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "Program.h"
+#include "account/ui/linux/DBusUserNotifications.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/Files.h"
 #include "foundation/HeapPolicy.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "platform/appearance/linux/DesktopAppearance.h"
 #include "platform/audio/linux/PulseAudioServer.h"
+#include "platform/camera/linux/ReplayDeviceCaptureSessions.h"
+#include "platform/camera/linux/StandInCaptureDevices.h"
+#include "platform/camera/linux/UdevUsbBus.h"
 #include "platform/camera/linux/V4l2CameraSystem.h"
 #include "platform/camera_access/linux/V4l2CameraAccess.h"
 #include "platform/credentials/linux/SecretServiceCredentialStore.h"
@@ -23,12 +28,16 @@
 #include "platform/files/linux/LockFileInstanceRegistry.h"
 #include "platform/hotkeys/linux/XcbHotKeyCenter.h"
 #include "platform/http/AddressPolicy.h"
+#include "platform/http/HttpSession.h"
 #include "platform/input/linux/XInputSystem.h"
+#include "platform/login_item/linux/XdgAutostartLoginItem.h"
 #include "platform/network_status/linux/NetlinkPathMonitor.h"
 #include "platform/power/linux/LogindPowerAssertions.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
+#include "platform/sound/linux/PulseSoundClip.h"
 #include "platform/system_info/linux/PosixSystemInfo.h"
 #include "platform/system_info/linux/XdgUrlOpener.h"
+#include "platform/updates/linux/UpdateInstall.h"
 #include "platform/windows/linux/EwmhWindowServer.h"
 #include "recording_files/ProcessExecutableLookup.h"
 #include "shell/widgets/SingleInstance.h"
@@ -73,9 +82,11 @@ int run(int argc, char** argv) {
     options.log = [](std::string_view message) { Logger::warning(message); };
     return std::make_unique<NetlinkPathMonitor>(std::move(options));
   };
+  // The user's settings, the one store every part of the program reads.
+  UserDefaults& defaults = UserDefaults::standard();
   Program program(
       application,
-      {.defaults = UserDefaults::standard(),
+      {.defaults = defaults,
        .hotKeys = hotKeys,
        .capture = std::make_shared<X11ScreenCaptureProvider>(),
        .sound = sound.value,
@@ -88,13 +99,27 @@ int run(int argc, char** argv) {
        .urls = std::make_shared<XdgUrlOpener>(AddressPolicy::ofThisBuild().allowsLoopbackHttp),
        .systemInfo = std::make_shared<PosixSystemInfo>(),
        .credentials = std::make_shared<SecretServiceCredentialStore>(
-           SecretServiceCredentialStore::settingsOf(UserDefaults::standard())),
+           SecretServiceCredentialStore::settingsOf(defaults)),
        .networkPaths = networkPath,
+       .http = &HttpSession::makeSystemSession,
        .durations = std::make_shared<AvFormatMediaFileDuration>(),
        .power = std::make_shared<LogindPowerAssertions>(),
        .processes = std::make_shared<ProcExecutableLookup>(),
        .files = std::make_shared<LinuxLocalFileSystem>(),
-       .instances = LockFileInstanceRegistry::ofThisProcess()});
+       .instances = LockFileInstanceRegistry::ofThisProcess(),
+       .usb = std::make_shared<UdevUsbBus>(),
+       .captureDevices = std::make_shared<StandInCaptureDevices>(
+           ReplayDeviceCaptureSessions::configuredReplayVideo()),
+       .soundClips =
+           [](const std::filesystem::path& file) {
+             return std::unique_ptr<SoundClip>(PulseSoundClip::load(file));
+           },
+       // The entry names the program through the install's "current" link:
+       // an update removes the folder of the version that wrote it.
+       .loginItem = std::make_shared<XdgAutostartLoginItem>(
+           files::configHome() / "autostart",
+           stableProgramPath(std::filesystem::read_symlink("/proc/self/exe"))),
+       .notifications = std::make_shared<DBusUserNotifications>()});
   return program.run(instance, urls);
 }
 

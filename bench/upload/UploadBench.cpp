@@ -200,7 +200,7 @@ struct Setup {
     logger = std::make_unique<Logger>(le);
     scopedLogger = std::make_unique<ScopedLogger>(*logger);
 
-    APIEnvironment::Settings settings;
+    APIEnvironment::Settings settings{.makeSession = &HttpSession::makeSystemSession};
     settings.apiBase = service->apiBase;
     settings.webBase = service->webBase;
     settings.account = std::make_shared<SignedIn>(service->token);

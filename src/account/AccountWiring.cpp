@@ -19,7 +19,6 @@
 #include "api/AppLanguage.h"
 #include "foundation/LockedValue.h"
 #include "foundation/NeverDestroyed.h"
-#include "foundation/UserDefaults.h"
 #include "platform/credentials/CredentialStore.h"
 #include "platform/system_info/SystemInfo.h"
 #include "platform/system_info/UrlOpener.h"
@@ -55,7 +54,7 @@ AuthService& AuthService::shared() {
   static NeverDestroyed<AuthService> instance([] {
     Dependencies deps;
     deps.keychain = &KeychainService::shared();
-    deps.defaults = &UserDefaults::standard();
+    deps.defaults = AccountMachine::installed().defaults.get();
     deps.notifications = &NotificationCenter::defaultCenter();
     deps.endpoints = []() -> AuthServiceEndpoints* { return &AuthAPIService::shared(); };
     deps.resetWorkspace = [] { WorkspaceTargetStore::shared().reset(); };
@@ -65,7 +64,7 @@ AuthService& AuthService::shared() {
     const auto machine = AccountMachine::installed();
     deps.systemInfo = machine.systemInfo.get();
     deps.urlOpener = machine.urls.get();
-    deps.webBase = APIEnvironment::shared()->webBase();
+    deps.webBase = machine.webBase;
     deps.serverLocaleCode = [] { return AppLanguage::serverLocaleCode(); };
     return deps;
   }());
@@ -73,7 +72,8 @@ AuthService& AuthService::shared() {
 }
 
 AuthAPIService& AuthAPIService::shared() {
-  static NeverDestroyed<AuthAPIService> instance(AuthService::shared(), KeychainService::shared());
+  static NeverDestroyed<AuthAPIService> instance(AuthService::shared(), KeychainService::shared(),
+                                                 APIEnvironment::shared());
   return *instance;
 }
 
@@ -84,7 +84,8 @@ std::shared_ptr<AuthAccountServices> AuthAccountServices::make() {
 }
 
 WorkspaceAPIService& WorkspaceAPIService::shared() {
-  static NeverDestroyed<WorkspaceAPIService> instance(AuthService::shared());
+  static NeverDestroyed<WorkspaceAPIService> instance(AuthService::shared(),
+                                                      APIEnvironment::shared());
   return *instance;
 }
 
@@ -93,7 +94,8 @@ UserAPIService& UserAPIService::shared() {
       AuthService::shared(),
       [](std::optional<RecordingServerConsent> consent, const std::string& userId) {
         RecordingConsentStore::shared().applyServerConsent(consent, userId);
-      });
+      },
+      APIEnvironment::shared());
   return *instance;
 }
 
@@ -102,7 +104,7 @@ WorkspaceTargetStore& WorkspaceTargetStore::shared() {
       .auth = &AuthService::shared(),
       .workspaceEndpoints = []() -> WorkspaceEndpoints* { return &WorkspaceAPIService::shared(); },
       .userEndpoints = []() -> UserEndpoints* { return &UserAPIService::shared(); },
-      .defaults = &UserDefaults::standard(),
+      .defaults = AccountMachine::installed().defaults.get(),
       .notifications = &NotificationCenter::defaultCenter(),
   });
   return *instance;
@@ -110,7 +112,7 @@ WorkspaceTargetStore& WorkspaceTargetStore::shared() {
 
 RecordingConsentStore& RecordingConsentStore::shared() {
   static std::shared_ptr<RecordingConsentStore> instance = make({
-      .defaults = &UserDefaults::standard(),
+      .defaults = AccountMachine::installed().defaults.get(),
       .notifications = &NotificationCenter::defaultCenter(),
       .auth = &AuthService::shared(),
       .userEndpoints = []() -> UserEndpoints* { return &UserAPIService::shared(); },
@@ -129,7 +131,7 @@ SignInFlow& SignInFlow::shared() {
         };
         return shell;
       }(),
-      APIEnvironment::shared()->webBase());
+      AccountMachine::installed().webBase);
   return *instance;
 }
 

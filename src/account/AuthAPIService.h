@@ -54,7 +54,7 @@ class AuthAPIService : public BaseAPIService, public AuthServiceEndpoints {
       "The session changed while the token was refreshed";
 
   AuthAPIService(AuthService& auth, KeychainService& keychain,
-                 std::shared_ptr<APIEnvironment> environment = APIEnvironment::shared());
+                 std::shared_ptr<APIEnvironment> environment);
   static AuthAPIService& shared();
 
   // Starts a refresh on the auth queue and returns at once.

@@ -19,7 +19,7 @@ namespace quendix {
 //
 //   APIEnvironment::Settings settings;
 //   settings.account = AuthAccountServices::make();
-//   APIEnvironment::setShared(std::make_shared<APIEnvironment>(settings));
+//   APIEnvironment::installShared(std::make_shared<APIEnvironment>(settings));
 //
 // All members may be called from any thread.
 class AuthAccountServices final : public AccountServices {

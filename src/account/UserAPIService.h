@@ -38,7 +38,7 @@ class UserAPIService : public BaseAPIService, public UserEndpoints {
   static constexpr const char* kUserQueueLabel = "com.quendix.user";
 
   UserAPIService(AuthService& auth, ConsentSink consentSink,
-                 std::shared_ptr<APIEnvironment> environment = APIEnvironment::shared());
+                 std::shared_ptr<APIEnvironment> environment);
   static UserAPIService& shared();
 
   void getCurrentUserTeam(TeamCompletion completion);

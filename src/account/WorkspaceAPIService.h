@@ -25,8 +25,7 @@ namespace quendix {
 // answer is in (see WorkspaceEndpoints).
 class WorkspaceAPIService : public BaseAPIService, public WorkspaceEndpoints {
  public:
-  explicit WorkspaceAPIService(
-      AuthService& auth, std::shared_ptr<APIEnvironment> environment = APIEnvironment::shared());
+  explicit WorkspaceAPIService(AuthService& auth, std::shared_ptr<APIEnvironment> environment);
   static WorkspaceAPIService& shared();
 
   TeamsData teams() override;

@@ -1,6 +1,8 @@
 #include "api/APIEnvironment.h"
 
 #include "api/AppLanguage.h"
+#include "foundation/InstalledShared.h"
+#include "foundation/NeverDestroyed.h"
 
 #ifndef QUENDIX_API_BASE
 #error "QUENDIX_API_BASE must be set by the build (a CMake cache variable)"
@@ -29,23 +31,15 @@ class SignedOutAccount final : public AccountServices {
   void clearAuthenticationData() override {}
 };
 
-std::mutex& sharedMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<APIEnvironment>& sharedSlot() {
-  static std::shared_ptr<APIEnvironment> slot;
-  return slot;
+InstalledShared<APIEnvironment>& installed() {
+  static NeverDestroyed<InstalledShared<APIEnvironment>> environment("API environment");
+  return *environment;
 }
 
 }  // namespace
 
-APIEnvironment::APIEnvironment() : APIEnvironment(Settings{}) {}
-
 APIEnvironment::APIEnvironment(Settings settings) : settings_(std::move(settings)) {
   if (!settings_.account) settings_.account = std::make_shared<SignedOutAccount>();
-  if (!settings_.makeSession) settings_.makeSession = &HttpSession::makeSystemSession;
   coordinator_ = settings_.tokenRefreshCoordinator;
   if (!coordinator_) {
     coordinator_ = TokenRefreshCoordinator::make(
@@ -65,15 +59,11 @@ APIEnvironment::APIEnvironment(Settings settings) : settings_(std::move(settings
 APIEnvironment::~APIEnvironment() = default;
 
 std::shared_ptr<APIEnvironment> APIEnvironment::shared() {
-  std::lock_guard lock(sharedMutex());
-  auto& slot = sharedSlot();
-  if (!slot) slot = std::make_shared<APIEnvironment>();
-  return slot;
+  return installed().get();
 }
 
-void APIEnvironment::setShared(std::shared_ptr<APIEnvironment> environment) {
-  std::lock_guard lock(sharedMutex());
-  sharedSlot() = std::move(environment);
+void APIEnvironment::installShared(std::shared_ptr<APIEnvironment> environment) {
+  installed().install(std::move(environment));
 }
 
 std::string APIEnvironment::buildAPIBase() {

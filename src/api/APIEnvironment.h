@@ -9,6 +9,7 @@
 #include "api/AccountServices.h"
 #include "api/AppShellServices.h"
 #include "api/TokenRefreshCoordinator.h"
+#include "foundation/Required.h"
 #include "platform/http/HttpSession.h"
 
 namespace quendix {
@@ -17,10 +18,10 @@ namespace quendix {
 // the HTTP sessions, the account and shell collaborators, the single-flight
 // token refresh, and the process-wide sign-out guard.
 //
-// The program has one, `APIEnvironment::shared()`, wired at start-up with
-// `setShared` (the account and shell services are plugged in there); tests
-// build their own and hand it to the services they test, so nothing leaks
-// between tests.
+// The program makes one at start-up and installs it with `installShared`
+// (the account and shell services are plugged in there) before anything
+// reaches `shared()`; tests build their own and hand it to the services
+// they test, so nothing leaks between tests.
 //
 // Sessions are made on first use, once, from whichever thread asks first;
 // they are never replaced. Thread-safe.
@@ -35,31 +36,30 @@ class APIEnvironment {
     std::string apiBase = buildAPIBase();
     std::string webBase = buildWebBase();
     // Null: a stand-in that is always signed out.
-    std::shared_ptr<AccountServices> account;
+    std::shared_ptr<AccountServices> account{};
     // Null: nobody is told (a tool without a shell).
-    std::shared_ptr<AppShellServices> shell;
-    // Makes the sessions; the system's HTTP backend by default.
-    SessionFactory makeSession = &HttpSession::makeSystemSession;
+    std::shared_ptr<AppShellServices> shell{};
+    // Makes the sessions: the program's HTTP backend, a fake in tests.
+    Required<SessionFactory> makeSession;
     // What the sessions judge reachability by; null watches nothing (every
     // host counts as reachable). The program's is over the machine's
     // network path.
-    std::shared_ptr<ConnectivityMonitor> connectivity;
+    std::shared_ptr<ConnectivityMonitor> connectivity{};
     // The user's preferred localizations; the environment's by default.
-    std::function<std::vector<std::string>()> preferredLocalizations;
+    std::function<std::vector<std::string>()> preferredLocalizations{};
     // Null: one built on `account` (its refresh and its stored token).
-    std::shared_ptr<TokenRefreshCoordinator> tokenRefreshCoordinator;
+    std::shared_ptr<TokenRefreshCoordinator> tokenRefreshCoordinator{};
   };
 
-  APIEnvironment();
   explicit APIEnvironment(Settings settings);
   ~APIEnvironment();
   APIEnvironment(const APIEnvironment&) = delete;
   APIEnvironment& operator=(const APIEnvironment&) = delete;
 
+  // The program's; a use before it is installed is a wiring fault and
+  // throws std::logic_error.
   static std::shared_ptr<APIEnvironment> shared();
-  // Replaces the program's environment; call at start-up, before any
-  // service is made.
-  static void setShared(std::shared_ptr<APIEnvironment> environment);
+  static void installShared(std::shared_ptr<APIEnvironment> environment);
 
   static std::string buildAPIBase();
   static std::string buildWebBase();

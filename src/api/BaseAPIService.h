@@ -65,7 +65,7 @@ class BaseAPIService {
   // token refresh.
   static constexpr const char* kTokenRefreshedHeader = "X-Quendix-Token-Refreshed";
 
-  explicit BaseAPIService(std::shared_ptr<APIEnvironment> environment = APIEnvironment::shared());
+  explicit BaseAPIService(std::shared_ptr<APIEnvironment> environment);
   virtual ~BaseAPIService();
 
   const std::shared_ptr<APIEnvironment>& environment() const { return environment_; }

@@ -13,10 +13,6 @@ std::shared_ptr<TokenRefreshCoordinator> TokenRefreshCoordinator::make(Transport
 TokenRefreshCoordinator::TokenRefreshCoordinator(Transport transport, CurrentToken currentToken)
     : transport_(std::move(transport)), currentToken_(std::move(currentToken)) {}
 
-TokenRefreshCoordinator& TokenRefreshCoordinator::shared() {
-  return APIEnvironment::shared()->tokenRefreshCoordinator();
-}
-
 void TokenRefreshCoordinator::handleUnauthorized(std::optional<std::string> usedToken,
                                                  bool alreadyRetried,
                                                  std::function<void(Decision)> completion) {

@@ -55,8 +55,6 @@ class TokenRefreshCoordinator : public std::enable_shared_from_this<TokenRefresh
 
   static std::shared_ptr<TokenRefreshCoordinator> make(Transport transport,
                                                        CurrentToken currentToken);
-  // The coordinator of the program's API environment.
-  static TokenRefreshCoordinator& shared();
 
   // `usedToken`: the bare access token the refused request carried;
   // `alreadyRetried`: the refused request was itself a replay. Calls

@@ -86,11 +86,12 @@ class PermissionsManager {
   PermissionsManager(const PermissionsManager&) = delete;
   PermissionsManager& operator=(const PermissionsManager&) = delete;
 
-  // Over the probes `installShared` was given and the standard defaults;
-  // created on first use, which throws std::logic_error before them.
+  // Over the probes and settings `installShared` was given; created on
+  // first use, which throws std::logic_error before them.
   static PermissionsManager& shared();
-  // The program's probes, once, at start-up, before the first `shared()`.
-  static void installShared(Probes probes);
+  // The program's probes and settings (which outlive every use), once, at
+  // start-up, before the first `shared()`.
+  static void installShared(Probes probes, UserDefaults& defaults);
   // What each permission means on an X11 desktop with PulseAudio and V4L2,
   // over the program's screen capture, sound server (null without one:
   // the microphone then reads as unavailable), input system, window server

@@ -45,6 +45,7 @@ namespace {
 struct InstalledProbes {
   std::mutex mutex;
   std::optional<PermissionsManager::Probes> probes;
+  UserDefaults* defaults = nullptr;
   bool made = false;
 };
 
@@ -53,28 +54,31 @@ InstalledProbes& installedProbes() {
   return *installed;
 }
 
-PermissionsManager::Probes takeInstalledProbes() {
+std::pair<PermissionsManager::Probes, UserDefaults*> takeInstalledProbes() {
   auto& installed = installedProbes();
   std::lock_guard lock(installed.mutex);
   if (!installed.probes)
     throw std::logic_error("the permission probes are used before the program installed them");
   installed.made = true;
-  return std::move(*installed.probes);
+  return {std::move(*installed.probes), installed.defaults};
 }
 
 }  // namespace
 
-void PermissionsManager::installShared(Probes probes) {
+void PermissionsManager::installShared(Probes probes, UserDefaults& defaults) {
   auto& installed = installedProbes();
   std::lock_guard lock(installed.mutex);
   if (installed.made) throw std::logic_error("the permission probes are installed after first use");
   installed.probes = std::move(probes);
+  installed.defaults = &defaults;
 }
 
 PermissionsManager& PermissionsManager::shared() {
   // Never released: blocks posted by the checks may outlive any owner.
-  static NeverDestroyed<PermissionsManager> instance(takeInstalledProbes(),
-                                                     UserDefaults::standard());
+  static NeverDestroyed<PermissionsManager> instance = [] {
+    auto [probes, defaults] = takeInstalledProbes();
+    return NeverDestroyed<PermissionsManager>(std::move(probes), *defaults);
+  }();
   return *instance;
 }
 

@@ -2,57 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 #include "foundation/AppBuildInfo.h"
-#include "foundation/NeverDestroyed.h"
 #include "foundation/Text.h"
 #include "foundation/UserDefaults.h"
 #include "recording_preferences/AudioOutputProbe.h"
 
 namespace quendix {
-namespace {
-
-std::mutex& standardProbeMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<const AudioOutputProbe>& standardProbe() {
-  static std::shared_ptr<const AudioOutputProbe> probe;
-  return probe;
-}
-
-// Reads the probe installed for the standard preferences at call time.
-class InstalledProbe final : public AudioOutputProbe {
- public:
-  std::optional<bool> defaultOutputIsHeadphones() const override {
-    std::shared_ptr<const AudioOutputProbe> probe;
-    {
-      std::lock_guard lock(standardProbeMutex());
-      probe = standardProbe();
-    }
-    return probe ? probe->defaultOutputIsHeadphones() : std::nullopt;
-  }
-};
-
-}  // namespace
 
 RecordingPreferences::RecordingPreferences(UserDefaults& defaults,
                                            std::shared_ptr<const AudioOutputProbe> outputProbe,
                                            std::optional<json::Json> buildInfo)
     : defaults_(defaults), outputProbe_(std::move(outputProbe)), buildInfo_(std::move(buildInfo)) {}
-
-RecordingPreferences& RecordingPreferences::standard() {
-  static NeverDestroyed<RecordingPreferences> instance(
-      UserDefaults::standard(), std::make_shared<InstalledProbe>(), thisBuildInfo());
-  return *instance;
-}
-
-void RecordingPreferences::installOutputProbe(std::shared_ptr<const AudioOutputProbe> probe) {
-  std::lock_guard lock(standardProbeMutex());
-  standardProbe() = std::move(probe);
-}
 
 json::Json RecordingPreferences::thisBuildInfo() {
   return json::Json{{"CFBundleShortVersionString", AppBuildInfo::version()},
@@ -112,31 +73,6 @@ std::string RecordingPreferences::currentBuildNumber() const {
     if (it != buildInfo_->end() && it->is_string()) return it->get<std::string>();
   }
   return "1";
-}
-
-bool isMicrophoneEnabled() {
-  return RecordingPreferences::standard().isMicrophoneEnabled();
-}
-bool isCameraEnabled() {
-  return RecordingPreferences::standard().isCameraEnabled();
-}
-std::optional<std::string> selectedCameraSource() {
-  return RecordingPreferences::standard().selectedCameraSource();
-}
-bool isSystemAudioEnabled() {
-  return RecordingPreferences::standard().isSystemAudioEnabled();
-}
-bool isStartBeepEnabled() {
-  return RecordingPreferences::standard().isStartBeepEnabled();
-}
-bool isEventIndexingEnabled() {
-  return RecordingPreferences::standard().isEventIndexingEnabled();
-}
-bool isNonBlockingCaptureEnabled() {
-  return RecordingPreferences::standard().isNonBlockingCaptureEnabled();
-}
-std::string currentBuildNumber() {
-  return RecordingPreferences::standard().currentBuildNumber();
 }
 
 }  // namespace quendix

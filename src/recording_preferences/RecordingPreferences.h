@@ -14,11 +14,8 @@ class UserDefaults;
 
 // Small stateless answers about the user's recording choices, the feature
 // flags and the build number. Every call reads the user defaults afresh;
-// nothing is cached. Thread-safe.
-//
-//   if (RecordingPreferences::standard().isMicrophoneEnabled()) ...
-//
-// The free functions below ask `standard()`.
+// nothing is cached. The program makes one over its settings and hands it
+// to every reader. Thread-safe.
 class RecordingPreferences {
  public:
   // Settings keys, written by the launcher's and the settings' controls.
@@ -35,12 +32,6 @@ class RecordingPreferences {
   // "CFBundleVersion" holding the build number), or nothing.
   RecordingPreferences(UserDefaults& defaults, std::shared_ptr<const AudioOutputProbe> outputProbe,
                        std::optional<json::Json> buildInfo);
-
-  // The program's: standard user defaults, no output probe until the audio
-  // layer installs one, and the build's information.
-  static RecordingPreferences& standard();
-  // Replaces the output probe of `standard()` (wiring, once at start-up).
-  static void installOutputProbe(std::shared_ptr<const AudioOutputProbe> probe);
 
   // On unless the stored source is absent, empty or "off" in any letter case.
   bool isMicrophoneEnabled() const;
@@ -69,14 +60,5 @@ class RecordingPreferences {
   std::shared_ptr<const AudioOutputProbe> outputProbe_;
   std::optional<json::Json> buildInfo_;
 };
-
-bool isMicrophoneEnabled();
-bool isCameraEnabled();
-std::optional<std::string> selectedCameraSource();
-bool isSystemAudioEnabled();
-bool isStartBeepEnabled();
-bool isEventIndexingEnabled();
-bool isNonBlockingCaptureEnabled();
-std::string currentBuildNumber();
 
 }  // namespace quendix

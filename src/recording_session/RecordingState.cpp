@@ -1,5 +1,8 @@
 #include "recording_session/RecordingState.h"
 
+#include <stdexcept>
+
+#include "foundation/LockedValue.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
@@ -24,8 +27,28 @@ std::string_view rawValue(RecordingState::LifecycleState state) {
   return "idle";
 }
 
+namespace {
+
+LockedValue<UserDefaults*>& installedDefaults() {
+  static NeverDestroyed<LockedValue<UserDefaults*>> defaults(nullptr);
+  return *defaults;
+}
+
+UserDefaults& takeInstalledDefaults() {
+  auto* defaults = installedDefaults().get();
+  if (!defaults)
+    throw std::logic_error("the recording state is used before the program installed it");
+  return *defaults;
+}
+
+}  // namespace
+
+void RecordingState::installShared(UserDefaults& defaults) {
+  installedDefaults().set(&defaults);
+}
+
 RecordingState& RecordingState::shared() {
-  static NeverDestroyed<RecordingState> instance(UserDefaults::standard());
+  static NeverDestroyed<RecordingState> instance(takeInstalledDefaults());
   return *instance;
 }
 

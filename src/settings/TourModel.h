@@ -18,7 +18,7 @@ namespace quendix::settings {
 // The state of one tour window: its player, whether playback has started,
 // the subtitle line for the playback time and whether subtitles show.
 //
-//   TourModel model(player, UserDefaults::standard(), "en");
+//   TourModel model(player, defaults, "en");
 //   model.playFromStart();        // hasStarted, from zero, playing
 //   // ten times a second the player reports the time; caption follows
 //

@@ -4,11 +4,6 @@
 
 namespace quendix {
 
-NotesStore& NotesStore::shared() {
-  static NotesStore store(UserDefaults::standard());
-  return store;
-}
-
 NotesStore::NotesStore(UserDefaults& defaults)
     : defaults_(defaults), body_(defaults.stringForKey(kNotesBodyKey).value_or("")) {}
 

@@ -17,7 +17,6 @@ class NotesStore {
  public:
   static constexpr const char* kNotesBodyKey = "notesBody";
 
-  static NotesStore& shared();
   explicit NotesStore(UserDefaults& defaults);
 
   std::string body() const { return body_.value(); }

@@ -68,11 +68,6 @@ RecentRecordingsStore::Item decodeItem(const Json& object) {
 
 }  // namespace
 
-RecentRecordingsStore& RecentRecordingsStore::shared() {
-  static RecentRecordingsStore store(UserDefaults::standard(), NotificationCenter::defaultCenter());
-  return store;
-}
-
 RecentRecordingsStore::RecentRecordingsStore(UserDefaults& defaults,
                                              NotificationCenter& notifications)
     : defaults_(defaults), notifications_(notifications) {}

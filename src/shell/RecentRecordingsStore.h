@@ -31,7 +31,6 @@ class RecentRecordingsStore {
   static constexpr std::size_t kLimit = 5;
 
   // The program's store over the standard defaults and the default centre.
-  static RecentRecordingsStore& shared();
   RecentRecordingsStore(UserDefaults& defaults, NotificationCenter& notifications);
 
   // Empty when nothing is stored or any element cannot be read.

@@ -13,8 +13,6 @@ class StartAtLoginManager {
  public:
   static constexpr const char* kStartAtLoginKey = "startAtLogin";
 
-  // The program's: the standard defaults and the XDG autostart entry.
-  static StartAtLoginManager& shared();
   StartAtLoginManager(UserDefaults& defaults, LoginItem& item);
 
   bool isEnabled() const;

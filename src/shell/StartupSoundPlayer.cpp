@@ -7,7 +7,6 @@
 #include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
-#include "platform/sound/linux/PulseSoundClip.h"
 
 namespace quendix {
 
@@ -15,23 +14,13 @@ namespace {
 
 constexpr Logger::Component kStartupSoundLog{"STARTUP_SOUND"};
 
-std::optional<std::filesystem::path> programSoundFile() {
+}  // namespace
+
+std::optional<std::filesystem::path> StartupSoundPlayer::programSoundFile() {
   std::error_code ec;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return std::nullopt;
   return program.parent_path() / "resources" / "beep.mp3";
-}
-
-}  // namespace
-
-StartupSoundPlayer& StartupSoundPlayer::shared() {
-  static StartupSoundPlayer instance(
-      UserDefaults::standard(), programSoundFile(), [](const std::filesystem::path& file) {
-        return std::unique_ptr<SoundClip>(PulseSoundClip::load(file));
-      });
-  static const bool loaded = (instance.preload(), true);
-  (void)loaded;
-  return instance;
 }
 
 StartupSoundPlayer::StartupSoundPlayer(UserDefaults& defaults,

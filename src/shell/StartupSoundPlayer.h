@@ -23,15 +23,14 @@ class StartupSoundPlayer {
   // Decodes a sound file; throws quendix::Error.
   using Loader = std::function<std::unique_ptr<SoundClip>(const std::filesystem::path&)>;
 
-  // The program's player: "beep.mp3" in the "resources" folder beside the
-  // program, decoded by FFmpeg and played through PulseAudio; loaded on
-  // first use.
-  static StartupSoundPlayer& shared();
+  // The program's sound: "beep.mp3" in the "resources" folder beside the
+  // program; nothing when the program's own path cannot be read.
+  static std::optional<std::filesystem::path> programSoundFile();
   // `soundFile` nothing: the program has no sound.
   StartupSoundPlayer(UserDefaults& defaults, std::optional<std::filesystem::path> soundFile,
                      Loader loader);
 
-  // Loads the sound (once; the shared instance calls it when created).
+  // Loads the sound (once; the program calls it when it makes the player).
   void preload();
   bool hasPlayer() const { return player_ != nullptr; }
 

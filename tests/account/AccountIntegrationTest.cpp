@@ -85,7 +85,7 @@ TEST(KeychainOverSecretService, SignInWithoutACollectionIsNotSaved) {
 class AccountAgainstLocalService : public ::testing::Test {
  protected:
   AccountAgainstLocalService() {
-    APIEnvironment::Settings settings;
+    APIEnvironment::Settings settings{.makeSession = &HttpSession::makeSystemSession};
     settings.apiBase = service_.apiBase();
     settings.webBase = service_.baseURL();
     settings.account = std::make_shared<AuthAccountServices>(

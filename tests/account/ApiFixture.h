@@ -23,28 +23,28 @@ class ApiFixture : public AuthFixture {
   using Reply = FakeHttpSession::Reply;
 
   ApiFixture() {
-    APIEnvironment::Settings settings;
+    APIEnvironment::Settings settings{
+        .makeSession = [this](HttpSessionConfiguration configuration,
+                              HttpRequestAdapter adapter) -> std::unique_ptr<HttpSession> {
+          auto session =
+              std::make_unique<FakeHttpSession>(std::move(configuration), std::move(adapter));
+          session->setResponder([this](const HttpRequest& request) -> std::optional<Reply> {
+            std::function<std::optional<Reply>(const HttpRequest&)> respond;
+            {
+              std::lock_guard lock(mutex_);
+              sent_.push_back(request);
+              respond = respond_;
+            }
+            return respond ? respond(request) : std::nullopt;
+          });
+          std::lock_guard lock(mutex_);
+          sessions_.push_back(session.get());
+          return session;
+        }};
     settings.apiBase = "https://api.quendix.test/api";
     settings.webBase = "https://app.quendix.test";
     settings.account = std::make_shared<AuthAccountServices>(
         auth_, keychain_, [this]() -> AuthAPIService& { return *api_; });
-    settings.makeSession = [this](HttpSessionConfiguration configuration,
-                                  HttpRequestAdapter adapter) -> std::unique_ptr<HttpSession> {
-      auto session =
-          std::make_unique<FakeHttpSession>(std::move(configuration), std::move(adapter));
-      session->setResponder([this](const HttpRequest& request) -> std::optional<Reply> {
-        std::function<std::optional<Reply>(const HttpRequest&)> respond;
-        {
-          std::lock_guard lock(mutex_);
-          sent_.push_back(request);
-          respond = respond_;
-        }
-        return respond ? respond(request) : std::nullopt;
-      });
-      std::lock_guard lock(mutex_);
-      sessions_.push_back(session.get());
-      return session;
-    };
     settings.preferredLocalizations = [] { return std::vector<std::string>{"en"}; };
     environment_ = std::make_shared<APIEnvironment>(std::move(settings));
     api_ = std::make_unique<AuthAPIService>(auth_, keychain_, environment_);

@@ -32,7 +32,7 @@ class APIServiceIntegration : public ::testing::Test {
     service.start();
     session = service.state().tokens.issue("user-7", "team-7");
     account->token.set(session.accessToken);
-    APIEnvironment::Settings settings;
+    APIEnvironment::Settings settings{.makeSession = &HttpSession::makeSystemSession};
     settings.apiBase = service.apiBase();
     settings.webBase = service.baseURL();
     settings.account = account;

@@ -22,22 +22,22 @@ namespace quendix::test {
 class APITestEnvironment : public ::testing::Test {
  protected:
   APITestEnvironment() : scopedClock_(clock) {
-    APIEnvironment::Settings settings;
+    APIEnvironment::Settings settings{
+        .makeSession = [this](HttpSessionConfiguration configuration,
+                              HttpRequestAdapter adapter) -> std::unique_ptr<HttpSession> {
+          auto made = std::make_unique<FakeHttpSession>(configuration, std::move(adapter));
+          if (configuration.label == APIEnvironment::defaultSessionConfiguration().label) {
+            session = made.get();
+          } else if (configuration.label == APIEnvironment::plainSessionConfiguration().label) {
+            plainSession = made.get();
+          }
+          return made;
+        }};
     settings.apiBase = "https://service.test/api";
     settings.webBase = "https://service.test";
     settings.account = account;
     settings.shell = shell;
     settings.preferredLocalizations = [] { return std::vector<std::string>{"en"}; };
-    settings.makeSession = [this](HttpSessionConfiguration configuration,
-                                  HttpRequestAdapter adapter) -> std::unique_ptr<HttpSession> {
-      auto made = std::make_unique<FakeHttpSession>(configuration, std::move(adapter));
-      if (configuration.label == APIEnvironment::defaultSessionConfiguration().label) {
-        session = made.get();
-      } else if (configuration.label == APIEnvironment::plainSessionConfiguration().label) {
-        plainSession = made.get();
-      }
-      return made;
-    };
     environment = std::make_shared<APIEnvironment>(std::move(settings));
     environment->defaultSession();  // made now, so tests can talk to it
   }

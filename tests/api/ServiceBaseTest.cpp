@@ -72,11 +72,11 @@ class ChangingAccount final : public AccountServices {
 
 TEST_F(ServiceBase, ATokenThatVanishesAfterTheCheckGivesNoHeaderAndSaysWhy) {
   auto changing = std::make_shared<ChangingAccount>();
-  APIEnvironment::Settings settings;
+  APIEnvironment::Settings settings{
+      .makeSession = [](HttpSessionConfiguration c, HttpRequestAdapter a) {
+        return std::make_unique<FakeHttpSession>(std::move(c), std::move(a));
+      }};
   settings.account = changing;
-  settings.makeSession = [](HttpSessionConfiguration c, HttpRequestAdapter a) {
-    return std::make_unique<FakeHttpSession>(std::move(c), std::move(a));
-  };
   BaseAPIService service(std::make_shared<APIEnvironment>(std::move(settings)));
   const std::pair<std::function<std::string()>, std::string> cases[] = {
       {[]() -> std::string { throw AccountServices::KeychainError(KeychainKind::itemNotFound); },

@@ -1,29 +1,34 @@
 // The program object made as the program makes it, over a fake hot-key
 // centre, screen capture, sound server, input system, window server,
 // cameras, appearance, display options, desktop opener, system information,
-// credential store, network path, video measure, power service, process
-// lookup, file system and instance registry and in-memory defaults, and
-// never launched: every port record its builders make has each required
-// port wired, and the recording, the launcher's lists, the camera preview,
-// the permission checks, the panels and the engine's shared instances are
-// built over the machine it was given.
+// credential store, network path, HTTP sessions, video measure, power
+// service, process lookup, file system, instance registry, USB bus, capture
+// devices, sound clips, login item and notifications and in-memory
+// defaults, and never launched: every port record its builders make has
+// each required port wired, and the recording, the launcher's lists, the
+// camera preview, the permission checks, the panels and the engine's shared
+// instances are built over the machine it was given.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Program.h"
 #include "account/AuthService.h"
 #include "account/KeychainService.h"
 #include "account/NetworkStatus.h"
+#include "account/ui/WorkspaceAlerts.h"
 #include "design/HUDPalette.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/widgets/QtPanelWindow.h"
@@ -37,16 +42,21 @@
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/audio/fake/FakeSoundServer.h"
 #include "platform/camera/fake/FakeCameraSystem.h"
+#include "platform/camera/fake/FakeExternalCaptureDevices.h"
+#include "platform/camera/fake/FakeUsbBus.h"
 #include "platform/camera_access/fake/FakeCameraAccess.h"
 #include "platform/credentials/fake/InMemoryCredentialStore.h"
 #include "platform/files/fake/FakeInstanceRegistry.h"
 #include "platform/files/fake/FakeLocalFileSystem.h"
 #include "platform/files/fake/FakeMediaFileDuration.h"
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
+#include "platform/http/fake/FakeHttpSession.h"
 #include "platform/input/fake/FakeInputSystem.h"
+#include "platform/login_item/fake/FakeLoginItem.h"
 #include "platform/network_status/fake/FakeNetworkPathMonitor.h"
 #include "platform/power/fake/FakePowerAssertions.h"
 #include "platform/screen_capture/fake/FakeScreenCaptureProvider.h"
+#include "platform/sound/fake/FakeSoundClip.h"
 #include "platform/system_info/fake/FakeSystemInfo.h"
 #include "platform/system_info/fake/RecordingUrlOpener.h"
 #include "platform/windows/fake/FakeWindowServer.h"
@@ -58,6 +68,7 @@
 #include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
 #include "support/WaitUntil.h"
+#include "upload/RecordingAPIService.h"
 #include "upload/pending/PendingUploadStore.h"
 
 namespace quendix::app {
@@ -71,6 +82,19 @@ std::string joined(const std::vector<std::string>& names) {
   for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
   return text;
 }
+
+// A desktop whose notifications go nowhere.
+class SilentNotifications final : public UserNotifications {
+ public:
+  void requestAuthorization(
+      std::function<void(bool, const std::optional<std::string>&)> done) override {
+    done(false, std::nullopt);
+  }
+  void add(const std::string&, const std::string&, const std::string&,
+           std::function<void(const std::optional<std::string>&)> done) override {
+    done(std::nullopt);
+  }
+};
 
 // A machine where this process is 4242, and nothing else runs.
 class FakeProcesses final : public ProcessExecutableLookup {
@@ -107,33 +131,54 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   const auto power = std::make_shared<FakePowerAssertions>();
   const auto fileSystem = std::make_shared<FakeLocalFileSystem>();
   const auto instances = std::make_shared<FakeInstanceRegistry>();
+  // Every session answers each request with a success at once.
+  std::mutex sessionsLock;
+  std::vector<FakeHttpSession*> sessions;
 
   std::optional<Program> program(
       std::in_place, *qApp,
-      Program::Platform{.defaults = *defaults,
-                        .hotKeys = hotKeys,
-                        .capture = capture,
-                        .sound = sound,
-                        .input = input,
-                        .windows = windows,
-                        .cameraAccess = cameraAccess,
-                        .cameras = cameras,
-                        .appearance = appearance,
-                        .displayOptions = displayOptions,
-                        .urls = urls,
-                        .systemInfo = systemInfo,
-                        .credentials = credentials,
-                        .networkPaths =
-                            [&paths] {
-                              auto path = std::make_unique<FakeNetworkPathMonitor>();
-                              paths.push_back(path.get());
-                              return path;
-                            },
-                        .durations = durations,
-                        .power = power,
-                        .processes = std::make_shared<FakeProcesses>(),
-                        .files = fileSystem,
-                        .instances = instances});
+      Program::Platform{
+          .defaults = *defaults,
+          .hotKeys = hotKeys,
+          .capture = capture,
+          .sound = sound,
+          .input = input,
+          .windows = windows,
+          .cameraAccess = cameraAccess,
+          .cameras = cameras,
+          .appearance = appearance,
+          .displayOptions = displayOptions,
+          .urls = urls,
+          .systemInfo = systemInfo,
+          .credentials = credentials,
+          .networkPaths =
+              [&paths] {
+                auto path = std::make_unique<FakeNetworkPathMonitor>();
+                paths.push_back(path.get());
+                return path;
+              },
+          .http = [&](HttpSessionConfiguration configuration,
+                      HttpRequestAdapter adapter) -> std::unique_ptr<HttpSession> {
+            auto session =
+                std::make_unique<FakeHttpSession>(std::move(configuration), std::move(adapter));
+            session->setResponder([](const HttpRequest&) {
+              return FakeHttpSession::Reply::status(200, R"({"success":true})");
+            });
+            std::lock_guard lock(sessionsLock);
+            sessions.push_back(session.get());
+            return session;
+          },
+          .durations = durations,
+          .power = power,
+          .processes = std::make_shared<FakeProcesses>(),
+          .files = fileSystem,
+          .instances = instances,
+          .usb = std::make_shared<FakeUsbBus>(),
+          .captureDevices = std::make_shared<FakeExternalCaptureDevices>(),
+          .soundClips =
+              [](const std::filesystem::path&) { return std::make_unique<FakeSoundClip>(0.2); },
+          .loginItem = std::make_shared<FakeLoginItem>(),
+          .notifications = std::make_shared<SilentNotifications>()});
 
   // The recording's system audio is a stream on the given server, and the
   // launcher lists and meters its microphones.
@@ -189,8 +234,8 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   // The launcher, opened with the camera on, previews the chosen camera of
   // the given cameras through the camera session the recording shares.
   cameras->addCamera({"cam-1", "Desk Camera"});
-  UserDefaults::standard().set(std::string(RecordingPreferences::kCameraSourceKey),
-                               DefaultsValue(std::string("cam-1")));
+  defaults->set(std::string(RecordingPreferences::kCameraSourceKey),
+                DefaultsValue(std::string("cam-1")));
   hotKeys.deliver(hotKeyID(ShortcutAction::openLauncher));
   EXPECT_TRUE(test::waitUntil([&] {
     DispatchQueue::drainMainQueue();
@@ -229,6 +274,33 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
          AuthService::shared().initiateSignIn([](const std::string&) {});
          const auto opened = urls->opened();
          return opened.size() == 1 && opened[0].find("device_name=Ada") != std::string::npos;
+       }},
+      {"the service's calls go out on the given HTTP sessions",
+       [&] {
+         const auto done = std::make_shared<std::atomic<bool>>(false);
+         std::thread call([done] {
+           try {
+             RecordingAPIService::shared().cancel("team-7", "rec-1");
+           } catch (const std::exception&) {
+             // Only where the request went matters here.
+           }
+           *done = true;
+         });
+         const bool returned = test::waitUntil([&] {
+           DispatchQueue::drainMainQueue();
+           return done->load();
+         });
+         if (returned) {
+           call.join();
+         } else {
+           call.detach();
+         }
+         std::lock_guard lock(sessionsLock);
+         for (auto* session : sessions)
+           for (const auto& request : session->sentRequests())
+             if (request.url.find("/recording/v2/rec-1/cancel") != std::string::npos)
+               return returned;
+         return false;
        }},
       {"the online flag and the HTTP sessions each watch a given network path",
        [&] {

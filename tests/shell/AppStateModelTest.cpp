@@ -13,8 +13,8 @@
 #include "platform/hotkeys/fake/FakeHotKeyCenter.h"
 #include "shell/AppStateModel.h"
 #include "shell/RecentRecordingsStore.h"
-#include "shell/ShellWiring.h"
 #include "shell/ShortcutManager.h"
+#include "shell/UploadCardShellState.h"
 
 namespace quendix {
 namespace {

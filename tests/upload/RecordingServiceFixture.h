@@ -23,21 +23,21 @@ namespace quendix::test {
 class RecordingServiceFixture : public ::testing::Test {
  protected:
   RecordingServiceFixture() : scopedClock_(clock) {
-    APIEnvironment::Settings settings;
+    APIEnvironment::Settings settings{
+        .makeSession = [this](HttpSessionConfiguration configuration,
+                              HttpRequestAdapter adapter) -> std::unique_ptr<HttpSession> {
+          auto made = std::make_unique<FakeHttpSession>(configuration, std::move(adapter));
+          if (configuration.label == APIEnvironment::uploadSessionConfiguration().label) {
+            storage = made.get();
+          } else if (configuration.label == APIEnvironment::defaultSessionConfiguration().label) {
+            json = made.get();
+          }
+          return made;
+        }};
     settings.apiBase = "https://service.test/api";
     settings.webBase = "https://service.test";
     settings.account = std::make_shared<StaticAccountServices>("access-token");
     settings.preferredLocalizations = [] { return std::vector<std::string>{"en"}; };
-    settings.makeSession = [this](HttpSessionConfiguration configuration,
-                                  HttpRequestAdapter adapter) -> std::unique_ptr<HttpSession> {
-      auto made = std::make_unique<FakeHttpSession>(configuration, std::move(adapter));
-      if (configuration.label == APIEnvironment::uploadSessionConfiguration().label) {
-        storage = made.get();
-      } else if (configuration.label == APIEnvironment::defaultSessionConfiguration().label) {
-        json = made.get();
-      }
-      return made;
-    };
     environment = std::make_shared<APIEnvironment>(std::move(settings));
     environment->defaultSession();
     environment->uploadSession();

@@ -21,7 +21,7 @@ namespace quendix::test {
 // Settings of a client of `service` signed in with `accessToken`.
 inline APIEnvironment::Settings localServiceSettings(local_service::LocalService& service,
                                                     const std::string& accessToken) {
-  APIEnvironment::Settings settings;
+  APIEnvironment::Settings settings{.makeSession = &HttpSession::makeSystemSession};
   settings.apiBase = service.apiBase();
   settings.webBase = service.baseURL();
   settings.account = std::make_shared<StaticAccountServices>(accessToken);

@@ -121,15 +121,7 @@ struct ScreenRecordingOperation::Background {
 };
 
 ScreenRecordingOperation::ScreenRecordingOperation(Environment environment)
-    : env_(std::move(environment)), background_(std::make_shared<Background>()) {
-  if (!env_.uploadSessions) {
-    env_.uploadSessions = [](MultipartUploadKind kind, const std::string& teamId,
-                             const std::string& recordingId, const std::string& uploadId,
-                             const std::string& s3Key, const std::filesystem::path& file) {
-      return LiveMultipartUploadSession::make(kind, teamId, recordingId, uploadId, s3Key, file);
-    };
-  }
-}
+    : env_(std::move(environment)), background_(std::make_shared<Background>()) {}
 
 ScreenRecordingOperation::~ScreenRecordingOperation() = default;
 
@@ -649,7 +641,7 @@ struct UploadTarget {
 };
 
 void startLiveUpload(RecordingState& state, const std::optional<std::string>& recordingId,
-                     const ScreenRecordingOperation::UploadSessionFactory& make,
+                     const Required<ScreenRecordingOperation::UploadSessionFactory>& make,
                      const UploadTarget& target) {
   const std::string label(LiveMultipartUploadSession::logLabelFor(target.kind));
   const bool multipart = target.handle && target.handle->isUsable();

@@ -12,6 +12,7 @@
 
 #include "capture/screen/AIInferenceVideoRecorder.h"
 #include "capture/screen/ScreenCaptureRecorder.h"
+#include "foundation/Required.h"
 #include "foundation/Task.h"
 #include "platform/media/MediaError.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
@@ -117,7 +118,8 @@ class ScreenRecordingOperation {
   struct Environment {
     Environment(RecordingState& state, TempFileManager& tempFiles, ScreenCaptureProvider& provider,
                 RecorderFactory recorders, std::shared_ptr<AIInferenceVideoRecorder> aiRecorder,
-                ScreenRecordingCompanions& companions, UploadSessionFactory uploadSessions)
+                ScreenRecordingCompanions& companions,
+                Required<UploadSessionFactory> uploadSessions)
         : state(state),
           tempFiles(tempFiles),
           provider(provider),
@@ -131,7 +133,8 @@ class ScreenRecordingOperation {
     RecorderFactory recorders;
     std::shared_ptr<AIInferenceVideoRecorder> aiRecorder;
     ScreenRecordingCompanions& companions;
-    UploadSessionFactory uploadSessions;
+    // Opens the live uploads of the recording's videos.
+    Required<UploadSessionFactory> uploadSessions;
   };
 
   struct CompletedFiles {

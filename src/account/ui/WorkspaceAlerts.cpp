@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "account/WorkspaceTargetStore.h"
-#include "account/ui/linux/DBusUserNotifications.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -44,11 +43,6 @@ void showWorkspaceNotice(WorkspaceTargetStore& store, const std::optional<std::s
     });
   }
   store.clearHandOff();
-}
-
-UserNotifications& systemUserNotifications() {
-  static DBusUserNotifications notifications;
-  return notifications;
 }
 
 }  // namespace quendix

@@ -43,8 +43,4 @@ void showWorkspaceNotice(WorkspaceTargetStore& store, const std::optional<std::s
                          UserNotifications& notifications,
                          const std::function<std::string()>& makeUUID);
 
-// The program's notification service (org.freedesktop.Notifications on
-// the session bus).
-UserNotifications& systemUserNotifications();
-
 }  // namespace quendix

@@ -6,9 +6,6 @@
 
 #include "foundation/DispatchQueue.h"
 #include "logging/Logger.h"
-#include "platform/camera/linux/ReplayDeviceCaptureSessions.h"
-#include "platform/camera/linux/StandInCaptureDevices.h"
-#include "platform/camera/linux/UdevUsbBus.h"
 
 namespace quendix {
 namespace {
@@ -57,14 +54,6 @@ DeviceCaptureDiscovery::CameraAccess accessOf(CameraAuthorization::Status status
 }
 
 }  // namespace
-
-DeviceCaptureDiscovery& DeviceCaptureDiscovery::shared() {
-  static const std::shared_ptr<DeviceCaptureDiscovery> instance = make(
-      {std::make_shared<UdevUsbBus>(),
-       std::make_shared<StandInCaptureDevices>(ReplayDeviceCaptureSessions::configuredReplayVideo()),
-       std::make_shared<OpenCameraAuthorization>()});
-  return *instance;
-}
 
 std::shared_ptr<DeviceCaptureDiscovery> DeviceCaptureDiscovery::make(Environment environment) {
   return std::shared_ptr<DeviceCaptureDiscovery>(new DeviceCaptureDiscovery(std::move(environment)));

@@ -48,8 +48,6 @@ class DeviceCaptureDiscovery : public std::enable_shared_from_this<DeviceCapture
   // lands past the deadline rather than on it.
   static constexpr auto kFollowUpSlack = std::chrono::milliseconds(50);
 
-  // The process-wide discovery over the platform's bus and catalogue.
-  static DeviceCaptureDiscovery& shared();
   static std::shared_ptr<DeviceCaptureDiscovery> make(Environment environment);
   ~DeviceCaptureDiscovery();
 
@@ -114,8 +112,8 @@ namespace device_discovery_lifecycle {
 enum class Reason { launcher, recording };
 inline constexpr auto kStopDelay = std::chrono::milliseconds(500);
 
-void begin(Reason reason, DeviceCaptureDiscovery& discovery = DeviceCaptureDiscovery::shared());
-void end(Reason reason, DeviceCaptureDiscovery& discovery = DeviceCaptureDiscovery::shared());
+void begin(Reason reason, DeviceCaptureDiscovery& discovery);
+void end(Reason reason, DeviceCaptureDiscovery& discovery);
 std::set<Reason> reasons();
 // Forgets every reason and pending stop (tests).
 void resetForTesting();

@@ -33,8 +33,8 @@ class EventCompanionFiles {
   };
 
   // `durationMs` is the recording's duration within the service's limit.
-  // `normalization` and `isEventIndexingEnabled` default to the program's
-  // own collaborators.
+  // `normalization` defaults to the program's own collaborators; without
+  // `isEventIndexingEnabled` the time index is on.
   static Urls write(const std::vector<TrackedEventData>& rawEvents, std::int64_t durationMs,
                     const std::string& recordingId, EventJsonFileWriter& writer,
                     const EventNormalizationService::Environment& normalization = {},

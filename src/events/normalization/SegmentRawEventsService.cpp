@@ -6,7 +6,6 @@
 
 #include "events/normalization/EventWords.h"
 #include "events/normalization/SliceByTimeRange.h"
-#include "foundation/UserDefaults.h"
 
 namespace quendix {
 
@@ -257,14 +256,9 @@ SegmentRawEventsService::Segments SegmentRawEventsService::segment(
   Segments segments = Segmenter(events).run();
   if (segments.empty()) return segments;
 
-  bool indexed;
-  if (isEventIndexingEnabled) {
-    indexed = isEventIndexingEnabled();
-  } else {
-    // The rollout switch of the time index: on unless the setting says no.
-    const auto stored = UserDefaults::standard().object("recording.eventIndexingV1");
-    indexed = !stored || stored->asBool().value_or(true);
-  }
+  // The rollout switch of the time index is on unless the caller's setting
+  // says no.
+  const bool indexed = !isEventIndexingEnabled || isEventIndexingEnabled();
   segments = attachActionSequencePauses(std::move(segments), events, indexed);
   std::erase_if(segments, [](const EventSegment& s) { return s.type == kPausePlaySegment; });
   return segments;

@@ -34,7 +34,7 @@ LogUploadAPIService::LogUploadAPIService(std::shared_ptr<APIEnvironment> environ
 }
 
 LogUploadAPIService& LogUploadAPIService::shared() {
-  static LogUploadAPIService service;
+  static LogUploadAPIService service(APIEnvironment::shared());
   return service;
 }
 

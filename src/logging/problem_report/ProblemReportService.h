@@ -50,9 +50,8 @@ class LogUploadAPIService : public BaseAPIService {
   using LogFileLocator = std::function<std::optional<std::filesystem::path>()>;
 
   // `locateLogFile` defaults to the logger's own location.
-  explicit LogUploadAPIService(
-      std::shared_ptr<APIEnvironment> environment = APIEnvironment::shared(),
-      LogFileLocator locateLogFile = {});
+  explicit LogUploadAPIService(std::shared_ptr<APIEnvironment> environment,
+                               LogFileLocator locateLogFile = {});
   static LogUploadAPIService& shared();
 
   // The log file's location as the logger lays it out (not created, not

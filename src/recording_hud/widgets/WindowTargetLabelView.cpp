@@ -330,7 +330,6 @@ WindowTargetController::Ports programWindowTargetPorts(
     });
   };
   ports.announcer = &announcer;
-  ports.defaults = &UserDefaults::standard();
   return ports;
 }
 

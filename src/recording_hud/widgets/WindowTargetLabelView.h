@@ -67,7 +67,8 @@ std::unique_ptr<TargetLabelPanel> makeQtTargetLabelPanel(WindowTargetLabelModel&
 // The controller's ports on this desktop: the window list `capture` reads,
 // Qt's screens and pointer, the palette of `theme`, Qt scrims and label,
 // raising by _NET_ACTIVE_WINDOW through `windows`, and `resizer` on a task
-// thread for windows that `capture` finds.
+// thread for windows that `capture` finds. The settings are the caller's to
+// set.
 WindowTargetController::Ports programWindowTargetPorts(
     design::HUDTheme& theme, design::Announcer& announcer,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<WindowServer> windows,

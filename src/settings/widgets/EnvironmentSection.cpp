@@ -19,10 +19,9 @@
 
 namespace quendix::settings {
 
-EnvironmentSection::EnvironmentSection(QWidget* parent)
-    : EnvironmentSection(std::make_unique<EnvironmentSwitch>(UserDefaults::standard(),
-                                                             NotificationCenter::defaultCenter(),
-                                                             QUENDIX_LOCAL_DOMAIN),
+EnvironmentSection::EnvironmentSection(UserDefaults& defaults, QWidget* parent)
+    : EnvironmentSection(std::make_unique<EnvironmentSwitch>(
+                             defaults, NotificationCenter::defaultCenter(), QUENDIX_LOCAL_DOMAIN),
                          parent) {}
 
 EnvironmentSection::EnvironmentSection(std::unique_ptr<EnvironmentSwitch> model, QWidget* parent)

@@ -21,7 +21,7 @@ namespace quendix::settings {
 // bottom, coloured after `appearance`. Not shown.
 std::shared_ptr<design::DSStandardWindow> makeSettingsWindow(
     SettingsNavigation& navigation, SettingsView::PaneFactory makePane, design::ToastCenter& toasts,
-    std::shared_ptr<AppearanceSource> appearance, UserDefaults* defaults = nullptr);
+    std::shared_ptr<AppearanceSource> appearance, UserDefaults* defaults);
 
 // The view inside a window made by makeSettingsWindow.
 SettingsView* settingsViewOf(design::DSStandardWindow& window);

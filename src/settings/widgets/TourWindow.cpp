@@ -62,15 +62,16 @@ std::optional<std::filesystem::path> bundledTourVideo() {
 }
 
 TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>* activity,
-                                                    std::shared_ptr<AppearanceSource> appearance) {
+                                                    std::shared_ptr<AppearanceSource> appearance,
+                                                    UserDefaults& defaults) {
   TourWindowController::Environment env;
-  env.defaults = &UserDefaults::standard();
+  env.defaults = &defaults;
   env.locateVideo = [] { return bundledTourVideo(); };
   env.makePlayer = [](const std::filesystem::path& file) -> std::shared_ptr<MediaPlayer> {
     return std::make_shared<QtMediaPlayer>(
         QUrl::fromLocalFile(QString::fromStdString(file.string())));
   };
-  env.makeWindow = [appearance = std::move(appearance)](
+  env.makeWindow = [appearance = std::move(appearance), defaults = &defaults](
                        std::shared_ptr<TourModel> model, std::function<void()> closeWindow,
                        std::function<void()> willClose) -> std::shared_ptr<TourWindow> {
     auto* qtPlayer = dynamic_cast<QtMediaPlayer*>(model->playerHandle().get());
@@ -80,7 +81,7 @@ TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>*
           return new TourView(model, closeWindow, qtPlayer ? qtPlayer->videoSink() : nullptr,
                               qtPlayer ? qtPlayer->mediaPlayer() : nullptr);
         },
-        appearance);
+        appearance, defaults);
     QWidget* widget = design::standardWindowWidget(*window);
     widget->setObjectName(QStringLiteral("quendix-tour"));
     new CloseWatcher(widget, std::move(willClose));

@@ -14,10 +14,11 @@ namespace quendix::settings {
 std::optional<std::filesystem::path> bundledTourVideo();
 
 // The tour on Qt: a standard window with the HUD chrome holding the tour
-// view, a Qt Multimedia player, the standard defaults and the program's
-// first preferred localization, coloured after `appearance`. `activity` is
-// the recorder's (may be null).
+// view, a Qt Multimedia player, the program's settings `defaults` and the
+// program's first preferred localization, coloured after `appearance`.
+// `activity` is the recorder's (may be null).
 TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>* activity,
-                                                    std::shared_ptr<AppearanceSource> appearance);
+                                                    std::shared_ptr<AppearanceSource> appearance,
+                                                    UserDefaults& defaults);
 
 }  // namespace quendix::settings

@@ -16,6 +16,7 @@ SetupWindowController::Environment qtSetupEnvironment(SetupProgram p) {
   window.toasts = &p.toasts;
   window.reduceMotion = p.reduceMotion.get();
   window.appearance = p.appearance.get();
+  window.defaults = &p.defaults;
   env.makeWindow = qtSetupWindowFactory(std::move(window));
   // Showing the window raised and activated it; X11 has no activation of a
   // whole program beyond that.

@@ -32,6 +32,8 @@ struct QtSetupWindowServices {
   std::function<bool()> reduceMotion;
   // The desktop's colour scheme the window follows.
   std::shared_ptr<AppearanceSource> appearance;
+  // The program's settings, where the window remembers its frame.
+  UserDefaults* defaults = nullptr;
 };
 
 // The setup window on Qt: a standard window with the HUD chrome, 800 × 1000

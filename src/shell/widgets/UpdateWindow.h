@@ -58,10 +58,10 @@ class UpdateStatusView final : public QWidget {
 // The updater's port: `ports.showUpdateWindow = [&] { window.show(); }`.
 class UpdateWindow {
  public:
-  // Colours follow `appearance`; frames are remembered in `defaults` (the
-  // program's own when null).
+  // Colours follow `appearance`; frames are remembered in the program's
+  // settings `defaults`.
   UpdateWindow(AppUpdater& updater, std::shared_ptr<AppearanceSource> appearance,
-               UserDefaults* defaults = nullptr);
+               UserDefaults* defaults);
   ~UpdateWindow();
   UpdateWindow(const UpdateWindow&) = delete;
   UpdateWindow& operator=(const UpdateWindow&) = delete;

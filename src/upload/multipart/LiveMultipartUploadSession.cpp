@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 #include <tuple>
 
@@ -58,7 +59,9 @@ LiveMultipartUploadSession::LiveMultipartUploadSession(
       uploadId_(std::move(uploadId)),
       s3Key_(std::move(s3Key)),
       fileURL_(std::move(fileURL)),
-      endpoints_(endpoints ? std::move(endpoints) : RecordingAPIService::sharedHandle()) {}
+      endpoints_(std::move(endpoints)) {
+  if (!endpoints_) throw std::invalid_argument("a live upload is made without its endpoints");
+}
 
 std::shared_ptr<LiveMultipartUploadSession> LiveMultipartUploadSession::make(
     MultipartUploadKind kind, std::string teamId, std::string recordingId, std::string uploadId,

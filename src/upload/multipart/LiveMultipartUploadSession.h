@@ -30,7 +30,7 @@ namespace quendix {
 //
 //   auto session = LiveMultipartUploadSession::make(MultipartUploadKind::mainVideo, teamId,
 //                                                   recordingId, handle.upload_id,
-//                                                   handle.s3_key, videoFile);
+//                                                   handle.s3_key, videoFile, service);
 //   session->startPolling();
 //   ...                                              // the recording runs
 //   std::string key = session->finalizeAndCompleteMultipart(onProgress);  // after the writer
@@ -75,11 +75,12 @@ class LiveMultipartUploadSession : public std::enable_shared_from_this<LiveMulti
   static constexpr std::size_t kPartUrlBatchSize = 100;
   static constexpr std::size_t kPartTasksInFlight = 6;
 
-  // `endpoints` null means the program's `RecordingAPIService`.
+  // `endpoints` (the program's recording service) null throws
+  // std::invalid_argument.
   static std::shared_ptr<LiveMultipartUploadSession> make(
       MultipartUploadKind kind, std::string teamId, std::string recordingId, std::string uploadId,
       std::string s3Key, std::filesystem::path fileURL,
-      std::shared_ptr<MultipartUploadEndpoints> endpoints = nullptr);
+      std::shared_ptr<MultipartUploadEndpoints> endpoints);
 
   // "MainVideoLiveMultipart", "AIInferenceVideoLiveMultipart",
   // "CameraVideoLiveMultipart".

@@ -1,6 +1,7 @@
 #include "upload/multipart/MainVideoStreamingUploader.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "logging/Logger.h"
 #include "upload/RecordingAPIService.h"
@@ -15,7 +16,9 @@ MainVideoStreamingUploader::MainVideoStreamingUploader(
       recordingId_(std::move(recordingId)),
       uploadId_(std::move(uploadId)),
       s3Key_(std::move(s3Key)),
-      endpoints_(endpoints ? std::move(endpoints) : RecordingAPIService::sharedHandle()) {}
+      endpoints_(std::move(endpoints)) {
+  if (!endpoints_) throw std::invalid_argument("a batch upload is made without its endpoints");
+}
 
 std::vector<PartChunk> MainVideoStreamingUploader::sliceFile(std::int64_t totalSize) {
   std::vector<PartChunk> chunks;

@@ -42,10 +42,11 @@ class MainVideoStreamingUploader {
   static constexpr std::size_t kPartTasksInFlight = 6;
   static constexpr const char* kLogLabel = "MainVideoBatchUpload";
 
-  // `endpoints` null means the program's `RecordingAPIService`.
+  // `endpoints` (the program's recording service) null throws
+  // std::invalid_argument.
   MainVideoStreamingUploader(std::string teamId, std::string recordingId, std::string uploadId,
                              std::string s3Key,
-                             std::shared_ptr<MultipartUploadEndpoints> endpoints = nullptr);
+                             std::shared_ptr<MultipartUploadEndpoints> endpoints);
 
   // Parts of kMultipartPartSize bytes numbered from 1, the last one shorter;
   // empty for 0 bytes, and empty (with the error log "MainVideoStreamingUploader:

@@ -200,7 +200,7 @@ class RecordingsAtOnceUnderLoad : public test::RecordingManagerIntegration {
   void SetUp() override {
     if (isRecorder()) {
       // The recorder talks to the parent's service, as the user it signed in.
-      APIEnvironment::Settings settings;
+      APIEnvironment::Settings settings{.makeSession = &HttpSession::makeSystemSession};
       settings.apiBase = variable(kApiVariable);
       settings.webBase = variable(kWebVariable);
       settings.account = std::make_shared<test::StaticAccountServices>(variable(kTokenVariable));

@@ -53,8 +53,7 @@ class TourPlaybackIntegrationTest : public test::QtLoopTest {
 
 TEST_F(TourPlaybackIntegrationTest, OpensOnThePosterFrameThenPlaysWithTheCaptionFollowingTheCues) {
   defaults->set(TourModel::kShowsSubtitlesKey, true);
-  auto env = qtTourEnvironment(nullptr, std::make_shared<FakeAppearanceSource>());
-  env.defaults = defaults.get();
+  auto env = qtTourEnvironment(nullptr, std::make_shared<FakeAppearanceSource>(), *defaults);
   env.locateVideo = [] { return std::optional<std::filesystem::path>(QUENDIX_TOUR_VIDEO); };
   TourWindowController controller(env);
   bool closed = false;

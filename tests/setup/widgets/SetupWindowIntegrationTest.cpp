@@ -52,6 +52,7 @@ TEST_F(SetupOnX11, OpensAt800By1000AndReturnPressesTheNextStepsButton) {
   std::vector<P> requested;
   QtSetupWindowServices services;
   services.appearance = std::make_shared<FakeAppearanceSource>();
+  services.defaults = defaults.get();
   services.sources = [&] {
     SetupScreen::Sources s;
     s.isSignedIn = &isSignedIn;
@@ -112,6 +113,7 @@ TEST_F(SetupOnX11, RowsArrivingAsItOpensLeaveNoScrollBarOverTheFittingPage) {
   statuses.set({});
   QtSetupWindowServices services;
   services.appearance = std::make_shared<FakeAppearanceSource>();
+  services.defaults = defaults.get();
   services.sources = [&] {
     SetupScreen::Sources s;
     s.isSignedIn = &isSignedIn;

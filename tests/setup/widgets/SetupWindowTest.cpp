@@ -57,6 +57,7 @@ class SetupWindowTest : public AuthFixture, protected SetupSourceValues {
     services.siteBase = "https://quendix.test";
     services.toasts = &toasts_;
     services.appearance = std::make_shared<FakeAppearanceSource>();
+    services.defaults = defaults_.get();
     setup::SetupWindowController::Environment env;
     env.defaults = defaults_.get();
     env.makeWindow = [this, factory = setup::qtSetupWindowFactory(services)](

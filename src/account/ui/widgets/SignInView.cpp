@@ -164,14 +164,14 @@ void SignInView::rebuild() {
 
 SignInWindowController& qtSignInWindowController(std::shared_ptr<AppearanceSource> appearance,
                                                  std::shared_ptr<DisplayOptions> displayOptions,
-                                                 QtShellToasts* toasts,
+                                                 UserDefaults& defaults, QtShellToasts* toasts,
                                                  design::Announcer* announcer) {
   if (!appearance || !displayOptions)
     throw std::invalid_argument("the sign-in window is made without the desktop's look");
   static SignInWindowController& controller = [&]() -> SignInWindowController& {
     static SignInWindowController* self = nullptr;
     SignInWindowController::Dependencies deps;
-    deps.makeWindow = [appearance, displayOptions, toasts, announcer] {
+    deps.makeWindow = [appearance, displayOptions, toasts, announcer, defaults = &defaults] {
       auto model = std::make_shared<SignInWindowModel>(SignInFlow::shared(), AuthService::shared(),
                                                        NetworkStatus::shared().isOnline(),
                                                        SignInWindowModel::Ports{[] {
@@ -193,7 +193,7 @@ SignInWindowController& qtSignInWindowController(std::shared_ptr<AppearanceSourc
             stack->raise();
             return content;
           },
-          appearance);
+          appearance, defaults);
       QWidget* widget = design::standardWindowWidget(*window);
       widget->setObjectName(QStringLiteral("quendix-signin"));
       if (toasts) toasts->registerWindow(widget, *center);

@@ -16,6 +16,7 @@ class AppearanceSource;
 class DisplayOptions;
 class ShellHiddenShortcut;
 class QtShellToasts;
+class UserDefaults;
 namespace design {
 class Announcer;
 }
@@ -51,10 +52,12 @@ class SignInView final : public QWidget {
 // flag and session (WM_CLASS "quendix-signin"). The window carries a toast
 // centre of its own, registered with `toasts` so that toasts shown while it
 // is the key window ("Sign-in link copied") appear inside it. Its colours
-// follow `appearance`, its toasts' motion `displayOptions`. The first call's
+// follow `appearance`, its toasts' motion `displayOptions`; its frame is
+// remembered in the program's settings `defaults`. The first call's
 // arguments count.
 SignInWindowController& qtSignInWindowController(std::shared_ptr<AppearanceSource> appearance,
                                                  std::shared_ptr<DisplayOptions> displayOptions,
+                                                 UserDefaults& defaults,
                                                  QtShellToasts* toasts = nullptr,
                                                  design::Announcer* announcer = nullptr);
 

@@ -313,13 +313,12 @@ std::shared_ptr<DSStandardWindow> makeStandardWindow(const DSStandardWindow::Opt
                                                      std::shared_ptr<AppearanceSource> appearance,
                                                      UserDefaults* defaults) {
   if (!appearance) throw std::invalid_argument("a standard window is made without an appearance");
+  if (!defaults) throw std::invalid_argument("a standard window is made without the settings");
   auto host = std::make_shared<QtStandardWindowHost>(options, content ? content() : nullptr);
   if (!options.hudChrome) host->followBackground(appearance);
   HUDContrast* contrast = options.hudChrome ? &HUDContrast::shared() : nullptr;
-  auto window =
-      DSStandardWindow::make(options, host,
-                             {QtScreens::shared(), defaults ? *defaults : UserDefaults::standard(),
-                              std::move(appearance), contrast});
+  auto window = DSStandardWindow::make(
+      options, host, {QtScreens::shared(), *defaults, std::move(appearance), contrast});
   if (HUDWindowTheme* theme = window->hudTheme()) host->followTheme(*theme);
   host->setKeyHandler([weak = std::weak_ptr<DSStandardWindow>(window)](unsigned m, char32_t k) {
     auto w = weak.lock();

@@ -82,11 +82,12 @@ class QtStandardWindowHost final : public StandardWindowHost {
 
 // Makes a standard window on Qt; `content` is called once. Colours follow
 // `appearance` (null throws std::invalid_argument) and HUD chrome also the
-// shared HUDContrast; frames are remembered in `defaults`.
+// shared HUDContrast; frames are remembered in the program's settings
+// `defaults` (null throws std::invalid_argument).
 std::shared_ptr<DSStandardWindow> makeStandardWindow(const DSStandardWindow::Options& options,
                                                      const std::function<QWidget*()>& content,
                                                      std::shared_ptr<AppearanceSource> appearance,
-                                                     UserDefaults* defaults = nullptr);
+                                                     UserDefaults* defaults);
 // The Qt window of a standard window made by makeStandardWindow.
 QWidget* standardWindowWidget(DSStandardWindow& window);
 

@@ -1,11 +1,10 @@
-#include "recording_hud/widgets/ProgramHUDExtras.h"
+#include "ProgramHUDExtras.h"
 
+#include "ProgramBarEngine.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "foundation/NotificationCenter.h"
-#include "foundation/UserDefaults.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/appearance/AppearanceSource.h"
-#include "recording_hud/ProgramBarEngine.h"
 #include "recording_hud/widgets/CameraBubbleView.h"
 #include "recording_preferences/RecordingPreferences.h"
 #include "shell/NotesStore.h"
@@ -15,10 +14,11 @@ namespace quendix::hud {
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
     std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> feed,
-    std::shared_ptr<DisplayOptions> displayOptions) {
+    std::shared_ptr<DisplayOptions> displayOptions, UserDefaults& defaults,
+    std::shared_ptr<const RecordingPreferences> preferences) {
   session->setPreviewFrameHandler([feed](const SampleBuffer& frame) { feed->push(frame); });
   auto slot = std::make_shared<std::weak_ptr<CameraPreviewManager>>();
-  const auto engine = programBarEngine();
+  const auto engine = programBarEngine(preferences);
   CameraPreviewManager::Camera camera;
   camera.acquirePreview = [session] { session->acquirePreview(); };
   camera.releasePreview = [session] { session->releasePreview(); };
@@ -28,20 +28,22 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
   camera.stopAllPreviews = [session] { session->stopAllPreviews(); };
   camera.captureSession = [session] { return session->captureSession(); };
   auto manager = CameraPreviewManager::make(
-      {UserDefaults::standard(), announcer, screens, cameraBubbleWindows(slot, feed),
-       std::move(displayOptions), std::move(camera), [] { return isCameraEnabled(); },
+      {defaults, announcer, screens, cameraBubbleWindows(slot, feed), std::move(displayOptions),
+       std::move(camera), [preferences] { return preferences->isCameraEnabled(); },
        [] { return PermissionsManager::shared().isCameraPermissionGranted.value(); },
        engine.lifecycle, engine.recordedDisplayId, NotificationCenter::defaultCenter()});
   *slot = manager;
   return manager;
 }
 
-std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(
-    const BarScreens& screens, NotesPanelView::Bindings bindings) {
+std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(const BarScreens& screens,
+                                                                  NotesPanelView::Bindings bindings,
+                                                                  UserDefaults& defaults,
+                                                                  NotesStore& store) {
   auto slot = std::make_shared<std::weak_ptr<NotesWindowManager>>();
-  auto manager = NotesWindowManager::make({UserDefaults::standard(), NotesStore::shared(), screens,
-                                           notesWindows(slot, std::move(bindings)),
-                                           design::HUDPanelSupport::shared()});
+  auto manager =
+      NotesWindowManager::make({defaults, store, screens, notesWindows(slot, std::move(bindings)),
+                                design::HUDPanelSupport::shared()});
   *slot = manager;
   return manager;
 }

@@ -9,7 +9,10 @@
 #include "recording_hud/widgets/NotesPanelView.h"
 
 namespace quendix {
+class NotesStore;
+class RecordingPreferences;
 class SharedCameraCaptureSession;
+class UserDefaults;
 }  // namespace quendix
 
 namespace quendix::hud {
@@ -18,17 +21,22 @@ class BubbleFrameFeed;
 
 // The program's camera bubble: the program's camera session `session`
 // (whose frames now go to `frames`, which the bubble draws and the
-// launcher's thumbnail reads), the stored preferences, the camera
-// permission, the recording's state, `displayOptions` and the default
-// notification centre. `screens` and `announcer` outlive the manager.
+// launcher's thumbnail reads), the program's settings `defaults` and
+// `preferences`, the camera permission, the recording's state,
+// `displayOptions` and the default notification centre. `screens`,
+// `announcer` and `defaults` outlive the manager.
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
     std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> frames,
-    std::shared_ptr<DisplayOptions> displayOptions);
+    std::shared_ptr<DisplayOptions> displayOptions, UserDefaults& defaults,
+    std::shared_ptr<const RecordingPreferences> preferences);
 
-// The program's notes panel over the stored preferences and NotesStore.
-std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(
-    const BarScreens& screens, NotesPanelView::Bindings bindings);
+// The program's notes panel over the program's settings `defaults` and its
+// notes `store`, which outlive it.
+std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(const BarScreens& screens,
+                                                                  NotesPanelView::Bindings bindings,
+                                                                  UserDefaults& defaults,
+                                                                  NotesStore& store);
 
 // The bar's reach into the bubble and the notes panel.
 void connectBarNeighbours(RecordingBarController::Neighbours& neighbours,

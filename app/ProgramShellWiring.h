@@ -4,7 +4,6 @@
 
 #include "shell/AppStateModel.h"
 #include "shell/UrlSchemeHandler.h"
-#include "upload/jobs/UploadJobEnvironment.h"
 
 namespace quendix {
 
@@ -16,9 +15,11 @@ class ShortcutManager;
 // sign-in service, workspace and consent stores, permission checker,
 // session centre, pending-upload store and upload cards). What the engine
 // does not offer yet stays empty for the caller to fill: the update gate of
-// the state model. `shortcuts`, when given, must outlive the model.
+// the state model. `shortcuts`, when given, and `recents` must outlive the
+// model.
 // Main thread only; the engine objects are created on first use.
-AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts);
+AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
+                                               RecentRecordingsStore& recents);
 
 // `openLauncher` shows the launcher; `alert` asks about another account's
 // link.
@@ -26,11 +27,5 @@ AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts);
 UrlSchemeHandler::Actions engineUrlSchemeActions(
     Alert& alert, std::function<void()> openLauncher,
     Required<std::function<void(const std::string& link)>> browserNotOpened);
-
-// The upload cards' entries that land in the shell's state: the running
-// upload's share, which the status item shows, and each finished upload,
-// which the recent list shows. `model` and `recents` must outlive the cards.
-void fillUploadCardShellState(UploadJobEnvironment::ProgramShell& shell, AppStateModel& model,
-                              RecentRecordingsStore& recents);
 
 }  // namespace quendix

@@ -1,4 +1,4 @@
-#include "shell/ShellWiring.h"
+#include "ProgramShellWiring.h"
 
 #include "account/AuthService.h"
 #include "account/RecordingConsentStore.h"
@@ -14,7 +14,8 @@
 
 namespace quendix {
 
-AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts) {
+AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
+                                               RecentRecordingsStore& recents) {
   AppStateModel::Services s;
   s.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
   s.userId = [] { return AuthService::shared().userId(); };
@@ -30,7 +31,7 @@ AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts) {
   };
   s.activeUploadState = [] { return PendingUploadStore::shared().activeUploadState(); };
   s.pendingEntries = [] { return PendingUploadStore::shared().allEntries(); };
-  s.recentItems = [] { return RecentRecordingsStore::shared().items(); };
+  s.recentItems = [&recents] { return recents.items(); };
   if (shortcuts != nullptr)
     s.setRecordingShortcutsActive = [shortcuts](bool active) {
       shortcuts->setRecordingShortcutsActive(active);
@@ -66,19 +67,6 @@ UrlSchemeHandler::Actions engineUrlSchemeActions(
       .openLauncher = std::move(openLauncher),
       .handleSignInCallback =
           [](const std::string& url) { return SignInFlow::shared().handleCallback(url); }};
-}
-
-void fillUploadCardShellState(UploadJobEnvironment::ProgramShell& shell, AppStateModel& model,
-                              RecentRecordingsStore& recents) {
-  shell.setAppUploadProgress = [&model](std::optional<double> progress) {
-    model.setUploadProgress(progress);
-    model.applyLiveState();
-  };
-  shell.addRecentRecording = [&recents](const std::string& id, const std::string& title,
-                                        std::optional<int> durationSeconds,
-                                        const std::string& url) {
-    recents.add(id, title, durationSeconds, url);
-  };
 }
 
 }  // namespace quendix

@@ -1,4 +1,4 @@
-#include "Services/Recording/ProgramRecordingServices.h"
+#include "ProgramRecordingServices.h"
 
 #include "account/AuthService.h"
 #include "foundation/DispatchQueue.h"

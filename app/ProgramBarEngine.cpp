@@ -1,4 +1,4 @@
-#include "recording_hud/ProgramBarEngine.h"
+#include "ProgramBarEngine.h"
 
 #include <filesystem>
 #include <system_error>
@@ -31,7 +31,8 @@ std::function<void(Done)> managerCall(void (RecordingManager::*call)()) {
 
 }  // namespace
 
-RecordingBarController::Engine programBarEngine() {
+RecordingBarController::Engine programBarEngine(
+    std::shared_ptr<const RecordingPreferences> preferences) {
   RecordingBarController::Engine engine;
   engine.completeRecording = managerCall(&RecordingManager::completeRecording);
   engine.pauseRecording = managerCall(&RecordingManager::pauseRecording);
@@ -49,8 +50,8 @@ RecordingBarController::Engine programBarEngine() {
   engine.microphoneLostDuringRecording = [] {
     return RecordingState::shared().microphoneLostDuringRecording.load();
   };
-  engine.isMicrophoneEnabled = [] { return isMicrophoneEnabled(); };
-  engine.isCameraEnabled = [] { return isCameraEnabled(); };
+  engine.isMicrophoneEnabled = [preferences] { return preferences->isMicrophoneEnabled(); };
+  engine.isCameraEnabled = [preferences] { return preferences->isCameraEnabled(); };
   engine.recordedSeconds = [] {
     auto& state = RecordingState::shared();
     if (auto screen = state.screenCaptureRecorder) return screen->recordedDuration();
