@@ -202,10 +202,9 @@ class RecoveryRoad : public road::RoadTest {
 
   // After a restart: the recovered card's Upload, until the recording is
   // completed on the service.
-  void uploadRecovered(std::size_t completionsBefore) {
-    ASSERT_TRUE(test::waitUntil([&] { return oneEntryKept(); }, 20s)) << "nothing was recovered\n"
-                                                                      << summary();
-    // The launcher would cover the cards in the same corner.
+  // Closes the launcher, which would cover the cards in the same corner,
+  // and clicks the first card's primary button.
+  void clickACardsPrimaryButton(const std::string& failure) {
     launcherKeys("Escape");
     EXPECT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s));
     bool clicked = false;
@@ -216,8 +215,14 @@ class RecoveryRoad : public road::RoadTest {
           return clicked;
         },
         20s))
-        << "no recovered card with an Upload button; shown: " << visibleWindowNames() << "\n"
+        << failure << "; shown: " << visibleWindowNames() << "\n"
         << summary();
+  }
+
+  void uploadRecovered(std::size_t completionsBefore) {
+    ASSERT_TRUE(test::waitUntil([&] { return oneEntryKept(); }, 20s)) << "nothing was recovered\n"
+                                                                      << summary();
+    ASSERT_NO_FATAL_FAILURE(clickACardsPrimaryButton("no recovered card with an Upload button"));
     if (!test::waitUntil(
             [&] {
               return countRequests("POST", ".*/recording/v2/[^/]+/complete") > completionsBefore;
@@ -380,18 +385,7 @@ TEST_F(RecoveryRoad, ARecordingTheFullDataDiskCannotKeepIsUploadedAtTheNextLaunc
 
   const auto completions = countRequests("POST", ".*/recording/v2/[^/]+/complete");
   ASSERT_NO_FATAL_FAILURE(launch());
-  launcherKeys("Escape");
-  EXPECT_TRUE(test::waitUntil([&] { return !launcherShown(); }, 5s));
-  bool clicked = false;
-  ASSERT_TRUE(test::waitUntil(
-      [&] {
-        for (const auto& panel : visiblePanels())
-          if (clickPrimaryButton(panel)) clicked = true;
-        return clicked;
-      },
-      20s))
-      << "no card offers the recording; shown: " << visibleWindowNames() << "\n"
-      << summary();
+  ASSERT_NO_FATAL_FAILURE(clickACardsPrimaryButton("no card offers the recording"));
   ASSERT_TRUE(test::waitUntil(
       [&] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") > completions; }, 60s))
       << "the recording was not completed\n"

@@ -146,8 +146,7 @@ double labelContrast(const QImage& button) {
 }
 
 TEST_F(TourPlaybackIntegrationTest, TheHandleFollowsThePositionAndThePauseLabelReadsOnItsButton) {
-  auto env = qtTourEnvironment(nullptr, std::make_shared<FakeAppearanceSource>());
-  env.defaults = defaults.get();
+  auto env = qtTourEnvironment(nullptr, std::make_shared<FakeAppearanceSource>(), *defaults);
   env.locateVideo = [] { return std::optional<std::filesystem::path>(QUENDIX_TOUR_VIDEO); };
   TourWindowController controller(env);
   controller.show(false, [] {});

@@ -119,6 +119,18 @@ xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window) {
   return window;
 }
 
+// Property changes of the root reach this connection too: added to what
+// the root already reports to it (Qt's own choice), never in its place.
+void listenToRootProperties(xcb_connection_t* c, xcb_window_t root) {
+  Reply<xcb_get_window_attributes_reply_t> attributes(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr),
+      &std::free);
+  const std::uint32_t mask =
+      (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(c);
+}
+
 // Which window has the keyboard, and the last one of another program that
 // had it, followed through the root's _NET_ACTIVE_WINDOW.
 class ForeignFocus final : public QAbstractNativeEventFilter {
@@ -189,15 +201,7 @@ class ForeignFocus final : public QAbstractNativeEventFilter {
     root_ = rootOf(c);
     active_ = quendix::x11::internAtom(c, "_NET_ACTIVE_WINDOW");
     pid_ = quendix::x11::internAtom(c, "_NET_WM_PID");
-    // Added to what the root already reports to this connection (Qt's own
-    // choice), never in its place.
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr),
-        &std::free);
-    const std::uint32_t mask =
-        (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
+    listenToRootProperties(c, root_);
     QCoreApplication::instance()->installNativeEventFilter(this);
     note();
   }
@@ -258,14 +262,7 @@ class StackingWatch final : public QAbstractNativeEventFilter {
     root_ = rootOf(c);
     active_ = quendix::x11::internAtom(c, "_NET_ACTIVE_WINDOW");
     stacking_ = quendix::x11::internAtom(c, "_NET_CLIENT_LIST_STACKING");
-    // Added to what the root already reports to this connection.
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr),
-        &std::free);
-    const std::uint32_t mask =
-        (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
+    listenToRootProperties(c, root_);
     QCoreApplication::instance()->installNativeEventFilter(this);
   }
 
