@@ -123,8 +123,7 @@ xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window) {
 // the root already reports to it (Qt's own choice), never in its place.
 void listenToRootProperties(xcb_connection_t* c, xcb_window_t root) {
   Reply<xcb_get_window_attributes_reply_t> attributes(
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr),
-      &std::free);
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr), &std::free);
   const std::uint32_t mask =
       (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
