@@ -525,9 +525,13 @@ TEST_F(OnboardingRoad, TheToursSubtitlesShowEachLineWithinASecondOfItsStart) {
 TEST_F(OnboardingRoad, ARecordingStoppedAtOnceLeavesTheTooShortNoticeAndNoCard) {
   ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn());
   const auto panelsBefore = visiblePanels();
+  // The bar comes to the front just after going live, which closes a menu
+  // opened in the same moment; the stop still comes well within the
+  // too-short time.
+  std::this_thread::sleep_for(700ms);
   click(*statusItem);
   // The menu has no name to wait on; it takes the keyboard once mapped.
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(500ms);
   key("Down Down Return");
 
   // One new panel, the notice, 360 px wide; it goes by itself, and nothing
