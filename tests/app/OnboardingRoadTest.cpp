@@ -624,6 +624,9 @@ TEST_F(OnboardingRoad, WithNoBrowserSetupsTermsPrivacyAndSecurityLinksEachSaySo)
       << summary();
   ASSERT_TRUE(test::waitUntil([&] { return logHas("Successfully retrieved user team"); }, 10s))
       << summary();
+  // The agreement is the page's last section: a page that opened scrolled
+  // up (a permission still being checked shows first) is scrolled down to it.
+  run("xdotool mousemove --window " + *setup + " 300 300 click --repeat 15 --delay 20 5");
   std::vector<std::pair<int, int>> links;
   if (!test::waitUntil([&] { return (links = agreementLinks(*setup)).size() == 3; }, 10s)) {
     screenshot("setup-links");
