@@ -538,18 +538,9 @@ TEST_F(LauncherRoad, ASecondLaunchBringsTheOpenSettingsForwardFromUnderAnotherWi
 }
 
 TEST_F(LauncherRoad, WithoutTheRecordingAgreementTheLauncherShowsTheSetupStepsAndStartsNothing) {
-  ASSERT_NO_FATAL_FAILURE(startService());
-  ASSERT_NO_FATAL_FAILURE(storeSession());
   // Signed in and past the tour, the agreement never accepted.
-  writeDefaults({{"tour.seenVersion", 1}});
-  ASSERT_NO_FATAL_FAILURE(startProgram());
   std::optional<std::string> setup;
-  ASSERT_TRUE(
-      test::waitUntil([&] { return (setup = visibleWindow("Set up Quendix")).has_value(); }, 20s))
-      << "shown: " << visibleWindowNames() << "\n"
-      << summary();
-  ASSERT_TRUE(test::waitUntil([&] { return logHas("Successfully retrieved user team"); }, 10s))
-      << summary();
+  ASSERT_NO_FATAL_FAILURE(openSetupSignedInPastTheTour(setup));
   run("xdotool windowactivate --sync " + *setup + " key ctrl+w");
   ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow("Set up Quendix"); }, 15s));
 

@@ -76,9 +76,10 @@ class OnboardingRoad : public RoadTest {
     EXPECT_EQ(second.exitCode(), 0);
   }
 
-  // Signed in, one recording uploaded without opening its editor, then
-  // opened from the status menu's recent list.
-  void openTheRecentRecording() {
+  // Signed in, a recording of a few seconds stopped through the status
+  // menu (its header, then Stop) and uploaded without opening its editor;
+  // back once its card, and with it the upload's activity, has gone.
+  void uploadARecordingStoppedFromTheMenu() {
     ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn({{"openRecordingWhenUploaded", false}}));
     std::this_thread::sleep_for(4s);
     click(*statusItem);
@@ -88,6 +89,12 @@ class OnboardingRoad : public RoadTest {
         [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
         << summary();
     std::this_thread::sleep_for(8s);
+  }
+
+  // Signed in, one recording uploaded without opening its editor, then
+  // opened from the status menu's recent list.
+  void openTheRecentRecording() {
+    ASSERT_NO_FATAL_FAILURE(uploadARecordingStoppedFromTheMenu());
     ASSERT_FALSE(visibleWindow("Quendix notices")) << "a notice before anything was opened";
 
     run("xdotool mousemove --window " + *statusItem + " 10 10 click 3");
@@ -249,17 +256,7 @@ TEST_F(OnboardingRoad, AfterStopTheCardRisesInTheTraysCornerAndOpensTheEditorOnc
 
 TEST_F(OnboardingRoad, AFinishedUploadIsInTheStatusMenusRecentListAndOpensItsEditor) {
   // Only the menu opens the recording.
-  ASSERT_NO_FATAL_FAILURE(startRecordingSignedIn({{"openRecordingWhenUploaded", false}}));
-  // A few seconds, stopped through the status menu (its header, then Stop).
-  std::this_thread::sleep_for(4s);
-  click(*statusItem);
-  std::this_thread::sleep_for(1s);
-  key("Down Down Return");
-  ASSERT_TRUE(test::waitUntil(
-      [] { return countRequests("POST", ".*/recording/v2/[^/]+/complete") == 1; }, 60s))
-      << summary();
-  // The card goes once done, and with it the upload's activity.
-  std::this_thread::sleep_for(8s);
+  ASSERT_NO_FATAL_FAILURE(uploadARecordingStoppedFromTheMenu());
   ASSERT_TRUE(openedURLs().empty()) << "opened before asked: " << openedURLs().front();
 
   // The menu at rest: New recording, then the recent list; the recording's
@@ -611,19 +608,10 @@ TEST_F(OnboardingRoad, WithNoBrowserTheSignInStepSaysSoAndItsLinkSignsInOnceCopi
 
 TEST_F(OnboardingRoad, WithNoBrowserSetupsTermsPrivacyAndSecurityLinksEachSaySo) {
   standInOpener(3);
-  ASSERT_NO_FATAL_FAILURE(startService());
-  ASSERT_NO_FATAL_FAILURE(storeSession());
   // Signed in and past the tour: setup opens at the agreement, with its
   // links.
-  writeDefaults({{"tour.seenVersion", 1}});
-  ASSERT_NO_FATAL_FAILURE(startProgram());
   std::optional<std::string> setup;
-  ASSERT_TRUE(
-      test::waitUntil([&] { return (setup = visibleWindow("Set up Quendix")).has_value(); }, 20s))
-      << "shown: " << visibleWindowNames() << "\n"
-      << summary();
-  ASSERT_TRUE(test::waitUntil([&] { return logHas("Successfully retrieved user team"); }, 10s))
-      << summary();
+  ASSERT_NO_FATAL_FAILURE(openSetupSignedInPastTheTour(setup));
   // The agreement is the page's last section: a page that opened scrolled
   // up (a permission still being checked shows first) is scrolled down to it.
   run("xdotool mousemove --window " + *setup + " 300 300 click --repeat 15 --delay 20 5");

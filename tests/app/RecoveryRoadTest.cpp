@@ -202,6 +202,19 @@ class RecoveryRoad : public road::RoadTest {
 
   // After a restart: the recovered card's Upload, until the recording is
   // completed on the service.
+  // The launcher's device mode: the stand-in device is found, then Start
+  // records it. `shot` names the screenshot kept when it does not start.
+  void startDeviceRecording(const std::string& shot) {
+    launcherKeys("ctrl+4");
+    std::this_thread::sleep_for(3s);
+    launcherKeys("Return");
+    if (!test::waitUntil([&] { return logHas("[DEVICE_CAPTURE] Recording"); }, 30s)) {
+      screenshot(shot);
+      FAIL() << "the device recording did not start; shown: " << visibleWindowNames() << "\n"
+             << summary();
+    }
+  }
+
   // Closes the launcher, which would cover the cards in the same corner,
   // and clicks the first card's primary button.
   void clickACardsPrimaryButton(const std::string& failure) {
@@ -501,15 +514,7 @@ TEST_F(RecoveryRoad, ADeviceRecordingFromTheReplayStandInHasTheBarAndTheChosenMi
                                                 {"recordingStartBeepEnabled", false}}));
   ASSERT_NO_FATAL_FAILURE(launch());
 
-  launcherKeys("ctrl+4");
-  // The stand-in device is found, then Start records it.
-  std::this_thread::sleep_for(3s);
-  launcherKeys("Return");
-  if (!test::waitUntil([&] { return logHas("[DEVICE_CAPTURE] Recording"); }, 30s)) {
-    screenshot("device-start");
-    FAIL() << "the device recording did not start; shown: " << visibleWindowNames() << "\n"
-           << summary();
-  }
+  ASSERT_NO_FATAL_FAILURE(startDeviceRecording("device-start"));
   // The recording bar comes up, and its Stop completes the recording.
   std::optional<std::string> bar;
   ASSERT_TRUE(test::waitUntil(
@@ -563,14 +568,7 @@ TEST_F(RecoveryRoad, ADeviceRecordingTheComputerSleepsDuringIsFinishedAndReaches
   ASSERT_NO_FATAL_FAILURE(
       startServiceSignedIn({{"countDownTimer", 0}, {"recordingStartBeepEnabled", false}}));
   ASSERT_NO_FATAL_FAILURE(launch());
-  launcherKeys("ctrl+4");
-  std::this_thread::sleep_for(3s);
-  launcherKeys("Return");
-  if (!test::waitUntil([&] { return logHas("[DEVICE_CAPTURE] Recording"); }, 30s)) {
-    screenshot("device-sleep-start");
-    FAIL() << "the device recording did not start; shown: " << visibleWindowNames() << "\n"
-           << summary();
-  }
+  ASSERT_NO_FATAL_FAILURE(startDeviceRecording("device-sleep-start"));
   // The running recording holds a suspend back.
   const auto sleepLock = [&]() -> std::optional<std::size_t> {
     const auto locks = logind.inhibitors();

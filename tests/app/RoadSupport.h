@@ -429,6 +429,20 @@ class RoadTest : public ::testing::Test {
   // not a terminal).
   std::string log() const { return road::programLog(scratch / "data"); }
   bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
+  // Signed in and past the tour, the agreement never accepted: the program
+  // opens setup, which `setup` names once the account's team is known.
+  void openSetupSignedInPastTheTour(std::optional<std::string>& setup) {
+    ASSERT_NO_FATAL_FAILURE(startService());
+    ASSERT_NO_FATAL_FAILURE(storeSession());
+    writeDefaults({{"tour.seenVersion", 1}});
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (setup = visibleWindow("Set up Quendix")).has_value(); }, 20s))
+        << "shown: " << visibleWindowNames() << "\n"
+        << summary();
+    ASSERT_TRUE(test::waitUntil([&] { return logHas("Successfully retrieved user team"); }, 10s))
+        << summary();
+  }
   void screenshot(const std::string& name) const {
     road::screenshot(scratch.path().parent_path(), name);
   }
