@@ -37,8 +37,8 @@
 #include "platform/system_info/UrlOpener.h"
 #include "recording_hud/NotesWindowManager.h"
 #include "recording_preferences/RecordingPreferences.h"
-#include "recording_session/RecordingSessionCenter.h"
 #include "recording_session/RecordingState.h"
+#include "recording_session/RecordingTimeLimitMonitor.h"
 #include "settings/widgets/SettingsWindow.h"
 #include "settings/widgets/TourWindow.h"
 #include "shell/MainMenu.h"
@@ -65,11 +65,6 @@ bool installSignalPipe() {
   ::sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
-}
-
-bool isRecordingLifecycle() {
-  return RecordingState::lifecycle(RecordingSessionCenter::shared().currentPhase()) ==
-         RecordingState::LifecycleState::recording;
 }
 
 // Ctrl+Q in any of the program's windows asks the quit decision.
@@ -142,7 +137,10 @@ Program::Program(QApplication& application, Platform platform)
   connectPhases();
 }
 
+// The recordings go first, while everything their calls and tasks reach is
+// still there.
 Program::~Program() {
+  recording_.reset();
   shellServices_->detach();
 }
 
@@ -160,13 +158,6 @@ void Program::note(std::string record, std::vector<std::string> missing) {
 }
 
 void Program::buildFoundation() {
-  // Before anything checks a permission: the checks read the screen, the
-  // sound server, the input, the windows and the cameras the program was
-  // given.
-  probes_.emplace(PermissionsManager::systemProbes(platform_.capture, platform_.sound,
-                                                   platform_.input.get(), platform_.windows.get(),
-                                                   platform_.cameraAccess.get()));
-  PermissionsManager::installShared(*probes_, platform_.defaults);
   if (platform_.sound)
     headphones_ = std::make_shared<HeadphoneOutputProbe>(platform_.sound->hardware());
   preferences_ = std::make_shared<RecordingPreferences>(platform_.defaults, headphones_,
@@ -191,9 +182,10 @@ void Program::buildFoundation() {
       APIEnvironment::shared(),
       recordingServiceNeighbours(platform_.defaults, preferences_, platform_.notifications.get())));
   UploadCardController::installShared(
-      UploadCardController::make(std::make_shared<const UploadJobEnvironment>(
-          uploadJobEnvironment(cardShell_, platform_.urls.get(), platform_.durations.get(),
-                               platform_.defaults, preferences_))));
+      UploadCardController::make(std::make_shared<const UploadJobEnvironment>(uploadJobEnvironment(
+          cardShell_, platform_.urls.get(), platform_.durations.get(), platform_.defaults,
+          preferences_, session_->protection, session_->sessions))),
+      session_->sessions->live);
   announcer_.emplace([](const std::string& text) { Logger::info("Announcement: " + text); });
   presenter_.emplace();
   alert_.emplace(*presenter_);
@@ -215,17 +207,24 @@ void Program::buildRecordingSurfaces() {
       .cameras = platform_.cameras.get(), .selectedCameraSource = [preferences = preferences_] {
         return preferences->selectedCameraSource();
       }});
-  hud_.emplace(platform_.defaults, preferences_, *theme_, *announcer_, platform_.capture,
+  hud_.emplace(*session_, platform_.defaults, preferences_, *theme_, *announcer_, platform_.capture,
                platform_.windows.get(), camera_, platform_.displayOptions.get(),
                [this] { return bindings(); });
   note("hud::WindowTargetController::Ports", hud_->windowTargetPortsMissing());
+  // Shared by the screen and the device recordings; the time limit comes
+  // with the bar and the too-short notice with the cards, both made later.
+  recordingServices_.emplace(ProgramRecordingServices::Ports{
+      .timeLimit = [this]() -> RecordingTimeLimitMonitor& { return later_.bar().timeLimit(); },
+      .showTooShortNotice = [this] { later_.onboarding().showTooShortNotice(); }});
   // The stand-in catalogue asks for no camera access.
   launcher_.emplace(
       platform_.capture, platform_.sound, platform_.input.get(), platform_.windows.get(),
       platform_.cameras.get(),
       DeviceCaptureDiscovery::make({platform_.usb.get(), platform_.captureDevices.get(),
                                     std::make_shared<OpenCameraAuthorization>()}),
-      platform_.defaults, headphones_, *hud_);
+      platform_.defaults, headphones_, *hud_,
+      ProgramLauncher::Recordings{*session_, *recordingServices_,
+                                  [this] { later_.bar().controller()->show(); }});
   note("launcher::LauncherController::Environment", launcher_->environmentMissing());
 }
 
@@ -246,16 +245,20 @@ void Program::buildUpdates() {
   startSound_.emplace(platform_.defaults, StartupSoundPlayer::programSoundFile(),
                       platform_.soundClips.get());
   startSound_->preload();
-  startServices_.emplace(*updater_, platform_.windows.get(), *startSound_, preferences_);
+  startServices_.emplace(*updater_, platform_.windows.get(), *startSound_, preferences_,
+                         session_->state);
 }
 
 void Program::buildRecording() {
   bar_.emplace(
-      platform_.defaults, preferences_, *announcer_, *theme_, platform_.capture,
+      *session_, platform_.defaults, preferences_, *announcer_, *theme_, platform_.capture,
       ProgramBar::Ports{.bindings = [this] { return bindings(); },
                         .hideLauncher = [this] { launcher_->hide(); },
                         .completeRecording =
-                            [] { offMain([] { RecordingManager::shared().completeRecording(); }); },
+                            [this] {
+                              session_->run(
+                                  [](RecordingManager& manager) { manager.completeRecording(); });
+                            },
                         .connectNeighbours =
                             [this](auto& neighbours) {
                               hud_->connectBar(neighbours);
@@ -267,31 +270,51 @@ void Program::buildRecording() {
                             [this](auto& overlays) {
                               hud_->connectOverlays(overlays);
                               overlays.permissions = recordingPermissionGate(
-                                  *probes_, [this] { launcher_->hide(); },
+                                  session_->permissions, *probes_, [this] { launcher_->hide(); },
                                   [this] { later_.onboarding().setup().show(std::nullopt); });
                             }});
   note("hud::RecordingBarController::Neighbours", bar_->neighboursMissing());
   note("hud::HUDRecordingControls::Overlays", bar_->overlaysMissing());
-  note("RecordingManager::Neighbours",
-       installProgramRecording({.services = programRecordingServices(),
-                                .countdown = &hud_->countdownCard(),
-                                .controls = &bar_->controls(),
-                                .start = &*startServices_},
-                               *hud_, *launcher_, platform_.capture, platform_.sound,
-                               platform_.input.get(), camera_, platform_.defaults, preferences_));
+  recording_ = std::make_unique<ProgramRecording>(
+      *session_,
+      RecordingManager::Neighbours{.services = &*recordingServices_,
+                                   .countdown = &hud_->countdownCard(),
+                                   .controls = &bar_->controls(),
+                                   .start = &*startServices_},
+      *hud_, *bar_->controller(),
+      ProgramRecording::LauncherErrors{
+          .showWorkspaceForbidden =
+              [this](const std::string& message) { launcher_->showWorkspaceForbidden(message); },
+          .showStartError =
+              [this](const std::string& description, const std::string& details) {
+                launcher_->showStartError(description, details);
+              }},
+      platform_.capture, platform_.sound, platform_.input.get(), camera_, platform_.defaults,
+      preferences_);
+  note("RecordingManager::Neighbours", recording_->missing());
+  launcher_->connectRecordings(recording_->assembly());
   note("DeviceRecordingServices", launcher_->deviceRecordingPortsMissing());
 
   ShortcutManager::Actions keys;
-  keys.isRecordingLifecycle = isRecordingLifecycle;
-  keys.isPaused = [] {
-    return RecordingSessionCenter::shared().currentPhase() == RecordingSession::Phase::paused;
+  const auto sessions = session_->sessions;
+  keys.isRecordingLifecycle = [sessions] {
+    return RecordingState::lifecycle(sessions->currentPhase()) ==
+           RecordingState::LifecycleState::recording;
+  };
+  keys.isPaused = [sessions] {
+    return sessions->currentPhase() == RecordingSession::Phase::paused;
   };
   keys.isLauncherShown = [this] { return launcher_->isShown(); };
   keys.showLauncher = commands_.showLauncher;
   keys.startFromLauncher = [this] { launcher_->start(); };
-  keys.completeRecording = [] { offMain([] { RecordingManager::shared().completeRecording(); }); };
-  keys.pauseRecording = [] { offMain([] { RecordingManager::shared().pauseRecording(); }); };
-  keys.resumeRecording = [] { offMain([] { RecordingManager::shared().resumeRecording(); }); };
+  const auto call = [this](void (RecordingManager::*entry)()) {
+    return [this, entry] {
+      session_->run([entry](RecordingManager& manager) { (manager.*entry)(); });
+    };
+  };
+  keys.completeRecording = call(&RecordingManager::completeRecording);
+  keys.pauseRecording = call(&RecordingManager::pauseRecording);
+  keys.resumeRecording = call(&RecordingManager::resumeRecording);
   hud::bindShortcutBarActions(keys, bar_->controller());
   keys.toggleSpeakerNotes = [this] { hud_->notes().toggle(); };
   keys_ = keys;
@@ -300,7 +323,7 @@ void Program::buildRecording() {
 }
 
 void Program::buildShellState() {
-  auto stateServices = engineAppStateServices(&*shortcuts_, *recents_);
+  auto stateServices = engineAppStateServices(*session_, &*shortcuts_, *recents_);
   stateServices.updateRequired = &updater_->isUpdateRequired;
   note("AppStateModel::Services", stateServices.missing());
   model_.emplace(std::move(stateServices), *announcer_);
@@ -324,9 +347,8 @@ void Program::buildSettings() {
 
   // The settings window and what its panes read and call.
   settingsToasts_.emplace(*announcer_);
-  setupPermissions_.emplace(
-      SetupPermissionsModel::systemPorts(PermissionsManager::shared(), *probes_),
-      platform_.defaults, *announcer_);
+  setupPermissions_.emplace(SetupPermissionsModel::systemPorts(session_->permissions, *probes_),
+                            platform_.defaults, *announcer_);
   shortcutRecorder_.emplace(*shortcuts_, keyTap_);
   onboarding_.emplace(ProgramOnboarding::Program{
       platform_.defaults, *model_, *recents_, *setupPermissions_, *shortcuts_, *toasts_,
@@ -391,6 +413,7 @@ void Program::connectPhases() {
   later_.shortcuts_ = &*shortcuts_;
   later_.quit_ = &*quit_;
   later_.onboarding_ = &*onboarding_;
+  later_.bar_ = &*bar_;
   later_.settingsWindow_ = &*settingsWindow_;
   later_.shell_ = &*shell_;
   later_.statusItem_ = &*statusItem_;

@@ -16,6 +16,8 @@
 #include "ProgramOnboarding.h"
 #include "ProgramRecording.h"
 #include "ProgramRecordingHUD.h"
+#include "ProgramRecordingServices.h"
+#include "ProgramSession.h"
 #include "api/APIEnvironment.h"
 #include "design/Announcer.h"
 #include "design/HUDContrast.h"
@@ -86,7 +88,8 @@ class UserDefaults;
 
 namespace quendix::app {
 
-// The recording manager blocks its caller: its entries run on tasks.
+// Runs `body` on a task of its own, for work that blocks its caller (the
+// recording manager's calls go through `ProgramSession::run` instead).
 void offMain(std::function<void()> body);
 
 // Everything the program makes over the engine's shared objects, its
@@ -176,6 +179,8 @@ class Program {
   const std::vector<RecordCheck>& portRecords() const { return records_; }
   // The launcher, for a look at what it lists.
   const ProgramLauncher& launcher() const { return *launcher_; }
+  // The recording session's objects, for a look at what they reach.
+  ProgramSession& session() { return *session_; }
 
  private:
   class ShellServices;
@@ -191,6 +196,7 @@ class Program {
     ShortcutManager& shortcuts() const { return reach(shortcuts_, "hot keys"); }
     QuitDecision& quit() const { return reach(quit_, "quit decision"); }
     ProgramOnboarding& onboarding() const { return reach(onboarding_, "setup"); }
+    ProgramBar& bar() const { return reach(bar_, "recording bar"); }
     settings::SettingsWindowController& settingsWindow() const {
       return reach(settingsWindow_, "settings window");
     }
@@ -212,6 +218,7 @@ class Program {
     ShortcutManager* shortcuts_ = nullptr;
     QuitDecision* quit_ = nullptr;
     ProgramOnboarding* onboarding_ = nullptr;
+    ProgramBar* bar_ = nullptr;
     settings::SettingsWindowController* settingsWindow_ = nullptr;
     AppShell* shell_ = nullptr;
     StatusItem* statusItem_ = nullptr;
@@ -271,6 +278,11 @@ class Program {
   Platform platform_;
   // The permission checks over the platform, made once for every reader.
   std::optional<PermissionsManager::Probes> probes_;
+  // The recording's state, the live session, the sleep guards and the
+  // permissions: made first, dropped last.
+  std::optional<ProgramSession> session_;
+  // What the screen and device recordings reach of the program's services.
+  std::optional<ProgramRecordingServices> recordingServices_;
   // The one camera stream over the platform's cameras: the launcher's
   // preview, the bubble and the camera recorder share it.
   std::shared_ptr<SharedCameraCaptureSession> camera_;
@@ -308,8 +320,11 @@ class Program {
   std::optional<StartupSoundPlayer> startSound_;
   std::optional<ProgramStartServices> startServices_;
 
-  // The recording: its bar and the hot keys.
+  // The recording: its bar, the recordings (which reach the bar, the HUD,
+  // the launcher and the start services, and go before them) and the hot
+  // keys.
   std::optional<ProgramBar> bar_;
+  std::unique_ptr<ProgramRecording> recording_;
   ShortcutManager::Actions keys_;
   std::optional<ShortcutManager> shortcuts_;
 

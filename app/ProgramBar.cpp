@@ -6,6 +6,7 @@
 
 #include "ProgramBarEngine.h"
 #include "ProgramRecording.h"
+#include "ProgramSession.h"
 #include "design/Announcer.h"
 #include "design/panels/HUDPanelSupport.h"
 #include "design/panels/widgets/QtPanelWindow.h"
@@ -26,10 +27,10 @@ class TimeLimitEnvironment final : public RecordingTimeLimitMonitor::Environment
  public:
   TimeLimitEnvironment(std::weak_ptr<RecordingBarController> bar, design::Announcer& announcer,
                        std::function<void()> completeRecording,
-                       std::shared_ptr<const RecordingPreferences> preferences)
+                       RecordingBarController::Engine engine)
       : bar_(std::move(bar)),
         announcer_(announcer),
-        engine_(hud::programBarEngine(std::move(preferences))),
+        engine_(std::move(engine)),
         completeRecording_(std::move(completeRecording)) {}
 
   std::optional<double> screenRecorderDuration() override {
@@ -99,7 +100,7 @@ class DisplayCache {
 
 }  // namespace
 
-ProgramBar::ProgramBar(UserDefaults& defaults,
+ProgramBar::ProgramBar(ProgramSession& session, UserDefaults& defaults,
                        std::shared_ptr<const RecordingPreferences> preferences,
                        design::Announcer& announcer, design::HUDTheme& theme,
                        std::shared_ptr<ScreenCaptureProvider> capture, Ports ports)
@@ -109,20 +110,22 @@ ProgramBar::ProgramBar(UserDefaults& defaults,
   RecordingBarController::Neighbours neighbours;
   ports.connectNeighbours(neighbours);
   neighboursMissing_ = neighbours.missing();
+  // The bar's windows are made before the bar and tell it of their moves.
+  auto slot = std::make_shared<std::weak_ptr<RecordingBarController>>();
   controller_ = RecordingBarController::make(
       {defaults, announcer, screens_,
        titledBarWindows(hud::recordingBarWindows(
            ports.bindings.get(), theme,
-           [] {
-             if (auto bar = RecordingBarController::shared()) bar->windowDidMove();
+           [slot] {
+             if (auto bar = slot->lock()) bar->windowDidMove();
            },
-           [] {
-             if (auto bar = RecordingBarController::shared()) bar->windowDidResignKey();
+           [slot] {
+             if (auto bar = slot->lock()) bar->windowDidResignKey();
            })),
        hud::confirmationWindows(theme), design::HUDPanelSupport::shared(),
-       &RecordingSessionCenter::shared().events, hud::programBarEngine(preferences),
+       &session.sessions->events, hud::programBarEngine(session, preferences),
        std::move(neighbours), hud::isKeyWindow});
-  RecordingBarController::installShared(controller_);
+  *slot = controller_;
 
   hud::HUDRecordingControls::Overlays overlays;
   overlays.hideLauncher = [hide = ports.hideLauncher](bool) { hide(); };
@@ -134,16 +137,16 @@ ProgramBar::ProgramBar(UserDefaults& defaults,
   ports.connectOverlays(overlays);
   overlaysMissing_ = overlays.missing();
   controls_ = std::make_unique<hud::HUDRecordingControls>(controller_, std::move(overlays));
-  sessionEnds_ = hud::observeSessionEnds(RecordingSessionCenter::shared(), controller_);
-  RecordingTimeLimitMonitor::shared().setEnvironment(std::make_shared<TimeLimitEnvironment>(
-      controller_, announcer, ports.completeRecording.get(), preferences));
+  sessionEnds_ = hud::observeSessionEnds(*session.sessions, controller_);
+  timeLimit_ = std::make_unique<RecordingTimeLimitMonitor>(
+      session.sessions,
+      std::make_shared<TimeLimitEnvironment>(controller_, announcer, ports.completeRecording.get(),
+                                             hud::programBarEngine(session, preferences)));
 }
 
-// The bar's windows go while the application still exists, not with the
-// shared controller at the process's end.
+// The bar's windows go while the application still exists.
 ProgramBar::~ProgramBar() {
-  RecordingTimeLimitMonitor::shared().setEnvironment(nullptr);
-  RecordingBarController::installShared(nullptr);
+  timeLimit_.reset();
   controller_->tearDown();
 }
 

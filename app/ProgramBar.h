@@ -14,6 +14,7 @@
 
 namespace quendix {
 class RecordingPreferences;
+class RecordingTimeLimitMonitor;
 class ScreenCaptureProvider;
 class UserDefaults;
 namespace design {
@@ -24,12 +25,14 @@ class HUDTheme;
 
 namespace quendix::app {
 
-// The program's recording bar: the controller over the engine, installed as
-// the shared one, the live controls the recording manager reaches, the
-// session-end watch and the time-limit monitor's hooks into the bar. The
-// camera bubble, the notes and the overlays come in through the ports. Made
-// once on the main thread, before the recording manager's first use; kept
-// for the process.
+class ProgramSession;
+
+// The program's recording bar: the controller over the engine, the live
+// controls the recording manager reaches, the session-end watch and the
+// time-limit monitor, which shows its warning on the bar. The camera
+// bubble, the notes and the overlays come in through the ports. Made once on
+// the main thread, before the recording manager; the program drops it after
+// the manager.
 class ProgramBar {
  public:
   struct Ports {
@@ -44,10 +47,11 @@ class ProgramBar {
   };
 
   // `capture` names the displays the bar is placed on; `defaults` and
-  // `preferences` are the program's settings.
-  ProgramBar(UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences,
-             design::Announcer& announcer, design::HUDTheme& theme,
-             std::shared_ptr<ScreenCaptureProvider> capture, Ports ports);
+  // `preferences` are the program's settings; `session` holds the live
+  // session and the recording's state the bar shows.
+  ProgramBar(ProgramSession& session, UserDefaults& defaults,
+             std::shared_ptr<const RecordingPreferences> preferences, design::Announcer& announcer,
+             design::HUDTheme& theme, std::shared_ptr<ScreenCaptureProvider> capture, Ports ports);
   ~ProgramBar();
   ProgramBar(const ProgramBar&) = delete;
   ProgramBar& operator=(const ProgramBar&) = delete;
@@ -56,6 +60,7 @@ class ProgramBar {
 
   const std::shared_ptr<hud::RecordingBarController>& controller() const { return controller_; }
   RecordingControls& controls() { return *controls_; }
+  RecordingTimeLimitMonitor& timeLimit() { return *timeLimit_; }
   // The bar's neighbours and the live controls' overlays the ports left
   // unset.
   const std::vector<std::string>& neighboursMissing() const { return neighboursMissing_; }
@@ -66,6 +71,7 @@ class ProgramBar {
   std::shared_ptr<hud::RecordingBarController> controller_;
   std::unique_ptr<hud::HUDRecordingControls> controls_;
   Subscription sessionEnds_;
+  std::unique_ptr<RecordingTimeLimitMonitor> timeLimit_;
   std::vector<std::string> neighboursMissing_;
   std::vector<std::string> overlaysMissing_;
 };

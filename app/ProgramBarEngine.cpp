@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ProgramSession.h"
 #include "Services/Recording/RecordingManager.h"
 #include "capture/audio/MicrophoneRecorder.h"
 #include "capture/camera/DeviceRecordingOperation.h"
@@ -20,10 +21,11 @@ namespace {
 
 using Done = RecordingBarController::Engine::Done;
 
-std::function<void(Done)> managerCall(void (RecordingManager::*call)()) {
-  return [call](Done done) {
-    Task<>::detached([call, done = std::move(done)](std::stop_token) {
-      (RecordingManager::shared().*call)();
+std::function<void(Done)> managerCall(app::ProgramSession& session,
+                                      void (RecordingManager::*call)()) {
+  return [&session, call](Done done) {
+    session.run([call, done = std::move(done)](RecordingManager& manager) {
+      (manager.*call)();
       if (done) DispatchQueue::main().async(done);
     });
   };
@@ -32,36 +34,37 @@ std::function<void(Done)> managerCall(void (RecordingManager::*call)()) {
 }  // namespace
 
 RecordingBarController::Engine programBarEngine(
-    std::shared_ptr<const RecordingPreferences> preferences) {
+    app::ProgramSession& session, std::shared_ptr<const RecordingPreferences> preferences) {
   RecordingBarController::Engine engine;
-  engine.completeRecording = managerCall(&RecordingManager::completeRecording);
-  engine.pauseRecording = managerCall(&RecordingManager::pauseRecording);
-  engine.resumeRecording = managerCall(&RecordingManager::resumeRecording);
-  engine.cancelRecording = managerCall(&RecordingManager::cancelRecording);
-  engine.restartRecording = managerCall(&RecordingManager::restartRecording);
+  engine.completeRecording = managerCall(session, &RecordingManager::completeRecording);
+  engine.pauseRecording = managerCall(session, &RecordingManager::pauseRecording);
+  engine.resumeRecording = managerCall(session, &RecordingManager::resumeRecording);
+  engine.cancelRecording = managerCall(session, &RecordingManager::cancelRecording);
+  engine.restartRecording = managerCall(session, &RecordingManager::restartRecording);
 
-  engine.recordedDisplayId = [] { return RecordingState::shared().displayId; };
-  engine.isDeviceRecording = [] { return RecordingState::shared().deviceRecording != nullptr; };
-  engine.deviceName = []() -> std::optional<std::string> {
-    auto device = RecordingState::shared().deviceRecording;
+  RecordingState* const state = &session.state;
+  const std::shared_ptr<RecordingSessionCenter> sessions = session.sessions;
+  engine.recordedDisplayId = [state] { return state->displayId; };
+  engine.isDeviceRecording = [state] { return state->deviceRecording != nullptr; };
+  engine.deviceName = [state]() -> std::optional<std::string> {
+    auto device = state->deviceRecording;
     if (!device) return std::nullopt;
     return device->device().name;
   };
-  engine.microphoneLostDuringRecording = [] {
-    return RecordingState::shared().microphoneLostDuringRecording.load();
+  engine.microphoneLostDuringRecording = [state] {
+    return state->microphoneLostDuringRecording.load();
   };
   engine.isMicrophoneEnabled = [preferences] { return preferences->isMicrophoneEnabled(); };
   engine.isCameraEnabled = [preferences] { return preferences->isCameraEnabled(); };
-  engine.recordedSeconds = [] {
-    auto& state = RecordingState::shared();
-    if (auto screen = state.screenCaptureRecorder) return screen->recordedDuration();
-    if (auto device = state.deviceRecording) {
+  engine.recordedSeconds = [state] {
+    if (auto screen = state->screenCaptureRecorder) return screen->recordedDuration();
+    if (auto device = state->deviceRecording) {
       if (auto recorder = device->recorder()) return recorder->recordedDuration();
     }
     return 0.0;
   };
-  engine.lifecycle = [] {
-    switch (RecordingState::lifecycle(RecordingSessionCenter::shared().currentPhase())) {
+  engine.lifecycle = [sessions] {
+    switch (RecordingState::lifecycle(sessions->currentPhase())) {
       case RecordingState::LifecycleState::idle:
         return RecordingLifecycle::idle;
       case RecordingState::LifecycleState::preparing:

@@ -8,13 +8,17 @@ namespace quendix {
 class RecordingPreferences;
 }  // namespace quendix
 
+namespace quendix::app {
+class ProgramSession;
+}  // namespace quendix::app
+
 namespace quendix::hud {
 
 // The bar's engine port over the program's recording manager, recording
-// state, session centre, `preferences` and upload cards. The manager's calls
-// run on a task of their own (they block) and report back on the main
-// queue.
+// state and session centre (those of `session`), `preferences` and upload
+// cards. The manager's calls run on a task of their own (they block) and
+// report back on the main queue.
 RecordingBarController::Engine programBarEngine(
-    std::shared_ptr<const RecordingPreferences> preferences);
+    app::ProgramSession& session, std::shared_ptr<const RecordingPreferences> preferences);
 
 }  // namespace quendix::hud

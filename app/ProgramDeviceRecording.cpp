@@ -5,8 +5,7 @@
 #include <source_location>
 #include <utility>
 
-#include "ProgramOnboarding.h"
-#include "ProgramRecordingServices.h"
+#include "ProgramSession.h"
 #include "RecordingAssembly.h"
 #include "Services/Recording/RecordingAPIManager.h"
 #include "Services/Recording/RecordingErrorHandler.h"
@@ -24,9 +23,6 @@
 #include "platform/video_writer/linux/FfmpegAssetWriter.h"
 #include "recording_files/TempFileManager.h"
 #include "recording_session/RecordingManagerError.h"
-#include "recording_session/RecordingSessionCenter.h"
-#include "recording_session/RecordingState.h"
-#include "recording_session/SystemProtectionManager.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/multipart/LiveMultipartUploadSession.h"
 
@@ -54,7 +50,8 @@ bool isUpdateRequired(std::exception_ptr error) {
 // Everything a device recording reaches, kept while a start or a recording
 // may still use it.
 struct ProgramDeviceRecording::Parts {
-  RecordingState& state = RecordingState::shared();
+  ProgramSession& session;
+  RecordingState& state = session.state;
   // The program's one discovery, shared with nothing else but kept here
   // while a start or a recording may still use it.
   std::shared_ptr<DeviceCaptureDiscovery> discoveryOwner;
@@ -63,15 +60,19 @@ struct ProgramDeviceRecording::Parts {
   FfmpegAacFileWriterFactory aac;
   // The program's one set of recording services, shared with screen
   // recordings (its too-short notice goes to the upload cards).
-  RecordingServices& program = *programRecordingServices();
+  RecordingServices& program;
   RecordingAPIManager api;
   std::shared_ptr<DeviceRecordingServices> services = std::make_shared<DeviceRecordingServices>();
 
-  Parts(RecordingAPIManager::Neighbours neighbours, std::shared_ptr<DeviceCaptureDiscovery> made)
-      : discoveryOwner(std::move(made)), api(std::move(neighbours)) {
+  Parts(ProgramSession& programSession, RecordingServices& recordingServices,
+        RecordingAPIManager::Neighbours neighbours, std::shared_ptr<DeviceCaptureDiscovery> made)
+      : session(programSession),
+        discoveryOwner(std::move(made)),
+        program(recordingServices),
+        api(std::move(neighbours)) {
     auto& s = *services;
     s.state = &state;
-    s.center = &RecordingSessionCenter::shared();
+    s.center = session.sessions.get();
     s.discovery = &discovery;
     s.captureSessions = &sessions;
     s.recorderEnvironment = {
@@ -137,24 +138,29 @@ struct ProgramDeviceRecording::Parts {
       if (state.mainVideoLiveUploadSession) state.mainVideoLiveUploadSession->cancelPolling();
       state.mainVideoLiveUploadSession.reset();
     };
-    s.enableProtections = [] { SystemProtectionManager::shared().enableRecordingProtections(); };
-    s.disableProtections = [] { SystemProtectionManager::shared().disableRecordingProtections(); };
-    s.observeSleep = [](std::function<void()> handler) {
-      return SystemProtectionManager::shared().observeSleep(
+    s.enableProtections = [protection = session.protection] {
+      protection->enableRecordingProtections();
+    };
+    s.disableProtections = [protection = session.protection] {
+      protection->disableRecordingProtections();
+    };
+    s.observeSleep = [protection = session.protection](std::function<void()> handler) {
+      return protection->observeSleep(
           [handler = std::move(handler)] { DispatchQueue::main().async(handler); });
     };
     s.startTimeLimit = [this] { program.startTimeLimit(); };
-    s.finishRecording = [](const DeviceCaptureError& error) {
-      RecordingManager::shared().finishRecording(std::make_exception_ptr(error));
+    s.finishRecording = [this](const DeviceCaptureError& error) {
+      session.manager().finishRecording(std::make_exception_ptr(error));
     };
     // The microphone comes with `connectMicrophone`; this desktop announces
     // no sleep to the program.
   }
 };
 
-ProgramDeviceRecording::ProgramDeviceRecording(RecordingAPIManager::Neighbours api,
+ProgramDeviceRecording::ProgramDeviceRecording(ProgramSession& session, RecordingServices& services,
+                                               RecordingAPIManager::Neighbours api,
                                                std::shared_ptr<DeviceCaptureDiscovery> discovery)
-    : parts_(std::make_shared<Parts>(std::move(api), std::move(discovery))) {}
+    : parts_(std::make_shared<Parts>(session, services, std::move(api), std::move(discovery))) {}
 
 ProgramDeviceRecording::~ProgramDeviceRecording() = default;
 

@@ -12,10 +12,12 @@
 
 namespace quendix {
 class DeviceCaptureDiscovery;
+class RecordingServices;
 }  // namespace quendix
 
 namespace quendix::app {
 
+class ProgramSession;
 class RecordingAssembly;
 
 // iPhone and iPad recordings in the program: the program's device discovery
@@ -34,9 +36,13 @@ class ProgramDeviceRecording {
   };
   enum class Reason { launcher, recording };
 
-  // `api`: what the service calls of a device start reach; `discovery`:
-  // the program's one device discovery.
-  ProgramDeviceRecording(RecordingAPIManager::Neighbours api,
+  // `session`: the recording's state, the live session, the sleep guards
+  // and the manager that finishes a broken recording; `services`: the
+  // program's recording services, shared with the screen recordings; `api`:
+  // what the service calls of a device start reach; `discovery`: the
+  // program's one device discovery.
+  ProgramDeviceRecording(ProgramSession& session, RecordingServices& services,
+                         RecordingAPIManager::Neighbours api,
                          std::shared_ptr<DeviceCaptureDiscovery> discovery);
   ~ProgramDeviceRecording();
   ProgramDeviceRecording(const ProgramDeviceRecording&) = delete;

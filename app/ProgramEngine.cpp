@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "ProgramSession.h"
 #include "Services/Recording/ScreenRecordingOperation.h"
 #include "account/AuthService.h"
 #include "account/NetworkStatus.h"
@@ -22,8 +23,8 @@
 #include "platform/files/MediaFileDuration.h"
 #include "platform/system_info/UrlOpener.h"
 #include "recording_files/TempFileManager.h"
-#include "recording_session/RecordingSessionCenter.h"
 #include "recording_preferences/RecordingPreferences.h"
+#include "recording_session/RecordingSessionCenter.h"
 #include "recording_session/RecordingState.h"
 #include "recording_session/SystemProtectionManager.h"
 #include "upload/completion/RecordingCompletion.h"
@@ -78,7 +79,9 @@ PendingUploadCoordinator::Environment pendingUploadEnvironment() {
 UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr<UrlOpener> urls,
                                           std::shared_ptr<MediaFileDuration> durations,
                                           UserDefaults& defaults,
-                                          std::shared_ptr<const RecordingPreferences> preferences) {
+                                          std::shared_ptr<const RecordingPreferences> preferences,
+                                          std::shared_ptr<SystemProtectionManager> protection,
+                                          std::shared_ptr<RecordingSessionCenter> sessions) {
   using Path = UploadJobEnvironment::Path;
   using OptionalPath = UploadJobEnvironment::OptionalPath;
   // The program's windows while they are there.
@@ -168,9 +171,9 @@ UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr
     TempFileManager::shared().cleanupTempFiles(id);
   };
 
-  env.beginUploadActivity = [] { SystemProtectionManager::shared().beginUploadActivity(); };
-  env.endUploadActivity = [] {
-    SystemProtectionManager::shared().endUploadActivity();
+  env.beginUploadActivity = [protection] { protection->beginUploadActivity(); };
+  env.endUploadActivity = [protection] {
+    protection->endUploadActivity();
     // The upload's buffers and the recording's last objects are gone.
     returnFreeHeapPages();
   };
@@ -200,9 +203,7 @@ UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr
     const auto on = value ? value->asBool() : std::nullopt;
     return on.value_or(true);
   };
-  env.isRecordingLive = [] {
-    return isLiveRecordingPhase(RecordingSessionCenter::shared().live.value().phase);
-  };
+  env.isRecordingLive = [sessions] { return isLiveRecordingPhase(sessions->live.value().phase); };
   env.isSetupWindowVisible = [windows] {
     const auto* w = windows();
     return w && w->isSetupWindowVisible && w->isSetupWindowVisible();
@@ -245,11 +246,12 @@ RecordingFailureReport::Neighbours failureReportNeighbours() {
   return n;
 }
 
-RecordingAPIManager::Neighbours recordingAPINeighbours(std::function<void()> clearTargetSelection) {
+RecordingAPIManager::Neighbours recordingAPINeighbours(RecordingState& state,
+                                                       std::function<void()> clearTargetSelection) {
   RecordingAPIManager::Neighbours n;
   n.service = []() -> RecordingAPIService& { return RecordingAPIService::shared(); };
   n.users = []() -> UserEndpoints& { return UserAPIService::shared(); };
-  n.state = []() -> RecordingState& { return RecordingState::shared(); };
+  n.state = [&state]() -> RecordingState& { return state; };
   n.setPendingStartNotice = [](std::optional<std::string> message) {
     WorkspaceTargetStore::shared().setPendingStartNotice(std::move(message));
   };
@@ -259,11 +261,16 @@ RecordingAPIManager::Neighbours recordingAPINeighbours(std::function<void()> cle
 }
 
 RecordingResourceManager::Neighbours resourceNeighbours(
-    std::function<void()> cancelAIInference, std::function<void()> removeLiveRecordingControls) {
+    ProgramSession& session, std::function<void()> cancelAIInference,
+    std::function<void()> removeLiveRecordingControls) {
   RecordingResourceManager::Neighbours n;
-  n.state = []() -> RecordingState& { return RecordingState::shared(); };
-  n.disableProtections = [] { SystemProtectionManager::shared().disableRecordingProtections(); };
-  n.forceDisableProtections = [] { SystemProtectionManager::shared().forceDisableProtections(); };
+  n.state = [&state = session.state]() -> RecordingState& { return state; };
+  n.disableProtections = [protection = session.protection] {
+    protection->disableRecordingProtections();
+  };
+  n.forceDisableProtections = [protection = session.protection] {
+    protection->forceDisableProtections();
+  };
   n.cleanupTempFiles = [](const std::string& id) {
     TempFileManager::shared().cleanupTempFiles(id);
   };
@@ -278,10 +285,11 @@ RecordingResourceManager::Neighbours resourceNeighbours(
 }
 
 RecordingErrorHandler::Neighbours errorHandlerNeighbours(
-    RecordingResourceManager& resources, RecordingErrorHandler::Presenter presenter) {
+    ProgramSession& session, RecordingResourceManager& resources,
+    RecordingErrorHandler::Presenter presenter) {
   RecordingErrorHandler::Neighbours n;
-  n.state = []() -> RecordingState& { return RecordingState::shared(); };
-  n.sessions = []() -> RecordingSessionCenter& { return RecordingSessionCenter::shared(); };
+  n.state = [&state = session.state]() -> RecordingState& { return state; };
+  n.sessions = [sessions = session.sessions]() -> RecordingSessionCenter& { return *sessions; };
   n.resources = [&resources]() -> RecordingResourceManager& { return resources; };
   n.presenter = std::move(presenter);
   return n;

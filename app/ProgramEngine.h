@@ -15,12 +15,17 @@
 namespace quendix {
 class MediaFileDuration;
 class RecordingPreferences;
+class RecordingSessionCenter;
+class RecordingState;
+class SystemProtectionManager;
 class UrlOpener;
 class UserDefaults;
 class UserNotifications;
 }  // namespace quendix
 
 namespace quendix::app {
+
+class ProgramSession;
 
 // What each engine service reaches of the program: the one place that
 // names the program's shared stores, service and windows for them. The
@@ -45,28 +50,35 @@ using UploadCardShell = std::shared_ptr<std::optional<UploadJobEnvironment::Prog
 
 // The account, the stores, the service, one completion over it and the
 // desktop (its opener `urls`, the videos' `durations`), the program's
-// settings (`defaults`, `preferences`) and `shell` for the program's
-// windows. Made after the recording service is installed.
+// settings (`defaults`, `preferences`), its sleep guards `protection`, its
+// live session `sessions` and `shell` for the program's windows. Made after
+// the recording service is installed.
 UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr<UrlOpener> urls,
                                           std::shared_ptr<MediaFileDuration> durations,
                                           UserDefaults& defaults,
-                                          std::shared_ptr<const RecordingPreferences> preferences);
+                                          std::shared_ptr<const RecordingPreferences> preferences,
+                                          std::shared_ptr<SystemProtectionManager> protection,
+                                          std::shared_ptr<RecordingSessionCenter> sessions);
 
 // The program's log and recording service.
 RecordingFailureReport::Neighbours failureReportNeighbours();
 
-// The program's service, user and workspace stores and recording state;
+// The program's service, user and workspace stores and recording `state`;
 // `clearTargetSelection` runs on the main thread when an opening fails.
-RecordingAPIManager::Neighbours recordingAPINeighbours(std::function<void()> clearTargetSelection);
+RecordingAPIManager::Neighbours recordingAPINeighbours(RecordingState& state,
+                                                       std::function<void()> clearTargetSelection);
 
-// The program's recording state, protections and temporary files, with the
-// AI-inference video's canceller and the remover of the live controls.
+// The recording state and protections of `session` and the program's
+// temporary files, with the AI-inference video's canceller and the remover
+// of the live controls.
 RecordingResourceManager::Neighbours resourceNeighbours(
-    std::function<void()> cancelAIInference, std::function<void()> removeLiveRecordingControls);
+    ProgramSession& session, std::function<void()> cancelAIInference,
+    std::function<void()> removeLiveRecordingControls);
 
-// The program's recording state and sessions over `resources`, showing
+// The recording state and sessions of `session` over `resources`, showing
 // errors with `presenter`.
 RecordingErrorHandler::Neighbours errorHandlerNeighbours(
-    RecordingResourceManager& resources, RecordingErrorHandler::Presenter presenter);
+    ProgramSession& session, RecordingResourceManager& resources,
+    RecordingErrorHandler::Presenter presenter);
 
 }  // namespace quendix::app

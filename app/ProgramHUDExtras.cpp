@@ -1,9 +1,9 @@
 #include "ProgramHUDExtras.h"
 
 #include "ProgramBarEngine.h"
+#include "ProgramSession.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
 #include "foundation/NotificationCenter.h"
-#include "permissions/PermissionsManager.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "recording_hud/widgets/CameraBubbleView.h"
 #include "recording_preferences/RecordingPreferences.h"
@@ -15,10 +15,10 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
     std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> feed,
     std::shared_ptr<DisplayOptions> displayOptions, UserDefaults& defaults,
-    std::shared_ptr<const RecordingPreferences> preferences) {
+    std::shared_ptr<const RecordingPreferences> preferences, app::ProgramSession& program) {
   session->setPreviewFrameHandler([feed](const SampleBuffer& frame) { feed->push(frame); });
   auto slot = std::make_shared<std::weak_ptr<CameraPreviewManager>>();
-  const auto engine = programBarEngine(preferences);
+  const auto engine = programBarEngine(program, preferences);
   CameraPreviewManager::Camera camera;
   camera.acquirePreview = [session] { session->acquirePreview(); };
   camera.releasePreview = [session] { session->releasePreview(); };
@@ -30,7 +30,9 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
   auto manager = CameraPreviewManager::make(
       {defaults, announcer, screens, cameraBubbleWindows(slot, feed), std::move(displayOptions),
        std::move(camera), [preferences] { return preferences->isCameraEnabled(); },
-       [] { return PermissionsManager::shared().isCameraPermissionGranted.value(); },
+       [&permissions = program.permissions] {
+         return permissions.isCameraPermissionGranted.value();
+       },
        engine.lifecycle, engine.recordedDisplayId, NotificationCenter::defaultCenter()});
   *slot = manager;
   return manager;

@@ -15,6 +15,10 @@ class SharedCameraCaptureSession;
 class UserDefaults;
 }  // namespace quendix
 
+namespace quendix::app {
+class ProgramSession;
+}  // namespace quendix::app
+
 namespace quendix::hud {
 
 class BubbleFrameFeed;
@@ -22,14 +26,14 @@ class BubbleFrameFeed;
 // The program's camera bubble: the program's camera session `session`
 // (whose frames now go to `frames`, which the bubble draws and the
 // launcher's thumbnail reads), the program's settings `defaults` and
-// `preferences`, the camera permission, the recording's state,
-// `displayOptions` and the default notification centre. `screens`,
-// `announcer` and `defaults` outlive the manager.
+// `preferences`, the camera permission and the recording's state of
+// `program`, `displayOptions` and the default notification centre. `screens`,
+// `announcer`, `defaults` and `program` outlive the manager.
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
     std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> frames,
     std::shared_ptr<DisplayOptions> displayOptions, UserDefaults& defaults,
-    std::shared_ptr<const RecordingPreferences> preferences);
+    std::shared_ptr<const RecordingPreferences> preferences, app::ProgramSession& program);
 
 // The program's notes panel over the program's settings `defaults` and its
 // notes `store`, which outlive it.

@@ -12,6 +12,7 @@
 #include "ProgramDeviceRecording.h"
 #include "ProgramEngine.h"
 #include "ProgramRecordingHUD.h"
+#include "ProgramSession.h"
 #include "Services/Recording/RecordingManager.h"
 #include "account/AuthService.h"
 #include "account/NetworkStatus.h"
@@ -44,11 +45,9 @@
 #include "recording_hud/CameraPreviewManager.h"
 #include "recording_hud/CountdownController.h"
 #include "recording_hud/HelpLinks.h"
-#include "recording_hud/RecordingBarController.h"
 #include "recording_hud/WindowTarget.h"
 #include "recording_hud/widgets/CameraBubbleView.h"
 #include "recording_preferences/AudioOutputProbe.h"
-#include "recording_session/RecordingSessionCenter.h"
 #include "recording_session/RecordingState.h"
 #include "shell/SetupPermissionsModel.h"
 #include "shell/ShortcutBindings.h"
@@ -166,15 +165,21 @@ class ProgramServices final : public LauncherServices {
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<WindowListSource> windows,
                   std::shared_ptr<WindowServer> server, std::shared_ptr<CameraSystem> cameras,
                   std::shared_ptr<DeviceCaptureDiscovery> discovery,
-                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud)
+                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
+                  ProgramSession& session, RecordingServices& recordingServices,
+                  std::function<void()> showRecordingBar)
       : capture_(std::move(capture)),
         headphones_(std::move(headphones)),
         windows_(std::move(windows)),
         server_(std::move(server)),
         hud_(hud),
+        session_(session),
+        showRecordingBar_(std::move(showRecordingBar)),
         devices_(std::move(sound), std::move(cameras)),
-        phones_(recordingAPINeighbours([&hud = hud_] { hud.clearTargetSelection(); }),
-                std::move(discovery)) {}
+        phones_(
+            session, recordingServices,
+            recordingAPINeighbours(session.state, [&hud = hud_] { hud.clearTargetSelection(); }),
+            std::move(discovery)) {}
 
   StatusItem* statusItem = nullptr;
   StatusBarMenuController* statusMenu = nullptr;
@@ -184,33 +189,29 @@ class ProgramServices final : public LauncherServices {
   std::optional<std::string> accountEmail() override { return AuthService::shared().userEmail(); }
 
   bool screenRecordingGranted() override {
-    return PermissionsManager::shared().isScreenRecordingPermissionGranted.value();
+    return session_.permissions.isScreenRecordingPermissionGranted.value();
   }
   bool accessibilityTrusted() override {
-    return PermissionsManager::shared().isAccessibilityPermissionGranted.value();
+    return session_.permissions.isAccessibilityPermissionGranted.value();
   }
   bool inputMonitoringGranted() override {
-    return PermissionsManager::shared().isInputMonitoringPermissionGranted.value();
+    return session_.permissions.isInputMonitoringPermissionGranted.value();
   }
 
   DeviceAccess microphoneAccess() override {
-    return PermissionsManager::shared().isMicrophonePermissionGranted.value()
-               ? DeviceAccess::granted
-               : DeviceAccess::notDetermined;
+    return session_.permissions.isMicrophonePermissionGranted.value() ? DeviceAccess::granted
+                                                                      : DeviceAccess::notDetermined;
   }
   DeviceAccess cameraAccess() override {
-    return PermissionsManager::shared().isCameraPermissionGranted.value()
-               ? DeviceAccess::granted
-               : DeviceAccess::notDetermined;
+    return session_.permissions.isCameraPermissionGranted.value() ? DeviceAccess::granted
+                                                                  : DeviceAccess::notDetermined;
   }
-  void requestMicrophoneAccess() override {
-    PermissionsManager::shared().requestMicrophonePermission();
-  }
-  void requestCameraAccess() override { PermissionsManager::shared().requestCameraPermission(); }
+  void requestMicrophoneAccess() override { session_.permissions.requestMicrophonePermission(); }
+  void requestCameraAccess() override { session_.permissions.requestCameraPermission(); }
   // No settings pane to open here: the launcher's "Check again" runs the checks.
   void openPrivacyPane(PrivacyPane pane) override {
     hud::openPrivacyPane(static_cast<hud::PrivacyPane>(pane));
-    PermissionsManager::shared().recheckAllPermissions();
+    session_.permissions.recheckAllPermissions();
   }
   // Set once by `ProgramLauncher::connect`, before the launcher first shows.
   std::optional<ProgramLauncher::Shell> shell;
@@ -308,7 +309,7 @@ class ProgramServices final : public LauncherServices {
 
   RecordingLifecycle recordingLifecycle() override {
     using From = RecordingState::LifecycleState;
-    switch (RecordingState::lifecycle(RecordingSessionCenter::shared().currentPhase())) {
+    switch (RecordingState::lifecycle(session_.sessions->currentPhase())) {
       case From::idle:
         return RecordingLifecycle::idle;
       case From::preparing:
@@ -427,9 +428,7 @@ class ProgramServices final : public LauncherServices {
   }
   // A device recording has no screen side to show the bar: the launcher
   // shows it once the recording runs.
-  void showRecordingBar() override {
-    if (auto bar = hud::RecordingBarController::shared()) bar->show();
-  }
+  void showRecordingBar() override { showRecordingBar_(); }
   ProgramDeviceRecording& phones() { return phones_; }
   void showCountdownFailure(const std::string& reason, std::function<void()> onTryAgain,
                             std::function<void()> onCopyDetails) override {
@@ -452,6 +451,8 @@ class ProgramServices final : public LauncherServices {
   std::shared_ptr<WindowListSource> windows_;
   std::shared_ptr<WindowServer> server_;
   ProgramRecordingHUD& hud_;
+  ProgramSession& session_;
+  std::function<void()> showRecordingBar_;
   std::shared_ptr<ProgramCameraPreview> cameraPreview_ =
       std::make_shared<ProgramCameraPreview>(hud_);
   ProgramDevices devices_;
@@ -487,18 +488,19 @@ ProgramLauncher::ProgramLauncher(
     std::shared_ptr<InputSystem> input, std::shared_ptr<WindowServer> windows,
     std::shared_ptr<CameraSystem> cameras, std::shared_ptr<DeviceCaptureDiscovery> discovery,
     UserDefaults& defaults, std::shared_ptr<const AudioOutputProbe> headphones,
-    ProgramRecordingHUD& hud)
+    ProgramRecordingHUD& hud, Recordings recordings)
     : parts_(std::make_unique<Parts>(capture)) {
   parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
   parts_->services = std::make_unique<ProgramServices>(
       capture, std::move(sound), parts_->windows, std::move(windows), std::move(cameras),
-      std::move(discovery), std::move(headphones), hud);
+      std::move(discovery), std::move(headphones), hud, recordings.session, recordings.services,
+      recordings.showRecordingBar.get());
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(
-      capture, [](const RecordingManager::StartParameters& parameters) {
-        Task<>::detached([parameters](std::stop_token) {
-          RecordingManager::shared().startRecording(parameters);
-        });
+      capture,
+      [&session = recordings.session](const RecordingManager::StartParameters& parameters) {
+        session.run(
+            [parameters](RecordingManager& manager) { manager.startRecording(parameters); });
       });
   LauncherController::Environment environment;
   environment.defaults = &defaults;
@@ -533,7 +535,7 @@ ProgramLauncher::ProgramLauncher(
       });
     };
   };
-  auto& permissions = PermissionsManager::shared();
+  auto& permissions = recordings.session.permissions;
   auto& subscriptions = parts_->subscriptions;
   for (Published<bool>* flag :
        {&permissions.isScreenRecordingPermissionGranted,

@@ -21,6 +21,7 @@ class WindowServer;
 class AudioOutputProbe;
 class CameraSystem;
 class DeviceCaptureDiscovery;
+class RecordingServices;
 class SetupPermissionsModel;
 class UserDefaults;
 }  // namespace quendix
@@ -33,6 +34,7 @@ class WindowListSource;
 namespace quendix::app {
 
 class ProgramRecordingHUD;
+class ProgramSession;
 class RecordingAssembly;
 
 // The program's launcher: the launcher panel and its controller over the
@@ -53,12 +55,23 @@ class ProgramLauncher {
   // the cameras the launcher lists; `discovery` finds the iPhones and
   // iPads it lists. `defaults` are the program's settings; `headphones`
   // tells whether the output plays into headphones (null without a sound
-  // server).
+  // server). `recordings` is what its starts and its device recordings
+  // reach.
+  struct Recordings {
+    // The permissions, the live session and the manager the starts go to.
+    ProgramSession& session;
+    // The program's recording services, which device recordings share.
+    RecordingServices& services;
+    // The recording bar, made after the launcher: a device recording has
+    // no screen side to show it.
+    Required<std::function<void()>> showRecordingBar;
+  };
   ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
                   std::shared_ptr<WindowServer> windows, std::shared_ptr<CameraSystem> cameras,
                   std::shared_ptr<DeviceCaptureDiscovery> discovery, UserDefaults& defaults,
-                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud);
+                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
+                  Recordings recordings);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

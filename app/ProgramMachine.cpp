@@ -1,12 +1,11 @@
-// The engine's shared instances that reach the machine, made over the
-// platform the program was given and installed before anything uses them.
+// The engine's shared instances that reach the machine, and the recording
+// session's objects, made over the platform the program was given before
+// anything uses them.
 #include "Program.h"
 #include "account/AccountMachine.h"
 #include "account/NetworkStatus.h"
 #include "api/APIEnvironment.h"
 #include "recording_files/TempFileManager.h"
-#include "recording_session/RecordingState.h"
-#include "recording_session/SystemProtectionManager.h"
 #include "upload/pending/PendingUploadStore.h"
 
 namespace quendix::app {
@@ -17,10 +16,14 @@ void Program::installMachine() {
                            .urls = platform_.urls,
                            .defaults = &platform_.defaults,
                            .webBase = APIEnvironment::buildWebBase()});
-  RecordingState::installShared(platform_.defaults);
   NetworkStatus::installShared(std::make_shared<NetworkStatus>(platform_.networkPaths()));
-  SystemProtectionManager::installShared(
-      std::make_shared<SystemProtectionManager>(platform_.power.get()));
+  // Before anything checks a permission: the checks read the screen, the
+  // sound server, the input, the windows and the cameras the program was
+  // given.
+  probes_.emplace(PermissionsManager::systemProbes(platform_.capture, platform_.sound,
+                                                   platform_.input.get(), platform_.windows.get(),
+                                                   platform_.cameraAccess.get()));
+  session_.emplace(platform_.defaults, platform_.power.get(), *probes_);
   TempFileManager::installShared(platform_.processes.get());
   PendingUploadStore::installShared(std::make_shared<PendingUploadStore>(
       PendingUploadStore::Environment{.files = platform_.files, .instances = platform_.instances}));

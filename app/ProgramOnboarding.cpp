@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "ProgramRecordingServices.h"
 #include "ProgramShellWiring.h"
 #include "account/AuthService.h"
 #include "account/NetworkStatus.h"
@@ -15,7 +14,6 @@
 #include "api/APIEnvironment.h"
 #include "capture/camera/DeviceModel.h"
 #include "design/Announcer.h"
-#include "foundation/NeverDestroyed.h"
 #include "logging/PortCheck.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
@@ -34,18 +32,6 @@
 
 namespace quendix::app {
 namespace {
-
-// The card panels, once attached; read and set on the main thread.
-std::weak_ptr<UploadCardPanels> attachedCards;
-
-// The engine's services with the cards' notice for a recording too short
-// to keep.
-class CardNoticeRecordingServices final : public ProgramRecordingServices {
- public:
-  void showTooShortNotice() override {
-    if (const auto cards = attachedCards.lock()) cards->showNotice("That was too short to save.");
-  }
-};
 
 // The kind the launcher entered for a device recording, in the cards' terms.
 std::optional<UploadJobEnvironment::DeviceKind> cardDeviceKind(const std::string& recordingId) {
@@ -88,11 +74,6 @@ AppShell::SignInOrigin shellOrigin(SignInFlow::Origin origin) {
 }
 
 }  // namespace
-
-RecordingServices* programRecordingServices() {
-  static NeverDestroyed<CardNoticeRecordingServices> services;
-  return services.get();
-}
 
 ProgramOnboarding::ProgramOnboarding(Program program)
     : program_(std::move(program)),
@@ -159,7 +140,6 @@ ProgramOnboarding::~ProgramOnboarding() {
   };
   SignInFlow::shared().setShell(std::move(bare));
   program_.cards->reset();
-  attachedCards.reset();
 }
 
 void ProgramOnboarding::fillSurfaces(AppShell::Surfaces& surfaces) {
@@ -206,7 +186,10 @@ void ProgramOnboarding::attachCards(const StatusItem& item,
   cards_ = attachQtUploadCardPanels(
       *UploadCardController::shared(), [&item] { return item.anchorFrame(); }, std::move(keepClear),
       program_.displayOptions.get());
-  attachedCards = cards_;
+}
+
+void ProgramOnboarding::showTooShortNotice() {
+  if (cards_) cards_->showNotice("That was too short to save.");
 }
 
 std::function<std::vector<QWidget*>()> ProgramOnboarding::permissionRows() {

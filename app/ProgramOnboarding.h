@@ -21,7 +21,6 @@ class AppStateModel;
 class DisplayOptions;
 class QtShellToasts;
 class RecentRecordingsStore;
-class RecordingServices;
 class SetupPermissionsModel;
 class ShortcutManager;
 class SignInWindowController;
@@ -34,11 +33,6 @@ class Announcer;
 }  // namespace quendix
 
 namespace quendix::app {
-
-// The recording manager's services of the program, whose too-short notice
-// goes to the upload cards once they are attached. Lives until the process
-// ends (the manager's tasks may reach it during exit).
-RecordingServices* programRecordingServices();
 
 // The first-run setup window, the sign-in window, the workspace notices and
 // the upload card panels with what the cards reach of the program (its
@@ -105,6 +99,8 @@ class ProgramOnboarding {
 
   // The upload cards' panels, once attached.
   UploadCardPanels* cards() const { return cards_.get(); }
+  // A recording too short to keep, on the cards once they are attached.
+  void showTooShortNotice();
   // The ports of the upload cards' program shell left unset.
   const std::vector<std::string>& cardPortsMissing() const { return cardPortsMissing_; }
   // The sign-in flow's shell hooks left unset, once the shell is attached.

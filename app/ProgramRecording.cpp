@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "ProgramEngine.h"
-#include "ProgramLauncher.h"
 #include "ProgramRecordingHUD.h"
 #include "RecordingAssembly.h"
 #include "Services/Recording/RecordingAPIManager.h"
@@ -18,7 +18,6 @@
 #include "events/EventTracker.h"
 #include "events/GlobalEventMonitor.h"
 #include "foundation/HeapPolicy.h"
-#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "permissions/PermissionsManager.h"
@@ -27,9 +26,6 @@
 #include "recording_files/TempFileManager.h"
 #include "recording_hud/RecordingBarController.h"
 #include "recording_preferences/RecordingPreferences.h"
-#include "recording_session/RecordingSessionCenter.h"
-#include "recording_session/RecordingState.h"
-#include "recording_session/SystemProtectionManager.h"
 #include "shell/AppUpdater.h"
 #include "shell/StartupSoundPlayer.h"
 #include "upload/RecordingAPIService.h"
@@ -43,21 +39,24 @@ namespace {
 // At go-live the keyboard goes where the user works: to the recorded window,
 // or back to the window our surfaces (launcher, area selector, countdown
 // card) took it from.
-void giveFocusToTheRecordedSide() {
-  if (const auto window = RecordingState::shared().window) {
+void giveFocusToTheRecordedSide(const RecordingState& state) {
+  if (const auto window = state.window) {
     design::x11::giveFocus(window->windowID);
   } else {
     design::x11::returnFocus(true);
   }
 }
 
-// Everything the program's recordings hold, made once and kept until the
-// process ends (the manager and its tasks may still reach it during exit).
-struct Program {
-  Program(ProgramRecordingHUD& hud, std::shared_ptr<ScreenCaptureProvider> screen,
-          std::shared_ptr<SoundServer> server, const std::shared_ptr<InputSystem>& input,
-          std::shared_ptr<SharedCameraCaptureSession> cameraSession, UserDefaults& defaults,
-          std::shared_ptr<const RecordingPreferences> recordingPreferences)
+}  // namespace
+
+// In the order they are made: the manager and the resources reach the
+// assembly, and go first.
+struct ProgramRecording::Parts {
+  Parts(ProgramSession& session, ProgramRecordingHUD& hud, hud::RecordingBarController& bar,
+        std::shared_ptr<ScreenCaptureProvider> screen, std::shared_ptr<SoundServer> server,
+        const std::shared_ptr<InputSystem>& input,
+        std::shared_ptr<SharedCameraCaptureSession> cameraSession, UserDefaults& defaults,
+        std::shared_ptr<const RecordingPreferences> recordingPreferences)
       : provider(std::move(screen)),
         sound(std::move(server)),
         camera(std::move(cameraSession)),
@@ -66,46 +65,38 @@ struct Program {
                                      {GlobalEventMonitor::create(input), input})) {
     if (!sound) Logger::warning("No sound server: recordings have no microphone or system audio");
     ScreenCaptureProvider* capture = provider.get();
+    RecordingState* state = &session.state;
+    PermissionsManager* permissions = &session.permissions;
+    std::shared_ptr<SystemProtectionManager> protection = session.protection;
     assembly = std::make_unique<RecordingAssembly>(RecordingAssembly::Environment{
         *provider,
         defaults,
-        RecordingState::shared(),
-        RecordingSessionCenter::shared(),
+        session.state,
+        *session.sessions,
         TempFileManager::shared(),
         *preferences,
         *tracker,
         *camera,
-        []() -> RecordingManager& { return RecordingManager::shared(); },
+        [&session]() -> RecordingManager& { return session.manager(); },
         [](MultipartUploadKind kind, const std::string& team, const std::string& id,
            const std::string& upload, const std::string& key, const std::filesystem::path& file) {
           return LiveMultipartUploadSession::make(kind, team, id, upload, key, file,
                                                   RecordingAPIService::sharedHandle());
         },
         sound,
-        [] { return SystemProtectionManager::shared().enableRecordingProtections(); },
-        [] {
-          const auto [granted, visible] =
-              PermissionsManager::shared().verifyScreenRecordingAccess();
+        [protection] { return protection->enableRecordingProtections(); },
+        [permissions] {
+          const auto [granted, visible] = permissions->verifyScreenRecordingAccess();
           return ScreenRecordingCompanions::ScreenAccess{granted, visible};
         },
         {.dismissCountdown =
-             [&hud] {
+             [&hud, state] {
                hud.countdownCard().close();
-               giveFocusToTheRecordedSide();
+               giveFocusToTheRecordedSide(*state);
              },
-         .recordingBar =
-             [] {
-               auto bar = hud::RecordingBarController::shared();
-               return bar ? hud::barSnapshot(*bar) : ScreenRecordingCompanions::RecordingBar{};
-             },
-         .showRecordingBar =
-             [] {
-               if (auto bar = hud::RecordingBarController::shared()) bar->show();
-             },
-         .bringRecordingBarToFront =
-             [] {
-               if (auto bar = hud::RecordingBarController::shared()) bar->bringToFront();
-             },
+         .recordingBar = [&bar] { return hud::barSnapshot(bar); },
+         .showRecordingBar = [&bar] { bar.show(); },
+         .bringRecordingBarToFront = [&bar] { bar.bringToFront(); },
          .showAreaScrim = [&hud](const Rect& area) { hud.showScrims(area); },
          .showCameraBubble = [&hud] { hud.showCameraBubble(); },
          .hideCameraBubble = [&hud] { hud.hideCameraBubble(); },
@@ -127,76 +118,86 @@ struct Program {
   const std::shared_ptr<const RecordingPreferences> preferences;
   const std::shared_ptr<EventTracker> tracker;
   std::unique_ptr<RecordingAssembly> assembly;
+  Subscription unrecordedEnds;
+  Subscription heapReturns;
+  std::optional<RecordingResourceManager> resources;
+  std::optional<RecordingManager> manager;
 };
 
-}  // namespace
-
-std::vector<std::string> installProgramRecording(
-    RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud, ProgramLauncher& launcher,
+ProgramRecording::ProgramRecording(
+    ProgramSession& session, RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud,
+    hud::RecordingBarController& bar, LauncherErrors launcher,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
     std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera,
-    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences) {
-  static NeverDestroyed<Program> program(hud, std::move(capture), std::move(sound), input,
-                                         std::move(camera), defaults, std::move(preferences));
-  neighbours.tracks = &program->assembly->tracks();
-  launcher.connectRecordings(*program->assembly);
+    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences)
+    : session_(session),
+      parts_(std::make_unique<Parts>(session, hud, bar, std::move(capture), std::move(sound), input,
+                                     std::move(camera), defaults, std::move(preferences))) {
+  Parts& p = *parts_;
+  neighbours.tracks = &p.assembly->tracks();
 
   // A start that never went live, however it ended, leaves none of what it
   // showed around its target (the error, on the card or the launcher, stays).
-  static NeverDestroyed<Subscription> unrecordedEnds(
-      hud::observeUnrecordedEnds(RecordingSessionCenter::shared(), [&hud] {
-        hud.removeScrims();
-        hud.clearTargetSelection();
-      }));
+  p.unrecordedEnds = hud::observeUnrecordedEnds(*session.sessions, [&hud] {
+    hud.removeScrims();
+    hud.clearTargetSelection();
+  });
   // Once a recording is no longer live its capture, encoders and pictures
   // are gone: their pages go back to the system now rather than whenever a
   // later block happens to reuse them.
-  static NeverDestroyed<Subscription> heapReturns(
-      RecordingSessionCenter::shared().live.subscribeToChanges(
-          [wasLive = false](const RecordingSessionCenter::Snapshot& live) mutable {
-            const bool isLive = live.phase.has_value();
-            if (wasLive && !isLive) returnFreeHeapPages();
-            wasLive = isLive;
-          }));
+  p.heapReturns = session.sessions->live.subscribeToChanges(
+      [wasLive = false](const RecordingSessionCenter::Snapshot& live) mutable {
+        const bool isLive = live.phase.has_value();
+        if (wasLive && !isLive) returnFreeHeapPages();
+        wasLive = isLive;
+      });
   const RecordingErrorHandler::Presenter presenter{
       .clearTargetSelection = [&hud] { hud.clearTargetSelection(); },
       .closeCountdown = [&hud] { hud.countdownCard().close(); },
-      .showWorkspaceForbidden =
-          [&launcher](const std::string& message) { launcher.showWorkspaceForbidden(message); },
-      .showStartError =
-          [&launcher](const std::string& description, const std::string& details) {
-            launcher.showStartError(description, details);
-          }};
-  auto missing = neighbours.missing();
-  for (const auto& port : presenter.missing()) missing.push_back("errors.presenter." + port);
+      .showWorkspaceForbidden = launcher.showWorkspaceForbidden.get(),
+      .showStartError = launcher.showStartError.get()};
+  missing_ = neighbours.missing();
+  for (const auto& port : presenter.missing()) missing_.push_back("errors.presenter." + port);
   // Without every neighbour there is no manager to make: the first use of
   // it says so, and the builders test names what was left out.
-  if (!missing.empty()) return missing;
-  static NeverDestroyed<RecordingResourceManager> resources(
-      resourceNeighbours([] { program->assembly->cancelAIInference(); },
-                         [&hud] {
-                           hud.removeScrims();
-                           hud.clearTargetSelection();
-                           if (auto bar = hud::RecordingBarController::shared()) bar->tearDown();
-                         }));
-  static NeverDestroyed<RecordingManager> manager(RecordingManager::Environment{
-      RecordingState::shared(), RecordingSessionCenter::shared(),
-      RecordingAPIManager(recordingAPINeighbours([&hud] { hud.clearTargetSelection(); })),
-      RecordingErrorHandler(errorHandlerNeighbours(*resources, presenter)), *resources,
-      RecordingFailureReport(failureReportNeighbours()), *program->preferences, *neighbours.tracks,
+  if (!missing_.empty()) return;
+  RecordingAssembly* assembly = p.assembly.get();
+  p.resources.emplace(resourceNeighbours(
+      session, [assembly] { assembly->cancelAIInference(); },
+      [&hud, &bar] {
+        hud.removeScrims();
+        hud.clearTargetSelection();
+        bar.tearDown();
+      }));
+  p.manager.emplace(RecordingManager::Environment{
+      session.state, *session.sessions,
+      RecordingAPIManager(
+          recordingAPINeighbours(session.state, [&hud] { hud.clearTargetSelection(); })),
+      RecordingErrorHandler(errorHandlerNeighbours(session, *p.resources, presenter)), *p.resources,
+      RecordingFailureReport(failureReportNeighbours()), *p.preferences, *neighbours.tracks,
       *neighbours.services, *neighbours.countdown, *neighbours.controls, *neighbours.start});
-  RecordingManager::installShared(*manager);
-  return missing;
+  session.open(*p.manager);
+}
+
+ProgramRecording::~ProgramRecording() {
+  if (parts_->manager)
+    session_.close([assembly = parts_->assembly.get()] { assembly->waitForBackgroundWork(); });
+}
+
+RecordingAssembly& ProgramRecording::assembly() {
+  return *parts_->assembly;
 }
 
 ProgramStartServices::ProgramStartServices(AppUpdater& updater,
                                            std::shared_ptr<WindowServer> windows,
                                            StartupSoundPlayer& sound,
-                                           std::shared_ptr<const RecordingPreferences> preferences)
+                                           std::shared_ptr<const RecordingPreferences> preferences,
+                                           RecordingState& state)
     : updater_(updater),
       preparation_(std::move(windows)),
       sound_(sound),
-      preferences_(std::move(preferences)) {}
+      preferences_(std::move(preferences)),
+      state_(state) {}
 
 bool ProgramStartServices::allowsRecording() {
   return updater_.allowsRecording();
@@ -214,22 +215,22 @@ void ProgramStartServices::focusWindow(const CaptureWindow& window) {
 }
 
 void ProgramStartServices::showSystemAudioSkippedNoticeIfNeeded() {
-  SystemAudioRecordingOperation::showSkippedNoticeIfNeeded(*preferences_, RecordingState::shared());
+  SystemAudioRecordingOperation::showSkippedNoticeIfNeeded(*preferences_, state_);
 }
 
 std::optional<double> ProgramStartServices::playStartCue() {
   return sound_.playFromStart();
 }
 
-hud::RecordingPermissionGate recordingPermissionGate(PermissionsManager::Probes probes,
+hud::RecordingPermissionGate recordingPermissionGate(PermissionsManager& permissions,
+                                                     PermissionsManager::Probes probes,
                                                      std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup) {
   const auto shared = std::make_shared<PermissionsManager::Probes>(std::move(probes));
   hud::RecordingPermissionGate gate;
   // The published flags follow on the main queue; the answer here is the
   // probes' own.
-  gate.refresh = [] {
-    auto& permissions = PermissionsManager::shared();
+  gate.refresh = [&permissions] {
     permissions.checkAccessibilityPermission();
     permissions.checkInputMonitoringPermission();
   };

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ProgramSession.h"
 #include "Services/Recording/RecordingManager.h"
 #include "Services/Recording/RecordingManagerServices.h"
+#include "foundation/Required.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/screen_capture/CaptureDisplay.h"
 #include "recording_hud/HUDRecordingControls.h"
@@ -26,29 +28,60 @@ class UserDefaults;
 class WindowServer;
 }  // namespace quendix
 
+namespace quendix::hud {
+class RecordingBarController;
+}  // namespace quendix::hud
+
 namespace quendix::app {
 
-class ProgramLauncher;
 class ProgramRecordingHUD;
+class RecordingAssembly;
 
-// Builds the program's recordings over its shared instances (the
-// recording assembly: the screen capture, the sound server and the camera
-// session the program made, FFmpeg writers, live
-// uploads, the sleep protections, the event tracker over `input`, the
-// program's settings `defaults` and `preferences`) and makes and installs the
-// program's recording manager over it and `neighbours`, with the on-screen side: the countdown
-// card's close at go-live, the bar, the scrims and the camera bubble of `hud`, the error presenter
-// (on the countdown card or the launcher), the forced clean-up's cancellers
-// and the pickers' clearing. Once, at start-up, before the manager's first
-// use; main thread. `hud` and `launcher` live until the process ends;
-// `sound` is null without a sound server, and recordings then have neither
-// microphone nor system audio. Answers the neighbours and the error
-// presenter's ports left unset.
-std::vector<std::string> installProgramRecording(
-    RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud, ProgramLauncher& launcher,
-    std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
-    std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera,
-    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences);
+// The program's recordings: the recording assembly over the screen
+// capture, the sound server and the camera session the program made, FFmpeg
+// writers, live uploads, the sleep protections, the event tracker over
+// `input` and the program's settings `defaults` and `preferences`; and the
+// recording manager over it, `session` and `neighbours`, with the on-screen
+// side: the countdown card's close at go-live, the scrims and the camera
+// bubble of `hud`, the recording `bar`, the error presenter (on the
+// countdown card or through `launcher`), the forced clean-up's cancellers
+// and the pickers' clearing. Made once by the program, on the main thread,
+// after what it reaches; `sound` is null without a sound server, and
+// recordings then have neither microphone nor system audio.
+//
+// Going, it first waits for the manager's calls and work (see
+// `ProgramSession::run`), then drops the manager, then the assembly.
+class ProgramRecording {
+ public:
+  // Where a failed start and a refused workspace show besides the card.
+  struct LauncherErrors {
+    Required<std::function<void(const std::string& message)>> showWorkspaceForbidden;
+    Required<std::function<void(const std::string& description, const std::string& details)>>
+        showStartError;
+  };
+
+  ProgramRecording(ProgramSession& session, RecordingManager::Neighbours neighbours,
+                   ProgramRecordingHUD& hud, hud::RecordingBarController& bar,
+                   LauncherErrors launcher, std::shared_ptr<ScreenCaptureProvider> capture,
+                   std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
+                   std::shared_ptr<SharedCameraCaptureSession> camera, UserDefaults& defaults,
+                   std::shared_ptr<const RecordingPreferences> preferences);
+  ~ProgramRecording();
+  ProgramRecording(const ProgramRecording&) = delete;
+  ProgramRecording& operator=(const ProgramRecording&) = delete;
+
+  // The tracks and guards, for the device recordings' microphone.
+  RecordingAssembly& assembly();
+  // The neighbours and the error presenter's ports left unset; without
+  // every one there is no manager, and reaching it is a wiring fault.
+  const std::vector<std::string>& missing() const { return missing_; }
+
+ private:
+  struct Parts;
+  ProgramSession& session_;
+  std::vector<std::string> missing_;
+  std::unique_ptr<Parts> parts_;
+};
 
 // The launcher side of a start: the updater's gate, the temporary folder's
 // free space, the recorded window brought forward, the system-audio notice
@@ -59,7 +92,8 @@ class ProgramStartServices final : public StartServices {
   // sound; `preferences` say whether system audio is skipped.
   ProgramStartServices(AppUpdater& updater, std::shared_ptr<WindowServer> windows,
                        StartupSoundPlayer& sound,
-                       std::shared_ptr<const RecordingPreferences> preferences);
+                       std::shared_ptr<const RecordingPreferences> preferences,
+                       RecordingState& state);
   bool allowsRecording() override;
   std::optional<std::int64_t> freeDiskSpace() override;
   void focusWindow(const CaptureWindow& window) override;
@@ -71,12 +105,15 @@ class ProgramStartServices final : public StartServices {
   RecordingPreparationManager preparation_;
   StartupSoundPlayer& sound_;
   std::shared_ptr<const RecordingPreferences> preferences_;
+  RecordingState& state_;
 };
 
 // The permission check before each recording over the program's probes
-// (window control, the display, the input event tap); when one fails, the
-// launcher hides and `showSetup` opens the set-up window.
-hud::RecordingPermissionGate recordingPermissionGate(PermissionsManager::Probes probes,
+// (window control, the display, the input event tap) and `permissions`,
+// whose flags follow; when one fails, the launcher hides and `showSetup`
+// opens the set-up window.
+hud::RecordingPermissionGate recordingPermissionGate(PermissionsManager& permissions,
+                                                     PermissionsManager::Probes probes,
                                                      std::function<void()> hideLauncher,
                                                      std::function<void()> showSetup);
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "ProgramHUDExtras.h"
+#include "ProgramSession.h"
 #include "design/Announcer.h"
 #include "design/HUDContrast.h"
 #include "design/panels/HUDPanelSupport.h"
@@ -13,7 +14,6 @@
 #include "foundation/UserDefaults.h"
 #include "launcher/RememberedSelection.h"
 #include "logging/Logger.h"
-#include "permissions/PermissionsManager.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/screen_capture/ScreenCaptureProvider.h"
 #include "recording_hud/AreaSelectorController.h"
@@ -71,7 +71,7 @@ struct ProgramRecordingHUD::Parts {
   std::unique_ptr<NotesStore> notesStore = {};
 };
 
-ProgramRecordingHUD::ProgramRecordingHUD(UserDefaults& defaults,
+ProgramRecordingHUD::ProgramRecordingHUD(ProgramSession& session, UserDefaults& defaults,
                                          std::shared_ptr<const RecordingPreferences> preferences,
                                          design::HUDTheme& theme, design::Announcer& announcer,
                                          std::shared_ptr<ScreenCaptureProvider> capture,
@@ -134,8 +134,8 @@ ProgramRecordingHUD::ProgramRecordingHUD(UserDefaults& defaults,
          if (parts_->launcher) parts_->launcher->startArea(rect, displayId);
        }});
 
-  auto resizer = std::make_shared<WindowResizer>(windows, [] {
-    return PermissionsManager::shared().isAccessibilityPermissionGranted.value();
+  auto resizer = std::make_shared<WindowResizer>(windows, [&permissions = session.permissions] {
+    return permissions.isAccessibilityPermissionGranted.value();
   });
   auto ports = hud::programWindowTargetPorts(theme, announcer, p.capture, std::move(windows),
                                              std::move(resizer));
@@ -149,7 +149,7 @@ ProgramRecordingHUD::ProgramRecordingHUD(UserDefaults& defaults,
   p.cameraFrames = std::make_shared<hud::BubbleFrameFeed>();
   p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer, std::move(camera),
                                                   p.cameraFrames, std::move(displayOptions),
-                                                  defaults, std::move(preferences));
+                                                  defaults, std::move(preferences), session);
   p.notesStore = std::make_unique<NotesStore>(defaults);
   p.notes =
       hud::makeProgramNotesWindowManager(*p.screens, std::move(bindings), defaults, *p.notesStore);

@@ -35,6 +35,8 @@ class WindowTargetController;
 
 namespace quendix::app {
 
+class ProgramSession;
+
 // The windows around a recording's start and run that are not the bar: the
 // countdown card and its outline, the area selector and the scrims around a
 // recorded area, the chosen window's highlight, the camera bubble and the
@@ -59,8 +61,9 @@ class ProgramRecordingHUD {
   // resizes the window picked as the target. `camera` is the program's
   // camera session, which the bubble and the launcher's preview hold. The
   // countdown and the camera bubble move after `displayOptions`. `defaults`
-  // and `preferences` are the program's settings.
-  ProgramRecordingHUD(UserDefaults& defaults,
+  // and `preferences` are the program's settings; `session` holds the
+  // permissions and the recording's state they follow.
+  ProgramRecordingHUD(ProgramSession& session, UserDefaults& defaults,
                       std::shared_ptr<const RecordingPreferences> preferences,
                       design::HUDTheme& theme, design::Announcer& announcer,
                       std::shared_ptr<ScreenCaptureProvider> capture,

@@ -54,11 +54,15 @@ void ProgramRecordingServices::abortMultipart(MultipartUploadKind kind, const st
 }
 
 void ProgramRecordingServices::startTimeLimit() {
-  RecordingTimeLimitMonitor::shared().start();
+  ports_.timeLimit().start();
 }
 
 void ProgramRecordingServices::resetTimeLimitForNewTake() {
-  RecordingTimeLimitMonitor::shared().resetForNewTake();
+  ports_.timeLimit().resetForNewTake();
+}
+
+void ProgramRecordingServices::showTooShortNotice() {
+  ports_.showTooShortNotice();
 }
 
 bool ProgramRecordingServices::preserveLocalCopy(

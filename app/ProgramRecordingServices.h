@@ -1,16 +1,32 @@
 #pragma once
 
+#include <functional>
+
 #include "Services/Recording/RecordingManagerServices.h"
+#include "foundation/Required.h"
 
 namespace quendix {
 
-// The program's shared instances behind the recording manager's services:
-// the workspace store and the sign-in, the temporary folders, the recording
+class RecordingTimeLimitMonitor;
+
+// The program's instances behind the recording manager's services: the
+// workspace store and the sign-in, the temporary folders, the recording
 // service, the time limit, the pending-upload store and the upload cards.
-// The too-short notice belongs to the upload cards' panels, above this
-// layer: the program gives it in a subclass.
-class ProgramRecordingServices : public RecordingServices {
+// Made once by the program, before the screen and device recordings that
+// share it.
+class ProgramRecordingServices final : public RecordingServices {
  public:
+  struct Ports {
+    // The program's time-limit monitor, which comes with the bar, made after
+    // these services; reached at each recording's start.
+    Required<std::function<RecordingTimeLimitMonitor&()>> timeLimit;
+    // The notice of a recording too short to keep, on the upload cards'
+    // panels (above this layer).
+    Required<std::function<void()>> showTooShortNotice;
+  };
+  explicit ProgramRecordingServices(Ports ports) : ports_(std::move(ports)) {}
+
+  void showTooShortNotice() override;
   std::optional<WorkspaceTargetStore::HandOff> handOff() override;
   void clearHandOff() override;
   std::optional<std::string> signedInUserId() override;
@@ -29,6 +45,9 @@ class ProgramRecordingServices : public RecordingServices {
   void enqueueUpload(std::shared_ptr<RecordingUploadContext> context, MediaFiles files) override;
   bool askToUpload(const std::shared_ptr<RecordingUploadContext>& context,
                    const std::filesystem::path& video, const std::string& reason) override;
+
+ private:
+  Ports ports_;
 };
 
 }  // namespace quendix

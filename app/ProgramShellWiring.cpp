@@ -1,5 +1,6 @@
 #include "ProgramShellWiring.h"
 
+#include "ProgramSession.h"
 #include "account/AuthService.h"
 #include "account/RecordingConsentStore.h"
 #include "account/SignInFlow.h"
@@ -14,8 +15,10 @@
 
 namespace quendix {
 
-AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
+AppStateModel::Services engineAppStateServices(app::ProgramSession& session,
+                                               ShortcutManager* shortcuts,
                                                RecentRecordingsStore& recents) {
+  auto& permissions = session.permissions;
   AppStateModel::Services s;
   s.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
   s.userId = [] { return AuthService::shared().userId(); };
@@ -23,7 +26,7 @@ AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
   s.hasAgreedToRecording = [](const std::optional<std::string>& userId) {
     return RecordingConsentStore::shared().hasAgreed(userId);
   };
-  s.hasRequiredPermissions = [] { return PermissionsManager::shared().hasRequiredPermissions(); };
+  s.hasRequiredPermissions = [&permissions] { return permissions.hasRequiredPermissions(); };
   s.runningUploadId = []() -> std::optional<std::string> {
     for (const auto& job : UploadCardController::shared()->jobs())
       if (job->isRunning()) return job->id();
@@ -37,8 +40,7 @@ AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
       shortcuts->setRecordingShortcutsActive(active);
     };
   s.notifications = &NotificationCenter::defaultCenter();
-  s.live = &RecordingSessionCenter::shared().live;
-  auto& permissions = PermissionsManager::shared();
+  s.live = &session.sessions->live;
   s.requiredPermissionFlags = {&permissions.isAccessibilityPermissionGranted,
                                &permissions.isScreenRecordingPermissionGranted,
                                &permissions.isInputMonitoringPermissionGranted};

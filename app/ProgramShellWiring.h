@@ -5,6 +5,10 @@
 #include "shell/AppStateModel.h"
 #include "shell/UrlSchemeHandler.h"
 
+namespace quendix::app {
+class ProgramSession;
+}  // namespace quendix::app
+
 namespace quendix {
 
 class Alert;
@@ -12,13 +16,14 @@ class RecentRecordingsStore;
 class ShortcutManager;
 
 // The shell core's ports over the program's own engine objects (the shared
-// sign-in service, workspace and consent stores, permission checker,
-// session centre, pending-upload store and upload cards). What the engine
-// does not offer yet stays empty for the caller to fill: the update gate of
-// the state model. `shortcuts`, when given, and `recents` must outlive the
-// model.
+// sign-in service, workspace and consent stores, pending-upload store and
+// upload cards, and the permission checker and session centre of
+// `session`). What the engine does not offer yet stays empty for the caller
+// to fill: the update gate of the state model. `session`, `shortcuts`, when
+// given, and `recents` must outlive the model.
 // Main thread only; the engine objects are created on first use.
-AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
+AppStateModel::Services engineAppStateServices(app::ProgramSession& session,
+                                               ShortcutManager* shortcuts,
                                                RecentRecordingsStore& recents);
 
 // `openLauncher` shows the launcher; `alert` asks about another account's

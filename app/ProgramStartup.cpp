@@ -24,17 +24,11 @@
 #include "upload/ui/UploadCardPanels.h"
 
 namespace quendix::app {
-namespace {
-
-RecordingState::LifecycleState currentLifecycle() {
-  return RecordingState::lifecycle(RecordingSessionCenter::shared().currentPhase());
-}
-
-}  // namespace
-
 QuitDecision::Ports Program::quitPorts() {
   QuitDecision::Ports quitPorts;
-  quitPorts.lifecycle = currentLifecycle;
+  quitPorts.lifecycle = [sessions = session_->sessions] {
+    return RecordingState::lifecycle(sessions->currentPhase());
+  };
   quitPorts.jobs = [] {
     std::vector<QuitDecision::Job> jobs;
     for (const auto& job : UploadCardController::shared()->jobs())
@@ -47,11 +41,10 @@ QuitDecision::Ports Program::quitPorts() {
                          std::function<void()> run) {
     confirm_->ask(title, message, safe, action, std::move(run));
   };
-  quitPorts.liveSession = [] { return RecordingSessionCenter::shared().current(); };
-  quitPorts.completeRecording = [](std::function<void()> done) {
-    Task<>::detached([](std::stop_token) {
-      RecordingManager::shared().completeRecording();
-    }).onFinish([done = std::move(done)](const Task<>&) { DispatchQueue::main().async(done); });
+  quitPorts.liveSession = [sessions = session_->sessions] { return sessions->current(); };
+  quitPorts.completeRecording = [this](std::function<void()> done) {
+    session_->run([](RecordingManager& manager) { manager.completeRecording(); })
+        .onFinish([done = std::move(done)](const Task<>&) { DispatchQueue::main().async(done); });
   };
   // The updater's switch (and its relaunch, which replaces the process)
   // comes after every other will-terminate step.
@@ -59,8 +52,8 @@ QuitDecision::Ports Program::quitPorts() {
     updater_->applicationWillTerminate();
     QCoreApplication::exit(0);
   };
-  quitPorts.forceDisableProtections = [] {
-    SystemProtectionManager::shared().forceDisableProtections();
+  quitPorts.forceDisableProtections = [protection = session_->protection] {
+    protection->forceDisableProtections();
   };
   quitPorts.removeStatusItem = [this] {
     if (statusItemInstalled_) later_.statusItem().remove();
@@ -71,8 +64,8 @@ QuitDecision::Ports Program::quitPorts() {
 
 AppDelegate::Steps Program::launchSteps() {
   AppDelegate::Steps steps;
-  steps.recoverStaleRecordingState = [] {
-    RecordingState::shared().recoverFromStalePersistedStateOnLaunch();
+  steps.recoverStaleRecordingState = [this] {
+    session_->state.recoverFromStalePersistedStateOnLaunch();
   };
   steps.recoverTempDirectories = [] { recoverInterruptedRecordings(); };
   steps.purgeExpiredUploads = [] { PendingUploadStore::shared().purgeExpired(); };
@@ -121,11 +114,9 @@ AppDelegate::Steps Program::launchSteps() {
   steps.startUpdater = [this] { updater_->start(); };
   steps.reloadHotKeys = [this] { shortcuts_->reloadHotKeys(); };
   steps.notifications = &NotificationCenter::defaultCenter();
-  steps.hasRequiredPermissions = [] {
-    return PermissionsManager::shared().hasRequiredPermissions();
-  };
+  steps.hasRequiredPermissions = [this] { return session_->permissions.hasRequiredPermissions(); };
   steps.recheckPermissions = [this] {
-    auto& permissions = PermissionsManager::shared();
+    auto& permissions = session_->permissions;
     permissions.checkAccessibilityPermission();
     screenProbe_ = permissions.refreshScreenRecordingPermission();
     permissions.checkMicrophonePermission();
@@ -143,15 +134,18 @@ AppDelegate::Steps Program::launchSteps() {
       DispatchQueue::main().async(published);
     });
   };
-  steps.updateUIAfterPermissionsGranted = [] {
-    PermissionsManager::shared().updateUIAfterPermissionsGranted();
+  steps.updateUIAfterPermissionsGranted = [this] {
+    session_->permissions.updateUIAfterPermissionsGranted();
   };
   steps.finishLaunching = [this] { shell_->finishLaunching(); };
-  steps.lifecycle = currentLifecycle;
+  steps.lifecycle = [sessions = session_->sessions] {
+    return RecordingState::lifecycle(sessions->currentPhase());
+  };
   steps.clearRecentRecordings = [this] { recents_->save({}); };
   steps.hideAllRecordingOverlays = [this] { launcher_->hide(); };
-  steps.cancelCountdown = [] {
-    offMain([] { RecordingManager::shared().preparation().cancelRecordingOnCountdown(); });
+  steps.cancelCountdown = [this] {
+    session_->run(
+        [](RecordingManager& manager) { manager.preparation().cancelRecordingOnCountdown(); });
   };
   steps.resetCountdown = [this] { hud_->countdown().reset(); };
   steps.hideNotes = [this] {

@@ -51,8 +51,9 @@ StatusBarMenuController::Actions Program::statusMenuActions() {
   menu.confirmRestart = [this] { shell_->confirmRestart(); };
   menu.confirmDelete = [this] { shell_->confirmDelete(); };
   menu.toggleRecordingBar = [this] { shell_->toggleRecordingBar(); };
-  menu.cancelRecordingOnCountdown = [] {
-    offMain([] { RecordingManager::shared().preparation().cancelRecordingOnCountdown(); });
+  menu.cancelRecordingOnCountdown = [this] {
+    session_->run(
+        [](RecordingManager& manager) { manager.preparation().cancelRecordingOnCountdown(); });
   };
   menu.showUploadCards = [] { UploadCardController::shared()->showAllCards(); };
   menu.resumeStoredUploads = [this] { shell_->resumeStoredUploads(); };

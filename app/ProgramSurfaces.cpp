@@ -39,7 +39,7 @@ AppShell::Surfaces Program::shellSurfaces() {
     });
   };
   surfaces.shortcutDefaultsMigratedThisLaunch = [] { return shortcutDefaultsMigratedThisLaunch(); };
-  surfaces.livePhase = [] { return RecordingSessionCenter::shared().currentPhase(); };
+  surfaces.livePhase = [sessions = session_->sessions] { return sessions->currentPhase(); };
   surfaces.pauseRecording = keys_.pauseRecording;
   surfaces.resumeRecording = keys_.resumeRecording;
   surfaces.showRecordingBar = keys_.showRecordingBar;

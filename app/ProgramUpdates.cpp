@@ -12,9 +12,8 @@ namespace quendix::app {
 namespace {
 
 // Whether an install now would disturb a recording or an upload.
-bool isBusyForUpdate(bool overridePrompts) {
-  if (RecordingState::lifecycle(RecordingSessionCenter::shared().currentPhase()) !=
-      RecordingState::LifecycleState::idle)
+bool isBusyForUpdate(const RecordingSessionCenter& sessions, bool overridePrompts) {
+  if (RecordingState::lifecycle(sessions.currentPhase()) != RecordingState::LifecycleState::idle)
     return true;
   const auto& cards = UploadCardController::shared();
   std::vector<UploadCardController::UpdateState> states;
@@ -39,7 +38,9 @@ AppUpdaterPorts Program::updaterPorts() {
   }
   updatePorts.shortVersion = QUENDIX_PROGRAM_VERSION;
   updatePorts.feedURL = LinuxUpdater::feedURLOfThisBuild();
-  updatePorts.isBusy = isBusyForUpdate;
+  updatePorts.isBusy = [sessions = session_->sessions](bool overridePrompts) {
+    return isBusyForUpdate(*sessions, overridePrompts);
+  };
   updatePorts.secondsSinceLastInput = [this] { return idleTime_.secondsSinceLastInput(); };
   updatePorts.showUpdateWindow = [this] {
     if (updateWindow_) updateWindow_->show();

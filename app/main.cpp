@@ -82,8 +82,10 @@ int run(int argc, char** argv) {
     options.log = [](std::string_view message) { Logger::warning(message); };
     return std::make_unique<NetlinkPathMonitor>(std::move(options));
   };
-  // The user's settings, the one store every part of the program reads.
-  UserDefaults& defaults = UserDefaults::standard();
+  // The user's settings, the one store every part of the program reads;
+  // made before the program, which reads them until it is gone.
+  const auto settings = UserDefaults::persistent(UserDefaults::programFile());
+  UserDefaults& defaults = *settings;
   Program program(
       application,
       {.defaults = defaults,

@@ -292,10 +292,8 @@ void UserDefaults::State::persist() {
 UserDefaults::UserDefaults(std::unique_ptr<State> state) : state_(std::move(state)) {}
 UserDefaults::~UserDefaults() = default;
 
-UserDefaults& UserDefaults::standard() {
-  // Never destroyed: settings may be read while other objects tear down.
-  static UserDefaults* instance = persistent(files::appConfigDir() / "defaults.json").release();
-  return *instance;
+std::filesystem::path UserDefaults::programFile() {
+  return files::appConfigDir() / "defaults.json";
 }
 
 std::unique_ptr<UserDefaults> UserDefaults::persistent(std::filesystem::path file) {

@@ -76,8 +76,9 @@ class DefaultsValue {
 // the type it was stored with.
 class UserDefaults {
  public:
-  // The program's settings: $XDG_CONFIG_HOME/com.quendix.recorder/defaults.json.
-  static UserDefaults& standard();
+  // Where the program keeps its settings (the program opens them with
+  // `persistent`): $XDG_CONFIG_HOME/com.quendix.recorder/defaults.json.
+  static std::filesystem::path programFile();
   static std::unique_ptr<UserDefaults> persistent(std::filesystem::path file);
   static std::unique_ptr<UserDefaults> inMemory();
   ~UserDefaults();

@@ -12,7 +12,39 @@ PermissionsManager::PermissionsManager(Probes probes, UserDefaults& defaults)
   recheckAllPermissions();
 }
 
-PermissionsManager::~PermissionsManager() = default;
+// The probes' tasks reach the manager: they end first. Blocks they posted
+// that run later find it gone and do nothing.
+PermissionsManager::~PermissionsManager() {
+  std::vector<Task<>> tasks;
+  {
+    std::lock_guard lock(tasksMutex_);
+    tasks.swap(tasks_);
+  }
+  for (const auto& task : tasks) task.cancel();
+  for (const auto& task : tasks) {
+    if (const auto error = task.wait())
+      Logger::warning("A permission check failed as the checks ended: " +
+                      localizedDescription(error));
+  }
+}
+
+void PermissionsManager::onMain(std::function<void()> block) {
+  onMain(alive_, std::move(block));
+}
+
+void PermissionsManager::onMain(std::weak_ptr<const bool> alive, std::function<void()> block) {
+  DispatchQueue::main().async([alive = std::move(alive), block = std::move(block)] {
+    if (alive.lock()) block();
+  });
+}
+
+Task<> PermissionsManager::spawn(std::function<void(std::stop_token)> body) {
+  auto task = Task<>::detached(std::move(body));
+  std::lock_guard lock(tasksMutex_);
+  std::erase_if(tasks_, [](const Task<>& running) { return running.isFinished(); });
+  tasks_.push_back(task);
+  return task;
+}
 
 void PermissionsManager::warmUpScreenCapture() {
   if (defaults_.boolForKey(kWarmUpDoneKey)) {
@@ -21,7 +53,7 @@ void PermissionsManager::warmUpScreenCapture() {
   }
   if (!probes_.screenCapturePreflight()) return;
   Logger::info("Warming up the screen capture by starting a brief capture (first time only)...");
-  Task<>::detached([this](std::stop_token stop) { performScreenCaptureWarmUp(stop); });
+  spawn([this](std::stop_token stop) { performScreenCaptureWarmUp(stop); });
 }
 
 void PermissionsManager::performScreenCaptureWarmUp(std::stop_token stop) {
@@ -39,11 +71,11 @@ void PermissionsManager::performScreenCaptureWarmUp(std::stop_token stop) {
     configuration.queueDepth = 1;
     configuration.showsCursor = false;
     auto delegate = std::make_shared<ScreenCaptureWarmUpDelegate>();
-    DispatchQueue::main().async([this, delegate] { warmUpDelegate_ = delegate; });
+    onMain([this, delegate] { warmUpDelegate_ = delegate; });
     auto stream = probes_.capture->makeStream(
         ContentFilter::displayExcludingWindows(content.displays.front(), {}), configuration,
         delegate);
-    DispatchQueue::main().async([this, stream] { warmUpStream_ = stream; });
+    onMain([this, stream] { warmUpStream_ = stream; });
     stream->addStreamOutput(
         delegate, StreamOutputType::screen,
         std::make_shared<DispatchQueue>("com.quendix.permissions.warmUpSamples"));
@@ -61,7 +93,7 @@ void PermissionsManager::performScreenCaptureWarmUp(std::stop_token stop) {
     } else {
       Logger::success("Screen capture warm-up completed - first-use alert has been triggered");
     }
-    DispatchQueue::main().async([this] {
+    onMain([this] {
       defaults_.set(kWarmUpDoneKey, true);
       Logger::info("Screen capture warm-up marked as complete in UserDefaults");
     });
@@ -78,7 +110,7 @@ void PermissionsManager::warmUpFailed(const std::string& description) {
 }
 
 void PermissionsManager::cleanUpWarmUp() {
-  DispatchQueue::main().async([this] {
+  onMain([this] {
     warmUpStream_.reset();
     warmUpDelegate_.reset();
   });
@@ -95,7 +127,7 @@ std::optional<bool> PermissionsManager::lastLoggedScreenRecordingStatus() const 
 }
 
 void PermissionsManager::applicationDidBecomeActive() {
-  DispatchQueue::main().async([this] { recheckAllPermissions(); });
+  onMain([this] { recheckAllPermissions(); });
 }
 
 void PermissionsManager::recheckAllPermissions() {
@@ -108,15 +140,15 @@ void PermissionsManager::recheckAllPermissions() {
   // The second reading waits for the publications: the quick checks' blocks
   // are already queued, and the screen probe queues its own before its task
   // finishes.
-  screen.onFinish([this, before](const Task<>&) {
-    DispatchQueue::main().async([this, before] {
+  screen.onFinish([this, before, alive = std::weak_ptr<const bool>(alive_)](const Task<>&) {
+    onMain(alive, [this, before] {
       if (!before && hasRequiredPermissions()) updateUIAfterPermissionsGranted();
     });
   });
 }
 
 void PermissionsManager::updateUIAfterPermissionsGranted() {
-  DispatchQueue::main().async([this] {
+  onMain([this] {
     warmUpScreenCapture();
     if (!isMicrophonePermissionGranted.value()) {
       Logger::info("Microphone permission not granted - audio recording will be disabled");
@@ -126,28 +158,28 @@ void PermissionsManager::updateUIAfterPermissionsGranted() {
 
 void PermissionsManager::checkAccessibilityPermission() {
   const bool granted = probes_.accessibilityTrusted();
-  DispatchQueue::main().async([this, granted] { isAccessibilityPermissionGranted.set(granted); });
+  onMain([this, granted] { isAccessibilityPermissionGranted.set(granted); });
 }
 
 void PermissionsManager::checkMicrophonePermission() {
   const bool granted = probes_.microphoneAuthorized();
-  DispatchQueue::main().async([this, granted] { isMicrophonePermissionGranted.set(granted); });
+  onMain([this, granted] { isMicrophonePermissionGranted.set(granted); });
 }
 
 void PermissionsManager::checkInputMonitoringPermission() {
   const bool granted = probes_.canCreateEventTap();
-  DispatchQueue::main().async([this, granted] { isInputMonitoringPermissionGranted.set(granted); });
+  onMain([this, granted] { isInputMonitoringPermissionGranted.set(granted); });
 }
 
 void PermissionsManager::checkCameraPermission() {
   const auto status = probes_.cameraAuthorization();
   if (status == CameraAuthorization::authorized) {
-    DispatchQueue::main().async([this] { isCameraPermissionGranted.set(true); });
+    onMain([this] { isCameraPermissionGranted.set(true); });
     return;
   }
-  Task<>::detached([this, status](std::stop_token) {
+  spawn([this, status](std::stop_token) {
     const bool access = hasCameraHardwareAccess();
-    DispatchQueue::main().async([this, status, access] {
+    onMain([this, status, access] {
       if (access != isCameraPermissionGranted.value()) {
         Logger::info("Camera permission updated: status=" +
                      std::to_string(static_cast<int>(status)) +
@@ -164,12 +196,12 @@ bool PermissionsManager::hasCameraHardwareAccess() {
 }
 
 Task<> PermissionsManager::refreshScreenRecordingPermission() {
-  return Task<>::detached([this](std::stop_token stop) { checkScreenRecordingPermission(stop); });
+  return spawn([this](std::stop_token stop) { checkScreenRecordingPermission(stop); });
 }
 
 void PermissionsManager::checkScreenRecordingPermission(std::stop_token stop) {
   if (!probes_.screenCapturePreflight()) {
-    DispatchQueue::main().async([this] {
+    onMain([this] {
       const bool old = isScreenRecordingPermissionGranted.value();
       isScreenRecordingPermissionGranted.set(false);
       std::lock_guard lock(statusMutex_);
@@ -184,7 +216,7 @@ void PermissionsManager::checkScreenRecordingPermission(std::stop_token stop) {
     const auto content = withTimeout<ShareableContent>(
         kScreenProbeTimeout, [probe = probes_.shareableContent] { return probe(); }, stop);
     const bool hasContent = !content.displays.empty() || !content.windows.empty();
-    DispatchQueue::main().async([this, hasContent] {
+    onMain([this, hasContent] {
       const bool old = isScreenRecordingPermissionGranted.value();
       isScreenRecordingPermissionGranted.set(hasContent);
       std::lock_guard lock(statusMutex_);
@@ -202,7 +234,7 @@ void PermissionsManager::checkScreenRecordingPermission(std::stop_token stop) {
     });
   } catch (const std::exception& e) {
     const std::string description = e.what();
-    DispatchQueue::main().async([this, description] {
+    onMain([this, description] {
       {
         std::lock_guard lock(statusMutex_);
         if (!lastLoggedScreenRecordingStatus_) {
@@ -240,7 +272,7 @@ std::pair<bool, bool> PermissionsManager::verifyScreenRecordingAccess(std::stop_
 
 void PermissionsManager::requestMicrophonePermission() {
   if (probes_.microphoneAuthorized()) {
-    DispatchQueue::main().async([this] {
+    onMain([this] {
       isMicrophonePermissionGranted.set(true);
       recheckAllPermissions();
     });
@@ -253,14 +285,15 @@ void PermissionsManager::requestMicrophonePermission() {
 void PermissionsManager::requestCameraPermission() {
   switch (probes_.cameraAuthorization()) {
     case CameraAuthorization::authorized:
-      DispatchQueue::main().async([this] {
+      onMain([this] {
         isCameraPermissionGranted.set(true);
         recheckAllPermissions();
       });
       return;
     case CameraAuthorization::notDetermined:
-      probes_.requestCameraAccess([this](bool granted) {
-        DispatchQueue::main().async([this, granted] {
+      // The answer may come after the manager is gone.
+      probes_.requestCameraAccess([this, alive = std::weak_ptr<const bool>(alive_)](bool granted) {
+        onMain(alive, [this, granted] {
           isCameraPermissionGranted.set(granted);
           checkCameraPermission();
           recheckAllPermissions();
@@ -273,13 +306,13 @@ void PermissionsManager::requestCameraPermission() {
       break;
   }
   openPrivacySettings("Privacy_Camera");
-  Task<>::detached([this](std::stop_token stop) { waitForCameraPermissionGrant(stop); });
+  spawn([this](std::stop_token stop) { waitForCameraPermissionGrant(stop); });
 }
 
 void PermissionsManager::refreshCameraPermissionInBackground() {
-  Task<>::detached([this](std::stop_token) {
+  spawn([this](std::stop_token) {
     (void)hasCameraHardwareAccess();
-    DispatchQueue::main().async([this] { checkCameraPermission(); });
+    onMain([this] { checkCameraPermission(); });
   });
 }
 
@@ -289,7 +322,7 @@ void PermissionsManager::waitForCameraPermissionGrant(std::stop_token stop) {
     const bool granted = probes_.cameraAuthorization() == CameraAuthorization::authorized ||
                          hasCameraHardwareAccess();
     if (granted) {
-      DispatchQueue::main().async([this] {
+      onMain([this] {
         isCameraPermissionGranted.set(true);
         Logger::success("Camera permission granted by user");
         recheckAllPermissions();

@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/Clock.h"
 #include "foundation/Error.h"
@@ -41,15 +43,16 @@ class PermissionCheckError : public Error {
 // what the program really needs (see `Probes`), published as one flag each.
 // The required set is accessibility, screen recording and input monitoring.
 //
-//   auto& permissions = PermissionsManager::shared();
+//   PermissionsManager permissions(probes, defaults);
 //   auto sub = permissions.isScreenRecordingPermissionGranted.subscribe(...);
 //   permissions.recheckAllPermissions();
 //
 // Threads: the checks may be called from any thread; every flag and
 // `lastLoggedScreenRecordingStatus` is written on the main queue only. The
 // screen-recording probe and the camera hardware probe run on task threads
-// of their own. The manager must outlive the blocks it posts (it is
-// process-wide in the program; tests keep it until the main loop is idle).
+// of their own, which the destructor cancels and awaits; blocks posted to
+// the main queue do nothing once the manager is gone. Destroyed on the main
+// thread.
 class PermissionsManager {
  public:
   enum class CameraAuthorization { notDetermined = 0, restricted = 1, denied = 2, authorized = 3 };
@@ -86,12 +89,6 @@ class PermissionsManager {
   PermissionsManager(const PermissionsManager&) = delete;
   PermissionsManager& operator=(const PermissionsManager&) = delete;
 
-  // Over the probes and settings `installShared` was given; created on
-  // first use, which throws std::logic_error before them.
-  static PermissionsManager& shared();
-  // The program's probes and settings (which outlive every use), once, at
-  // start-up, before the first `shared()`.
-  static void installShared(Probes probes, UserDefaults& defaults);
   // What each permission means on an X11 desktop with PulseAudio and V4L2,
   // over the program's screen capture, sound server (null without one:
   // the microphone then reads as unavailable), input system, window server
@@ -162,6 +159,11 @@ class PermissionsManager {
  private:
   void warmUpFailed(const std::string& description);
   void cleanUpWarmUp();
+  // Runs `block` on the main queue unless the manager is gone by then.
+  void onMain(std::function<void()> block);
+  static void onMain(std::weak_ptr<const bool> alive, std::function<void()> block);
+  // A task of the manager's own, awaited before it goes.
+  Task<> spawn(std::function<void(std::stop_token)> body);
 
   Probes probes_;
   UserDefaults& defaults_;
@@ -172,6 +174,10 @@ class PermissionsManager {
   // its task without hopping.
   mutable std::mutex statusMutex_;
   std::optional<bool> lastLoggedScreenRecordingStatus_;
+  // Expires with the manager: the posted blocks' check.
+  const std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+  std::mutex tasksMutex_;
+  std::vector<Task<>> tasks_;
 };
 
 template <typename T>

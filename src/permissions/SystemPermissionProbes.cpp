@@ -1,11 +1,7 @@
-#include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "events/GlobalEventMonitor.h"
-#include "foundation/NeverDestroyed.h"
-#include "foundation/UserDefaults.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/audio/SoundServer.h"
 #include "platform/camera_access/CameraAccess.h"
@@ -38,48 +34,6 @@ PermissionsManager::Probes PermissionsManager::systemProbes(
   p.capture = screen;
   p.canCreateEventTap = [input] { return GlobalEventMonitor::canCreateEventTap(*input); };
   return p;
-}
-
-namespace {
-
-struct InstalledProbes {
-  std::mutex mutex;
-  std::optional<PermissionsManager::Probes> probes;
-  UserDefaults* defaults = nullptr;
-  bool made = false;
-};
-
-InstalledProbes& installedProbes() {
-  static NeverDestroyed<InstalledProbes> installed;
-  return *installed;
-}
-
-std::pair<PermissionsManager::Probes, UserDefaults*> takeInstalledProbes() {
-  auto& installed = installedProbes();
-  std::lock_guard lock(installed.mutex);
-  if (!installed.probes)
-    throw std::logic_error("the permission probes are used before the program installed them");
-  installed.made = true;
-  return {std::move(*installed.probes), installed.defaults};
-}
-
-}  // namespace
-
-void PermissionsManager::installShared(Probes probes, UserDefaults& defaults) {
-  auto& installed = installedProbes();
-  std::lock_guard lock(installed.mutex);
-  if (installed.made) throw std::logic_error("the permission probes are installed after first use");
-  installed.probes = std::move(probes);
-  installed.defaults = &defaults;
-}
-
-PermissionsManager& PermissionsManager::shared() {
-  // Never released: blocks posted by the checks may outlive any owner.
-  static NeverDestroyed<PermissionsManager> instance = [] {
-    auto [probes, defaults] = takeInstalledProbes();
-    return NeverDestroyed<PermissionsManager>(std::move(probes), *defaults);
-  }();
-  return *instance;
 }
 
 }  // namespace quendix

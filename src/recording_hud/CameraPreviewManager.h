@@ -10,7 +10,6 @@
 #include "foundation/Geometry.h"
 #include "foundation/Subscription.h"
 #include "recording_hud/CameraBubbleModel.h"
-#include "recording_hud/ProgramInstance.h"
 #include "recording_hud/RecordingBarController.h"
 
 namespace quendix {
@@ -32,8 +31,7 @@ struct LauncherCameraPreviewSession {
 // It never starts or stops a recording itself.
 //
 // Main thread only.
-class CameraPreviewManager : public std::enable_shared_from_this<CameraPreviewManager>,
-                             public ProgramInstance<CameraPreviewManager> {
+class CameraPreviewManager : public std::enable_shared_from_this<CameraPreviewManager> {
  public:
   // The shared camera session as the bubble uses it.
   struct Camera {

@@ -15,7 +15,6 @@
 #include "foundation/Geometry.h"
 #include "foundation/Required.h"
 #include "recording_hud/CountdownModel.h"
-#include "recording_hud/ProgramInstance.h"
 
 namespace quendix::hud {
 
@@ -27,8 +26,7 @@ namespace quendix::hud {
 // `Clock::current()`; each is stopped by close, reset, a failure and every
 // new show, so nothing late lands on a newer countdown.
 class CountdownController : public design::PanelOwner,
-                            public std::enable_shared_from_this<CountdownController>,
-                            public ProgramInstance<CountdownController> {
+                            public std::enable_shared_from_this<CountdownController> {
  public:
   // The outline's window: borderless, transparent, never takes input or the
   // keyboard, level 25, left out of captures.

@@ -9,7 +9,6 @@
 #include "design/panels/HUDPanelSupport.h"
 #include "foundation/Geometry.h"
 #include "recording_hud/NotesPanelModel.h"
-#include "recording_hud/ProgramInstance.h"
 #include "recording_hud/RecordingBarController.h"
 
 namespace quendix {
@@ -34,8 +33,7 @@ std::optional<BottomLeftOriginRect> parseNotesFrame(const std::string& text, Siz
 // left, its model tied to the stored text and text size.
 //
 // Main thread only; other threads go through performOnMainForNotes.
-class NotesWindowManager : public std::enable_shared_from_this<NotesWindowManager>,
-                           public ProgramInstance<NotesWindowManager> {
+class NotesWindowManager : public std::enable_shared_from_this<NotesWindowManager> {
  public:
   struct Environment {
     UserDefaults& defaults;

@@ -15,7 +15,6 @@
 #include "foundation/Required.h"
 #include "foundation/Signal.h"
 #include "foundation/Subscription.h"
-#include "recording_hud/ProgramInstance.h"
 #include "recording_hud/RecordingBarModel.h"
 #include "recording_hud/RecordingBarState.h"
 #include "recording_session/RecordingEvent.h"
@@ -64,8 +63,7 @@ enum class RecordingLifecycle { idle, preparing, countdown, recording, completin
 //
 // Main thread only; the engine's calls it makes start work elsewhere and
 // report back on the main queue.
-class RecordingBarController : public std::enable_shared_from_this<RecordingBarController>,
-                               public ProgramInstance<RecordingBarController> {
+class RecordingBarController : public std::enable_shared_from_this<RecordingBarController> {
  public:
   // The recording manager and the live recording's state. Unset reads
   // answer nothing; unset actions do nothing (a `done` is still called).

@@ -4,21 +4,12 @@
 
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
-#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
-#include "recording_session/RecordingState.h"
 
 namespace quendix {
 
 constexpr Logger::Component kSessionLog{"SESSION"};
-
-RecordingSessionCenter& RecordingSessionCenter::shared() {
-  // Never destroyed: blocks on the main queue may still reach it at exit.
-  static NeverDestroyed<std::shared_ptr<RecordingSessionCenter>> instance(
-      create(RecordingState::shared().userDefaults));
-  return **instance;
-}
 
 std::shared_ptr<RecordingSessionCenter> RecordingSessionCenter::create(UserDefaults& defaults) {
   return std::make_shared<RecordingSessionCenter>(defaults);

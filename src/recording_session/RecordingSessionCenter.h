@@ -50,10 +50,8 @@ class RecordingSessionCenter : public std::enable_shared_from_this<RecordingSess
     bool operator==(const Snapshot&) const = default;
   };
 
-  // The program's centre; reads "countDownTimer" from the recording state's
-  // user defaults.
-  static RecordingSessionCenter& shared();
-  // A fresh centre for tests and wiring.
+  // A centre that reads "countDownTimer" from `defaults`; the program makes
+  // one and hands it on.
   static std::shared_ptr<RecordingSessionCenter> create(UserDefaults& defaults);
 
   // Starts a new attempt for `source` (phase `preparing`), or refuses with

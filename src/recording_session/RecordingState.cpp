@@ -1,9 +1,5 @@
 #include "recording_session/RecordingState.h"
 
-#include <stdexcept>
-
-#include "foundation/LockedValue.h"
-#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
 #include "recording_session/AudioRecorder.h"
@@ -25,31 +21,6 @@ std::string_view rawValue(RecordingState::LifecycleState state) {
       return "completing";
   }
   return "idle";
-}
-
-namespace {
-
-LockedValue<UserDefaults*>& installedDefaults() {
-  static NeverDestroyed<LockedValue<UserDefaults*>> defaults(nullptr);
-  return *defaults;
-}
-
-UserDefaults& takeInstalledDefaults() {
-  auto* defaults = installedDefaults().get();
-  if (!defaults)
-    throw std::logic_error("the recording state is used before the program installed it");
-  return *defaults;
-}
-
-}  // namespace
-
-void RecordingState::installShared(UserDefaults& defaults) {
-  installedDefaults().set(&defaults);
-}
-
-RecordingState& RecordingState::shared() {
-  static NeverDestroyed<RecordingState> instance(takeInstalledDefaults());
-  return *instance;
 }
 
 RecordingState::RecordingState(UserDefaults& defaults) : userDefaults(defaults) {}

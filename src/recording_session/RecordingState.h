@@ -63,11 +63,8 @@ class RecordingState {
     json::Json parameters = json::Json::object();
   };
 
-  // The program's store, over the settings the program installed; a use
-  // before `installShared` is a wiring fault and throws std::logic_error.
-  static RecordingState& shared();
-  // The program's settings (which outlive every use), once, at start-up.
-  static void installShared(UserDefaults& defaults);
+  // Over the program's settings, which outlive it; the program makes one
+  // and hands it on.
   explicit RecordingState(UserDefaults& userDefaults);
   RecordingState(const RecordingState&) = delete;
   RecordingState& operator=(const RecordingState&) = delete;

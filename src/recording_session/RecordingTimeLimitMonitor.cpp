@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
-#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 #include "recording_session/RecordingSessionCenter.h"
 #include "recording_session/RecordingState.h"
@@ -18,39 +18,18 @@ namespace {
 // their deadline as the queue allows; no leeway is asked for.
 constexpr std::chrono::seconds kTickInterval{1};
 
-// Shows nothing and stops nothing, for the program's monitor until the
-// wiring installs the real environment.
-class InertEnvironment final : public RecordingTimeLimitMonitor::Environment {
- public:
-  std::optional<double> screenRecorderDuration() override { return std::nullopt; }
-  std::optional<double> deviceRecorderDuration() override { return std::nullopt; }
-  bool isBarOperationInProgress() override { return false; }
-  void showRecordingBar() override {}
-  void setBarNotice(std::optional<std::string>, std::string) override {}
-  void markStoppedAtTimeLimit() override {}
-  void announceForScreenReader(const std::string&, bool) override {}
-  void completeRecording() override {}
-};
-
 }  // namespace
-
-RecordingTimeLimitMonitor& RecordingTimeLimitMonitor::shared() {
-  static NeverDestroyed<RecordingTimeLimitMonitor> instance(
-      RecordingSessionCenter::shared().shared_from_this(), std::make_shared<InertEnvironment>());
-  return *instance;
-}
 
 RecordingTimeLimitMonitor::RecordingTimeLimitMonitor(
     std::shared_ptr<RecordingSessionCenter> sessions, std::shared_ptr<Environment> environment)
     : sessions_(std::move(sessions)),
-      environment_(environment ? std::move(environment) : std::make_shared<InertEnvironment>()),
-      alive_(std::make_shared<RecordingTimeLimitMonitor*>(this)) {}
+      environment_(std::move(environment)),
+      alive_(std::make_shared<RecordingTimeLimitMonitor*>(this)) {
+  if (!sessions_) throw std::invalid_argument("the time-limit monitor needs the session centre");
+  if (!environment_) throw std::invalid_argument("the time-limit monitor needs its environment");
+}
 
 RecordingTimeLimitMonitor::~RecordingTimeLimitMonitor() = default;
-
-void RecordingTimeLimitMonitor::setEnvironment(std::shared_ptr<Environment> environment) {
-  environment_ = environment ? std::move(environment) : std::make_shared<InertEnvironment>();
-}
 
 void RecordingTimeLimitMonitor::start() {
   std::weak_ptr<RecordingTimeLimitMonitor*> weak = alive_;

@@ -55,17 +55,13 @@ class RecordingTimeLimitMonitor {
       "5 minutes left. Recording stops and uploads at 60:00.";
   static constexpr const char* kStoppedAnnouncement = "Recording stopped";
 
-  // The program's monitor: on the program's session centre, with an
-  // environment that the wiring installs (until then nothing is shown).
-  static RecordingTimeLimitMonitor& shared();
+  // Over the program's session centre and the environment it shows and stops
+  // through; both are required.
   RecordingTimeLimitMonitor(std::shared_ptr<RecordingSessionCenter> sessions,
                             std::shared_ptr<Environment> environment);
   ~RecordingTimeLimitMonitor();
   RecordingTimeLimitMonitor(const RecordingTimeLimitMonitor&) = delete;
   RecordingTimeLimitMonitor& operator=(const RecordingTimeLimitMonitor&) = delete;
-
-  // Wiring, on the main thread, before the first recording.
-  void setEnvironment(std::shared_ptr<Environment> environment);
 
   // Capture went live: replaces any running timer and starts a fresh one.
   void start();

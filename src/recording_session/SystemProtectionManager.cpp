@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/InstalledShared.h"
-#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 
 namespace quendix {
@@ -14,23 +12,6 @@ namespace quendix {
 constexpr Logger::Component kSystemProtectionLog{"SYSTEM_PROTECTION"};
 
 using Kind = PowerAssertions::Kind;
-
-namespace {
-
-InstalledShared<SystemProtectionManager>& installedManager() {
-  static NeverDestroyed<InstalledShared<SystemProtectionManager>> manager("system protection");
-  return *manager;
-}
-
-}  // namespace
-
-void SystemProtectionManager::installShared(std::shared_ptr<SystemProtectionManager> manager) {
-  installedManager().install(std::move(manager));
-}
-
-SystemProtectionManager& SystemProtectionManager::shared() {
-  return *installedManager().get();
-}
 
 SystemProtectionManager::SystemProtectionManager(std::shared_ptr<PowerAssertions> power)
     : power_(std::move(power)) {

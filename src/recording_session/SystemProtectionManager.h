@@ -19,7 +19,7 @@ namespace quendix {
 // watcher finishes the recording: until the protections are disabled,
 // which the finish does once its files are on disk.
 //
-//   auto& protection = SystemProtectionManager::shared();
+//   SystemProtectionManager protection(power);
 //   protection.beginUploadActivity();   // first upload takes the assertion
 //   protection.beginUploadActivity();   // second one only counts
 //   protection.endUploadActivity();
@@ -34,11 +34,7 @@ class SystemProtectionManager {
  public:
   using AssertionId = PowerAssertions::AssertionId;
 
-  // The program's manager, on the machine's power service: the program
-  // installs it once at start-up; a use before that is a wiring fault and
-  // throws std::logic_error.
-  static void installShared(std::shared_ptr<SystemProtectionManager> manager);
-  static SystemProtectionManager& shared();
+  // On the machine's power service; the program makes one and hands it on.
   explicit SystemProtectionManager(std::shared_ptr<PowerAssertions> power);
   ~SystemProtectionManager();
   SystemProtectionManager(const SystemProtectionManager&) = delete;

@@ -7,7 +7,8 @@
 // defaults, and never launched: every port record its builders make has
 // each required port wired, and the recording, the launcher's lists, the
 // camera preview, the permission checks, the panels and the engine's shared
-// instances are built over the machine it was given.
+// instances are built over the machine it was given; going, it lets go of
+// that machine.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -188,7 +189,7 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
 
   // The input monitoring check asks the given input system for a tap, the
   // window-control check the given window server.
-  auto& permissions = PermissionsManager::shared();
+  auto& permissions = program->session().permissions;
   for (const bool available : {false, true}) {
     input->setTapsAvailable(available);
     windows->setCanControlWindows(available);
@@ -313,9 +314,10 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
        }},
       {"the uploads keep the machine awake with the given power service",
        [&] {
-         SystemProtectionManager::shared().beginUploadActivity();
+         auto& protection = *program->session().protection;
+         protection.beginUploadActivity();
          const bool held = power->held().size() == 1;
-         SystemProtectionManager::shared().endUploadActivity();
+         protection.endUploadActivity();
          return held && power->held().empty();
        }},
       {"a recording's marker names this process as the given lookup knows it",
@@ -361,14 +363,24 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
                   "SignInFlow::Shell", "AppStateModel::Services",
                   "launcher::LauncherController::Environment", "APIEnvironment::Settings"));
 
-  // The recordings are made once for the process and outlive the program
-  // object: what they hold of the machine is what the program was given.
+  // The program drops what it made, the recordings, the launcher and the
+  // permission checks among them, and with them all they held of the
+  // machine; what they left on the main queue finds them gone.
   program.reset();
-  EXPECT_GT(capture.use_count(), 1) << "the recording captures over a provider of its own";
-  EXPECT_GT(sound.use_count(), 1) << "the recording records over a sound server of its own";
-  EXPECT_GT(input.use_count(), 1)
-      << "the recording's event tracker and the checks follow the given input";
-  EXPECT_GT(cameras.use_count(), 1) << "the recording's camera session has cameras of its own";
+  DispatchQueue::drainMainQueue();
+  EXPECT_EQ(cameras->runningStreams("cam-1"), 0) << "the launcher's camera preview outlives it";
+  const struct {
+    const char* part;
+    long holders;
+  } given[] = {
+      {"the screen capture", capture.use_count()},
+      {"the sound server", sound.use_count()},
+      {"the input", input.use_count()},
+      {"the cameras", cameras.use_count()},
+  };
+  for (const auto& part : given)
+    EXPECT_EQ(part.holders, 1) << part.part << " is still held after the program went";
+  // The upload cards are still made once for the process.
   EXPECT_GT(durations.use_count(), 1) << "the upload cards measure videos of their own";
 }
 

@@ -333,14 +333,13 @@ TEST(DefaultsValue, EqualityComparesTypeAndContentDeeply) {
                DefaultsValue(DefaultsValue::Dictionary{{"k", 2}}));
 }
 
-TEST(UserDefaults, StandardLivesInTheConfigFolder) {
+TEST(UserDefaults, TheProgramsSettingsLiveInAPrivateConfigFolder) {
   ScratchFolder scratch;
   quendix::test::ScopedEnv config("XDG_CONFIG_HOME", scratch.path().string());
-  UserDefaults::standard().set("standard.check", "yes");
+  UserDefaults::persistent(UserDefaults::programFile())->set("program.check", "yes");
   const auto expected = scratch / "com.quendix.recorder" / "defaults.json";
-  ASSERT_TRUE(std::filesystem::exists(expected))
-      << "standard() was first used elsewhere in this process";
-  EXPECT_EQ(UserDefaults::persistent(expected)->stringForKey("standard.check"), "yes");
+  ASSERT_TRUE(std::filesystem::exists(expected));
+  EXPECT_EQ(UserDefaults::persistent(expected)->stringForKey("program.check"), "yes");
   EXPECT_EQ(modeOf(expected.parent_path()), 0700u);
 }
 

@@ -146,25 +146,6 @@ struct RecordingManager::Background {
   std::vector<Task<>> tasks;
 };
 
-namespace {
-
-std::atomic<RecordingManager*> installedManager{nullptr};
-
-}  // namespace
-
-void RecordingManager::installShared(RecordingManager& manager) {
-  RecordingManager* none = nullptr;
-  if (!installedManager.compare_exchange_strong(none, &manager))
-    throw std::logic_error("the recording manager is installed twice");
-}
-
-RecordingManager& RecordingManager::shared() {
-  RecordingManager* manager = installedManager.load();
-  if (manager == nullptr)
-    throw std::logic_error("the recording manager is used before the program installed it");
-  return *manager;
-}
-
 RecordingManager::RecordingManager(Environment environment)
     : env_(std::move(environment)),
       preparation_(env_.state),

@@ -109,12 +109,6 @@ class RecordingManager {
   // The least free space a recording starts with.
   static constexpr std::int64_t kMinimumFreeBytes = 1'000'000'000;
 
-  // The program's manager, installed once at start-up (it must live until
-  // the process ends); a use before the install is a wiring fault and
-  // throws std::logic_error.
-  static void installShared(RecordingManager& manager);
-  static RecordingManager& shared();
-
   explicit RecordingManager(Environment environment);
 
   RecordingPreparation& preparation() { return preparation_; }

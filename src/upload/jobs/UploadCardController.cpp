@@ -42,13 +42,13 @@ std::shared_ptr<UploadCardController>& installedController() {
 
 }  // namespace
 
-void UploadCardController::installShared(std::shared_ptr<UploadCardController> controller) {
+void UploadCardController::installShared(std::shared_ptr<UploadCardController> controller,
+                                         Published<RecordingSessionCenter::Snapshot>& live) {
   if (!controller) throw std::invalid_argument("the upload card controller installed is null");
   if (installedController())
     throw std::logic_error("the upload card controller is installed twice");
   controller->observers_.push_back(controller->observeNetwork(NetworkStatus::shared().isOnline()));
-  controller->observers_.push_back(
-      controller->observeRecording(RecordingSessionCenter::shared().live));
+  controller->observers_.push_back(controller->observeRecording(live));
   controller->observers_.push_back(controller->observeSignIn(NotificationCenter::defaultCenter()));
   installedController() = std::move(controller);
 }
