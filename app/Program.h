@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProgramAccount.h"
 #include "ProgramBar.h"
 #include "ProgramLauncher.h"
 #include "ProgramOnboarding.h"
@@ -20,6 +21,7 @@
 #include "design/Announcer.h"
 #include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Published.h"
 #include "foundation/Required.h"
 #include "foundation/Subscription.h"
@@ -176,6 +178,8 @@ class Program {
   const std::vector<RecordCheck>& portRecords() const { return records_; }
   // The launcher, for a look at what it lists.
   const ProgramLauncher& launcher() const { return *launcher_; }
+  // The account and the service's calls, for a look at what they reach.
+  ProgramAccount& account() { return *account_; }
 
  private:
   class ShellServices;
@@ -221,6 +225,9 @@ class Program {
   // The engine's shared instances over the platform, before any phase
   // reaches them.
   void installMachine();
+  // The account and the service's environment, before anything that
+  // reaches them.
+  void buildAccount();
   void buildFoundation();
   void buildRecordingSurfaces();
   void buildUpdates();
@@ -269,6 +276,12 @@ class Program {
 
   QApplication& application_;
   Platform platform_;
+  // The program's one notification centre: the account, the shell, the
+  // upload cards and the temporary files post and follow on it.
+  NotificationCenter notifications_;
+  // Made before every phase and gone after them: everything the phases
+  // make may reach it.
+  std::optional<ProgramAccount> account_;
   // The permission checks over the platform, made once for every reader.
   std::optional<PermissionsManager::Probes> probes_;
   // The one camera stream over the platform's cameras: the launcher's

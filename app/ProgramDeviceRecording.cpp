@@ -63,12 +63,13 @@ struct ProgramDeviceRecording::Parts {
   FfmpegAacFileWriterFactory aac;
   // The program's one set of recording services, shared with screen
   // recordings (its too-short notice goes to the upload cards).
-  RecordingServices& program = *programRecordingServices();
+  RecordingServices& program;
   RecordingAPIManager api;
   std::shared_ptr<DeviceRecordingServices> services = std::make_shared<DeviceRecordingServices>();
 
-  Parts(RecordingAPIManager::Neighbours neighbours, std::shared_ptr<DeviceCaptureDiscovery> made)
-      : discoveryOwner(std::move(made)), api(std::move(neighbours)) {
+  Parts(RecordingAPIManager::Neighbours neighbours, std::shared_ptr<DeviceCaptureDiscovery> made,
+        RecordingServices& programServices)
+      : discoveryOwner(std::move(made)), program(programServices), api(std::move(neighbours)) {
     auto& s = *services;
     s.state = &state;
     s.center = &RecordingSessionCenter::shared();
@@ -153,8 +154,9 @@ struct ProgramDeviceRecording::Parts {
 };
 
 ProgramDeviceRecording::ProgramDeviceRecording(RecordingAPIManager::Neighbours api,
-                                               std::shared_ptr<DeviceCaptureDiscovery> discovery)
-    : parts_(std::make_shared<Parts>(std::move(api), std::move(discovery))) {}
+                                               std::shared_ptr<DeviceCaptureDiscovery> discovery,
+                                               RecordingServices& program)
+    : parts_(std::make_shared<Parts>(std::move(api), std::move(discovery), program)) {}
 
 ProgramDeviceRecording::~ProgramDeviceRecording() = default;
 

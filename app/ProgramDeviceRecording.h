@@ -12,6 +12,7 @@
 
 namespace quendix {
 class DeviceCaptureDiscovery;
+class RecordingServices;
 }  // namespace quendix
 
 namespace quendix::app {
@@ -35,9 +36,11 @@ class ProgramDeviceRecording {
   enum class Reason { launcher, recording };
 
   // `api`: what the service calls of a device start reach; `discovery`:
-  // the program's one device discovery.
+  // the program's one device discovery; `program`: the program's recording
+  // services, shared with screen recordings, which outlive this object.
   ProgramDeviceRecording(RecordingAPIManager::Neighbours api,
-                         std::shared_ptr<DeviceCaptureDiscovery> discovery);
+                         std::shared_ptr<DeviceCaptureDiscovery> discovery,
+                         RecordingServices& program);
   ~ProgramDeviceRecording();
   ProgramDeviceRecording(const ProgramDeviceRecording&) = delete;
   ProgramDeviceRecording& operator=(const ProgramDeviceRecording&) = delete;

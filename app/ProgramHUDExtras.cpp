@@ -15,7 +15,7 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
     std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> feed,
     std::shared_ptr<DisplayOptions> displayOptions, UserDefaults& defaults,
-    std::shared_ptr<const RecordingPreferences> preferences) {
+    std::shared_ptr<const RecordingPreferences> preferences, NotificationCenter& notifications) {
   session->setPreviewFrameHandler([feed](const SampleBuffer& frame) { feed->push(frame); });
   auto slot = std::make_shared<std::weak_ptr<CameraPreviewManager>>();
   const auto engine = programBarEngine(preferences);
@@ -31,7 +31,7 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
       {defaults, announcer, screens, cameraBubbleWindows(slot, feed), std::move(displayOptions),
        std::move(camera), [preferences] { return preferences->isCameraEnabled(); },
        [] { return PermissionsManager::shared().isCameraPermissionGranted.value(); },
-       engine.lifecycle, engine.recordedDisplayId, NotificationCenter::defaultCenter()});
+       engine.lifecycle, engine.recordedDisplayId, notifications});
   *slot = manager;
   return manager;
 }

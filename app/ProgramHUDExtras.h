@@ -10,6 +10,7 @@
 
 namespace quendix {
 class NotesStore;
+class NotificationCenter;
 class RecordingPreferences;
 class SharedCameraCaptureSession;
 class UserDefaults;
@@ -23,13 +24,13 @@ class BubbleFrameFeed;
 // (whose frames now go to `frames`, which the bubble draws and the
 // launcher's thumbnail reads), the program's settings `defaults` and
 // `preferences`, the camera permission, the recording's state,
-// `displayOptions` and the default notification centre. `screens`,
-// `announcer` and `defaults` outlive the manager.
+// `displayOptions` and the program's `notifications`. `screens`,
+// `announcer`, `defaults` and `notifications` outlive the manager.
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
     std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> frames,
     std::shared_ptr<DisplayOptions> displayOptions, UserDefaults& defaults,
-    std::shared_ptr<const RecordingPreferences> preferences);
+    std::shared_ptr<const RecordingPreferences> preferences, NotificationCenter& notifications);
 
 // The program's notes panel over the program's settings `defaults` and its
 // notes `store`, which outlive it.

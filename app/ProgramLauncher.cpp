@@ -9,8 +9,10 @@
 #include <QWidget>
 #include <optional>
 
+#include "ProgramAccount.h"
 #include "ProgramDeviceRecording.h"
 #include "ProgramEngine.h"
+#include "ProgramOnboarding.h"
 #include "ProgramRecordingHUD.h"
 #include "Services/Recording/RecordingManager.h"
 #include "account/AuthService.h"
@@ -166,22 +168,25 @@ class ProgramServices final : public LauncherServices {
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<WindowListSource> windows,
                   std::shared_ptr<WindowServer> server, std::shared_ptr<CameraSystem> cameras,
                   std::shared_ptr<DeviceCaptureDiscovery> discovery,
-                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud)
+                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
+                  ProgramAccount& account, NotificationCenter& notifications)
       : capture_(std::move(capture)),
         headphones_(std::move(headphones)),
         windows_(std::move(windows)),
         server_(std::move(server)),
         hud_(hud),
+        account_(account),
+        notifications_(notifications),
         devices_(std::move(sound), std::move(cameras)),
-        phones_(recordingAPINeighbours([&hud = hud_] { hud.clearTargetSelection(); }),
-                std::move(discovery)) {}
+        phones_(recordingAPINeighbours(account, [&hud = hud_] { hud.clearTargetSelection(); }),
+                std::move(discovery), *programRecordingServices(account)) {}
 
   StatusItem* statusItem = nullptr;
   StatusBarMenuController* statusMenu = nullptr;
 
-  bool appSignedIn() override { return AuthService::shared().isSignedIn(); }
-  bool authSignedIn() override { return AuthService::shared().isSignedIn(); }
-  std::optional<std::string> accountEmail() override { return AuthService::shared().userEmail(); }
+  bool appSignedIn() override { return account_.auth().isSignedIn(); }
+  bool authSignedIn() override { return account_.auth().isSignedIn(); }
+  std::optional<std::string> accountEmail() override { return account_.auth().userEmail(); }
 
   bool screenRecordingGranted() override {
     return PermissionsManager::shared().isScreenRecordingPermissionGranted.value();
@@ -268,7 +273,7 @@ class ProgramServices final : public LauncherServices {
     if (devices_.level) devices_.level->stop();
   }
 
-  bool isOnline() override { return NetworkStatus::shared().isOnline().value(); }
+  bool isOnline() override { return account_.network().isOnline().value(); }
   std::vector<UploadStripJob> uploadJobs() override {
     std::vector<UploadStripJob> jobs;
     for (const auto& job : UploadCardController::shared()->jobs()) {
@@ -283,7 +288,7 @@ class ProgramServices final : public LauncherServices {
   }
 
   WorkspaceState workspaceState() override {
-    auto& store = WorkspaceTargetStore::shared();
+    auto& store = account_.workspaces();
     WorkspaceState state;
     if (const auto target = store.target.value())
       state.target = WorkspaceTarget{target->teamId, target->teamName, target->projectName};
@@ -291,9 +296,9 @@ class ProgramServices final : public LauncherServices {
       state.workspaces.push_back({workspace.id, workspace.name, workspace.canRecord});
     return state;
   }
-  void refreshWorkspaces() override { WorkspaceTargetStore::shared().refresh(); }
+  void refreshWorkspaces() override { account_.workspaces().refresh(); }
   void switchWorkspace(const std::string& id) override {
-    auto& store = WorkspaceTargetStore::shared();
+    auto& store = account_.workspaces();
     for (const auto& workspace : store.workspaces.value())
       if (workspace.id == id) store.switchWorkspace(workspace);
   }
@@ -335,9 +340,7 @@ class ProgramServices final : public LauncherServices {
     if (statusItem != nullptr) statusItem->setHighlighted(highlighted);
   }
   // The camera bubble's preview follows the chosen camera through this post.
-  void postNotification(const std::string& name) override {
-    NotificationCenter::defaultCenter().post(name);
-  }
+  void postNotification(const std::string& name) override { notifications_.post(name); }
 
   std::optional<OnScreenWindow> readOnScreenWindow(std::uint32_t id) override {
     for (const auto& window : listOnScreenWindows(*windows_))
@@ -452,6 +455,8 @@ class ProgramServices final : public LauncherServices {
   std::shared_ptr<WindowListSource> windows_;
   std::shared_ptr<WindowServer> server_;
   ProgramRecordingHUD& hud_;
+  ProgramAccount& account_;
+  NotificationCenter& notifications_;
   std::shared_ptr<ProgramCameraPreview> cameraPreview_ =
       std::make_shared<ProgramCameraPreview>(hud_);
   ProgramDevices devices_;
@@ -487,12 +492,12 @@ ProgramLauncher::ProgramLauncher(
     std::shared_ptr<InputSystem> input, std::shared_ptr<WindowServer> windows,
     std::shared_ptr<CameraSystem> cameras, std::shared_ptr<DeviceCaptureDiscovery> discovery,
     UserDefaults& defaults, std::shared_ptr<const AudioOutputProbe> headphones,
-    ProgramRecordingHUD& hud)
+    ProgramRecordingHUD& hud, ProgramAccount& account, NotificationCenter& notifications)
     : parts_(std::make_unique<Parts>(capture)) {
   parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
   parts_->services = std::make_unique<ProgramServices>(
       capture, std::move(sound), parts_->windows, std::move(windows), std::move(cameras),
-      std::move(discovery), std::move(headphones), hud);
+      std::move(discovery), std::move(headphones), hud, account, notifications);
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(
       capture, [](const RecordingManager::StartParameters& parameters) {
@@ -541,15 +546,15 @@ ProgramLauncher::ProgramLauncher(
         &permissions.isCameraPermissionGranted, &permissions.isInputMonitoringPermissionGranted})
     subscriptions.push_back(
         flag->subscribeToChanges(later(&LauncherController::permissionsChanged)));
-  subscriptions.push_back(NetworkStatus::shared().isOnline().subscribeToChanges(
-      later(&LauncherController::networkChanged)));
-  auto& workspaces = WorkspaceTargetStore::shared();
+  subscriptions.push_back(
+      account.network().isOnline().subscribeToChanges(later(&LauncherController::networkChanged)));
+  auto& workspaces = account.workspaces();
   subscriptions.push_back(
       workspaces.target.subscribeToChanges(later(&LauncherController::workspaceTargetChanged)));
   subscriptions.push_back(
       workspaces.workspaces.subscribeToChanges(later(&LauncherController::workspaceTargetChanged)));
   subscriptions.push_back(
-      AuthService::shared().objectWillChange.connect(later(&LauncherController::authStateChanged)));
+      account.auth().objectWillChange.connect(later(&LauncherController::authStateChanged)));
   for (auto& followed :
        parts_->services->phones().follow(later(&LauncherController::deviceDiscoveryChanged)))
     subscriptions.push_back(std::move(followed));

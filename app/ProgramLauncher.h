@@ -17,6 +17,7 @@ class StatusBarMenuController;
 class ScreenCaptureProvider;
 class SoundServer;
 class InputSystem;
+class NotificationCenter;
 class WindowServer;
 class AudioOutputProbe;
 class CameraSystem;
@@ -32,6 +33,7 @@ class WindowListSource;
 
 namespace quendix::app {
 
+class ProgramAccount;
 class ProgramRecordingHUD;
 class RecordingAssembly;
 
@@ -53,12 +55,14 @@ class ProgramLauncher {
   // the cameras the launcher lists; `discovery` finds the iPhones and
   // iPads it lists. `defaults` are the program's settings; `headphones`
   // tells whether the output plays into headphones (null without a sound
-  // server).
+  // server). `account` is the program's sign-in, workspaces and online
+  // flag; `notifications` carries the launcher's posts. Both outlive it.
   ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
                   std::shared_ptr<WindowServer> windows, std::shared_ptr<CameraSystem> cameras,
                   std::shared_ptr<DeviceCaptureDiscovery> discovery, UserDefaults& defaults,
-                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud);
+                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
+                  ProgramAccount& account, NotificationCenter& notifications);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

@@ -133,9 +133,10 @@ struct Program {
 
 std::vector<std::string> installProgramRecording(
     RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud, ProgramLauncher& launcher,
-    std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
-    std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera,
-    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences) {
+    ProgramAccount& account, std::shared_ptr<ScreenCaptureProvider> capture,
+    std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
+    std::shared_ptr<SharedCameraCaptureSession> camera, UserDefaults& defaults,
+    std::shared_ptr<const RecordingPreferences> preferences) {
   static NeverDestroyed<Program> program(hud, std::move(capture), std::move(sound), input,
                                          std::move(camera), defaults, std::move(preferences));
   neighbours.tracks = &program->assembly->tracks();
@@ -181,7 +182,7 @@ std::vector<std::string> installProgramRecording(
                          }));
   static NeverDestroyed<RecordingManager> manager(RecordingManager::Environment{
       RecordingState::shared(), RecordingSessionCenter::shared(),
-      RecordingAPIManager(recordingAPINeighbours([&hud] { hud.clearTargetSelection(); })),
+      RecordingAPIManager(recordingAPINeighbours(account, [&hud] { hud.clearTargetSelection(); })),
       RecordingErrorHandler(errorHandlerNeighbours(*resources, presenter)), *resources,
       RecordingFailureReport(failureReportNeighbours()), *program->preferences, *neighbours.tracks,
       *neighbours.services, *neighbours.countdown, *neighbours.controls, *neighbours.start});

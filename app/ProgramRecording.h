@@ -28,6 +28,7 @@ class WindowServer;
 
 namespace quendix::app {
 
+class ProgramAccount;
 class ProgramLauncher;
 class ProgramRecordingHUD;
 
@@ -42,13 +43,15 @@ class ProgramRecordingHUD;
 // and the pickers' clearing. Once, at start-up, before the manager's first
 // use; main thread. `hud` and `launcher` live until the process ends;
 // `sound` is null without a sound server, and recordings then have neither
-// microphone nor system audio. Answers the neighbours and the error
+// microphone nor system audio. The manager's openings reach the user and
+// workspace stores of `account`. Answers the neighbours and the error
 // presenter's ports left unset.
 std::vector<std::string> installProgramRecording(
     RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud, ProgramLauncher& launcher,
-    std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
-    std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera,
-    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences);
+    ProgramAccount& account, std::shared_ptr<ScreenCaptureProvider> capture,
+    std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
+    std::shared_ptr<SharedCameraCaptureSession> camera, UserDefaults& defaults,
+    std::shared_ptr<const RecordingPreferences> preferences);
 
 // The launcher side of a start: the updater's gate, the temporary folder's
 // free space, the recorded window brought forward, the system-audio notice

@@ -14,6 +14,7 @@
 
 namespace quendix {
 class DisplayOptions;
+class NotificationCenter;
 class RecordingPreferences;
 class ScreenCaptureProvider;
 class SharedCameraCaptureSession;
@@ -59,7 +60,8 @@ class ProgramRecordingHUD {
   // resizes the window picked as the target. `camera` is the program's
   // camera session, which the bubble and the launcher's preview hold. The
   // countdown and the camera bubble move after `displayOptions`. `defaults`
-  // and `preferences` are the program's settings.
+  // and `preferences` are the program's settings; the bubble follows the
+  // chosen camera on `notifications`.
   ProgramRecordingHUD(UserDefaults& defaults,
                       std::shared_ptr<const RecordingPreferences> preferences,
                       design::HUDTheme& theme, design::Announcer& announcer,
@@ -67,6 +69,7 @@ class ProgramRecordingHUD {
                       std::shared_ptr<WindowServer> windows,
                       std::shared_ptr<SharedCameraCaptureSession> camera,
                       std::shared_ptr<DisplayOptions> displayOptions,
+                      NotificationCenter& notifications,
                       std::function<std::vector<ShortcutBinding>()> bindings);
   ~ProgramRecordingHUD();
   ProgramRecordingHUD(const ProgramRecordingHUD&) = delete;

@@ -2,15 +2,22 @@
 
 #include "Services/Recording/RecordingManagerServices.h"
 
+namespace quendix::app {
+class ProgramAccount;
+}  // namespace quendix::app
+
 namespace quendix {
 
-// The program's shared instances behind the recording manager's services:
-// the workspace store and the sign-in, the temporary folders, the recording
+// The program's objects behind the recording manager's services: the
+// workspace store and the sign-in of `account`, the temporary folders, the recording
 // service, the time limit, the pending-upload store and the upload cards.
 // The too-short notice belongs to the upload cards' panels, above this
 // layer: the program gives it in a subclass.
 class ProgramRecordingServices : public RecordingServices {
  public:
+  // `account` outlives the services.
+  explicit ProgramRecordingServices(app::ProgramAccount& account) : account_(account) {}
+
   std::optional<WorkspaceTargetStore::HandOff> handOff() override;
   void clearHandOff() override;
   std::optional<std::string> signedInUserId() override;
@@ -29,6 +36,9 @@ class ProgramRecordingServices : public RecordingServices {
   void enqueueUpload(std::shared_ptr<RecordingUploadContext> context, MediaFiles files) override;
   bool askToUpload(const std::shared_ptr<RecordingUploadContext>& context,
                    const std::filesystem::path& video, const std::string& reason) override;
+
+ private:
+  app::ProgramAccount& account_;
 };
 
 }  // namespace quendix

@@ -5,27 +5,35 @@
 #include "shell/AppStateModel.h"
 #include "shell/UrlSchemeHandler.h"
 
+namespace quendix::app {
+class ProgramAccount;
+}  // namespace quendix::app
+
 namespace quendix {
 
 class Alert;
+class NotificationCenter;
 class RecentRecordingsStore;
 class ShortcutManager;
 
-// The shell core's ports over the program's own engine objects (the shared
-// sign-in service, workspace and consent stores, permission checker,
-// session centre, pending-upload store and upload cards). What the engine
-// does not offer yet stays empty for the caller to fill: the update gate of
-// the state model. `shortcuts`, when given, and `recents` must outlive the
-// model.
+// The shell core's ports over the program's own engine objects (the
+// sign-in service, workspace and consent stores of `account`, the
+// program's `notifications`, the permission checker, session centre,
+// pending-upload store and upload cards). What the engine does not offer
+// yet stays empty for the caller to fill: the update gate of the state
+// model. `account`, `notifications`, `shortcuts`, when given, and `recents`
+// must outlive the model.
 // Main thread only; the engine objects are created on first use.
-AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
+AppStateModel::Services engineAppStateServices(app::ProgramAccount& account,
+                                               NotificationCenter& notifications,
+                                               ShortcutManager* shortcuts,
                                                RecentRecordingsStore& recents);
 
 // `openLauncher` shows the launcher; `alert` asks about another account's
 // link.
 // `browserNotOpened` says which page a sign-in could not open.
 UrlSchemeHandler::Actions engineUrlSchemeActions(
-    Alert& alert, std::function<void()> openLauncher,
+    app::ProgramAccount& account, Alert& alert, std::function<void()> openLauncher,
     Required<std::function<void(const std::string& link)>> browserNotOpened);
 
 }  // namespace quendix
