@@ -14,9 +14,8 @@
 #include "ProgramSettingsActivity.h"
 #include "ProgramShellWiring.h"
 #include "Services/Recording/RecordingManager.h"
-#include "account/AuthAccountServices.h"
 #include "account/AuthService.h"
-#include "api/APIEnvironment.h"
+#include "account/NetworkStatus.h"
 #include "api/AppShellServices.h"
 #include "capture/audio/HeadphoneOutputProbe.h"
 #include "capture/camera/DeviceCaptureDiscovery.h"
@@ -25,15 +24,12 @@
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "design/panels/widgets/X11Window.h"
 #include "foundation/DispatchQueue.h"
-#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
-#include "logging/PortCheck.h"
 #include "permissions/PermissionsManager.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/audio/SoundServer.h"
 #include "platform/camera/linux/StandInCaptureDevices.h"
-#include "platform/http/PathConnectivityMonitor.h"
 #include "platform/system_info/UrlOpener.h"
 #include "recording_hud/NotesWindowManager.h"
 #include "recording_preferences/RecordingPreferences.h"
@@ -125,6 +121,7 @@ class Program::ShellServices final : public AppShellServices,
 Program::Program(QApplication& application, Platform platform)
     : application_(application), platform_(std::move(platform)) {
   installMachine();
+  buildAccount();
   buildFoundation();
   buildRecordingSurfaces();
   buildUpdates();
@@ -157,41 +154,41 @@ void Program::note(std::string record, std::vector<std::string> missing) {
   records_.push_back({std::move(record), std::move(missing)});
 }
 
+void Program::buildAccount() {
+  shellServices_ = std::make_shared<ShellServices>(*this);
+  account_.emplace(ProgramAccount::Machine{.credentials = platform_.credentials,
+                                           .systemInfo = platform_.systemInfo,
+                                           .urls = platform_.urls,
+                                           .defaults = platform_.defaults,
+                                           .notifications = notifications_,
+                                           .http = platform_.http,
+                                           .networkPaths = platform_.networkPaths,
+                                           .shell = shellServices_});
+  note("APIEnvironment::Settings", account_->apiSettingsMissing());
+}
+
 void Program::buildFoundation() {
   if (platform_.sound)
     headphones_ = std::make_shared<HeadphoneOutputProbe>(platform_.sound->hardware());
   preferences_ = std::make_shared<RecordingPreferences>(platform_.defaults, headphones_,
                                                         RecordingPreferences::thisBuildInfo());
-  recents_.emplace(platform_.defaults, NotificationCenter::defaultCenter());
-  shellServices_ = std::make_shared<ShellServices>(*this);
-  {
-    APIEnvironment::Settings settings{.makeSession = platform_.http};
-    settings.account = AuthAccountServices::make();
-    settings.shell = shellServices_;
-    settings.connectivity = std::make_shared<PathConnectivityMonitor>(platform_.networkPaths());
-    // Both may be null for a tool; the program needs both.
-    note("APIEnvironment::Settings", PortCheck()
-                                         .require(settings.account, "account")
-                                         .require(settings.shell, "shell")
-                                         .missing());
-    APIEnvironment::installShared(std::make_shared<APIEnvironment>(std::move(settings)));
-  }
+  recents_.emplace(platform_.defaults, notifications_);
   // The service and the upload cards before anything that reads them; the
   // cards reach the program's windows once those are made.
   RecordingAPIService::installShared(std::make_shared<RecordingAPIService>(
-      APIEnvironment::shared(),
-      recordingServiceNeighbours(platform_.defaults, preferences_, platform_.notifications.get())));
+      account_->api(), recordingServiceNeighbours(*account_, platform_.defaults, preferences_,
+                                                  platform_.notifications.get())));
   UploadCardController::installShared(
       UploadCardController::make(std::make_shared<const UploadJobEnvironment>(uploadJobEnvironment(
-          cardShell_, platform_.urls.get(), platform_.durations.get(), platform_.defaults,
-          preferences_, session_->protection, session_->sessions))),
-      session_->sessions->live);
+          *account_, notifications_, cardShell_, platform_.urls.get(), platform_.durations.get(),
+          platform_.defaults, preferences_, session_->protection, session_->sessions))),
+      account_->network().isOnline(), session_->sessions->live);
   announcer_.emplace([](const std::string& text) { Logger::info("Announcement: " + text); });
   presenter_.emplace();
   alert_.emplace(*presenter_);
   confirm_.emplace(*presenter_, *announcer_, platform_.urls.get(),
                    ShellConfirm::Actions{.switchAccount = commands_.switchAccount,
-                                         .signOut = [] { AuthService::shared().signOut(); }});
+                                         .signOut = [this] { account_->auth().signOut(); }});
   // Before anything makes a window: the shared contrast, panel support and
   // panel theme follow the look installed here.
   design::DesktopLook::install(platform_.appearance.get(), platform_.displayOptions.get());
@@ -208,12 +205,12 @@ void Program::buildRecordingSurfaces() {
         return preferences->selectedCameraSource();
       }});
   hud_.emplace(*session_, platform_.defaults, preferences_, *theme_, *announcer_, platform_.capture,
-               platform_.windows.get(), camera_, platform_.displayOptions.get(),
+               platform_.windows.get(), camera_, platform_.displayOptions.get(), notifications_,
                [this] { return bindings(); });
   note("hud::WindowTargetController::Ports", hud_->windowTargetPortsMissing());
   // Shared by the screen and the device recordings; the time limit comes
   // with the bar and the too-short notice with the cards, both made later.
-  recordingServices_.emplace(ProgramRecordingServices::Ports{
+  recordingServices_.emplace(*account_, ProgramRecordingServices::Ports{
       .timeLimit = [this]() -> RecordingTimeLimitMonitor& { return later_.bar().timeLimit(); },
       .showTooShortNotice = [this] { later_.onboarding().showTooShortNotice(); }});
   // The stand-in catalogue asks for no camera access.
@@ -222,7 +219,7 @@ void Program::buildRecordingSurfaces() {
       platform_.cameras.get(),
       DeviceCaptureDiscovery::make({platform_.usb.get(), platform_.captureDevices.get(),
                                     std::make_shared<OpenCameraAuthorization>()}),
-      platform_.defaults, headphones_, *hud_,
+      platform_.defaults, headphones_, *hud_, *account_, notifications_,
       ProgramLauncher::Recordings{*session_, *recordingServices_,
                                   [this] { later_.bar().controller()->show(); }});
   note("launcher::LauncherController::Environment", launcher_->environmentMissing());
@@ -276,7 +273,7 @@ void Program::buildRecording() {
   note("hud::RecordingBarController::Neighbours", bar_->neighboursMissing());
   note("hud::HUDRecordingControls::Overlays", bar_->overlaysMissing());
   recording_ = std::make_unique<ProgramRecording>(
-      *session_,
+      *session_, *account_,
       RecordingManager::Neighbours{.services = &*recordingServices_,
                                    .countdown = &hud_->countdownCard(),
                                    .controls = &bar_->controls(),
@@ -323,12 +320,13 @@ void Program::buildRecording() {
 }
 
 void Program::buildShellState() {
-  auto stateServices = engineAppStateServices(*session_, &*shortcuts_, *recents_);
+  auto stateServices =
+      engineAppStateServices(*session_, *account_, notifications_, &*shortcuts_, *recents_);
   stateServices.updateRequired = &updater_->isUpdateRequired;
   note("AppStateModel::Services", stateServices.missing());
   model_.emplace(std::move(stateServices), *announcer_);
   links_.emplace(
-      engineUrlSchemeActions(*alert_, commands_.showLauncher,
+      engineUrlSchemeActions(*account_, *alert_, commands_.showLauncher,
                              [this](const std::string& link) { sayBrowserNotOpened(link); }));
   auto ports = quitPorts();
   note("QuitDecision::Ports", ports.missing());
@@ -364,8 +362,8 @@ void Program::buildSettings() {
       [this](const std::filesystem::path& file, std::function<void(bool)> done) {
         showFile(file, [done](const std::filesystem::path&) { done(false); });
       },
-      cardShell_, platform_.appearance.get(), platform_.displayOptions.get(),
-      platform_.urls.get()});
+      cardShell_, platform_.appearance.get(), platform_.displayOptions.get(), platform_.urls.get(),
+      *account_});
   note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
 
   startAtLogin_.emplace(platform_.defaults, *platform_.loginItem.get());

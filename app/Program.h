@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProgramAccount.h"
 #include "ProgramBar.h"
 #include "ProgramLauncher.h"
 #include "ProgramOnboarding.h"
@@ -22,6 +23,7 @@
 #include "design/Announcer.h"
 #include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Published.h"
 #include "foundation/Required.h"
 #include "foundation/Subscription.h"
@@ -181,6 +183,8 @@ class Program {
   const ProgramLauncher& launcher() const { return *launcher_; }
   // The recording session's objects, for a look at what they reach.
   ProgramSession& session() { return *session_; }
+  // The account and the service's calls, for a look at what they reach.
+  ProgramAccount& account() { return *account_; }
 
  private:
   class ShellServices;
@@ -228,6 +232,9 @@ class Program {
   // The engine's shared instances over the platform, before any phase
   // reaches them.
   void installMachine();
+  // The account and the service's environment, before anything that
+  // reaches them.
+  void buildAccount();
   void buildFoundation();
   void buildRecordingSurfaces();
   void buildUpdates();
@@ -276,6 +283,12 @@ class Program {
 
   QApplication& application_;
   Platform platform_;
+  // The program's one notification centre: the account, the shell, the
+  // upload cards and the temporary files post and follow on it.
+  NotificationCenter notifications_;
+  // Made before every phase and gone after them: everything the phases
+  // make may reach it.
+  std::optional<ProgramAccount> account_;
   // The permission checks over the platform, made once for every reader.
   std::optional<PermissionsManager::Probes> probes_;
   // The recording's state, the live session, the sleep guards and the

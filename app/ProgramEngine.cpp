@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "ProgramAccount.h"
 #include "ProgramSession.h"
 #include "Services/Recording/ScreenRecordingOperation.h"
 #include "account/AuthService.h"
@@ -11,7 +12,6 @@
 #include "account/WorkspaceTargetStore.h"
 #include "account/ui/WorkspaceAlerts.h"
 #include "account/ui/linux/DBusUserNotifications.h"
-#include "api/APIEnvironment.h"
 #include "capture/audio/MicrophoneRecorder.h"
 #include "capture/camera/CameraRecorder.h"
 #include "foundation/AppBuildInfo.h"
@@ -48,21 +48,22 @@ std::string shortLocalDate(std::chrono::system_clock::time_point date) {
 }  // namespace
 
 RecordingAPIService::Neighbours recordingServiceNeighbours(
-    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences,
+    ProgramAccount& account, UserDefaults& defaults,
+    std::shared_ptr<const RecordingPreferences> preferences,
     std::shared_ptr<UserNotifications> notifications) {
+  auto& workspaces = account.workspaces();
   RecordingAPIService::Neighbours n;
   n.appShortVersion = []() -> std::optional<std::string> { return AppBuildInfo::version(); };
   n.currentBuildNumber = [] { return AppBuildInfo::buildNumber().value_or(""); };
   n.isMicrophoneEnabled = [preferences] { return preferences->isMicrophoneEnabled(); };
   n.isCameraEnabled = [preferences] { return preferences->isCameraEnabled(); };
   n.systemAudioEnabled = [&defaults] { return defaults.boolForKey("systemAudioEnabled"); };
-  n.handOffProjectId = []() -> std::optional<std::string> {
-    const auto handOff = WorkspaceTargetStore::shared().currentHandOff();
+  n.handOffProjectId = [&workspaces]() -> std::optional<std::string> {
+    const auto handOff = workspaces.currentHandOff();
     return handOff ? handOff->projectId : std::nullopt;
   };
-  n.showWorkspaceNotice = [notifications](std::optional<std::string> message) {
-    showWorkspaceNotice(WorkspaceTargetStore::shared(), message, *notifications,
-                        [] { return randomUUIDString(); });
+  n.showWorkspaceNotice = [&workspaces, notifications](std::optional<std::string> message) {
+    showWorkspaceNotice(workspaces, message, *notifications, [] { return randomUUIDString(); });
   };
   return n;
 }
@@ -76,7 +77,9 @@ PendingUploadCoordinator::Environment pendingUploadEnvironment() {
   return environment;
 }
 
-UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr<UrlOpener> urls,
+UploadJobEnvironment uploadJobEnvironment(ProgramAccount& account,
+                                          NotificationCenter& notifications, UploadCardShell shell,
+                                          std::shared_ptr<UrlOpener> urls,
                                           std::shared_ptr<MediaFileDuration> durations,
                                           UserDefaults& defaults,
                                           std::shared_ptr<const RecordingPreferences> preferences,
@@ -95,13 +98,14 @@ UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr
   };
   const auto completion = std::make_shared<RecordingCompletion>(std::move(completionEnvironment));
   UploadJobEnvironment env;
-  env.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
-  env.currentUserId = [] { return AuthService::shared().userId(); };
-  env.isOnline = [] { return NetworkStatus::shared().isOnline().value(); };
-  env.webBase = [] { return APIEnvironment::shared()->webBase(); };
-  env.destinationText = [] {
-    return UploadCardController::destinationText(WorkspaceTargetStore::shared().target.value());
+  env.isSignedIn = [&auth = account.auth()] { return auth.isSignedIn(); };
+  env.currentUserId = [&auth = account.auth()] { return auth.userId(); };
+  env.isOnline = [&network = account.network()] { return network.isOnline().value(); };
+  env.webBase = [webBase = account.webBase()] { return webBase; };
+  env.destinationText = [&workspaces = account.workspaces()] {
+    return UploadCardController::destinationText(workspaces.target.value());
   };
+  env.notifications = &notifications;
 
   env.allEntries = [] { return PendingUploadStore::shared().allEntries(); };
   env.hasEntry = [](const std::string& id) { return PendingUploadStore::shared().hasEntry(id); };
@@ -246,16 +250,18 @@ RecordingFailureReport::Neighbours failureReportNeighbours() {
   return n;
 }
 
-RecordingAPIManager::Neighbours recordingAPINeighbours(RecordingState& state,
+RecordingAPIManager::Neighbours recordingAPINeighbours(ProgramAccount& account,
+                                                       RecordingState& state,
                                                        std::function<void()> clearTargetSelection) {
   RecordingAPIManager::Neighbours n;
   n.service = []() -> RecordingAPIService& { return RecordingAPIService::shared(); };
-  n.users = []() -> UserEndpoints& { return UserAPIService::shared(); };
+  n.users = [&users = account.users()]() -> UserEndpoints& { return users; };
   n.state = [&state]() -> RecordingState& { return state; };
-  n.setPendingStartNotice = [](std::optional<std::string> message) {
-    WorkspaceTargetStore::shared().setPendingStartNotice(std::move(message));
+  n.setPendingStartNotice = [&workspaces =
+                                 account.workspaces()](std::optional<std::string> message) {
+    workspaces.setPendingStartNotice(std::move(message));
   };
-  n.refreshWorkspaces = [] { WorkspaceTargetStore::shared().refresh(); };
+  n.refreshWorkspaces = [&workspaces = account.workspaces()] { workspaces.refresh(); };
   n.clearTargetSelection = std::move(clearTargetSelection);
   return n;
 }

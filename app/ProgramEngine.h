@@ -14,6 +14,7 @@
 
 namespace quendix {
 class MediaFileDuration;
+class NotificationCenter;
 class RecordingPreferences;
 class RecordingSessionCenter;
 class RecordingState;
@@ -25,6 +26,7 @@ class UserNotifications;
 
 namespace quendix::app {
 
+class ProgramAccount;
 class ProgramSession;
 
 // What each engine service reaches of the program: the one place that
@@ -32,11 +34,13 @@ class ProgramSession;
 // program makes each service once at start-up over these.
 
 // The build's version and number, the user's capture settings (the
-// program's `defaults` and `preferences`), the workspace target store, and
+// program's `defaults` and `preferences`), the workspace target store of
+// `account`, and
 // the completion's workspace notice shown as a desktop notification on
 // `notifications`.
 RecordingAPIService::Neighbours recordingServiceNeighbours(
-    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences,
+    ProgramAccount& account, UserDefaults& defaults,
+    std::shared_ptr<const RecordingPreferences> preferences,
     std::shared_ptr<UserNotifications> notifications);
 
 // Fresh targets from the program's service; kept recordings resume into the
@@ -48,12 +52,14 @@ PendingUploadCoordinator::Environment pendingUploadEnvironment();
 // the cards show and announce nothing and name no device.
 using UploadCardShell = std::shared_ptr<std::optional<UploadJobEnvironment::ProgramShell>>;
 
-// The account, the stores, the service, one completion over it and the
-// desktop (its opener `urls`, the videos' `durations`), the program's
-// settings (`defaults`, `preferences`), its sleep guards `protection`, its
-// live session `sessions` and `shell` for the program's windows. Made after
-// the recording service is installed.
-UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr<UrlOpener> urls,
+// The program's `account` and `notifications`, the stores, the service, one
+// completion over it and the desktop (its opener `urls`, the videos'
+// `durations`), the program's settings (`defaults`, `preferences`), its
+// sleep guards `protection`, its live session `sessions` and `shell` for
+// the program's windows. Made after the recording service is installed.
+UploadJobEnvironment uploadJobEnvironment(ProgramAccount& account,
+                                          NotificationCenter& notifications, UploadCardShell shell,
+                                          std::shared_ptr<UrlOpener> urls,
                                           std::shared_ptr<MediaFileDuration> durations,
                                           UserDefaults& defaults,
                                           std::shared_ptr<const RecordingPreferences> preferences,
@@ -63,9 +69,11 @@ UploadJobEnvironment uploadJobEnvironment(UploadCardShell shell, std::shared_ptr
 // The program's log and recording service.
 RecordingFailureReport::Neighbours failureReportNeighbours();
 
-// The program's service, user and workspace stores and recording `state`;
-// `clearTargetSelection` runs on the main thread when an opening fails.
-RecordingAPIManager::Neighbours recordingAPINeighbours(RecordingState& state,
+// The program's service, the user and workspace stores of `account` and
+// the recording `state`; `clearTargetSelection` runs on the main thread
+// when an opening fails.
+RecordingAPIManager::Neighbours recordingAPINeighbours(ProgramAccount& account,
+                                                       RecordingState& state,
                                                        std::function<void()> clearTargetSelection);
 
 // The recording state and protections of `session` and the program's

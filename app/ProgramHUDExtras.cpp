@@ -15,7 +15,8 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
     std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> feed,
     std::shared_ptr<DisplayOptions> displayOptions, UserDefaults& defaults,
-    std::shared_ptr<const RecordingPreferences> preferences, app::ProgramSession& program) {
+    std::shared_ptr<const RecordingPreferences> preferences, app::ProgramSession& program,
+    NotificationCenter& notifications) {
   session->setPreviewFrameHandler([feed](const SampleBuffer& frame) { feed->push(frame); });
   auto slot = std::make_shared<std::weak_ptr<CameraPreviewManager>>();
   const auto engine = programBarEngine(program, preferences);
@@ -33,7 +34,7 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
        [&permissions = program.permissions] {
          return permissions.isCameraPermissionGranted.value();
        },
-       engine.lifecycle, engine.recordedDisplayId, NotificationCenter::defaultCenter()});
+       engine.lifecycle, engine.recordedDisplayId, notifications});
   *slot = manager;
   return manager;
 }

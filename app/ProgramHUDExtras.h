@@ -10,6 +10,7 @@
 
 namespace quendix {
 class NotesStore;
+class NotificationCenter;
 class RecordingPreferences;
 class SharedCameraCaptureSession;
 class UserDefaults;
@@ -27,13 +28,14 @@ class BubbleFrameFeed;
 // (whose frames now go to `frames`, which the bubble draws and the
 // launcher's thumbnail reads), the program's settings `defaults` and
 // `preferences`, the camera permission and the recording's state of
-// `program`, `displayOptions` and the default notification centre. `screens`,
-// `announcer`, `defaults` and `program` outlive the manager.
+// `program`, `displayOptions` and the program's `notifications`. `screens`,
+// `announcer`, `defaults`, `program` and `notifications` outlive the manager.
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
     const BarScreens& screens, design::Announcer& announcer,
     std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> frames,
     std::shared_ptr<DisplayOptions> displayOptions, UserDefaults& defaults,
-    std::shared_ptr<const RecordingPreferences> preferences, app::ProgramSession& program);
+    std::shared_ptr<const RecordingPreferences> preferences, app::ProgramSession& program,
+    NotificationCenter& notifications);
 
 // The program's notes panel over the program's settings `defaults` and its
 // notes `store`, which outlive it.

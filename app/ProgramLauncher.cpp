@@ -9,8 +9,10 @@
 #include <QWidget>
 #include <optional>
 
+#include "ProgramAccount.h"
 #include "ProgramDeviceRecording.h"
 #include "ProgramEngine.h"
+#include "ProgramOnboarding.h"
 #include "ProgramRecordingHUD.h"
 #include "ProgramSession.h"
 #include "Services/Recording/RecordingManager.h"
@@ -166,6 +168,7 @@ class ProgramServices final : public LauncherServices {
                   std::shared_ptr<WindowServer> server, std::shared_ptr<CameraSystem> cameras,
                   std::shared_ptr<DeviceCaptureDiscovery> discovery,
                   std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
+                  ProgramAccount& account, NotificationCenter& notifications,
                   ProgramSession& session, RecordingServices& recordingServices,
                   std::function<void()> showRecordingBar)
       : capture_(std::move(capture)),
@@ -173,20 +176,22 @@ class ProgramServices final : public LauncherServices {
         windows_(std::move(windows)),
         server_(std::move(server)),
         hud_(hud),
+        account_(account),
+        notifications_(notifications),
         session_(session),
         showRecordingBar_(std::move(showRecordingBar)),
         devices_(std::move(sound), std::move(cameras)),
-        phones_(
-            session, recordingServices,
-            recordingAPINeighbours(session.state, [&hud = hud_] { hud.clearTargetSelection(); }),
-            std::move(discovery)) {}
+        phones_(session, recordingServices,
+                recordingAPINeighbours(account, session.state,
+                                       [&hud = hud_] { hud.clearTargetSelection(); }),
+                std::move(discovery)) {}
 
   StatusItem* statusItem = nullptr;
   StatusBarMenuController* statusMenu = nullptr;
 
-  bool appSignedIn() override { return AuthService::shared().isSignedIn(); }
-  bool authSignedIn() override { return AuthService::shared().isSignedIn(); }
-  std::optional<std::string> accountEmail() override { return AuthService::shared().userEmail(); }
+  bool appSignedIn() override { return account_.auth().isSignedIn(); }
+  bool authSignedIn() override { return account_.auth().isSignedIn(); }
+  std::optional<std::string> accountEmail() override { return account_.auth().userEmail(); }
 
   bool screenRecordingGranted() override {
     return session_.permissions.isScreenRecordingPermissionGranted.value();
@@ -269,7 +274,7 @@ class ProgramServices final : public LauncherServices {
     if (devices_.level) devices_.level->stop();
   }
 
-  bool isOnline() override { return NetworkStatus::shared().isOnline().value(); }
+  bool isOnline() override { return account_.network().isOnline().value(); }
   std::vector<UploadStripJob> uploadJobs() override {
     std::vector<UploadStripJob> jobs;
     for (const auto& job : UploadCardController::shared()->jobs()) {
@@ -284,7 +289,7 @@ class ProgramServices final : public LauncherServices {
   }
 
   WorkspaceState workspaceState() override {
-    auto& store = WorkspaceTargetStore::shared();
+    auto& store = account_.workspaces();
     WorkspaceState state;
     if (const auto target = store.target.value())
       state.target = WorkspaceTarget{target->teamId, target->teamName, target->projectName};
@@ -292,9 +297,9 @@ class ProgramServices final : public LauncherServices {
       state.workspaces.push_back({workspace.id, workspace.name, workspace.canRecord});
     return state;
   }
-  void refreshWorkspaces() override { WorkspaceTargetStore::shared().refresh(); }
+  void refreshWorkspaces() override { account_.workspaces().refresh(); }
   void switchWorkspace(const std::string& id) override {
-    auto& store = WorkspaceTargetStore::shared();
+    auto& store = account_.workspaces();
     for (const auto& workspace : store.workspaces.value())
       if (workspace.id == id) store.switchWorkspace(workspace);
   }
@@ -336,9 +341,7 @@ class ProgramServices final : public LauncherServices {
     if (statusItem != nullptr) statusItem->setHighlighted(highlighted);
   }
   // The camera bubble's preview follows the chosen camera through this post.
-  void postNotification(const std::string& name) override {
-    NotificationCenter::defaultCenter().post(name);
-  }
+  void postNotification(const std::string& name) override { notifications_.post(name); }
 
   std::optional<OnScreenWindow> readOnScreenWindow(std::uint32_t id) override {
     for (const auto& window : listOnScreenWindows(*windows_))
@@ -451,6 +454,8 @@ class ProgramServices final : public LauncherServices {
   std::shared_ptr<WindowListSource> windows_;
   std::shared_ptr<WindowServer> server_;
   ProgramRecordingHUD& hud_;
+  ProgramAccount& account_;
+  NotificationCenter& notifications_;
   ProgramSession& session_;
   std::function<void()> showRecordingBar_;
   std::shared_ptr<ProgramCameraPreview> cameraPreview_ =
@@ -488,13 +493,14 @@ ProgramLauncher::ProgramLauncher(
     std::shared_ptr<InputSystem> input, std::shared_ptr<WindowServer> windows,
     std::shared_ptr<CameraSystem> cameras, std::shared_ptr<DeviceCaptureDiscovery> discovery,
     UserDefaults& defaults, std::shared_ptr<const AudioOutputProbe> headphones,
-    ProgramRecordingHUD& hud, Recordings recordings)
+    ProgramRecordingHUD& hud, ProgramAccount& account, NotificationCenter& notifications,
+    Recordings recordings)
     : parts_(std::make_unique<Parts>(capture)) {
   parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
   parts_->services = std::make_unique<ProgramServices>(
       capture, std::move(sound), parts_->windows, std::move(windows), std::move(cameras),
-      std::move(discovery), std::move(headphones), hud, recordings.session, recordings.services,
-      recordings.showRecordingBar.get());
+      std::move(discovery), std::move(headphones), hud, account, notifications,
+      recordings.session, recordings.services, recordings.showRecordingBar.get());
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(
       capture,
@@ -543,15 +549,15 @@ ProgramLauncher::ProgramLauncher(
         &permissions.isCameraPermissionGranted, &permissions.isInputMonitoringPermissionGranted})
     subscriptions.push_back(
         flag->subscribeToChanges(later(&LauncherController::permissionsChanged)));
-  subscriptions.push_back(NetworkStatus::shared().isOnline().subscribeToChanges(
-      later(&LauncherController::networkChanged)));
-  auto& workspaces = WorkspaceTargetStore::shared();
+  subscriptions.push_back(
+      account.network().isOnline().subscribeToChanges(later(&LauncherController::networkChanged)));
+  auto& workspaces = account.workspaces();
   subscriptions.push_back(
       workspaces.target.subscribeToChanges(later(&LauncherController::workspaceTargetChanged)));
   subscriptions.push_back(
       workspaces.workspaces.subscribeToChanges(later(&LauncherController::workspaceTargetChanged)));
   subscriptions.push_back(
-      AuthService::shared().objectWillChange.connect(later(&LauncherController::authStateChanged)));
+      account.auth().objectWillChange.connect(later(&LauncherController::authStateChanged)));
   for (auto& followed :
        parts_->services->phones().follow(later(&LauncherController::deviceDiscoveryChanged)))
     subscriptions.push_back(std::move(followed));

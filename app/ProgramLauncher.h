@@ -17,6 +17,7 @@ class StatusBarMenuController;
 class ScreenCaptureProvider;
 class SoundServer;
 class InputSystem;
+class NotificationCenter;
 class WindowServer;
 class AudioOutputProbe;
 class CameraSystem;
@@ -33,6 +34,7 @@ class WindowListSource;
 
 namespace quendix::app {
 
+class ProgramAccount;
 class ProgramRecordingHUD;
 class ProgramSession;
 class RecordingAssembly;
@@ -55,8 +57,9 @@ class ProgramLauncher {
   // the cameras the launcher lists; `discovery` finds the iPhones and
   // iPads it lists. `defaults` are the program's settings; `headphones`
   // tells whether the output plays into headphones (null without a sound
-  // server). `recordings` is what its starts and its device recordings
-  // reach.
+  // server). `account` is the program's sign-in, workspaces and online
+  // flag; `notifications` carries the launcher's posts. Both outlive it.
+  // `recordings` is what its starts and its device recordings reach.
   struct Recordings {
     // The permissions, the live session and the manager the starts go to.
     ProgramSession& session;
@@ -71,6 +74,7 @@ class ProgramLauncher {
                   std::shared_ptr<WindowServer> windows, std::shared_ptr<CameraSystem> cameras,
                   std::shared_ptr<DeviceCaptureDiscovery> discovery, UserDefaults& defaults,
                   std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
+                  ProgramAccount& account, NotificationCenter& notifications,
                   Recordings recordings);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;

@@ -2,21 +2,12 @@
 // session's objects, made over the platform the program was given before
 // anything uses them.
 #include "Program.h"
-#include "account/AccountMachine.h"
-#include "account/NetworkStatus.h"
-#include "api/APIEnvironment.h"
 #include "recording_files/TempFileManager.h"
 #include "upload/pending/PendingUploadStore.h"
 
 namespace quendix::app {
 
 void Program::installMachine() {
-  AccountMachine::install({.credentials = platform_.credentials,
-                           .systemInfo = platform_.systemInfo,
-                           .urls = platform_.urls,
-                           .defaults = &platform_.defaults,
-                           .webBase = APIEnvironment::buildWebBase()});
-  NetworkStatus::installShared(std::make_shared<NetworkStatus>(platform_.networkPaths()));
   // Before anything checks a permission: the checks read the screen, the
   // sound server, the input, the windows and the cameras the program was
   // given.
@@ -24,7 +15,7 @@ void Program::installMachine() {
                                                    platform_.input.get(), platform_.windows.get(),
                                                    platform_.cameraAccess.get()));
   session_.emplace(platform_.defaults, platform_.power.get(), *probes_);
-  TempFileManager::installShared(platform_.processes.get());
+  TempFileManager::installShared(platform_.processes.get(), notifications_);
   PendingUploadStore::installShared(std::make_shared<PendingUploadStore>(
       PendingUploadStore::Environment{.files = platform_.files, .instances = platform_.instances}));
 }

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "ProgramAccount.h"
 #include "ProgramShellWiring.h"
 #include "account/AuthService.h"
 #include "account/NetworkStatus.h"
@@ -11,7 +12,6 @@
 #include "account/WorkspaceTargetStore.h"
 #include "account/ui/SignInWindow.h"
 #include "account/ui/widgets/SignInView.h"
-#include "api/APIEnvironment.h"
 #include "capture/camera/DeviceModel.h"
 #include "design/Announcer.h"
 #include "logging/PortCheck.h"
@@ -79,13 +79,16 @@ ProgramOnboarding::ProgramOnboarding(Program program)
     : program_(std::move(program)),
       setupToasts_(program_.announcer),
       permissionObserving_(program_.permissions),
-      signIn_(qtSignInWindowController(program_.appearance.get(), program_.displayOptions.get(),
-                                       program_.defaults, &program_.toasts, &program_.announcer)) {
-  const std::string webBase = APIEnvironment::shared()->webBase();
+      signIn_(makeQtSignInWindowController(
+          {program_.account.signIn(), program_.account.auth(),
+           program_.account.network().isOnline(), program_.account.webBase(), program_.appearance,
+           program_.displayOptions, program_.defaults, program_.toasts, program_.announcer})) {
+  auto& account = program_.account;
+  const std::string webBase = account.webBase();
   auto environment = setup::qtSetupEnvironment(setup::SetupProgram{
-      program_.defaults, program_.model, SignInFlow::shared(), program_.permissions,
-      NetworkStatus::shared(), WorkspaceTargetStore::shared(), AuthService::shared(),
-      RecordingConsentStore::shared(), program_.shortcuts, setupToasts_, webBase,
+      program_.defaults, program_.model, account.signIn(), program_.permissions, account.network(),
+      account.workspaces(), account.auth(), account.consent(), program_.shortcuts, setupToasts_,
+      webBase,
       // The agreement's pages are served with the service's web pages.
       webBase, program_.openURL.get(), program_.showAccountSettings.get(), program_.playTour.get(),
       program_.showLauncher.get(), program_.resumeStoredUploads.get(),
@@ -138,7 +141,7 @@ ProgramOnboarding::~ProgramOnboarding() {
   bare.openURL = [urls = program_.urls.get()](const std::string& url, UrlOpener::Done done) {
     urls->open(url, std::move(done));
   };
-  SignInFlow::shared().setShell(std::move(bare));
+  program_.account.signIn().setShell(std::move(bare));
   program_.cards->reset();
 }
 
@@ -147,12 +150,11 @@ void ProgramOnboarding::fillSurfaces(AppShell::Surfaces& surfaces) {
   surfaces.showSetup = [this] { setup_->showAtPendingAnchor(); };
   surfaces.isSetupVisible = [this] { return setup_->isVisible(); };
   surfaces.bringSetupForward = [this] { setup_->show(std::nullopt); };
-  surfaces.showSignInWindow = [this] { signIn_.show(); };
-  surfaces.closeSignInWindow = [this] { signIn_.closeWindow(); };
-  surfaces.beginSwitchAccountSignIn = [] {
-    auto& auth = AuthService::shared();
-    SignInFlow::shared().open(auth.beginSignIn(false, true),
-                              flowOrigin(AppShell::SignInOrigin::settings), true);
+  surfaces.showSignInWindow = [this] { signIn_->show(); };
+  surfaces.closeSignInWindow = [this] { signIn_->closeWindow(); };
+  surfaces.beginSwitchAccountSignIn = [&account = program_.account] {
+    account.signIn().open(account.auth().beginSignIn(false, true),
+                          flowOrigin(AppShell::SignInOrigin::settings), true);
   };
 }
 
@@ -171,14 +173,14 @@ void ProgramOnboarding::attachShell(AppShell& shell) {
   hooks.showToast = [this](const std::string& title, const std::string& message) {
     program_.toasts.show(title, message, design::ToastKind::neutral);
   };
-  hooks.isSignInWindowVisible = [this] { return signIn_.isVisible(); };
+  hooks.isSignInWindowVisible = [this] { return signIn_->isVisible(); };
   hooks.isSetupWindowVisible = [this] { return setup_->isVisible(); };
   hooks.didSignIn = [this](SignInFlow::Origin origin) {
     if (shell_ != nullptr) shell_->didSignIn(shellOrigin(origin));
   };
   hooks.clearRecentRecordings = [this] { program_.recents.save({}); };
   signInShellMissing_ = hooks.missing();
-  SignInFlow::shared().setShell(std::move(hooks));
+  program_.account.signIn().setShell(std::move(hooks));
 }
 
 void ProgramOnboarding::attachCards(const StatusItem& item,

@@ -34,6 +34,8 @@ class Announcer;
 
 namespace quendix::app {
 
+class ProgramAccount;
+
 // The first-run setup window, the sign-in window, the workspace notices and
 // the upload card panels with what the cards reach of the program (its
 // windows, its state model and recent list, the device recordings' kinds),
@@ -72,6 +74,9 @@ class ProgramOnboarding {
     Required<std::shared_ptr<DisplayOptions>> displayOptions;
     // The desktop's opener: the browser's sign-in.
     Required<std::shared_ptr<UrlOpener>> urls;
+    // The sign-in, the session, the workspace and the agreement the setup
+    // and the sign-in window show.
+    ProgramAccount& account;
   };
 
   explicit ProgramOnboarding(Program program);
@@ -91,7 +96,7 @@ class ProgramOnboarding {
                    std::function<std::vector<BottomLeftOriginRect>()> keepClear);
 
   setup::SetupWindowController& setup() { return *setup_; }
-  SignInWindowController& signIn() { return signIn_; }
+  SignInWindowController& signIn() { return *signIn_; }
 
   // The settings' Recording pane: the setup's permission rows.
   settings::PermissionObserving& permissionObserving() { return permissionObserving_; }
@@ -111,7 +116,7 @@ class ProgramOnboarding {
   AppShell* shell_ = nullptr;
   design::ToastCenter setupToasts_;
   setup::SettingsPermissionObserving permissionObserving_;
-  SignInWindowController& signIn_;
+  std::unique_ptr<SignInWindowController> signIn_;
   std::unique_ptr<setup::SetupWindowController> setup_;
   std::shared_ptr<UploadCardPanels> cards_;
   std::vector<std::string> cardPortsMissing_;

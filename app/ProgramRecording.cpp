@@ -125,7 +125,8 @@ struct ProgramRecording::Parts {
 };
 
 ProgramRecording::ProgramRecording(
-    ProgramSession& session, RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud,
+    ProgramSession& session, ProgramAccount& account, RecordingManager::Neighbours neighbours,
+    ProgramRecordingHUD& hud,
     hud::RecordingBarController& bar, LauncherErrors launcher,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
     std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera,
@@ -172,7 +173,7 @@ ProgramRecording::ProgramRecording(
   p.manager.emplace(RecordingManager::Environment{
       session.state, *session.sessions,
       RecordingAPIManager(
-          recordingAPINeighbours(session.state, [&hud] { hud.clearTargetSelection(); })),
+          recordingAPINeighbours(account, session.state, [&hud] { hud.clearTargetSelection(); })),
       RecordingErrorHandler(errorHandlerNeighbours(session, *p.resources, presenter)), *p.resources,
       RecordingFailureReport(failureReportNeighbours()), *p.preferences, *neighbours.tracks,
       *neighbours.services, *neighbours.countdown, *neighbours.controls, *neighbours.start});

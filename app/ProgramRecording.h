@@ -34,6 +34,7 @@ class RecordingBarController;
 
 namespace quendix::app {
 
+class ProgramAccount;
 class ProgramRecordingHUD;
 class RecordingAssembly;
 
@@ -41,7 +42,8 @@ class RecordingAssembly;
 // capture, the sound server and the camera session the program made, FFmpeg
 // writers, live uploads, the sleep protections, the event tracker over
 // `input` and the program's settings `defaults` and `preferences`; and the
-// recording manager over it, `session` and `neighbours`, with the on-screen
+// recording manager over it, `session` and `neighbours` (its openings reach
+// the user and workspace stores of `account`), with the on-screen
 // side: the countdown card's close at go-live, the scrims and the camera
 // bubble of `hud`, the recording `bar`, the error presenter (on the
 // countdown card or through `launcher`), the forced clean-up's cancellers
@@ -60,7 +62,8 @@ class ProgramRecording {
         showStartError;
   };
 
-  ProgramRecording(ProgramSession& session, RecordingManager::Neighbours neighbours,
+  ProgramRecording(ProgramSession& session, ProgramAccount& account,
+                   RecordingManager::Neighbours neighbours,
                    ProgramRecordingHUD& hud, hud::RecordingBarController& bar,
                    LauncherErrors launcher, std::shared_ptr<ScreenCaptureProvider> capture,
                    std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,

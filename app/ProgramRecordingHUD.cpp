@@ -78,6 +78,7 @@ ProgramRecordingHUD::ProgramRecordingHUD(ProgramSession& session, UserDefaults& 
                                          std::shared_ptr<WindowServer> windows,
                                          std::shared_ptr<SharedCameraCaptureSession> camera,
                                          std::shared_ptr<DisplayOptions> displayOptions,
+                                         NotificationCenter& notifications,
                                          std::function<std::vector<ShortcutBinding>()> bindings)
     : parts_(
           new Parts{theme, announcer, std::move(capture), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}) {
@@ -149,7 +150,8 @@ ProgramRecordingHUD::ProgramRecordingHUD(ProgramSession& session, UserDefaults& 
   p.cameraFrames = std::make_shared<hud::BubbleFrameFeed>();
   p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer, std::move(camera),
                                                   p.cameraFrames, std::move(displayOptions),
-                                                  defaults, std::move(preferences), session);
+                                                  defaults, std::move(preferences), session,
+                                                  notifications);
   p.notesStore = std::make_unique<NotesStore>(defaults);
   p.notes =
       hud::makeProgramNotesWindowManager(*p.screens, std::move(bindings), defaults, *p.notesStore);

@@ -14,6 +14,7 @@
 
 namespace quendix {
 class DisplayOptions;
+class NotificationCenter;
 class RecordingPreferences;
 class ScreenCaptureProvider;
 class SharedCameraCaptureSession;
@@ -62,7 +63,8 @@ class ProgramRecordingHUD {
   // camera session, which the bubble and the launcher's preview hold. The
   // countdown and the camera bubble move after `displayOptions`. `defaults`
   // and `preferences` are the program's settings; `session` holds the
-  // permissions and the recording's state they follow.
+  // permissions and the recording's state they follow; the bubble follows
+  // the chosen camera on `notifications`.
   ProgramRecordingHUD(ProgramSession& session, UserDefaults& defaults,
                       std::shared_ptr<const RecordingPreferences> preferences,
                       design::HUDTheme& theme, design::Announcer& announcer,
@@ -70,6 +72,7 @@ class ProgramRecordingHUD {
                       std::shared_ptr<WindowServer> windows,
                       std::shared_ptr<SharedCameraCaptureSession> camera,
                       std::shared_ptr<DisplayOptions> displayOptions,
+                      NotificationCenter& notifications,
                       std::function<std::vector<ShortcutBinding>()> bindings);
   ~ProgramRecordingHUD();
   ProgramRecordingHUD(const ProgramRecordingHUD&) = delete;

@@ -1,5 +1,6 @@
 #include "ProgramRecordingServices.h"
 
+#include "ProgramAccount.h"
 #include "account/AuthService.h"
 #include "foundation/DispatchQueue.h"
 #include "recording_files/TempFileManager.h"
@@ -23,15 +24,15 @@ std::shared_ptr<UploadCardController> uploadCards() {
 }  // namespace
 
 std::optional<WorkspaceTargetStore::HandOff> ProgramRecordingServices::handOff() {
-  return WorkspaceTargetStore::shared().currentHandOff();
+  return account_.workspaces().currentHandOff();
 }
 
 void ProgramRecordingServices::clearHandOff() {
-  WorkspaceTargetStore::shared().clearHandOff();
+  account_.workspaces().clearHandOff();
 }
 
 std::optional<std::string> ProgramRecordingServices::signedInUserId() {
-  return AuthService::shared().userId();
+  return account_.auth().userId();
 }
 
 void ProgramRecordingServices::writeSessionMarker(const RecordingSessionMarker& marker) {

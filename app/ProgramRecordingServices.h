@@ -5,12 +5,16 @@
 #include "Services/Recording/RecordingManagerServices.h"
 #include "foundation/Required.h"
 
+namespace quendix::app {
+class ProgramAccount;
+}  // namespace quendix::app
+
 namespace quendix {
 
 class RecordingTimeLimitMonitor;
 
-// The program's instances behind the recording manager's services: the
-// workspace store and the sign-in, the temporary folders, the recording
+// The program's objects behind the recording manager's services: the
+// workspace store and the sign-in of `account`, the temporary folders, the recording
 // service, the time limit, the pending-upload store and the upload cards.
 // Made once by the program, before the screen and device recordings that
 // share it.
@@ -24,7 +28,9 @@ class ProgramRecordingServices final : public RecordingServices {
     // panels (above this layer).
     Required<std::function<void()>> showTooShortNotice;
   };
-  explicit ProgramRecordingServices(Ports ports) : ports_(std::move(ports)) {}
+  // `account` outlives the services.
+  ProgramRecordingServices(app::ProgramAccount& account, Ports ports)
+      : account_(account), ports_(std::move(ports)) {}
 
   void showTooShortNotice() override;
   std::optional<WorkspaceTargetStore::HandOff> handOff() override;
@@ -47,6 +53,7 @@ class ProgramRecordingServices final : public RecordingServices {
                    const std::filesystem::path& video, const std::string& reason) override;
 
  private:
+  app::ProgramAccount& account_;
   Ports ports_;
 };
 

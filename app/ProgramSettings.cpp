@@ -18,9 +18,12 @@ namespace quendix::app {
 namespace {
 
 // The developer build's service-environment switch; other builds have none.
-std::function<QWidget*()> environmentSectionOfThisBuild([[maybe_unused]] UserDefaults& defaults) {
+std::function<QWidget*()> environmentSectionOfThisBuild(
+    [[maybe_unused]] UserDefaults& defaults, [[maybe_unused]] NotificationCenter& notifications) {
 #if QUENDIX_ENVIRONMENT_SWITCH
-  return [&defaults] { return new settings::EnvironmentSection(defaults); };
+  return [&defaults, &notifications] {
+    return new settings::EnvironmentSection(defaults, notifications);
+  };
 #else
   return {};
 #endif
@@ -34,10 +37,10 @@ settings::AccountPaneModel::Actions Program::accountActions() {
   accountActions.showSetupWindow = [this] { onboarding_->setup().show(std::nullopt); };
   accountActions.showSignInWindow = commands_.signIn;
   accountActions.switchAccount = commands_.switchAccount;
-  accountActions.signOut = [] { AuthService::shared().signOut(); };
-  accountActions.refreshWorkspaces = [] { WorkspaceTargetStore::shared().refresh(); };
-  accountActions.switchWorkspace = [](const WorkspaceTargetStore::Workspace& workspace) {
-    WorkspaceTargetStore::shared().switchWorkspace(workspace);
+  accountActions.signOut = [this] { account_->auth().signOut(); };
+  accountActions.refreshWorkspaces = [this] { account_->workspaces().refresh(); };
+  accountActions.switchWorkspace = [this](const WorkspaceTargetStore::Workspace& workspace) {
+    account_->workspaces().switchWorkspace(workspace);
   };
   // The shell's questions run the shell's own sign-in and sign-out.
   accountActions.confirm = [this](const settings::AccountConfirmation& question,
@@ -70,7 +73,7 @@ settings::AdvancedPaneModel::Actions Program::advancedActions() {
 }
 
 settings::SettingsServices Program::settingsServices() {
-  Published<bool>& isOnline = NetworkStatus::shared().isOnline();
+  Published<bool>& isOnline = account_->network().isOnline();
   return {
       .defaults = platform_.defaults,
       .login = {[this] { return startAtLogin_->isEnabled(); },
@@ -95,7 +98,7 @@ settings::SettingsServices Program::settingsServices() {
             snapshot.activity =
                 settingsActivity<settings::AccountActivity>(model_->activity.value());
             snapshot.pendingRecordings = model_->pendingRecordings.value().size();
-            auto& store = WorkspaceTargetStore::shared();
+            auto& store = account_->workspaces();
             snapshot.workspaces = store.workspaces.value();
             snapshot.target = store.target.value();
             snapshot.isSwitching = store.isSwitching.value();
@@ -106,7 +109,7 @@ settings::SettingsServices Program::settingsServices() {
       .accountActions = accountActions(),
       .observeAccount =
           [this, &isOnline](std::function<void()> changed) {
-            auto& store = WorkspaceTargetStore::shared();
+            auto& store = account_->workspaces();
             auto call = [changed](const auto&) { changed(); };
             std::vector<Subscription> subscriptions;
             subscriptions.push_back(model_->isSignedIn.subscribeToChanges(call));
@@ -132,6 +135,7 @@ settings::SettingsServices Program::settingsServices() {
             return subscriptions;
           },
       .reportServices = settings::ReportProblemModel::standardServices(
+          account_->users(), account_->problemReports(),
           [this](design::ToastKind kind, const std::string& title) {
             toasts_->show(title, std::nullopt, kind);
           },
@@ -140,7 +144,7 @@ settings::SettingsServices Program::settingsServices() {
           }),
       .isSignedIn = &model_->isSignedIn,
       .tour = &*tour_,
-      .makeEnvironmentSection = environmentSectionOfThisBuild(platform_.defaults),
+      .makeEnvironmentSection = environmentSectionOfThisBuild(platform_.defaults, notifications_),
   };
 }
 

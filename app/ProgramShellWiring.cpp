@@ -1,5 +1,6 @@
 #include "ProgramShellWiring.h"
 
+#include "ProgramAccount.h"
 #include "ProgramSession.h"
 #include "account/AuthService.h"
 #include "account/RecordingConsentStore.h"
@@ -16,15 +17,18 @@
 namespace quendix {
 
 AppStateModel::Services engineAppStateServices(app::ProgramSession& session,
+                                               app::ProgramAccount& account,
+                                               NotificationCenter& notifications,
                                                ShortcutManager* shortcuts,
                                                RecentRecordingsStore& recents) {
   auto& permissions = session.permissions;
   AppStateModel::Services s;
-  s.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
-  s.userId = [] { return AuthService::shared().userId(); };
-  s.accountEmail = [] { return WorkspaceTargetStore::shared().accountEmail(); };
-  s.hasAgreedToRecording = [](const std::optional<std::string>& userId) {
-    return RecordingConsentStore::shared().hasAgreed(userId);
+  s.isSignedIn = [&auth = account.auth()] { return auth.isSignedIn(); };
+  s.userId = [&auth = account.auth()] { return auth.userId(); };
+  s.accountEmail = [&workspaces = account.workspaces()] { return workspaces.accountEmail(); };
+  s.hasAgreedToRecording = [&consent =
+                                account.consent()](const std::optional<std::string>& userId) {
+    return consent.hasAgreed(userId);
   };
   s.hasRequiredPermissions = [&permissions] { return permissions.hasRequiredPermissions(); };
   s.runningUploadId = []() -> std::optional<std::string> {
@@ -39,7 +43,7 @@ AppStateModel::Services engineAppStateServices(app::ProgramSession& session,
     s.setRecordingShortcutsActive = [shortcuts](bool active) {
       shortcuts->setRecordingShortcutsActive(active);
     };
-  s.notifications = &NotificationCenter::defaultCenter();
+  s.notifications = &notifications;
   s.live = &session.sessions->live;
   s.requiredPermissionFlags = {&permissions.isAccessibilityPermissionGranted,
                                &permissions.isScreenRecordingPermissionGranted,
@@ -48,27 +52,29 @@ AppStateModel::Services engineAppStateServices(app::ProgramSession& session,
 }
 
 UrlSchemeHandler::Actions engineUrlSchemeActions(
-    Alert& alert, std::function<void()> openLauncher,
+    app::ProgramAccount& account, Alert& alert, std::function<void()> openLauncher,
     Required<std::function<void(const std::string& link)>> browserNotOpened) {
-  return {
-      .isSignedIn = [] { return AuthService::shared().isSignedIn(); },
-      .userId = [] { return AuthService::shared().userId(); },
-      .accountEmail = [] { return WorkspaceTargetStore::shared().accountEmail(); },
-      .confirmDifferentAccount =
-          [&alert](const std::optional<std::string>& email) {
-            return confirmDifferentAccount(alert, email);
-          },
-      .signOut = [] { AuthService::shared().signOut(); },
-      .initiateSignIn =
-          [notOpened = browserNotOpened.get()] { AuthService::shared().initiateSignIn(notOpened); },
-      .acceptHandOff =
-          [](const std::optional<std::string>& teamId, const std::optional<std::string>& projectId,
-             const std::optional<std::string>& userId) {
-            WorkspaceTargetStore::shared().acceptHandOff(teamId, projectId, userId);
-          },
-      .openLauncher = std::move(openLauncher),
-      .handleSignInCallback =
-          [](const std::string& url) { return SignInFlow::shared().handleCallback(url); }};
+  auto& auth = account.auth();
+  auto& workspaces = account.workspaces();
+  return {.isSignedIn = [&auth] { return auth.isSignedIn(); },
+          .userId = [&auth] { return auth.userId(); },
+          .accountEmail = [&workspaces] { return workspaces.accountEmail(); },
+          .confirmDifferentAccount =
+              [&alert](const std::optional<std::string>& email) {
+                return confirmDifferentAccount(alert, email);
+              },
+          .signOut = [&auth] { auth.signOut(); },
+          .initiateSignIn = [&auth, notOpened =
+                                        browserNotOpened.get()] { auth.initiateSignIn(notOpened); },
+          .acceptHandOff =
+              [&workspaces](const std::optional<std::string>& teamId,
+                            const std::optional<std::string>& projectId,
+                            const std::optional<std::string>& userId) {
+                workspaces.acceptHandOff(teamId, projectId, userId);
+              },
+          .openLauncher = std::move(openLauncher),
+          .handleSignInCallback = [&flow = account.signIn()](
+                                      const std::string& url) { return flow.handleCallback(url); }};
 }
 
 }  // namespace quendix

@@ -6,23 +6,28 @@
 #include "shell/UrlSchemeHandler.h"
 
 namespace quendix::app {
+class ProgramAccount;
 class ProgramSession;
 }  // namespace quendix::app
 
 namespace quendix {
 
 class Alert;
+class NotificationCenter;
 class RecentRecordingsStore;
 class ShortcutManager;
 
-// The shell core's ports over the program's own engine objects (the shared
-// sign-in service, workspace and consent stores, pending-upload store and
-// upload cards, and the permission checker and session centre of
-// `session`). What the engine does not offer yet stays empty for the caller
-// to fill: the update gate of the state model. `session`, `shortcuts`, when
+// The shell core's ports over the program's own engine objects (the
+// sign-in service, workspace and consent stores of `account`, the
+// program's `notifications`, the pending-upload store and upload cards, and
+// the permission checker and session centre of `session`). What the engine
+// does not offer yet stays empty for the caller to fill: the update gate of
+// the state model. `session`, `account`, `notifications`, `shortcuts`, when
 // given, and `recents` must outlive the model.
-// Main thread only; the engine objects are created on first use.
+// Main thread only.
 AppStateModel::Services engineAppStateServices(app::ProgramSession& session,
+                                               app::ProgramAccount& account,
+                                               NotificationCenter& notifications,
                                                ShortcutManager* shortcuts,
                                                RecentRecordingsStore& recents);
 
@@ -30,7 +35,7 @@ AppStateModel::Services engineAppStateServices(app::ProgramSession& session,
 // link.
 // `browserNotOpened` says which page a sign-in could not open.
 UrlSchemeHandler::Actions engineUrlSchemeActions(
-    Alert& alert, std::function<void()> openLauncher,
+    app::ProgramAccount& account, Alert& alert, std::function<void()> openLauncher,
     Required<std::function<void(const std::string& link)>> browserNotOpened);
 
 }  // namespace quendix

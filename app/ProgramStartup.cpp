@@ -69,7 +69,8 @@ AppDelegate::Steps Program::launchSteps() {
   };
   steps.recoverTempDirectories = [] { recoverInterruptedRecordings(); };
   steps.purgeExpiredUploads = [] { PendingUploadStore::shared().purgeExpired(); };
-  steps.createWorkspaceTargetStore = [] { WorkspaceTargetStore::shared(); };
+  // Made with the program's account, before the launch.
+  steps.createWorkspaceTargetStore = [] {};
   steps.installMainMenu = [this] {
     // No About window in this build: its key does nothing.
     mainMenuKeys_ = std::make_unique<MainMenuKeys>(
@@ -78,12 +79,12 @@ AppDelegate::Steps Program::launchSteps() {
                               .help = [this] { playTour(); }});
     application_.installEventFilter(mainMenuKeys_.get());
   };
-  steps.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
-  steps.userId = [] { return AuthService::shared().userId(); };
-  steps.attachPendingAgreement = [](const std::optional<std::string>& id) {
-    RecordingConsentStore::shared().attachPendingAgreement(id);
+  steps.isSignedIn = [this] { return account_->auth().isSignedIn(); };
+  steps.userId = [this] { return account_->auth().userId(); };
+  steps.attachPendingAgreement = [this](const std::optional<std::string>& id) {
+    account_->consent().attachPendingAgreement(id);
   };
-  steps.refreshCurrentUserTeam = [] { UserAPIService::shared().refreshCurrentUserTeam(); };
+  steps.refreshCurrentUserTeam = [this] { account_->users().refreshCurrentUserTeam(); };
   steps.startStateModel = [this] { model_->start(); };
   steps.installStatusItem = [this] {
     statusMenu_->install();
@@ -113,7 +114,7 @@ AppDelegate::Steps Program::launchSteps() {
   steps.loadRecordingDevices = [this] { launcher_->loadDevices(); };
   steps.startUpdater = [this] { updater_->start(); };
   steps.reloadHotKeys = [this] { shortcuts_->reloadHotKeys(); };
-  steps.notifications = &NotificationCenter::defaultCenter();
+  steps.notifications = &notifications_;
   steps.hasRequiredPermissions = [this] { return session_->permissions.hasRequiredPermissions(); };
   steps.recheckPermissions = [this] {
     auto& permissions = session_->permissions;

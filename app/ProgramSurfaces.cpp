@@ -54,11 +54,11 @@ AppShell::Surfaces Program::shellSurfaces() {
   surfaces.setRecordingBarHiddenByUser = keys_.setRecordingBarHiddenByUser;
   surfaces.orderRecordingBarFront = keys_.orderRecordingBarFront;
   surfaces.orderRecordingBarOut = keys_.orderRecordingBarOut;
-  surfaces.storedEmail = [] { return AuthService::shared().userEmail(); };
-  surfaces.attachPendingAgreement = [] {
-    RecordingConsentStore::shared().attachPendingAgreement(AuthService::shared().userId());
+  surfaces.storedEmail = [this] { return account_->auth().userEmail(); };
+  surfaces.attachPendingAgreement = [this] {
+    account_->consent().attachPendingAgreement(account_->auth().userId());
   };
-  surfaces.refreshCurrentUserTeam = [] { UserAPIService::shared().refreshCurrentUserTeam(); };
+  surfaces.refreshCurrentUserTeam = [this] { account_->users().refreshCurrentUserTeam(); };
   surfaces.confirmDeletePending = [this] { return confirm_->confirmDeletePending(); };
   surfaces.removePending = [](const std::string& id) { PendingUploadStore::shared().remove(id); };
   surfaces.programPath = [] { return QCoreApplication::applicationFilePath().toStdString(); };

@@ -55,7 +55,6 @@ class AuthAPIService : public BaseAPIService, public AuthServiceEndpoints {
 
   AuthAPIService(AuthService& auth, KeychainService& keychain,
                  std::shared_ptr<APIEnvironment> environment);
-  static AuthAPIService& shared();
 
   // Starts a refresh on the auth queue and returns at once.
   void refreshToken(ResultCompletion completion);

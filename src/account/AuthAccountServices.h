@@ -15,11 +15,10 @@ namespace quendix {
 // the keychain, the token refresh is the auth endpoints' refresh, and the
 // local sign-out is the session's clear.
 //
-// The program installs it in its API environment at start-up:
+// The program plugs it into its API environment at start-up:
 //
-//   APIEnvironment::Settings settings;
-//   settings.account = AuthAccountServices::make();
-//   APIEnvironment::installShared(std::make_shared<APIEnvironment>(settings));
+//   settings.account = std::make_shared<AuthAccountServices>(
+//       auth, keychain, [&]() -> AuthAPIService& { return authEndpoints; });
 //
 // All members may be called from any thread.
 class AuthAccountServices final : public AccountServices {
@@ -28,8 +27,6 @@ class AuthAccountServices final : public AccountServices {
   // on the environment that holds this object).
   AuthAccountServices(AuthService& auth, KeychainService& keychain,
                       std::function<AuthAPIService&()> refresher);
-  // On the shared session, keychain and auth endpoints.
-  static std::shared_ptr<AuthAccountServices> make();
 
   bool isSignedIn() const override;
   std::string loadAccessToken() const override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 #include <system_error>
 
 #include "foundation/Clock.h"
@@ -69,7 +70,10 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 AuthService::AuthService(Dependencies dependencies) : deps_(std::move(dependencies)) {
-  if (!deps_.notifications) deps_.notifications = &NotificationCenter::defaultCenter();
+  if (!deps_.keychain || !deps_.defaults || !deps_.notifications)
+    throw std::invalid_argument(
+        "the session is made without its keychain, settings or "
+        "notification centre");
   if (!deps_.makeUUID) deps_.makeUUID = systemUUID;
   if (!deps_.serverLocaleCode) deps_.serverLocaleCode = [] { return std::string("en"); };
 }

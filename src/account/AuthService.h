@@ -54,7 +54,8 @@ class AuthService {
   };
   enum class PendingSignInCheck { ok, noneStarted, expired, mismatch };
 
-  // `keychain` and `defaults` are required and must outlive the service;
+  // `keychain`, `defaults` and `notifications` are required (made without
+  // one, the service throws std::invalid_argument) and must outlive it;
   // every other member may be left empty (no endpoints: nothing is
   // validated or revoked; no opener: `initiateSignIn` opens nothing and says so). The
   // service must outlive the completions of the calls it starts.
@@ -84,10 +85,6 @@ class AuthService {
   static constexpr std::chrono::seconds kPendingSignInLifetime{600};
 
   explicit AuthService(Dependencies dependencies);
-
-  // The program's session, wired to the shared keychain, the standard user
-  // defaults, `AuthAPIService::shared()` and `WorkspaceTargetStore::shared()`.
-  static AuthService& shared();
 
   // --- Queries (any thread) ---------------------------------------------
   bool isSignedIn() const;

@@ -20,8 +20,8 @@ namespace quendix {
 // store calls when an item already exists or has vanished, and which
 // statuses count as success. No cache: every read goes to the store.
 //
-//   KeychainService::shared().saveString(token, KeychainService::kAccessTokenKey);
-//   std::string token = KeychainService::shared().loadString(KeychainService::kAccessTokenKey);
+//   keychain.saveString(token, KeychainService::kAccessTokenKey);
+//   std::string token = keychain.loadString(KeychainService::kAccessTokenKey);
 //
 // Thread-safety: no state of its own; any member may be called from any
 // thread (the main thread, the auth queue, the HTTP client's threads).
@@ -57,10 +57,6 @@ class KeychainService {
   // attribute of every item (the program's identifier).
   explicit KeychainService(std::shared_ptr<CredentialStore> store,
                            std::string serviceName = std::string(kDefaultServiceName));
-
-  // The program's instance, on the credential store the program installed
-  // (`AccountMachine`).
-  static KeychainService& shared();
 
   // Creates or replaces the item of `key`. Throws KeychainError:
   // invalidItemFormat for text that is not UTF-8 (nothing written),

@@ -1,10 +1,5 @@
 #include "account/NetworkStatus.h"
 
-#include <stdexcept>
-
-#include "foundation/InstalledShared.h"
-#include "foundation/NeverDestroyed.h"
-
 namespace quendix {
 
 NetworkStatus::NetworkStatus(std::unique_ptr<NetworkPathMonitor> monitor)
@@ -20,23 +15,6 @@ NetworkStatus::NetworkStatus(std::unique_ptr<NetworkPathMonitor> monitor)
 
 NetworkStatus::~NetworkStatus() {
   monitor_->cancel();
-}
-
-namespace {
-
-InstalledShared<NetworkStatus>& installedStatus() {
-  static NeverDestroyed<InstalledShared<NetworkStatus>> status("network status");
-  return *status;
-}
-
-}  // namespace
-
-void NetworkStatus::installShared(std::shared_ptr<NetworkStatus> status) {
-  installedStatus().install(std::move(status));
-}
-
-NetworkStatus& NetworkStatus::shared() {
-  return *installedStatus().get();
 }
 
 }  // namespace quendix

@@ -8,9 +8,8 @@
 
 namespace quendix {
 
-// Whether this machine is online, for the whole program: one published
-// flag, true from creation until the path monitor's first report, then
-// true exactly when the last reported path was satisfied.
+// Whether this machine is online: one published flag, true from creation until the path monitor's
+// first report, then true exactly when the last reported path was satisfied.
 //
 // The monitor reports on the serial queue "com.quendix.network-status";
 // each report is handed to the main queue, where `isOnline` is assigned
@@ -27,12 +26,6 @@ class NetworkStatus {
   ~NetworkStatus();
   NetworkStatus(const NetworkStatus&) = delete;
   NetworkStatus& operator=(const NetworkStatus&) = delete;
-
-  // The program's instance, which it installs once at start-up over the
-  // machine's path monitor; never released. A use before that is a wiring
-  // fault and throws std::logic_error.
-  static void installShared(std::shared_ptr<NetworkStatus> status);
-  static NetworkStatus& shared();
 
   // The flag lives behind a shared handle so that a report already on its
   // way to the main queue can tell whether the object still exists.

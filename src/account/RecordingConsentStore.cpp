@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "api/APIError.h"
 #include "foundation/DispatchQueue.h"
@@ -53,7 +54,10 @@ std::shared_ptr<RecordingConsentStore> RecordingConsentStore::make(Dependencies 
 
 RecordingConsentStore::RecordingConsentStore(Dependencies dependencies)
     : deps_(std::move(dependencies)) {
-  if (!deps_.notifications) deps_.notifications = &NotificationCenter::defaultCenter();
+  if (!deps_.defaults || !deps_.notifications)
+    throw std::invalid_argument(
+        "the recording agreement is made without its settings or "
+        "notification centre");
 }
 
 void RecordingConsentStore::load() {

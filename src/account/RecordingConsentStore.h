@@ -62,7 +62,6 @@ class RecordingConsentStore : public std::enable_shared_from_this<RecordingConse
 
   // Loads the settings (and runs the one-time migration).
   static std::shared_ptr<RecordingConsentStore> make(Dependencies dependencies);
-  static RecordingConsentStore& shared();
 
   bool hasAgreed(const std::optional<std::string>& userId) const;
   void setAgreed(bool agreed, const std::optional<std::string>& userId);

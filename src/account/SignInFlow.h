@@ -62,8 +62,7 @@ class SignInFlow {
   SignInFlow(const SignInFlow&) = delete;
   SignInFlow& operator=(const SignInFlow&) = delete;
 
-  // The program's flow; its shell hooks are installed with `setShell`.
-  static SignInFlow& shared();
+  // The shell hooks are the program's, installed once its shell exists.
   void setShell(Shell shell);
 
   // The banner text of a notice.

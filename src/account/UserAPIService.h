@@ -39,7 +39,6 @@ class UserAPIService : public BaseAPIService, public UserEndpoints {
 
   UserAPIService(AuthService& auth, ConsentSink consentSink,
                  std::shared_ptr<APIEnvironment> environment);
-  static UserAPIService& shared();
 
   void getCurrentUserTeam(TeamCompletion completion);
   // Blocks its task (not the main thread); throws APIError.

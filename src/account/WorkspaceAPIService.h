@@ -26,7 +26,6 @@ namespace quendix {
 class WorkspaceAPIService : public BaseAPIService, public WorkspaceEndpoints {
  public:
   explicit WorkspaceAPIService(AuthService& auth, std::shared_ptr<APIEnvironment> environment);
-  static WorkspaceAPIService& shared();
 
   TeamsData teams() override;
   void setCurrentTeam(const std::string& teamId) override;

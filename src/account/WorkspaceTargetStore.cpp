@@ -1,5 +1,7 @@
 #include "account/WorkspaceTargetStore.h"
 
+#include <stdexcept>
+
 #include "api/APIError.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
@@ -56,7 +58,10 @@ std::shared_ptr<WorkspaceTargetStore> WorkspaceTargetStore::make(Dependencies de
 
 WorkspaceTargetStore::WorkspaceTargetStore(Dependencies dependencies)
     : deps_(std::move(dependencies)) {
-  if (!deps_.notifications) deps_.notifications = &NotificationCenter::defaultCenter();
+  if (!deps_.auth || !deps_.defaults || !deps_.notifications)
+    throw std::invalid_argument(
+        "the workspace store is made without its session, settings or "
+        "notification centre");
 }
 
 void WorkspaceTargetStore::onMainThread(std::function<void()> block) {

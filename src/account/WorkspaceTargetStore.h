@@ -81,9 +81,8 @@ class WorkspaceTargetStore : public std::enable_shared_from_this<WorkspaceTarget
   static constexpr const char* kChangedNotification = "com.quendix.workspaceTargetChanged";
   static constexpr const char* kDefaultProjectIdKey = "defaultProjectId";
 
+  // `auth`, `defaults` and `notifications` are required (std::invalid_argument).
   static std::shared_ptr<WorkspaceTargetStore> make(Dependencies dependencies);
-  // The program's store.
-  static WorkspaceTargetStore& shared();
 
   // Starts a refresh task and returns at once.
   void refresh();

@@ -1,8 +1,6 @@
 #include "api/APIEnvironment.h"
 
 #include "api/AppLanguage.h"
-#include "foundation/InstalledShared.h"
-#include "foundation/NeverDestroyed.h"
 
 #ifndef QUENDIX_API_BASE
 #error "QUENDIX_API_BASE must be set by the build (a CMake cache variable)"
@@ -31,11 +29,6 @@ class SignedOutAccount final : public AccountServices {
   void clearAuthenticationData() override {}
 };
 
-InstalledShared<APIEnvironment>& installed() {
-  static NeverDestroyed<InstalledShared<APIEnvironment>> environment("API environment");
-  return *environment;
-}
-
 }  // namespace
 
 APIEnvironment::APIEnvironment(Settings settings) : settings_(std::move(settings)) {
@@ -57,14 +50,6 @@ APIEnvironment::APIEnvironment(Settings settings) : settings_(std::move(settings
 }
 
 APIEnvironment::~APIEnvironment() = default;
-
-std::shared_ptr<APIEnvironment> APIEnvironment::shared() {
-  return installed().get();
-}
-
-void APIEnvironment::installShared(std::shared_ptr<APIEnvironment> environment) {
-  installed().install(std::move(environment));
-}
 
 std::string APIEnvironment::buildAPIBase() {
   return QUENDIX_API_BASE;

@@ -18,10 +18,9 @@ namespace quendix {
 // the HTTP sessions, the account and shell collaborators, the single-flight
 // token refresh, and the process-wide sign-out guard.
 //
-// The program makes one at start-up and installs it with `installShared`
-// (the account and shell services are plugged in there) before anything
-// reaches `shared()`; tests build their own and hand it to the services
-// they test, so nothing leaks between tests.
+// The program makes one at start-up, with its account and shell services,
+// and hands it to every service it makes; tests build their own for the
+// services they test, so nothing leaks between tests.
 //
 // Sessions are made on first use, once, from whichever thread asks first;
 // they are never replaced. Thread-safe.
@@ -55,11 +54,6 @@ class APIEnvironment {
   ~APIEnvironment();
   APIEnvironment(const APIEnvironment&) = delete;
   APIEnvironment& operator=(const APIEnvironment&) = delete;
-
-  // The program's; a use before it is installed is a wiring fault and
-  // throws std::logic_error.
-  static std::shared_ptr<APIEnvironment> shared();
-  static void installShared(std::shared_ptr<APIEnvironment> environment);
 
   static std::string buildAPIBase();
   static std::string buildWebBase();

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/NeverDestroyed.h"
-
 namespace quendix {
 
 struct NotificationCenter::State {
@@ -49,12 +47,6 @@ NotificationCenter::~NotificationCenter() {
     observers.swap(state_->observers);
   }
   for (auto& observer : observers) observer->active.store(false, std::memory_order_release);
-}
-
-NotificationCenter& NotificationCenter::defaultCenter() {
-  // Objects torn down at exit may still post or remove.
-  static NeverDestroyed<NotificationCenter> center;
-  return *center;
 }
 
 NotificationCenter::ObserverToken NotificationCenter::addObserver(const std::string& name,

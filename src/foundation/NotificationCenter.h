@@ -31,9 +31,6 @@ class NotificationCenter {
   NotificationCenter();
   ~NotificationCenter();
 
-  // The process-wide centre.
-  static NotificationCenter& defaultCenter();
-
   ObserverToken addObserver(const std::string& name, Handler handler);
   void removeObserver(ObserverToken token);
   // Adds an observer that is removed when the subscription ends.

@@ -63,7 +63,8 @@ std::atomic<TempFileManager*> installedManager{nullptr};
 
 }  // namespace
 
-void TempFileManager::installShared(std::shared_ptr<const ProcessExecutableLookup> processes) {
+void TempFileManager::installShared(std::shared_ptr<const ProcessExecutableLookup> processes,
+                                    NotificationCenter& notifications) {
   if (!processes) throw std::invalid_argument("the temporary files need a process lookup");
   // Never released, and neither is the lookup it reads: work queued at
   // exit may still reach them.
@@ -72,7 +73,7 @@ void TempFileManager::installShared(std::shared_ptr<const ProcessExecutableLooku
     throw std::logic_error("the temporary files are installed twice");
   kept->set(processes);
   auto* manager = new TempFileManager(defaultTemporaryDirectory(), nullptr, *processes);
-  manager->willTerminate_ = NotificationCenter::defaultCenter().observe(
+  manager->willTerminate_ = notifications.observe(
       std::string(kWillTerminateNotification),
       [manager](const Notification&) { manager->applicationWillTerminate(); });
   installedManager.store(manager);

@@ -17,6 +17,7 @@
 
 namespace quendix {
 
+class NotificationCenter;
 class PendingUploadRecovery;
 class ProcessExecutableLookup;
 
@@ -64,10 +65,12 @@ class TempFileManager {
   // The program's manager on the default temporary directory, over the
   // machine's `processes`: the program installs it once at start-up (a
   // second install throws std::logic_error) and it is never released. It
-  // observes kWillTerminateNotification; the pending-upload store joins it
-  // with `setPendingUploadStore` at start-up. `shared` before the install is
-  // a wiring fault and throws std::logic_error.
-  static void installShared(std::shared_ptr<const ProcessExecutableLookup> processes);
+  // observes kWillTerminateNotification on `notifications`; the
+  // pending-upload store joins it with `setPendingUploadStore` at start-up.
+  // `shared` before the install is a wiring fault and throws
+  // std::logic_error.
+  static void installShared(std::shared_ptr<const ProcessExecutableLookup> processes,
+                            NotificationCenter& notifications);
   static TempFileManager& shared();
   // $XDG_CACHE_HOME/com.quendix.recorder/tmp
   static std::filesystem::path defaultTemporaryDirectory();

@@ -55,13 +55,14 @@ ReportProblemModel::Presentation ReportProblemModel::present(const State& s) {
 }
 
 ReportProblemModel::Services ReportProblemModel::standardServices(
+    UserAPIService& users, const LogUploadAPIService& reports,
     std::function<void(design::ToastKind, const std::string&)> showToast,
     std::function<void(const std::string&)> copyToPasteboard) {
   Services services;
-  services.currentTeamId = [] { return UserAPIService::shared().getCurrentUserTeam().publicId; };
-  services.sendProblemReport = [](const std::string& teamId, const std::string& description,
-                                  bool includeLogs) {
-    return LogUploadAPIService::shared().sendProblemReport(teamId, description, includeLogs);
+  services.currentTeamId = [&users] { return users.getCurrentUserTeam().publicId; };
+  services.sendProblemReport = [&reports](const std::string& teamId, const std::string& description,
+                                          bool includeLogs) {
+    return reports.sendProblemReport(teamId, description, includeLogs);
   };
   services.showToast = std::move(showToast);
   services.copyToPasteboard = std::move(copyToPasteboard);

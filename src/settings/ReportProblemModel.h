@@ -8,6 +8,11 @@
 #include "design/ToastCenter.h"
 #include "foundation/Published.h"
 
+namespace quendix {
+class LogUploadAPIService;
+class UserAPIService;
+}  // namespace quendix
+
 namespace quendix::settings {
 
 // The "Report a problem" form of the Advanced pane: the description, the
@@ -61,9 +66,11 @@ class ReportProblemModel {
     std::function<void(const std::string& text)> copyToPasteboard;
   };
 
-  // The account's current team and the problem-report service; toasts and
-  // the pasteboard are the caller's.
+  // The current team of the account's `users` and the problem reports of
+  // `reports`, both the program's and outliving the form; toasts and the
+  // pasteboard are the caller's.
   static Services standardServices(
+      UserAPIService& users, const LogUploadAPIService& reports,
       std::function<void(design::ToastKind, const std::string&)> showToast,
       std::function<void(const std::string&)> copyToPasteboard);
 

@@ -6,9 +6,9 @@
 // devices, sound clips, login item and notifications and in-memory
 // defaults, and never launched: every port record its builders make has
 // each required port wired, and the recording, the launcher's lists, the
-// camera preview, the permission checks, the panels and the engine's shared
-// instances are built over the machine it was given; going, it lets go of
-// that machine.
+// camera preview, the permission checks, the panels, the account and the
+// service's calls are built over the machine it was given; going, it lets go
+// of that machine.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,6 +29,7 @@
 #include "account/AuthService.h"
 #include "account/KeychainService.h"
 #include "account/NetworkStatus.h"
+#include "account/UserAPIService.h"
 #include "account/ui/WorkspaceAlerts.h"
 #include "design/HUDPalette.h"
 #include "design/panels/DSHUDPanel.h"
@@ -256,15 +257,16 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   EXPECT_EQ(design::qtWindow(*panel).surface()->hudPalette(),
             design::HUDPalette::darkIncreasedContrast());
 
-  // The engine's shared users of the rest of the machine reach what the
-  // program was given.
+  // The engine's users of the rest of the machine reach what the program
+  // was given.
+  auto& account = program->account();
   const struct {
     const char* user;
     std::function<bool()> reachesTheGivenMachine;
   } users[] = {
       {"the keychain keeps the credentials in the given store",
        [&] {
-         KeychainService::shared().saveString("token", KeychainService::kAccessTokenKey);
+         account.keychain().saveString("token", KeychainService::kAccessTokenKey);
          return credentials
              ->peek({std::string(KeychainService::kDefaultServiceName),
                      KeychainService::kAccessTokenKey})
@@ -272,7 +274,7 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
        }},
       {"the browser's sign-in names the given user and opens with the given opener",
        [&] {
-         AuthService::shared().initiateSignIn([](const std::string&) {});
+         account.auth().initiateSignIn([](const std::string&) {});
          const auto opened = urls->opened();
          return opened.size() == 1 && opened[0].find("device_name=Ada") != std::string::npos;
        }},
@@ -303,13 +305,33 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
                return returned;
          return false;
        }},
+      {"the account's calls go out on the given HTTP sessions, the environment's own among them",
+       [&] {
+         account.keychain().saveString("user-7", KeychainService::kUserIdKey);
+         bool answered = false;
+         account.users().getCurrentUserTeam([&](APIResult<CurrentUserTeam>) { answered = true; });
+         if (!test::waitUntil([&] {
+               DispatchQueue::drainMainQueue();
+               return answered;
+             }))
+           return false;
+         const HttpSession* environmentSession = &account.api()->defaultSession();
+         std::lock_guard lock(sessionsLock);
+         bool sent = false, given = false;
+         for (auto* session : sessions) {
+           given = given || session == environmentSession;
+           for (const auto& request : session->sentRequests())
+             sent = sent || request.url.find("/app/user/user-7/current_team") != std::string::npos;
+         }
+         return sent && given;
+       }},
       {"the online flag and the HTTP sessions each watch a given network path",
        [&] {
          if (paths.size() != 2) return false;
          for (auto* path : paths) path->report(NetworkPathStatus::unsatisfied);
-         return test::waitUntil([] {
+         return test::waitUntil([&] {
            DispatchQueue::drainMainQueue();
-           return !NetworkStatus::shared().isOnline().value();
+           return !account.network().isOnline().value();
          });
        }},
       {"the uploads keep the machine awake with the given power service",

@@ -93,9 +93,5 @@ TEST(NotificationCenter, ConcurrentPostsAndObserverChangesFromSeveralThreads) {
   EXPECT_EQ(steadyCalls.load(), 2 * kThreads * kRounds);
 }
 
-TEST(NotificationCenter, DefaultCenterIsOneInstance) {
-  EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
-}
-
 }  // namespace
 }  // namespace quendix

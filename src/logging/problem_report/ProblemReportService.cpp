@@ -33,11 +33,6 @@ LogUploadAPIService::LogUploadAPIService(std::shared_ptr<APIEnvironment> environ
   if (!locateLogFile_) locateLogFile_ = [] { return Logger::shared().expectedLogFileURL(); };
 }
 
-LogUploadAPIService& LogUploadAPIService::shared() {
-  static LogUploadAPIService service(APIEnvironment::shared());
-  return service;
-}
-
 std::optional<std::filesystem::path> LogUploadAPIService::resolvedLogFileURL() const {
   auto location = locateLogFile_();
   if (!location) {

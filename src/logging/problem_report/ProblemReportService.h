@@ -20,7 +20,7 @@ namespace quendix {
 //
 //   // On a task thread, never the main thread:
 //   std::string reference =
-//       LogUploadAPIService::shared().sendProblemReport(teamId, text, true);
+//       reports.sendProblemReport(teamId, text, true);
 //
 // The report goes as one multipart form to POST
 // {api}/app/team/{teamId}/logs/upload (the team id percent-encoded as one
@@ -52,7 +52,6 @@ class LogUploadAPIService : public BaseAPIService {
   // `locateLogFile` defaults to the logger's own location.
   explicit LogUploadAPIService(std::shared_ptr<APIEnvironment> environment,
                                LogFileLocator locateLogFile = {});
-  static LogUploadAPIService& shared();
 
   // The log file's location as the logger lays it out (not created, not
   // checked for existence); nothing when there is no data folder. Logs

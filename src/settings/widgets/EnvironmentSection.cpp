@@ -19,10 +19,11 @@
 
 namespace quendix::settings {
 
-EnvironmentSection::EnvironmentSection(UserDefaults& defaults, QWidget* parent)
-    : EnvironmentSection(std::make_unique<EnvironmentSwitch>(
-                             defaults, NotificationCenter::defaultCenter(), QUENDIX_LOCAL_DOMAIN),
-                         parent) {}
+EnvironmentSection::EnvironmentSection(UserDefaults& defaults, NotificationCenter& notifications,
+                                       QWidget* parent)
+    : EnvironmentSection(
+          std::make_unique<EnvironmentSwitch>(defaults, notifications, QUENDIX_LOCAL_DOMAIN),
+          parent) {}
 
 EnvironmentSection::EnvironmentSection(std::unique_ptr<EnvironmentSwitch> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {

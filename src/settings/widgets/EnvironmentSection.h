@@ -18,8 +18,9 @@ namespace quendix::settings {
 // the pane has no such child at all.
 class EnvironmentSection final : public QWidget {
  public:
-  // Over the program's settings `defaults` and the notification centre.
-  explicit EnvironmentSection(UserDefaults& defaults, QWidget* parent = nullptr);
+  // Over the program's settings `defaults` and its notification centre.
+  EnvironmentSection(UserDefaults& defaults, NotificationCenter& notifications,
+                     QWidget* parent = nullptr);
   EnvironmentSection(std::unique_ptr<EnvironmentSwitch> model, QWidget* parent = nullptr);
   ~EnvironmentSection() override;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "account/NetworkStatus.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/NeverDestroyed.h"
 #include "foundation/NotificationCenter.h"
@@ -43,13 +42,15 @@ std::shared_ptr<UploadCardController>& installedController() {
 }  // namespace
 
 void UploadCardController::installShared(std::shared_ptr<UploadCardController> controller,
+                                         Published<bool>& isOnline,
                                          Published<RecordingSessionCenter::Snapshot>& live) {
   if (!controller) throw std::invalid_argument("the upload card controller installed is null");
   if (installedController())
     throw std::logic_error("the upload card controller is installed twice");
-  controller->observers_.push_back(controller->observeNetwork(NetworkStatus::shared().isOnline()));
+  controller->observers_.push_back(controller->observeNetwork(isOnline));
   controller->observers_.push_back(controller->observeRecording(live));
-  controller->observers_.push_back(controller->observeSignIn(NotificationCenter::defaultCenter()));
+  controller->observers_.push_back(
+      controller->observeSignIn(*controller->environment_->notifications));
   installedController() = std::move(controller);
 }
 
@@ -195,7 +196,7 @@ void UploadCardController::layoutCards() {
     visible.push_back(job);
   }
   if (onLayout) onLayout(visible);
-  NotificationCenter::defaultCenter().post(UploadJob::kUploadsChangedNotification);
+  environment_->notifications->post(UploadJob::kUploadsChangedNotification);
 }
 
 void UploadCardController::hide(UploadJob& job) {

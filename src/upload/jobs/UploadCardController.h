@@ -26,7 +26,7 @@ namespace quendix {
 // the view's business: it follows `onLayout`.
 //
 //   auto controller = UploadCardController::make(environment);
-//   auto network = controller->observeNetwork(NetworkStatus::shared().isOnline());
+//   auto network = controller->observeNetwork(network.isOnline());
 //   controller->resumeStoredUploads();
 //
 // Main thread only, but for the stop flags, which take `stopFlagsLock`.
@@ -64,10 +64,11 @@ class UploadCardController : public std::enable_shared_from_this<UploadCardContr
       std::shared_ptr<const UploadJobEnvironment> environment);
   // The program's controller, installed once at start-up on the main
   // thread over the program's collaborators; from then on it follows the
-  // network, the sign-in and the program's `live` session (which outlives
-  // it) until the process ends. A use before the install is a wiring fault
-  // and throws std::logic_error.
+  // network (`isOnline`), the sign-in and the program's `live` session
+  // (which outlives it) until the process ends. A use before the install is
+  // a wiring fault and throws std::logic_error.
   static void installShared(std::shared_ptr<UploadCardController> controller,
+                            Published<bool>& isOnline,
                             Published<RecordingSessionCenter::Snapshot>& live);
   static const std::shared_ptr<UploadCardController>& shared();
 

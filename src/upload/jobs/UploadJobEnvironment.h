@@ -18,6 +18,8 @@
 
 namespace quendix {
 
+class NotificationCenter;
+
 // Everything the upload jobs and their controller use of the rest of the
 // program; the program fills it with its collaborators, tests with fakes.
 // Functions marked "blocking" are called from a job's task, never on the
@@ -36,6 +38,8 @@ struct UploadJobEnvironment {
   std::function<std::string()> webBase;
   // The current recording target as the card's destination label.
   std::function<std::optional<std::string>()> destinationText;
+  // The program's centre, where the jobs and cards say the uploads changed.
+  NotificationCenter* notifications = nullptr;
 
   // --- Pending-upload store
   std::function<std::vector<PendingUploadEntry>()> allEntries;  // blocking

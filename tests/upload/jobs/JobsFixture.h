@@ -15,6 +15,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/MainLoop.h"
+#include "foundation/NotificationCenter.h"
 #include "support/LogCapture.h"
 #include "upload/jobs/UploadCardController.h"
 #include "upload/jobs/UploadJob.h"
@@ -31,6 +32,7 @@ struct World {
   using Outcome = std::function<std::string(RecordingUploadContext&)>;
 
   mutable std::mutex mutex;
+  NotificationCenter notifications;
   bool signedIn = true;
   std::optional<std::string> userId = "user-1";
   bool online = true;
@@ -101,6 +103,7 @@ inline std::shared_ptr<UploadJobEnvironment> fakeEnvironment(const std::shared_p
       return body(*w, std::forward<decltype(args)>(args)...);
     };
   };
+  env->notifications = &world->notifications;
   env->isSignedIn = locked([](World& w) { return w.signedIn; });
   env->currentUserId = locked([](World& w) { return w.signedIn ? w.userId : std::nullopt; });
   env->isOnline = locked([](World& w) { return w.online; });

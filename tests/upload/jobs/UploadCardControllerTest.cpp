@@ -117,8 +117,8 @@ TEST_F(JobsTest, SessionRefusalsRestartWhenTheUserSignsIn) {
   auto job = upload("rec-1");
   settle(job);
   ASSERT_TRUE(job->failedSignedIn());
-  auto observer = controller->observeSignIn(NotificationCenter::defaultCenter());
-  NotificationCenter::defaultCenter().post("com.quendix.authStateChanged");
+  auto observer = controller->observeSignIn(world->notifications);
+  world->notifications.post("com.quendix.authStateChanged");
   loop.runPending();
   settle(job);
   EXPECT_EQ(kindOf(job), PhaseKind::done);

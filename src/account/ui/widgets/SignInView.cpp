@@ -5,10 +5,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <stdexcept>
 
-#include "account/NetworkStatus.h"
-#include "api/APIEnvironment.h"
 #include "design/ToastCenter.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "design/widgets/AppIcon.h"
@@ -17,7 +14,6 @@
 #include "design/widgets/Loading.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Toasts.h"
-#include "foundation/NeverDestroyed.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "shell/widgets/MenuBarToastPanel.h"
 #include "shell/widgets/ShellHiddenShortcut.h"
@@ -162,47 +158,40 @@ void SignInView::rebuild() {
   stack->addLayout(main, 1);
 }
 
-SignInWindowController& qtSignInWindowController(std::shared_ptr<AppearanceSource> appearance,
-                                                 std::shared_ptr<DisplayOptions> displayOptions,
-                                                 UserDefaults& defaults, QtShellToasts* toasts,
-                                                 design::Announcer* announcer) {
-  if (!appearance || !displayOptions)
-    throw std::invalid_argument("the sign-in window is made without the desktop's look");
-  static SignInWindowController& controller = [&]() -> SignInWindowController& {
-    static SignInWindowController* self = nullptr;
-    SignInWindowController::Dependencies deps;
-    deps.makeWindow = [appearance, displayOptions, toasts, announcer, defaults = &defaults] {
-      auto model = std::make_shared<SignInWindowModel>(SignInFlow::shared(), AuthService::shared(),
-                                                       NetworkStatus::shared().isOnline(),
-                                                       SignInWindowModel::Ports{[] {
-                                                         if (self) self->closeWindow();
-                                                       }},
-                                                       APIEnvironment::shared()->webBase());
-      // Made once with the window and kept with it for the process.
-      static design::RecordingAnnouncer quiet;
-      auto* center = new design::ToastCenter(announcer ? *announcer : quiet, 3);
-      auto window = design::makeStandardWindow(
-          design::DSStandardWindow::options(design::DSStandardWindow::Kind::signIn),
-          [&] {
-            auto* content = new QWidget();
-            auto* fill = new QVBoxLayout(content);
-            fill->setContentsMargins(0, 0, 0, 0);
-            fill->addWidget(new SignInView(model, APIEnvironment::shared()->webBase(), content));
-            auto* stack = new design::ToastStack(*center, content);
-            stack->setReduceMotion(displayOptions->reduceMotion());
-            stack->raise();
-            return content;
-          },
-          appearance, defaults);
-      QWidget* widget = design::standardWindowWidget(*window);
-      widget->setObjectName(QStringLiteral("quendix-signin"));
-      if (toasts) toasts->registerWindow(widget, *center);
-      return window;
-    };
-    static NeverDestroyed<SignInWindowController> made(std::move(deps));
-    self = made.get();
-    return *self;
-  }();
+std::unique_ptr<SignInWindowController> makeQtSignInWindowController(
+    QtSignInWindowProgram program) {
+  // The window's close port reaches the controller, made just below.
+  auto self = std::make_shared<SignInWindowController*>(nullptr);
+  SignInWindowController::Dependencies deps;
+  deps.makeWindow = [program = std::move(program), self] {
+    auto model = std::make_shared<SignInWindowModel>(program.flow, program.auth, program.isOnline,
+                                                     SignInWindowModel::Ports{[self] {
+                                                       if (*self) (*self)->closeWindow();
+                                                     }},
+                                                     program.webBase);
+    // Made once with the window and kept with it for the process.
+    auto* center = new design::ToastCenter(program.announcer, 3);
+    const auto displayOptions = program.displayOptions.get();
+    auto window = design::makeStandardWindow(
+        design::DSStandardWindow::options(design::DSStandardWindow::Kind::signIn),
+        [&] {
+          auto* content = new QWidget();
+          auto* fill = new QVBoxLayout(content);
+          fill->setContentsMargins(0, 0, 0, 0);
+          fill->addWidget(new SignInView(model, program.webBase, content));
+          auto* stack = new design::ToastStack(*center, content);
+          stack->setReduceMotion(displayOptions->reduceMotion());
+          stack->raise();
+          return content;
+        },
+        program.appearance.get(), &program.defaults);
+    QWidget* widget = design::standardWindowWidget(*window);
+    widget->setObjectName(QStringLiteral("quendix-signin"));
+    program.toasts.registerWindow(widget, *center);
+    return window;
+  };
+  auto controller = std::make_unique<SignInWindowController>(std::move(deps));
+  *self = controller.get();
   return controller;
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "account/ui/SignInWindow.h"
+#include "foundation/Published.h"
+#include "foundation/Required.h"
 #include "foundation/Subscription.h"
 
 class QVBoxLayout;
@@ -48,17 +50,26 @@ class SignInView final : public QWidget {
   std::vector<Subscription> subscriptions_;
 };
 
-// The program's sign-in window controller over the program's flow, network
-// flag and session (WM_CLASS "quendix-signin"). The window carries a toast
-// centre of its own, registered with `toasts` so that toasts shown while it
-// is the key window ("Sign-in link copied") appear inside it. Its colours
-// follow `appearance`, its toasts' motion `displayOptions`; its frame is
-// remembered in the program's settings `defaults`. The first call's
-// arguments count.
-SignInWindowController& qtSignInWindowController(std::shared_ptr<AppearanceSource> appearance,
-                                                 std::shared_ptr<DisplayOptions> displayOptions,
-                                                 UserDefaults& defaults,
-                                                 QtShellToasts* toasts = nullptr,
-                                                 design::Announcer* announcer = nullptr);
+// What the program's sign-in window shows and follows: the program's
+// flow, session, online flag and web base, and the desktop's look.
+struct QtSignInWindowProgram {
+  SignInFlow& flow;
+  AuthService& auth;
+  Published<bool>& isOnline;
+  std::string webBase;
+  // Its colours follow `appearance`, its toasts' motion `displayOptions`.
+  Required<std::shared_ptr<AppearanceSource>> appearance;
+  Required<std::shared_ptr<DisplayOptions>> displayOptions;
+  // Where its frame is remembered.
+  UserDefaults& defaults;
+  // The window's own toast centre is registered here, so that toasts shown
+  // while it is the key window ("Sign-in link copied") appear inside it.
+  QtShellToasts& toasts;
+  design::Announcer& announcer;
+};
+
+// The program's sign-in window controller (WM_CLASS "quendix-signin"); every
+// reference outlives it.
+std::unique_ptr<SignInWindowController> makeQtSignInWindowController(QtSignInWindowProgram program);
 
 }  // namespace quendix
