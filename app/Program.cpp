@@ -16,6 +16,7 @@
 #include "Services/Recording/RecordingManager.h"
 #include "account/AuthAccountServices.h"
 #include "account/AuthService.h"
+#include "account/NetworkStatus.h"
 #include "api/APIEnvironment.h"
 #include "api/AppShellServices.h"
 #include "capture/audio/HeadphoneOutputProbe.h"
@@ -35,6 +36,7 @@
 #include "platform/camera/linux/StandInCaptureDevices.h"
 #include "platform/http/PathConnectivityMonitor.h"
 #include "platform/system_info/UrlOpener.h"
+#include "recording_files/TempFileManager.h"
 #include "recording_hud/NotesWindowManager.h"
 #include "recording_preferences/RecordingPreferences.h"
 #include "recording_session/RecordingSessionCenter.h"
@@ -45,6 +47,7 @@
 #include "shell/widgets/SingleInstance.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/jobs/UploadCardController.h"
+#include "upload/pending/PendingUploadStore.h"
 
 namespace quendix::app {
 namespace {
@@ -185,15 +188,30 @@ void Program::buildFoundation() {
                                          .missing());
     APIEnvironment::installShared(std::make_shared<APIEnvironment>(std::move(settings)));
   }
-  // The service and the upload cards before anything that reads them; the
-  // cards reach the program's windows once those are made.
-  RecordingAPIService::installShared(std::make_shared<RecordingAPIService>(
-      APIEnvironment::shared(),
-      recordingServiceNeighbours(platform_.defaults, preferences_, platform_.notifications.get())));
-  UploadCardController::installShared(
-      UploadCardController::make(std::make_shared<const UploadJobEnvironment>(
-          uploadJobEnvironment(cardShell_, platform_.urls.get(), platform_.durations.get(),
-                               platform_.defaults, preferences_))));
+  // The upload side before anything that reads it; the cards reach the
+  // program's windows once those are made.
+  {
+    auto tempFiles = programTempFiles(platform_.processes.get());
+    auto store = std::make_shared<PendingUploadStore>(PendingUploadStore::Environment{
+        .files = platform_.files, .instances = platform_.instances});
+    auto service = std::make_shared<RecordingAPIService>(
+        APIEnvironment::shared(), recordingServiceNeighbours(platform_.defaults, preferences_,
+                                                             platform_.notifications.get()));
+    auto cards = UploadCardController::make(std::make_shared<const UploadJobEnvironment>(
+        uploadJobEnvironment(cardShell_, platform_.urls.get(), platform_.durations.get(),
+                             platform_.defaults, preferences_, tempFiles, store, service)));
+    uploadFollows_.push_back(NotificationCenter::defaultCenter().observe(
+        std::string(TempFileManager::kWillTerminateNotification),
+        [tempFiles](const Notification&) { tempFiles->applicationWillTerminate(); }));
+    uploadFollows_.push_back(cards->observeNetwork(NetworkStatus::shared().isOnline()));
+    uploadFollows_.push_back(cards->observeRecording(RecordingSessionCenter::shared().live));
+    uploadFollows_.push_back(cards->observeSignIn(NotificationCenter::defaultCenter()));
+    uploads_.emplace(ProgramUploads{.tempFiles = std::move(tempFiles),
+                                    .store = std::move(store),
+                                    .service = std::move(service),
+                                    .cards = std::move(cards)});
+    recordingServices_ = programRecordingServices(*uploads_);
+  }
   announcer_.emplace([](const std::string& text) { Logger::info("Announcement: " + text); });
   presenter_.emplace();
   alert_.emplace(*presenter_);
@@ -225,7 +243,7 @@ void Program::buildRecordingSurfaces() {
       platform_.cameras.get(),
       DeviceCaptureDiscovery::make({platform_.usb.get(), platform_.captureDevices.get(),
                                     std::make_shared<OpenCameraAuthorization>()}),
-      platform_.defaults, headphones_, *hud_);
+      platform_.defaults, headphones_, *hud_, *uploads_, recordingServices_);
   note("launcher::LauncherController::Environment", launcher_->environmentMissing());
 }
 
@@ -246,7 +264,8 @@ void Program::buildUpdates() {
   startSound_.emplace(platform_.defaults, StartupSoundPlayer::programSoundFile(),
                       platform_.soundClips.get());
   startSound_->preload();
-  startServices_.emplace(*updater_, platform_.windows.get(), *startSound_, preferences_);
+  startServices_.emplace(*updater_, platform_.windows.get(), *startSound_, preferences_,
+                         uploads_->tempFiles.get());
 }
 
 void Program::buildRecording() {
@@ -273,12 +292,13 @@ void Program::buildRecording() {
   note("hud::RecordingBarController::Neighbours", bar_->neighboursMissing());
   note("hud::HUDRecordingControls::Overlays", bar_->overlaysMissing());
   note("RecordingManager::Neighbours",
-       installProgramRecording({.services = programRecordingServices(),
+       installProgramRecording({.services = recordingServices_.get(),
                                 .countdown = &hud_->countdownCard(),
                                 .controls = &bar_->controls(),
                                 .start = &*startServices_},
                                *hud_, *launcher_, platform_.capture, platform_.sound,
-                               platform_.input.get(), camera_, platform_.defaults, preferences_));
+                               platform_.input.get(), camera_, platform_.defaults, preferences_,
+                               *uploads_));
   note("DeviceRecordingServices", launcher_->deviceRecordingPortsMissing());
 
   ShortcutManager::Actions keys;
@@ -300,7 +320,8 @@ void Program::buildRecording() {
 }
 
 void Program::buildShellState() {
-  auto stateServices = engineAppStateServices(&*shortcuts_, *recents_);
+  auto stateServices =
+      engineAppStateServices(&*shortcuts_, *recents_, uploads_->store.get(), uploads_->cards.get());
   stateServices.updateRequired = &updater_->isUpdateRequired;
   note("AppStateModel::Services", stateServices.missing());
   model_.emplace(std::move(stateServices), *announcer_);
@@ -344,7 +365,6 @@ void Program::buildSettings() {
       },
       cardShell_, platform_.appearance.get(), platform_.displayOptions.get(),
       platform_.urls.get()});
-  note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
 
   startAtLogin_.emplace(platform_.defaults, *platform_.loginItem.get());
   settingsServices_.emplace(settingsServices());
@@ -443,7 +463,7 @@ std::vector<ShortcutBinding> Program::bindings() const {
 }
 
 void Program::resumeStoredUploadsAndShowCards() {
-  auto& controller = UploadCardController::shared();
+  const auto& controller = uploads_->cards.get();
   controller->resumeStoredUploads();
   controller->showAllCards();
 }

@@ -74,6 +74,7 @@ class NetworkPathMonitor;
 class PowerAssertions;
 class ProcessExecutableLookup;
 class RecordingPreferences;
+class RecordingServices;
 class SystemInfo;
 class UrlOpener;
 class WindowServer;
@@ -176,6 +177,8 @@ class Program {
   const std::vector<RecordCheck>& portRecords() const { return records_; }
   // The launcher, for a look at what it lists.
   const ProgramLauncher& launcher() const { return *launcher_; }
+  // The upload side the program made, for a look at what it reaches.
+  const ProgramUploads& uploads() const { return *uploads_; }
 
  private:
   class ShellServices;
@@ -285,6 +288,11 @@ class Program {
   std::shared_ptr<ShellServices> shellServices_;
   // The program's windows as the upload cards reach them.
   const UploadCardShell cardShell_ = std::make_shared<UploadCardShell::element_type>();
+  // The upload side, with what the cards and the temporary folders follow,
+  // and the recordings' services over it.
+  std::optional<ProgramUploads> uploads_;
+  std::vector<Subscription> uploadFollows_;
+  std::shared_ptr<RecordingServices> recordingServices_;
 
   // Foundation: voice, alerts, questions, theme and toasts.
   std::optional<design::RecordingAnnouncer> announcer_;

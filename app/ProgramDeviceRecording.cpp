@@ -5,12 +5,12 @@
 #include <source_location>
 #include <utility>
 
-#include "ProgramOnboarding.h"
-#include "ProgramRecordingServices.h"
+#include "ProgramEngine.h"
 #include "RecordingAssembly.h"
 #include "Services/Recording/RecordingAPIManager.h"
 #include "Services/Recording/RecordingErrorHandler.h"
 #include "Services/Recording/RecordingManager.h"
+#include "Services/Recording/RecordingManagerServices.h"
 #include "api/APIError.h"
 #include "capture/camera/DeviceCaptureDiscovery.h"
 #include "capture/camera/DeviceRecordingOperation.h"
@@ -61,14 +61,22 @@ struct ProgramDeviceRecording::Parts {
   DeviceCaptureDiscovery& discovery = *discoveryOwner;
   ReplayDeviceCaptureSessions sessions{ReplayDeviceCaptureSessions::configuredReplayVideo()};
   FfmpegAacFileWriterFactory aac;
+  // The program's upload side: the temporary folders and the live upload's
+  // service.
+  const ProgramUploads uploads;
   // The program's one set of recording services, shared with screen
   // recordings (its too-short notice goes to the upload cards).
-  RecordingServices& program = *programRecordingServices();
+  const std::shared_ptr<RecordingServices> programOwner;
+  RecordingServices& program = *programOwner;
   RecordingAPIManager api;
   std::shared_ptr<DeviceRecordingServices> services = std::make_shared<DeviceRecordingServices>();
 
-  Parts(RecordingAPIManager::Neighbours neighbours, std::shared_ptr<DeviceCaptureDiscovery> made)
-      : discoveryOwner(std::move(made)), api(std::move(neighbours)) {
+  Parts(RecordingAPIManager::Neighbours neighbours, std::shared_ptr<DeviceCaptureDiscovery> made,
+        const ProgramUploads& programUploads, std::shared_ptr<RecordingServices> recordingServices)
+      : discoveryOwner(std::move(made)),
+        uploads(programUploads),
+        programOwner(std::move(recordingServices)),
+        api(std::move(neighbours)) {
     auto& s = *services;
     s.state = &state;
     s.center = &RecordingSessionCenter::shared();
@@ -80,9 +88,10 @@ struct ProgramDeviceRecording::Parts {
         },
         &aac};
     s.onMain = [](const std::function<void()>& block) { DispatchQueue::main().sync(block); };
-    s.createTempFile = [](std::string_view name, std::string_view extension,
-                          std::string_view recordingId) {
-      return TempFileManager::shared().createTempFile(name, extension, recordingId);
+    s.createTempFile = [tempFiles = uploads.tempFiles.get()](std::string_view name,
+                                                             std::string_view extension,
+                                                             std::string_view recordingId) {
+      return tempFiles->createTempFile(name, extension, recordingId);
     };
     s.cleanupTempFiles = [this](const std::string& id) { program.cleanupTempFiles(id); };
     s.writeSessionMarker = [this](const RecordingSessionMarker& marker) {
@@ -126,9 +135,9 @@ struct ProgramDeviceRecording::Parts {
       const auto handle = state.mainVideoUpload;
       const auto id = state.userDefaults.stringForKey(std::string(RecordingState::kRecordingIdKey));
       if (!handle || !handle->isUsable() || !state.currentTeamId || !id) return false;
-      auto live = LiveMultipartUploadSession::make(
-          MultipartUploadKind::mainVideo, *state.currentTeamId, *id, handle->upload_id,
-          handle->s3_key, video, RecordingAPIService::sharedHandle());
+      auto live = LiveMultipartUploadSession::make(MultipartUploadKind::mainVideo,
+                                                   *state.currentTeamId, *id, handle->upload_id,
+                                                   handle->s3_key, video, uploads.service.get());
       state.mainVideoLiveUploadSession = live;
       live->startPolling();
       return true;
@@ -153,8 +162,11 @@ struct ProgramDeviceRecording::Parts {
 };
 
 ProgramDeviceRecording::ProgramDeviceRecording(RecordingAPIManager::Neighbours api,
-                                               std::shared_ptr<DeviceCaptureDiscovery> discovery)
-    : parts_(std::make_shared<Parts>(std::move(api), std::move(discovery))) {}
+                                               std::shared_ptr<DeviceCaptureDiscovery> discovery,
+                                               const ProgramUploads& uploads,
+                                               std::shared_ptr<RecordingServices> recordingServices)
+    : parts_(std::make_shared<Parts>(std::move(api), std::move(discovery), uploads,
+                                     std::move(recordingServices))) {}
 
 ProgramDeviceRecording::~ProgramDeviceRecording() = default;
 

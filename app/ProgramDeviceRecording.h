@@ -12,11 +12,13 @@
 
 namespace quendix {
 class DeviceCaptureDiscovery;
+class RecordingServices;
 }  // namespace quendix
 
 namespace quendix::app {
 
 class RecordingAssembly;
+struct ProgramUploads;
 
 // iPhone and iPad recordings in the program: the program's device discovery
 // (the USB bus and the stand-in catalogue, which offers the replay device
@@ -35,9 +37,13 @@ class ProgramDeviceRecording {
   enum class Reason { launcher, recording };
 
   // `api`: what the service calls of a device start reach; `discovery`:
-  // the program's one device discovery.
+  // the program's one device discovery; `uploads`: the program's temporary
+  // folders and live upload service; `recordingServices`: the recording
+  // manager's services the screen recordings use too.
   ProgramDeviceRecording(RecordingAPIManager::Neighbours api,
-                         std::shared_ptr<DeviceCaptureDiscovery> discovery);
+                         std::shared_ptr<DeviceCaptureDiscovery> discovery,
+                         const ProgramUploads& uploads,
+                         std::shared_ptr<RecordingServices> recordingServices);
   ~ProgramDeviceRecording();
   ProgramDeviceRecording(const ProgramDeviceRecording&) = delete;
   ProgramDeviceRecording& operator=(const ProgramDeviceRecording&) = delete;

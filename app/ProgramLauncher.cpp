@@ -166,15 +166,19 @@ class ProgramServices final : public LauncherServices {
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<WindowListSource> windows,
                   std::shared_ptr<WindowServer> server, std::shared_ptr<CameraSystem> cameras,
                   std::shared_ptr<DeviceCaptureDiscovery> discovery,
-                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud)
+                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
+                  const ProgramUploads& uploads,
+                  std::shared_ptr<RecordingServices> recordingServices)
       : capture_(std::move(capture)),
         headphones_(std::move(headphones)),
         windows_(std::move(windows)),
         server_(std::move(server)),
         hud_(hud),
+        cards_(uploads.cards.get()),
         devices_(std::move(sound), std::move(cameras)),
-        phones_(recordingAPINeighbours([&hud = hud_] { hud.clearTargetSelection(); }),
-                std::move(discovery)) {}
+        phones_(recordingAPINeighbours(uploads.service.get(),
+                                       [&hud = hud_] { hud.clearTargetSelection(); }),
+                std::move(discovery), uploads, std::move(recordingServices)) {}
 
   StatusItem* statusItem = nullptr;
   StatusBarMenuController* statusMenu = nullptr;
@@ -271,16 +275,14 @@ class ProgramServices final : public LauncherServices {
   bool isOnline() override { return NetworkStatus::shared().isOnline().value(); }
   std::vector<UploadStripJob> uploadJobs() override {
     std::vector<UploadStripJob> jobs;
-    for (const auto& job : UploadCardController::shared()->jobs()) {
+    for (const auto& job : cards_->jobs()) {
       const auto phase = job->card().phase.value();
       jobs.push_back({job->card().title.value(), phase.progress(), job->isRunning()});
     }
     return jobs;
   }
-  void showUploads() override { UploadCardController::shared()->showAllCards(); }
-  void dismissFinishedUploadCards() override {
-    UploadCardController::shared()->dismissFinishedCards();
-  }
+  void showUploads() override { cards_->showAllCards(); }
+  void dismissFinishedUploadCards() override { cards_->dismissFinishedCards(); }
 
   WorkspaceState workspaceState() override {
     auto& store = WorkspaceTargetStore::shared();
@@ -452,6 +454,7 @@ class ProgramServices final : public LauncherServices {
   std::shared_ptr<WindowListSource> windows_;
   std::shared_ptr<WindowServer> server_;
   ProgramRecordingHUD& hud_;
+  const std::shared_ptr<UploadCardController> cards_;
   std::shared_ptr<ProgramCameraPreview> cameraPreview_ =
       std::make_shared<ProgramCameraPreview>(hud_);
   ProgramDevices devices_;
@@ -487,12 +490,13 @@ ProgramLauncher::ProgramLauncher(
     std::shared_ptr<InputSystem> input, std::shared_ptr<WindowServer> windows,
     std::shared_ptr<CameraSystem> cameras, std::shared_ptr<DeviceCaptureDiscovery> discovery,
     UserDefaults& defaults, std::shared_ptr<const AudioOutputProbe> headphones,
-    ProgramRecordingHUD& hud)
+    ProgramRecordingHUD& hud, const ProgramUploads& uploads,
+    std::shared_ptr<RecordingServices> recordingServices)
     : parts_(std::make_unique<Parts>(capture)) {
   parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
   parts_->services = std::make_unique<ProgramServices>(
       capture, std::move(sound), parts_->windows, std::move(windows), std::move(cameras),
-      std::move(discovery), std::move(headphones), hud);
+      std::move(discovery), std::move(headphones), hud, uploads, std::move(recordingServices));
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(
       capture, [](const RecordingManager::StartParameters& parameters) {

@@ -21,6 +21,7 @@ class WindowServer;
 class AudioOutputProbe;
 class CameraSystem;
 class DeviceCaptureDiscovery;
+class RecordingServices;
 class SetupPermissionsModel;
 class UserDefaults;
 }  // namespace quendix
@@ -34,6 +35,7 @@ namespace quendix::app {
 
 class ProgramRecordingHUD;
 class RecordingAssembly;
+struct ProgramUploads;
 
 // The program's launcher: the launcher panel and its controller over the
 // screens and windows the screen capture lists, the session's input tap,
@@ -53,12 +55,16 @@ class ProgramLauncher {
   // the cameras the launcher lists; `discovery` finds the iPhones and
   // iPads it lists. `defaults` are the program's settings; `headphones`
   // tells whether the output plays into headphones (null without a sound
-  // server).
+  // server). `uploads` are the program's upload side (the strip's jobs, the
+  // device recordings' folders and service), `recordingServices` the
+  // recording manager's services the device recordings share.
   ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
                   std::shared_ptr<WindowServer> windows, std::shared_ptr<CameraSystem> cameras,
                   std::shared_ptr<DeviceCaptureDiscovery> discovery, UserDefaults& defaults,
-                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud);
+                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
+                  const ProgramUploads& uploads,
+                  std::shared_ptr<RecordingServices> recordingServices);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

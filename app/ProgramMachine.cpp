@@ -4,10 +4,8 @@
 #include "account/AccountMachine.h"
 #include "account/NetworkStatus.h"
 #include "api/APIEnvironment.h"
-#include "recording_files/TempFileManager.h"
 #include "recording_session/RecordingState.h"
 #include "recording_session/SystemProtectionManager.h"
-#include "upload/pending/PendingUploadStore.h"
 
 namespace quendix::app {
 
@@ -21,9 +19,6 @@ void Program::installMachine() {
   NetworkStatus::installShared(std::make_shared<NetworkStatus>(platform_.networkPaths()));
   SystemProtectionManager::installShared(
       std::make_shared<SystemProtectionManager>(platform_.power.get()));
-  TempFileManager::installShared(platform_.processes.get());
-  PendingUploadStore::installShared(std::make_shared<PendingUploadStore>(
-      PendingUploadStore::Environment{.files = platform_.files, .instances = platform_.instances}));
 }
 
 }  // namespace quendix::app

@@ -15,8 +15,6 @@
 #include "api/APIEnvironment.h"
 #include "capture/camera/DeviceModel.h"
 #include "design/Announcer.h"
-#include "foundation/NeverDestroyed.h"
-#include "logging/PortCheck.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
 #include "setup/widgets/SetupProgram.h"
@@ -42,6 +40,7 @@ std::weak_ptr<UploadCardPanels> attachedCards;
 // to keep.
 class CardNoticeRecordingServices final : public ProgramRecordingServices {
  public:
+  using ProgramRecordingServices::ProgramRecordingServices;
   void showTooShortNotice() override {
     if (const auto cards = attachedCards.lock()) cards->showNotice("That was too short to save.");
   }
@@ -89,9 +88,8 @@ AppShell::SignInOrigin shellOrigin(SignInFlow::Origin origin) {
 
 }  // namespace
 
-RecordingServices* programRecordingServices() {
-  static NeverDestroyed<CardNoticeRecordingServices> services;
-  return services.get();
+std::shared_ptr<RecordingServices> programRecordingServices(const ProgramUploads& uploads) {
+  return std::make_shared<CardNoticeRecordingServices>(uploads);
 }
 
 ProgramOnboarding::ProgramOnboarding(Program program)
@@ -128,26 +126,27 @@ ProgramOnboarding::ProgramOnboarding(Program program)
   };
   setup_ = std::make_unique<setup::SetupWindowController>(std::move(environment));
 
-  UploadJobEnvironment::ProgramShell cardShell;
-  cardShell.announce = [this](const std::string& text, bool highPriority) {
-    program_.announcer.announce(text, highPriority ? design::Announcer::Priority::high
-                                                   : design::Announcer::Priority::medium);
-  };
-  cardShell.copyToPasteboard = [](const std::string& text) {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-  };
-  cardShell.isSetupWindowVisible = [this] { return setup_->isVisible(); };
-  cardShell.showSetupWindow = [this] { setup_->show(std::nullopt); };
-  cardShell.showSignInWindow = program_.signIn.get();
-  cardShell.showFile = program_.showFile.get();
-  fillUploadCardShellState(cardShell, program_.model, program_.recents);
-  cardShell.deviceKind = cardDeviceKind;
-  // The process's locale, as the status menu's dates.
-  cardShell.shortDate = [](std::chrono::system_clock::time_point date) {
-    return recordingDateText(date, {});
-  };
-  cardPortsMissing_ = cardShell.missing();
-  reportMissingPorts("UploadJobEnvironment::ProgramShell", cardPortsMissing_);
+  auto state = uploadCardShellState(program_.model, program_.recents);
+  UploadJobEnvironment::ProgramShell cardShell{
+      .announce =
+          [this](const std::string& text, bool highPriority) {
+            program_.announcer.announce(text, highPriority ? design::Announcer::Priority::high
+                                                           : design::Announcer::Priority::medium);
+          },
+      .copyToPasteboard =
+          [](const std::string& text) {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+          },
+      .isSetupWindowVisible = [this] { return setup_->isVisible(); },
+      .showSetupWindow = [this] { setup_->show(std::nullopt); },
+      .showSignInWindow = program_.signIn.get(),
+      .showFile = program_.showFile.get(),
+      .setAppUploadProgress = std::move(state.setAppUploadProgress),
+      .addRecentRecording = std::move(state.addRecentRecording),
+      .deviceKind = cardDeviceKind,
+      // The process's locale, as the status menu's dates.
+      .shortDate =
+          [](std::chrono::system_clock::time_point date) { return recordingDateText(date, {}); }};
   *program_.cards = std::move(cardShell);
 }
 
@@ -201,10 +200,10 @@ void ProgramOnboarding::attachShell(AppShell& shell) {
   SignInFlow::shared().setShell(std::move(hooks));
 }
 
-void ProgramOnboarding::attachCards(const StatusItem& item,
+void ProgramOnboarding::attachCards(UploadCardController& controller, const StatusItem& item,
                                     std::function<std::vector<BottomLeftOriginRect>()> keepClear) {
   cards_ = attachQtUploadCardPanels(
-      *UploadCardController::shared(), [&item] { return item.anchorFrame(); }, std::move(keepClear),
+      controller, [&item] { return item.anchorFrame(); }, std::move(keepClear),
       program_.displayOptions.get());
   attachedCards = cards_;
 }

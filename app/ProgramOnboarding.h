@@ -26,6 +26,7 @@ class SetupPermissionsModel;
 class ShortcutManager;
 class SignInWindowController;
 class StatusItem;
+class UploadCardController;
 class UploadCardPanels;
 class UserDefaults;
 namespace design {
@@ -35,10 +36,9 @@ class Announcer;
 
 namespace quendix::app {
 
-// The recording manager's services of the program, whose too-short notice
-// goes to the upload cards once they are attached. Lives until the process
-// ends (the manager's tasks may reach it during exit).
-RecordingServices* programRecordingServices();
+// The recording manager's services of the program over its `uploads`,
+// whose too-short notice goes to the upload cards once they are attached.
+std::shared_ptr<RecordingServices> programRecordingServices(const ProgramUploads& uploads);
 
 // The first-run setup window, the sign-in window, the workspace notices and
 // the upload card panels with what the cards reach of the program (its
@@ -90,10 +90,10 @@ class ProgramOnboarding {
   // Once the shell exists: its relaunch for the setup's restarts and its
   // follow-up of a finished sign-in.
   void attachShell(AppShell& shell);
-  // Once the tray has its icon: the card panels in its corner.
-  // `keepClear`: the windows besides the status item the cards leave
-  // uncovered.
-  void attachCards(const StatusItem& item,
+  // Once the tray has its icon: the card panels of `controller` in its
+  // corner. `keepClear`: the windows besides the status item the cards
+  // leave uncovered.
+  void attachCards(UploadCardController& controller, const StatusItem& item,
                    std::function<std::vector<BottomLeftOriginRect>()> keepClear);
 
   setup::SetupWindowController& setup() { return *setup_; }
@@ -105,8 +105,6 @@ class ProgramOnboarding {
 
   // The upload cards' panels, once attached.
   UploadCardPanels* cards() const { return cards_.get(); }
-  // The ports of the upload cards' program shell left unset.
-  const std::vector<std::string>& cardPortsMissing() const { return cardPortsMissing_; }
   // The sign-in flow's shell hooks left unset, once the shell is attached.
   const std::vector<std::string>& signInShellMissing() const { return signInShellMissing_; }
 
@@ -118,7 +116,6 @@ class ProgramOnboarding {
   SignInWindowController& signIn_;
   std::unique_ptr<setup::SetupWindowController> setup_;
   std::shared_ptr<UploadCardPanels> cards_;
-  std::vector<std::string> cardPortsMissing_;
   std::vector<std::string> signInShellMissing_;
 };
 

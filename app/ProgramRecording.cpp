@@ -57,11 +57,13 @@ struct Program {
   Program(ProgramRecordingHUD& hud, std::shared_ptr<ScreenCaptureProvider> screen,
           std::shared_ptr<SoundServer> server, const std::shared_ptr<InputSystem>& input,
           std::shared_ptr<SharedCameraCaptureSession> cameraSession, UserDefaults& defaults,
-          std::shared_ptr<const RecordingPreferences> recordingPreferences)
+          std::shared_ptr<const RecordingPreferences> recordingPreferences,
+          const ProgramUploads& programUploads)
       : provider(std::move(screen)),
         sound(std::move(server)),
         camera(std::move(cameraSession)),
         preferences(std::move(recordingPreferences)),
+        uploads(programUploads),
         tracker(EventTracker::create(EventTracker::maxBufferedEvents,
                                      {GlobalEventMonitor::create(input), input})) {
     if (!sound) Logger::warning("No sound server: recordings have no microphone or system audio");
@@ -71,15 +73,15 @@ struct Program {
         defaults,
         RecordingState::shared(),
         RecordingSessionCenter::shared(),
-        TempFileManager::shared(),
+        *uploads.tempFiles.get(),
         *preferences,
         *tracker,
         *camera,
         []() -> RecordingManager& { return RecordingManager::shared(); },
-        [](MultipartUploadKind kind, const std::string& team, const std::string& id,
-           const std::string& upload, const std::string& key, const std::filesystem::path& file) {
-          return LiveMultipartUploadSession::make(kind, team, id, upload, key, file,
-                                                  RecordingAPIService::sharedHandle());
+        [service = uploads.service.get()](
+            MultipartUploadKind kind, const std::string& team, const std::string& id,
+            const std::string& upload, const std::string& key, const std::filesystem::path& file) {
+          return LiveMultipartUploadSession::make(kind, team, id, upload, key, file, service);
         },
         sound,
         [] { return SystemProtectionManager::shared().enableRecordingProtections(); },
@@ -125,6 +127,7 @@ struct Program {
   const std::shared_ptr<SoundServer> sound;
   const std::shared_ptr<SharedCameraCaptureSession> camera;
   const std::shared_ptr<const RecordingPreferences> preferences;
+  const ProgramUploads uploads;
   const std::shared_ptr<EventTracker> tracker;
   std::unique_ptr<RecordingAssembly> assembly;
 };
@@ -135,9 +138,11 @@ std::vector<std::string> installProgramRecording(
     RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud, ProgramLauncher& launcher,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
     std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera,
-    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences) {
+    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences,
+    const ProgramUploads& uploads) {
   static NeverDestroyed<Program> program(hud, std::move(capture), std::move(sound), input,
-                                         std::move(camera), defaults, std::move(preferences));
+                                         std::move(camera), defaults, std::move(preferences),
+                                         uploads);
   neighbours.tracks = &program->assembly->tracks();
   launcher.connectRecordings(*program->assembly);
 
@@ -172,19 +177,21 @@ std::vector<std::string> installProgramRecording(
   // Without every neighbour there is no manager to make: the first use of
   // it says so, and the builders test names what was left out.
   if (!missing.empty()) return missing;
-  static NeverDestroyed<RecordingResourceManager> resources(
-      resourceNeighbours([] { program->assembly->cancelAIInference(); },
-                         [&hud] {
-                           hud.removeScrims();
-                           hud.clearTargetSelection();
-                           if (auto bar = hud::RecordingBarController::shared()) bar->tearDown();
-                         }));
+  static NeverDestroyed<RecordingResourceManager> resources(resourceNeighbours(
+      program->uploads.tempFiles.get(), [] { program->assembly->cancelAIInference(); },
+      [&hud] {
+        hud.removeScrims();
+        hud.clearTargetSelection();
+        if (auto bar = hud::RecordingBarController::shared()) bar->tearDown();
+      }));
   static NeverDestroyed<RecordingManager> manager(RecordingManager::Environment{
       RecordingState::shared(), RecordingSessionCenter::shared(),
-      RecordingAPIManager(recordingAPINeighbours([&hud] { hud.clearTargetSelection(); })),
+      RecordingAPIManager(recordingAPINeighbours(program->uploads.service.get(),
+                                                 [&hud] { hud.clearTargetSelection(); })),
       RecordingErrorHandler(errorHandlerNeighbours(*resources, presenter)), *resources,
-      RecordingFailureReport(failureReportNeighbours()), *program->preferences, *neighbours.tracks,
-      *neighbours.services, *neighbours.countdown, *neighbours.controls, *neighbours.start});
+      RecordingFailureReport(failureReportNeighbours(program->uploads.service.get())),
+      *program->preferences, *neighbours.tracks, *neighbours.services, *neighbours.countdown,
+      *neighbours.controls, *neighbours.start});
   RecordingManager::installShared(*manager);
   return missing;
 }
@@ -192,11 +199,13 @@ std::vector<std::string> installProgramRecording(
 ProgramStartServices::ProgramStartServices(AppUpdater& updater,
                                            std::shared_ptr<WindowServer> windows,
                                            StartupSoundPlayer& sound,
-                                           std::shared_ptr<const RecordingPreferences> preferences)
+                                           std::shared_ptr<const RecordingPreferences> preferences,
+                                           std::shared_ptr<const TempFileManager> tempFiles)
     : updater_(updater),
       preparation_(std::move(windows)),
       sound_(sound),
-      preferences_(std::move(preferences)) {}
+      preferences_(std::move(preferences)),
+      tempFiles_(std::move(tempFiles)) {}
 
 bool ProgramStartServices::allowsRecording() {
   return updater_.allowsRecording();
@@ -204,7 +213,7 @@ bool ProgramStartServices::allowsRecording() {
 
 std::optional<std::int64_t> ProgramStartServices::freeDiskSpace() {
   std::error_code error;
-  const auto space = std::filesystem::space(TempFileManager::shared().temporaryDirectory(), error);
+  const auto space = std::filesystem::space(tempFiles_->temporaryDirectory(), error);
   if (error) return std::nullopt;
   return static_cast<std::int64_t>(space.available);
 }

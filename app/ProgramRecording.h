@@ -22,6 +22,7 @@ class ScreenCaptureProvider;
 class SharedCameraCaptureSession;
 class SoundServer;
 class StartupSoundPlayer;
+class TempFileManager;
 class UserDefaults;
 class WindowServer;
 }  // namespace quendix
@@ -30,13 +31,15 @@ namespace quendix::app {
 
 class ProgramLauncher;
 class ProgramRecordingHUD;
+struct ProgramUploads;
 
 // Builds the program's recordings over its shared instances (the
 // recording assembly: the screen capture, the sound server and the camera
 // session the program made, FFmpeg writers, live
 // uploads, the sleep protections, the event tracker over `input`, the
 // program's settings `defaults` and `preferences`) and makes and installs the
-// program's recording manager over it and `neighbours`, with the on-screen side: the countdown
+// program's recording manager over it, the program's `uploads` (temporary
+// folders, live uploads' service) and `neighbours`, with the on-screen side: the countdown
 // card's close at go-live, the bar, the scrims and the camera bubble of `hud`, the error presenter
 // (on the countdown card or the launcher), the forced clean-up's cancellers
 // and the pickers' clearing. Once, at start-up, before the manager's first
@@ -48,7 +51,8 @@ std::vector<std::string> installProgramRecording(
     RecordingManager::Neighbours neighbours, ProgramRecordingHUD& hud, ProgramLauncher& launcher,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
     std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera,
-    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences);
+    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences,
+    const ProgramUploads& uploads);
 
 // The launcher side of a start: the updater's gate, the temporary folder's
 // free space, the recorded window brought forward, the system-audio notice
@@ -56,10 +60,12 @@ std::vector<std::string> installProgramRecording(
 class ProgramStartServices final : public StartServices {
  public:
   // `windows` brings the recorded window forward; `sound` is the start
-  // sound; `preferences` say whether system audio is skipped.
+  // sound; `preferences` say whether system audio is skipped; the free
+  // space is that of the recordings' `tempFiles`.
   ProgramStartServices(AppUpdater& updater, std::shared_ptr<WindowServer> windows,
                        StartupSoundPlayer& sound,
-                       std::shared_ptr<const RecordingPreferences> preferences);
+                       std::shared_ptr<const RecordingPreferences> preferences,
+                       std::shared_ptr<const TempFileManager> tempFiles);
   bool allowsRecording() override;
   std::optional<std::int64_t> freeDiskSpace() override;
   void focusWindow(const CaptureWindow& window) override;
@@ -71,6 +77,7 @@ class ProgramStartServices final : public StartServices {
   RecordingPreparationManager preparation_;
   StartupSoundPlayer& sound_;
   std::shared_ptr<const RecordingPreferences> preferences_;
+  std::shared_ptr<const TempFileManager> tempFiles_;
 };
 
 // The permission check before each recording over the program's probes

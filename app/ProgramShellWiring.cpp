@@ -15,7 +15,9 @@
 namespace quendix {
 
 AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
-                                               RecentRecordingsStore& recents) {
+                                               RecentRecordingsStore& recents,
+                                               std::shared_ptr<PendingUploadStore> store,
+                                               std::shared_ptr<UploadCardController> cards) {
   AppStateModel::Services s;
   s.isSignedIn = [] { return AuthService::shared().isSignedIn(); };
   s.userId = [] { return AuthService::shared().userId(); };
@@ -24,13 +26,13 @@ AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
     return RecordingConsentStore::shared().hasAgreed(userId);
   };
   s.hasRequiredPermissions = [] { return PermissionsManager::shared().hasRequiredPermissions(); };
-  s.runningUploadId = []() -> std::optional<std::string> {
-    for (const auto& job : UploadCardController::shared()->jobs())
+  s.runningUploadId = [cards]() -> std::optional<std::string> {
+    for (const auto& job : cards->jobs())
       if (job->isRunning()) return job->id();
     return std::nullopt;
   };
-  s.activeUploadState = [] { return PendingUploadStore::shared().activeUploadState(); };
-  s.pendingEntries = [] { return PendingUploadStore::shared().allEntries(); };
+  s.activeUploadState = [store] { return store->activeUploadState(); };
+  s.pendingEntries = [store] { return store->allEntries(); };
   s.recentItems = [&recents] { return recents.items(); };
   if (shortcuts != nullptr)
     s.setRecordingShortcutsActive = [shortcuts](bool active) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "shell/AppStateModel.h"
 #include "shell/UrlSchemeHandler.h"
@@ -8,18 +9,22 @@
 namespace quendix {
 
 class Alert;
+class PendingUploadStore;
 class RecentRecordingsStore;
 class ShortcutManager;
+class UploadCardController;
 
 // The shell core's ports over the program's own engine objects (the shared
 // sign-in service, workspace and consent stores, permission checker,
-// session centre, pending-upload store and upload cards). What the engine
-// does not offer yet stays empty for the caller to fill: the update gate of
-// the state model. `shortcuts`, when given, and `recents` must outlive the
-// model.
+// session centre, and the program's pending-upload `store` and upload
+// `cards`). What the engine does not offer yet stays empty for the caller
+// to fill: the update gate of the state model. `shortcuts`, when given, and
+// `recents` must outlive the model.
 // Main thread only; the engine objects are created on first use.
 AppStateModel::Services engineAppStateServices(ShortcutManager* shortcuts,
-                                               RecentRecordingsStore& recents);
+                                               RecentRecordingsStore& recents,
+                                               std::shared_ptr<PendingUploadStore> store,
+                                               std::shared_ptr<UploadCardController> cards);
 
 // `openLauncher` shows the launcher; `alert` asks about another account's
 // link.

@@ -35,13 +35,13 @@ RecordingState::LifecycleState currentLifecycle() {
 QuitDecision::Ports Program::quitPorts() {
   QuitDecision::Ports quitPorts;
   quitPorts.lifecycle = currentLifecycle;
-  quitPorts.jobs = [] {
+  quitPorts.jobs = [cards = uploads_->cards.get()] {
     std::vector<QuitDecision::Job> jobs;
-    for (const auto& job : UploadCardController::shared()->jobs())
+    for (const auto& job : cards->jobs())
       jobs.push_back({job->id(), job->isRunning(), job->card().phase.value().kind()});
     return jobs;
   };
-  quitPorts.pendingRoot = [] { return PendingUploadStore::shared().rootDirectory(); };
+  quitPorts.pendingRoot = [store = uploads_->store.get()] { return store->rootDirectory(); };
   quitPorts.ask = [this](const std::string& title, const std::string& message,
                          const std::string& safe, const std::string& action,
                          std::function<void()> run) {
@@ -74,8 +74,8 @@ AppDelegate::Steps Program::launchSteps() {
   steps.recoverStaleRecordingState = [] {
     RecordingState::shared().recoverFromStalePersistedStateOnLaunch();
   };
-  steps.recoverTempDirectories = [] { recoverInterruptedRecordings(); };
-  steps.purgeExpiredUploads = [] { PendingUploadStore::shared().purgeExpired(); };
+  steps.recoverTempDirectories = [this] { recoverInterruptedRecordings(*uploads_); };
+  steps.purgeExpiredUploads = [store = uploads_->store.get()] { store->purgeExpired(); };
   steps.createWorkspaceTargetStore = [] { WorkspaceTargetStore::shared(); };
   steps.installMainMenu = [this] {
     // No About window in this build: its key does nothing.
@@ -113,9 +113,9 @@ AppDelegate::Steps Program::launchSteps() {
       return frames;
     });
     launcher_->attach(*statusItem_, *statusMenu_);
-    onboarding_->attachCards(*statusItem_, launcherAndNotes);
+    onboarding_->attachCards(*uploads_->cards.get(), *statusItem_, launcherAndNotes);
     onboarding_->cards()->onPlaced = [this] { toasts_->host().placeUnderStatusItem(); };
-    launcher_->followFrame([] { UploadCardController::shared()->layoutCards(); });
+    launcher_->followFrame([cards = uploads_->cards.get()] { cards->layoutCards(); });
   };
   steps.loadRecordingDevices = [this] { launcher_->loadDevices(); };
   steps.startUpdater = [this] { updater_->start(); };
@@ -157,7 +157,7 @@ AppDelegate::Steps Program::launchSteps() {
   steps.hideNotes = [this] {
     if (hud_->notes().isVisible()) hud_->notes().saveFrameAndHide();
   };
-  steps.hideUploadCards = [] { UploadCardController::shared()->hideAllCards(); };
+  steps.hideUploadCards = [cards = uploads_->cards.get()] { cards->hideAllCards(); };
   steps.tearDownRecordingBar = [controller = bar_->controller()] { controller->tearDown(); };
   return steps;
 }

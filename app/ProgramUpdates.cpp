@@ -11,14 +11,13 @@
 namespace quendix::app {
 namespace {
 
-// Whether an install now would disturb a recording or an upload.
-bool isBusyForUpdate(bool overridePrompts) {
+// Whether an install now would disturb a recording or an upload of `cards`.
+bool isBusyForUpdate(const UploadCardController& cards, bool overridePrompts) {
   if (RecordingState::lifecycle(RecordingSessionCenter::shared().currentPhase()) !=
       RecordingState::LifecycleState::idle)
     return true;
-  const auto& cards = UploadCardController::shared();
   std::vector<UploadCardController::UpdateState> states;
-  for (const auto& job : cards->jobs()) states.push_back(cards->updateState(*job));
+  for (const auto& job : cards.jobs()) states.push_back(cards.updateState(*job));
   return UploadCardController::uploadsBlockUpdate(states, overridePrompts);
 }
 
@@ -39,7 +38,9 @@ AppUpdaterPorts Program::updaterPorts() {
   }
   updatePorts.shortVersion = QUENDIX_PROGRAM_VERSION;
   updatePorts.feedURL = LinuxUpdater::feedURLOfThisBuild();
-  updatePorts.isBusy = isBusyForUpdate;
+  updatePorts.isBusy = [cards = uploads_->cards.get()](bool overridePrompts) {
+    return isBusyForUpdate(*cards, overridePrompts);
+  };
   updatePorts.secondsSinceLastInput = [this] { return idleTime_.secondsSinceLastInput(); };
   updatePorts.showUpdateWindow = [this] {
     if (updateWindow_) updateWindow_->show();
