@@ -31,6 +31,7 @@
 #include "platform/audio/SoundServer.h"
 #include "platform/camera/linux/StandInCaptureDevices.h"
 #include "platform/system_info/UrlOpener.h"
+#include "recording_files/TempFileManager.h"
 #include "recording_hud/NotesWindowManager.h"
 #include "recording_preferences/RecordingPreferences.h"
 #include "recording_session/RecordingState.h"
@@ -41,6 +42,7 @@
 #include "shell/widgets/SingleInstance.h"
 #include "upload/RecordingAPIService.h"
 #include "upload/jobs/UploadCardController.h"
+#include "upload/pending/PendingUploadStore.h"
 
 namespace quendix::app {
 namespace {
@@ -173,16 +175,31 @@ void Program::buildFoundation() {
   preferences_ = std::make_shared<RecordingPreferences>(platform_.defaults, headphones_,
                                                         RecordingPreferences::thisBuildInfo());
   recents_.emplace(platform_.defaults, notifications_);
-  // The service and the upload cards before anything that reads them; the
-  // cards reach the program's windows once those are made.
-  RecordingAPIService::installShared(std::make_shared<RecordingAPIService>(
-      account_->api(), recordingServiceNeighbours(*account_, platform_.defaults, preferences_,
-                                                  platform_.notifications.get())));
-  UploadCardController::installShared(
-      UploadCardController::make(std::make_shared<const UploadJobEnvironment>(uploadJobEnvironment(
-          *account_, notifications_, cardShell_, platform_.urls.get(), platform_.durations.get(),
-          platform_.defaults, preferences_, session_->protection, session_->sessions))),
-      account_->network().isOnline(), session_->sessions->live);
+  // The upload side before anything that reads it; the cards reach the
+  // program's windows once those are made.
+  {
+    auto tempFiles = programTempFiles(platform_.processes.get());
+    auto store = std::make_shared<PendingUploadStore>(PendingUploadStore::Environment{
+        .files = platform_.files, .instances = platform_.instances});
+    auto service = std::make_shared<RecordingAPIService>(
+        account_->api(), recordingServiceNeighbours(*account_, platform_.defaults, preferences_,
+                                                    platform_.notifications.get()));
+    auto cards = UploadCardController::make(
+        std::make_shared<const UploadJobEnvironment>(uploadJobEnvironment(
+            *account_, notifications_, cardShell_, platform_.urls.get(), platform_.durations.get(),
+            platform_.defaults, preferences_, session_->protection, session_->sessions, tempFiles,
+            store, service)));
+    uploadFollows_.push_back(notifications_.observe(
+        std::string(TempFileManager::kWillTerminateNotification),
+        [tempFiles](const Notification&) { tempFiles->applicationWillTerminate(); }));
+    uploadFollows_.push_back(cards->observeNetwork(account_->network().isOnline()));
+    uploadFollows_.push_back(cards->observeRecording(session_->sessions->live));
+    uploadFollows_.push_back(cards->observeSignIn(notifications_));
+    uploads_.emplace(ProgramUploads{.tempFiles = std::move(tempFiles),
+                                    .store = std::move(store),
+                                    .service = std::move(service),
+                                    .cards = std::move(cards)});
+  }
   announcer_.emplace([](const std::string& text) { Logger::info("Announcement: " + text); });
   presenter_.emplace();
   alert_.emplace(*presenter_);
@@ -210,7 +227,7 @@ void Program::buildRecordingSurfaces() {
   note("hud::WindowTargetController::Ports", hud_->windowTargetPortsMissing());
   // Shared by the screen and the device recordings; the time limit comes
   // with the bar and the too-short notice with the cards, both made later.
-  recordingServices_.emplace(*account_, ProgramRecordingServices::Ports{
+  recordingServices_.emplace(*account_, *uploads_, ProgramRecordingServices::Ports{
       .timeLimit = [this]() -> RecordingTimeLimitMonitor& { return later_.bar().timeLimit(); },
       .showTooShortNotice = [this] { later_.onboarding().showTooShortNotice(); }});
   // The stand-in catalogue asks for no camera access.
@@ -219,7 +236,7 @@ void Program::buildRecordingSurfaces() {
       platform_.cameras.get(),
       DeviceCaptureDiscovery::make({platform_.usb.get(), platform_.captureDevices.get(),
                                     std::make_shared<OpenCameraAuthorization>()}),
-      platform_.defaults, headphones_, *hud_, *account_, notifications_,
+      platform_.defaults, headphones_, *hud_, *account_, notifications_, *uploads_,
       ProgramLauncher::Recordings{*session_, *recordingServices_,
                                   [this] { later_.bar().controller()->show(); }});
   note("launcher::LauncherController::Environment", launcher_->environmentMissing());
@@ -243,7 +260,7 @@ void Program::buildUpdates() {
                       platform_.soundClips.get());
   startSound_->preload();
   startServices_.emplace(*updater_, platform_.windows.get(), *startSound_, preferences_,
-                         session_->state);
+                         session_->state, uploads_->tempFiles.get());
 }
 
 void Program::buildRecording() {
@@ -287,7 +304,7 @@ void Program::buildRecording() {
                 launcher_->showStartError(description, details);
               }},
       platform_.capture, platform_.sound, platform_.input.get(), camera_, platform_.defaults,
-      preferences_);
+      preferences_, *uploads_);
   note("RecordingManager::Neighbours", recording_->missing());
   launcher_->connectRecordings(recording_->assembly());
   note("DeviceRecordingServices", launcher_->deviceRecordingPortsMissing());
@@ -321,7 +338,8 @@ void Program::buildRecording() {
 
 void Program::buildShellState() {
   auto stateServices =
-      engineAppStateServices(*session_, *account_, notifications_, &*shortcuts_, *recents_);
+      engineAppStateServices(*session_, *account_, notifications_, &*shortcuts_, *recents_,
+                             uploads_->store.get(), uploads_->cards.get());
   stateServices.updateRequired = &updater_->isUpdateRequired;
   note("AppStateModel::Services", stateServices.missing());
   model_.emplace(std::move(stateServices), *announcer_);
@@ -364,7 +382,6 @@ void Program::buildSettings() {
       },
       cardShell_, platform_.appearance.get(), platform_.displayOptions.get(), platform_.urls.get(),
       *account_});
-  note("UploadJobEnvironment::ProgramShell", onboarding_->cardPortsMissing());
 
   startAtLogin_.emplace(platform_.defaults, *platform_.loginItem.get());
   settingsServices_.emplace(settingsServices());
@@ -464,7 +481,7 @@ std::vector<ShortcutBinding> Program::bindings() const {
 }
 
 void Program::resumeStoredUploadsAndShowCards() {
-  auto& controller = UploadCardController::shared();
+  const auto& controller = uploads_->cards.get();
   controller->resumeStoredUploads();
   controller->showAllCards();
 }

@@ -78,6 +78,7 @@ class NetworkPathMonitor;
 class PowerAssertions;
 class ProcessExecutableLookup;
 class RecordingPreferences;
+class RecordingServices;
 class SystemInfo;
 class UrlOpener;
 class WindowServer;
@@ -185,6 +186,10 @@ class Program {
   ProgramSession& session() { return *session_; }
   // The account and the service's calls, for a look at what they reach.
   ProgramAccount& account() { return *account_; }
+  // The upload side the program made, for a look at what it reaches.
+  const ProgramUploads& uploads() const { return *uploads_; }
+  // The program's notification centre, for a look at who follows it.
+  NotificationCenter& notifications() { return notifications_; }
 
  private:
   class ShellServices;
@@ -310,6 +315,9 @@ class Program {
   std::shared_ptr<ShellServices> shellServices_;
   // The program's windows as the upload cards reach them.
   const UploadCardShell cardShell_ = std::make_shared<UploadCardShell::element_type>();
+  // The upload side, with what the cards and the temporary folders follow.
+  std::optional<ProgramUploads> uploads_;
+  std::vector<Subscription> uploadFollows_;
 
   // Foundation: voice, alerts, questions, theme and toasts.
   std::optional<design::RecordingAnnouncer> announcer_;

@@ -5,11 +5,13 @@
 #include <source_location>
 #include <utility>
 
+#include "ProgramEngine.h"
 #include "ProgramSession.h"
 #include "RecordingAssembly.h"
 #include "Services/Recording/RecordingAPIManager.h"
 #include "Services/Recording/RecordingErrorHandler.h"
 #include "Services/Recording/RecordingManager.h"
+#include "Services/Recording/RecordingManagerServices.h"
 #include "api/APIError.h"
 #include "capture/camera/DeviceCaptureDiscovery.h"
 #include "capture/camera/DeviceRecordingOperation.h"
@@ -58,6 +60,9 @@ struct ProgramDeviceRecording::Parts {
   DeviceCaptureDiscovery& discovery = *discoveryOwner;
   ReplayDeviceCaptureSessions sessions{ReplayDeviceCaptureSessions::configuredReplayVideo()};
   FfmpegAacFileWriterFactory aac;
+  // The program's upload side: the temporary folders and the live upload's
+  // service.
+  const ProgramUploads uploads;
   // The program's one set of recording services, shared with screen
   // recordings (its too-short notice goes to the upload cards).
   RecordingServices& program;
@@ -65,9 +70,11 @@ struct ProgramDeviceRecording::Parts {
   std::shared_ptr<DeviceRecordingServices> services = std::make_shared<DeviceRecordingServices>();
 
   Parts(ProgramSession& programSession, RecordingServices& recordingServices,
-        RecordingAPIManager::Neighbours neighbours, std::shared_ptr<DeviceCaptureDiscovery> made)
+        const ProgramUploads& programUploads, RecordingAPIManager::Neighbours neighbours,
+        std::shared_ptr<DeviceCaptureDiscovery> made)
       : session(programSession),
         discoveryOwner(std::move(made)),
+        uploads(programUploads),
         program(recordingServices),
         api(std::move(neighbours)) {
     auto& s = *services;
@@ -81,9 +88,10 @@ struct ProgramDeviceRecording::Parts {
         },
         &aac};
     s.onMain = [](const std::function<void()>& block) { DispatchQueue::main().sync(block); };
-    s.createTempFile = [](std::string_view name, std::string_view extension,
-                          std::string_view recordingId) {
-      return TempFileManager::shared().createTempFile(name, extension, recordingId);
+    s.createTempFile = [tempFiles = uploads.tempFiles.get()](std::string_view name,
+                                                             std::string_view extension,
+                                                             std::string_view recordingId) {
+      return tempFiles->createTempFile(name, extension, recordingId);
     };
     s.cleanupTempFiles = [this](const std::string& id) { program.cleanupTempFiles(id); };
     s.writeSessionMarker = [this](const RecordingSessionMarker& marker) {
@@ -127,9 +135,9 @@ struct ProgramDeviceRecording::Parts {
       const auto handle = state.mainVideoUpload;
       const auto id = state.userDefaults.stringForKey(std::string(RecordingState::kRecordingIdKey));
       if (!handle || !handle->isUsable() || !state.currentTeamId || !id) return false;
-      auto live = LiveMultipartUploadSession::make(
-          MultipartUploadKind::mainVideo, *state.currentTeamId, *id, handle->upload_id,
-          handle->s3_key, video, RecordingAPIService::sharedHandle());
+      auto live = LiveMultipartUploadSession::make(MultipartUploadKind::mainVideo,
+                                                   *state.currentTeamId, *id, handle->upload_id,
+                                                   handle->s3_key, video, uploads.service.get());
       state.mainVideoLiveUploadSession = live;
       live->startPolling();
       return true;
@@ -158,9 +166,11 @@ struct ProgramDeviceRecording::Parts {
 };
 
 ProgramDeviceRecording::ProgramDeviceRecording(ProgramSession& session, RecordingServices& services,
+                                               const ProgramUploads& uploads,
                                                RecordingAPIManager::Neighbours api,
                                                std::shared_ptr<DeviceCaptureDiscovery> discovery)
-    : parts_(std::make_shared<Parts>(session, services, std::move(api), std::move(discovery))) {}
+    : parts_(std::make_shared<Parts>(session, services, uploads, std::move(api),
+                                     std::move(discovery))) {}
 
 ProgramDeviceRecording::~ProgramDeviceRecording() = default;
 

@@ -19,6 +19,7 @@ namespace quendix::app {
 
 class ProgramSession;
 class RecordingAssembly;
+struct ProgramUploads;
 
 // iPhone and iPad recordings in the program: the program's device discovery
 // (the USB bus and the stand-in catalogue, which offers the replay device
@@ -38,11 +39,12 @@ class ProgramDeviceRecording {
 
   // `session`: the recording's state, the live session, the sleep guards
   // and the manager that finishes a broken recording; `services`: the
-  // program's recording services, shared with the screen recordings; `api`:
-  // what the service calls of a device start reach; `discovery`: the
+  // program's recording services, shared with the screen recordings;
+  // `uploads`: the program's temporary folders and live upload service;
+  // `api`: what the service calls of a device start reach; `discovery`: the
   // program's one device discovery.
   ProgramDeviceRecording(ProgramSession& session, RecordingServices& services,
-                         RecordingAPIManager::Neighbours api,
+                         const ProgramUploads& uploads, RecordingAPIManager::Neighbours api,
                          std::shared_ptr<DeviceCaptureDiscovery> discovery);
   ~ProgramDeviceRecording();
   ProgramDeviceRecording(const ProgramDeviceRecording&) = delete;

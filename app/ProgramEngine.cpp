@@ -22,6 +22,7 @@
 #include "logging/Logger.h"
 #include "platform/files/MediaFileDuration.h"
 #include "platform/system_info/UrlOpener.h"
+#include "recording_files/ProcessExecutableLookup.h"
 #include "recording_files/TempFileManager.h"
 #include "recording_preferences/RecordingPreferences.h"
 #include "recording_session/RecordingSessionCenter.h"
@@ -29,6 +30,7 @@
 #include "recording_session/SystemProtectionManager.h"
 #include "upload/completion/RecordingCompletion.h"
 #include "upload/jobs/UploadCardController.h"
+#include "upload/pending/PendingUploadStore.h"
 
 namespace quendix::app {
 
@@ -68,14 +70,38 @@ RecordingAPIService::Neighbours recordingServiceNeighbours(
   return n;
 }
 
-PendingUploadCoordinator::Environment pendingUploadEnvironment() {
-  PendingUploadCoordinator::Environment environment;
-  environment.refreshUploadTargets = [](const std::string& teamId, const std::string& recordingId) {
-    return RecordingAPIService::shared().refreshUploadTargets(teamId, recordingId);
-  };
-  environment.resumeStoredUploads = [] { UploadCardController::shared()->resumeStoredUploads(); };
-  return environment;
+std::shared_ptr<TempFileManager> programTempFiles(
+    std::shared_ptr<const ProcessExecutableLookup> processes) {
+  auto* manager =
+      new TempFileManager(TempFileManager::defaultTemporaryDirectory(), nullptr, *processes);
+  return std::shared_ptr<TempFileManager>(manager,
+                                          [processes](TempFileManager* made) { delete made; });
 }
+
+PendingUploadCoordinator::Environment pendingUploadEnvironment(const ProgramUploads& uploads) {
+  return {.refreshUploadTargets =
+              [service = uploads.service.get()](const std::string& teamId,
+                                                const std::string& recordingId) {
+                return service->refreshUploadTargets(teamId, recordingId);
+              },
+          .resumeStoredUploads = [cards = uploads.cards.get()] { cards->resumeStoredUploads(); }};
+}
+
+namespace {
+
+// The program windows' entry `port` while the windows are there, else
+// `without` with the same arguments.
+template <typename Port, typename Without>
+auto throughWindows(UploadCardShell shell, Port UploadJobEnvironment::ProgramShell::*port,
+                    Without without) {
+  return [shell = std::move(shell), port, without](auto&&... arguments) {
+    if (const auto& windows = *shell)
+      return ((*windows).*port)(std::forward<decltype(arguments)>(arguments)...);
+    return without(std::forward<decltype(arguments)>(arguments)...);
+  };
+}
+
+}  // namespace
 
 UploadJobEnvironment uploadJobEnvironment(ProgramAccount& account,
                                           NotificationCenter& notifications, UploadCardShell shell,
@@ -84,177 +110,173 @@ UploadJobEnvironment uploadJobEnvironment(ProgramAccount& account,
                                           UserDefaults& defaults,
                                           std::shared_ptr<const RecordingPreferences> preferences,
                                           std::shared_ptr<SystemProtectionManager> protection,
-                                          std::shared_ptr<RecordingSessionCenter> sessions) {
+                                          std::shared_ptr<RecordingSessionCenter> sessions,
+                                          std::shared_ptr<TempFileManager> tempFiles,
+                                          std::shared_ptr<PendingUploadStore> store,
+                                          std::shared_ptr<RecordingAPIService> service) {
   using Path = UploadJobEnvironment::Path;
   using OptionalPath = UploadJobEnvironment::OptionalPath;
-  // The program's windows while they are there.
-  auto windows = [shell]() -> const UploadJobEnvironment::ProgramShell* {
-    return *shell ? &**shell : nullptr;
-  };
-  auto completionEnvironment = RecordingCompletion::Environment::over(
-      RecordingAPIService::sharedHandle(), durations, TempFileManager::shared());
+  using Shell = UploadJobEnvironment::ProgramShell;
+  auto completionEnvironment =
+      RecordingCompletion::Environment::over(service, durations, *tempFiles);
   completionEnvironment.isEventIndexingEnabled = [preferences] {
     return preferences->isEventIndexingEnabled();
   };
   const auto completion = std::make_shared<RecordingCompletion>(std::move(completionEnvironment));
-  UploadJobEnvironment env;
-  env.isSignedIn = [&auth = account.auth()] { return auth.isSignedIn(); };
-  env.currentUserId = [&auth = account.auth()] { return auth.userId(); };
-  env.isOnline = [&network = account.network()] { return network.isOnline().value(); };
-  env.webBase = [webBase = account.webBase()] { return webBase; };
-  env.destinationText = [&workspaces = account.workspaces()] {
-    return UploadCardController::destinationText(workspaces.target.value());
+  // A kept recording's context needs only fresh targets: it resumes no cards.
+  const PendingUploadCoordinator::Environment keptUploads{
+      .refreshUploadTargets =
+          [service](const std::string& teamId, const std::string& recordingId) {
+            return service->refreshUploadTargets(teamId, recordingId);
+          },
+      .resumeStoredUploads = {}};
+  const auto nothing = [](auto&&...) {};
+  return {
+      .isSignedIn = [&auth = account.auth()] { return auth.isSignedIn(); },
+      .currentUserId = [&auth = account.auth()] { return auth.userId(); },
+      .isOnline = [&network = account.network()] { return network.isOnline().value(); },
+      .webBase = [webBase = account.webBase()] { return webBase; },
+      .destinationText =
+          [&workspaces = account.workspaces()] {
+            return UploadCardController::destinationText(workspaces.target.value());
+          },
+      .notifications = &notifications,
+      .allEntries = [store] { return store->allEntries(); },
+      .hasEntry = [store](const std::string& id) { return store->hasEntry(id); },
+      .preserve =
+          [store](const RecordingUploadContext& context, const Path& video,
+                  const OptionalPath& spoken, const OptionalPath& microphone) {
+            return store->preserve(context, video, spoken, microphone, std::nullopt);
+          },
+      .removeLocalCopy = [store](const std::string& id) { store->remove(id); },
+      .setLastError = [store](const std::string& error,
+                              const std::string& id) { store->setLastError(error, id); },
+      .setAwaitingDecisionReason =
+          [store](const std::optional<std::string>& reason, const std::string& id) {
+            store->setAwaitingDecisionReason(reason, id);
+          },
+      // Only the main thread writes the state, so reading and then writing it
+      // is as good as one locked step.
+      .updateActiveUploadState =
+          [store](const auto& change) {
+            store->setActiveUploadState(change(store->activeUploadState()));
+          },
+      .refreshUploadTargets = keptUploads.refreshUploadTargets,
+      .makeContext =
+          [keptUploads](const PendingUploadEntry& entry,
+                        const std::optional<json::Json::object_t>& extra,
+                        std::shared_ptr<RecordingSession> session) {
+            return PendingUploadCoordinator::makeContext(entry, extra, std::move(session),
+                                                         keptUploads);
+          },
+      .complete =
+          [completion](RecordingUploadContext& context, const Path& video,
+                       const OptionalPath& spoken, const OptionalPath& microphone,
+                       RecordingCompletion::ProgressHandler progress,
+                       RecordingCompletion::SpeedHandler speed) {
+            return completion->handleRecordingCompletion(context, video, spoken, microphone,
+                                                         std::move(progress), std::move(speed));
+          },
+      .reportFailure =
+          [service](const std::exception_ptr& error, const std::string& phase,
+                    const std::string& teamId, const std::string& recordingId,
+                    std::chrono::system_clock::time_point) {
+            if (teamId.empty() || recordingId.empty()) {
+              Logger::warning("Failure report of phase " + phase +
+                              " skipped: no team or recording id");
+              return;
+            }
+            service->reportFailure(teamId, recordingId, localizedDescription(error), phase);
+          },
+      .cancelRecording =
+          [service](const std::string& teamId, const std::string& recordingId) {
+            service->cancel(teamId, recordingId);
+          },
+      .abortUploads =
+          [service](const std::shared_ptr<RecordingUploadContext>& context) {
+            for (auto& [track, live] : context->takeAllLiveSessions()) {
+              if (live) live->cancelPolling();
+            }
+            const auto targets = context->targets();
+            auto abort = [&](MultipartUploadKind kind,
+                             const std::optional<MultipartUploadHandle>& handle) {
+              if (!handle) return;
+              service->abortMultipart(kind, context->teamId(), context->recordingId(),
+                                      handle->upload_id, handle->s3_key);
+            };
+            abort(MultipartUploadKind::mainVideo, targets.mainVideo);
+            abort(MultipartUploadKind::aiInferenceVideo, targets.aiInferenceVideo);
+            abort(MultipartUploadKind::cameraVideo, targets.cameraVideo);
+          },
+      .cleanupTempFiles = [tempFiles](const std::string& id) { tempFiles->cleanupTempFiles(id); },
+      .beginUploadActivity = [protection] { protection->beginUploadActivity(); },
+      .endUploadActivity =
+          [protection] {
+            protection->endUploadActivity();
+            // The upload's buffers and the recording's last objects are gone.
+            returnFreeHeapPages();
+          },
+      .announce = throughWindows(shell, &Shell::announce, nothing),
+      .openURL = [urls](const std::string& url,
+                        std::function<void(bool)> done) { urls->open(url, std::move(done)); },
+      .copyToPasteboard = throughWindows(shell, &Shell::copyToPasteboard, nothing),
+      .showFile = throughWindows(shell, &Shell::showFile, nothing),
+      .setAppUploadProgress = throughWindows(shell, &Shell::setAppUploadProgress, nothing),
+      .addRecentRecording = throughWindows(shell, &Shell::addRecentRecording, nothing),
+      .openRecordingWhenUploaded =
+          [&defaults] {
+            // On unless the user turned it off.
+            const auto value = defaults.object("openRecordingWhenUploaded");
+            const auto on = value ? value->asBool() : std::nullopt;
+            return on.value_or(true);
+          },
+      .isRecordingLive =
+          [sessions] { return isLiveRecordingPhase(sessions->live.value().phase); },
+      .isSetupWindowVisible =
+          throughWindows(shell, &Shell::isSetupWindowVisible, [] { return false; }),
+      .showSetupWindow = throughWindows(shell, &Shell::showSetupWindow, nothing),
+      .showSignInWindow = throughWindows(shell, &Shell::showSignInWindow, nothing),
+      .videoDurationSeconds =
+          [durations](const Path& video) {
+            try {
+              return durations->durationSeconds(video);
+            } catch (...) {
+              Logger::warning("The length of " + video.string() + " could not be read: " +
+                              localizedDescription(std::current_exception()));
+              return 0.0;
+            }
+          },
+      .deviceKind =
+          throughWindows(shell, &Shell::deviceKind,
+                         [](const std::string&) -> std::optional<UploadJobEnvironment::DeviceKind> {
+                           return std::nullopt;
+                         }),
+      .appVersion = [] { return AppBuildInfo::version(); },
+      .buildNumber = [] { return AppBuildInfo::buildNumber().value_or("1"); },
+      .shortDate = throughWindows(shell, &Shell::shortDate, shortLocalDate),
   };
-  env.notifications = &notifications;
-
-  env.allEntries = [] { return PendingUploadStore::shared().allEntries(); };
-  env.hasEntry = [](const std::string& id) { return PendingUploadStore::shared().hasEntry(id); };
-  env.preserve = [](const RecordingUploadContext& context, const Path& video,
-                    const OptionalPath& spoken, const OptionalPath& microphone) {
-    return PendingUploadStore::shared().preserve(context, video, spoken, microphone, std::nullopt);
-  };
-  env.removeLocalCopy = [](const std::string& id) { PendingUploadStore::shared().remove(id); };
-  env.setLastError = [](const std::string& error, const std::string& id) {
-    PendingUploadStore::shared().setLastError(error, id);
-  };
-  env.setAwaitingDecisionReason = [](const std::optional<std::string>& reason,
-                                     const std::string& id) {
-    PendingUploadStore::shared().setAwaitingDecisionReason(reason, id);
-  };
-  // Only the main thread writes the state, so reading and then writing it
-  // is as good as one locked step.
-  env.updateActiveUploadState = [](const auto& change) {
-    auto& store = PendingUploadStore::shared();
-    store.setActiveUploadState(change(store.activeUploadState()));
-  };
-
-  env.refreshUploadTargets = [](const std::string& teamId, const std::string& recordingId) {
-    return RecordingAPIService::shared().refreshUploadTargets(teamId, recordingId);
-  };
-  env.makeContext = [](const PendingUploadEntry& entry,
-                       const std::optional<json::Json::object_t>& extra,
-                       std::shared_ptr<RecordingSession> session) {
-    return PendingUploadCoordinator::makeContext(entry, extra, std::move(session),
-                                                 pendingUploadEnvironment());
-  };
-  env.complete = [completion](RecordingUploadContext& context, const Path& video,
-                              const OptionalPath& spoken, const OptionalPath& microphone,
-                              RecordingCompletion::ProgressHandler progress,
-                              RecordingCompletion::SpeedHandler speed) {
-    return completion->handleRecordingCompletion(context, video, spoken, microphone,
-                                                 std::move(progress), std::move(speed));
-  };
-  env.reportFailure = [](const std::exception_ptr& error, const std::string& phase,
-                         const std::string& teamId, const std::string& recordingId,
-                         std::chrono::system_clock::time_point) {
-    if (teamId.empty() || recordingId.empty()) {
-      Logger::warning("Failure report of phase " + phase + " skipped: no team or recording id");
-      return;
-    }
-    RecordingAPIService::shared().reportFailure(teamId, recordingId, localizedDescription(error),
-                                                phase);
-  };
-  env.cancelRecording = [](const std::string& teamId, const std::string& recordingId) {
-    RecordingAPIService::shared().cancel(teamId, recordingId);
-  };
-  env.abortUploads = [](const std::shared_ptr<RecordingUploadContext>& context) {
-    for (auto& [track, live] : context->takeAllLiveSessions()) {
-      if (live) live->cancelPolling();
-    }
-    const auto targets = context->targets();
-    auto abort = [&](MultipartUploadKind kind, const std::optional<MultipartUploadHandle>& handle) {
-      if (!handle) return;
-      RecordingAPIService::shared().abortMultipart(kind, context->teamId(), context->recordingId(),
-                                                   handle->upload_id, handle->s3_key);
-    };
-    abort(MultipartUploadKind::mainVideo, targets.mainVideo);
-    abort(MultipartUploadKind::aiInferenceVideo, targets.aiInferenceVideo);
-    abort(MultipartUploadKind::cameraVideo, targets.cameraVideo);
-  };
-  env.cleanupTempFiles = [](const std::string& id) {
-    TempFileManager::shared().cleanupTempFiles(id);
-  };
-
-  env.beginUploadActivity = [protection] { protection->beginUploadActivity(); };
-  env.endUploadActivity = [protection] {
-    protection->endUploadActivity();
-    // The upload's buffers and the recording's last objects are gone.
-    returnFreeHeapPages();
-  };
-  env.announce = [windows](const std::string& text, bool highPriority) {
-    if (const auto* w = windows(); w && w->announce) w->announce(text, highPriority);
-  };
-  env.openURL = [urls](const std::string& url, std::function<void(bool)> done) {
-    urls->open(url, std::move(done));
-  };
-  env.copyToPasteboard = [windows](const std::string& text) {
-    if (const auto* w = windows(); w && w->copyToPasteboard) w->copyToPasteboard(text);
-  };
-  env.showFile = [windows](const Path& file, std::function<void(bool)> done) {
-    if (const auto* w = windows(); w && w->showFile) w->showFile(file, std::move(done));
-  };
-  env.setAppUploadProgress = [windows](std::optional<double> progress) {
-    if (const auto* w = windows(); w && w->setAppUploadProgress) w->setAppUploadProgress(progress);
-  };
-  env.addRecentRecording = [windows](const std::string& id, const std::string& title,
-                                     std::optional<int> durationSeconds, const std::string& url) {
-    if (const auto* w = windows(); w && w->addRecentRecording)
-      w->addRecentRecording(id, title, durationSeconds, url);
-  };
-  env.openRecordingWhenUploaded = [&defaults] {
-    // On unless the user turned it off.
-    const auto value = defaults.object("openRecordingWhenUploaded");
-    const auto on = value ? value->asBool() : std::nullopt;
-    return on.value_or(true);
-  };
-  env.isRecordingLive = [sessions] { return isLiveRecordingPhase(sessions->live.value().phase); };
-  env.isSetupWindowVisible = [windows] {
-    const auto* w = windows();
-    return w && w->isSetupWindowVisible && w->isSetupWindowVisible();
-  };
-  env.showSetupWindow = [windows] {
-    if (const auto* w = windows(); w && w->showSetupWindow) w->showSetupWindow();
-  };
-  env.showSignInWindow = [windows] {
-    if (const auto* w = windows(); w && w->showSignInWindow) w->showSignInWindow();
-  };
-  env.videoDurationSeconds = [durations](const Path& video) {
-    try {
-      return durations->durationSeconds(video);
-    } catch (...) {
-      return 0.0;
-    }
-  };
-  env.deviceKind = [windows](const std::string& id) {
-    const auto* w = windows();
-    return w && w->deviceKind ? w->deviceKind(id) : std::nullopt;
-  };
-  env.appVersion = [] { return AppBuildInfo::version(); };
-  env.buildNumber = [] { return AppBuildInfo::buildNumber().value_or("1"); };
-  env.shortDate = [windows](std::chrono::system_clock::time_point date) {
-    const auto* w = windows();
-    return w && w->shortDate ? w->shortDate(date) : shortLocalDate(date);
-  };
-  return env;
 }
 
-RecordingFailureReport::Neighbours failureReportNeighbours() {
+RecordingFailureReport::Neighbours failureReportNeighbours(
+    std::shared_ptr<RecordingAPIService> service) {
   RecordingFailureReport::Neighbours n;
   n.logExcerpt = [](RecordingFailureReport::WallTime since, std::size_t maxLines) {
     return Logger::shared().recentLogExcerpt(since, maxLines);
   };
-  n.send = [](const std::string& teamId, const std::string& recordingId, const std::string& message,
-              const std::string& phase, const std::optional<std::string>& logData) {
-    RecordingAPIService::shared().reportFailure(teamId, recordingId, message, phase, logData);
+  n.send = [service](const std::string& teamId, const std::string& recordingId,
+                     const std::string& message, const std::string& phase,
+                     const std::optional<std::string>& logData) {
+    service->reportFailure(teamId, recordingId, message, phase, logData);
   };
   return n;
 }
 
 RecordingAPIManager::Neighbours recordingAPINeighbours(ProgramAccount& account,
                                                        RecordingState& state,
+                                                       std::shared_ptr<RecordingAPIService> service,
                                                        std::function<void()> clearTargetSelection) {
   RecordingAPIManager::Neighbours n;
-  n.service = []() -> RecordingAPIService& { return RecordingAPIService::shared(); };
+  n.service = [service]() -> RecordingAPIService& { return *service; };
   n.users = [&users = account.users()]() -> UserEndpoints& { return users; };
   n.state = [&state]() -> RecordingState& { return state; };
   n.setPendingStartNotice = [&workspaces =
@@ -267,8 +289,8 @@ RecordingAPIManager::Neighbours recordingAPINeighbours(ProgramAccount& account,
 }
 
 RecordingResourceManager::Neighbours resourceNeighbours(
-    ProgramSession& session, std::function<void()> cancelAIInference,
-    std::function<void()> removeLiveRecordingControls) {
+    ProgramSession& session, std::shared_ptr<TempFileManager> tempFiles,
+    std::function<void()> cancelAIInference, std::function<void()> removeLiveRecordingControls) {
   RecordingResourceManager::Neighbours n;
   n.state = [&state = session.state]() -> RecordingState& { return state; };
   n.disableProtections = [protection = session.protection] {
@@ -277,9 +299,7 @@ RecordingResourceManager::Neighbours resourceNeighbours(
   n.forceDisableProtections = [protection = session.protection] {
     protection->forceDisableProtections();
   };
-  n.cleanupTempFiles = [](const std::string& id) {
-    TempFileManager::shared().cleanupTempFiles(id);
-  };
+  n.cleanupTempFiles = [tempFiles](const std::string& id) { tempFiles->cleanupTempFiles(id); };
   n.cancelAudioRecorder = [](AudioRecorder& recorder) {
     if (auto* microphone = dynamic_cast<MicrophoneRecorder*>(&recorder)) microphone->cancel();
   };

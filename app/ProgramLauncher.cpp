@@ -169,8 +169,8 @@ class ProgramServices final : public LauncherServices {
                   std::shared_ptr<DeviceCaptureDiscovery> discovery,
                   std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
                   ProgramAccount& account, NotificationCenter& notifications,
-                  ProgramSession& session, RecordingServices& recordingServices,
-                  std::function<void()> showRecordingBar)
+                  const ProgramUploads& uploads, ProgramSession& session,
+                  RecordingServices& recordingServices, std::function<void()> showRecordingBar)
       : capture_(std::move(capture)),
         headphones_(std::move(headphones)),
         windows_(std::move(windows)),
@@ -180,9 +180,10 @@ class ProgramServices final : public LauncherServices {
         notifications_(notifications),
         session_(session),
         showRecordingBar_(std::move(showRecordingBar)),
+        cards_(uploads.cards.get()),
         devices_(std::move(sound), std::move(cameras)),
-        phones_(session, recordingServices,
-                recordingAPINeighbours(account, session.state,
+        phones_(session, recordingServices, uploads,
+                recordingAPINeighbours(account, session.state, uploads.service.get(),
                                        [&hud = hud_] { hud.clearTargetSelection(); }),
                 std::move(discovery)) {}
 
@@ -277,16 +278,14 @@ class ProgramServices final : public LauncherServices {
   bool isOnline() override { return account_.network().isOnline().value(); }
   std::vector<UploadStripJob> uploadJobs() override {
     std::vector<UploadStripJob> jobs;
-    for (const auto& job : UploadCardController::shared()->jobs()) {
+    for (const auto& job : cards_->jobs()) {
       const auto phase = job->card().phase.value();
       jobs.push_back({job->card().title.value(), phase.progress(), job->isRunning()});
     }
     return jobs;
   }
-  void showUploads() override { UploadCardController::shared()->showAllCards(); }
-  void dismissFinishedUploadCards() override {
-    UploadCardController::shared()->dismissFinishedCards();
-  }
+  void showUploads() override { cards_->showAllCards(); }
+  void dismissFinishedUploadCards() override { cards_->dismissFinishedCards(); }
 
   WorkspaceState workspaceState() override {
     auto& store = account_.workspaces();
@@ -458,6 +457,7 @@ class ProgramServices final : public LauncherServices {
   NotificationCenter& notifications_;
   ProgramSession& session_;
   std::function<void()> showRecordingBar_;
+  const std::shared_ptr<UploadCardController> cards_;
   std::shared_ptr<ProgramCameraPreview> cameraPreview_ =
       std::make_shared<ProgramCameraPreview>(hud_);
   ProgramDevices devices_;
@@ -494,12 +494,12 @@ ProgramLauncher::ProgramLauncher(
     std::shared_ptr<CameraSystem> cameras, std::shared_ptr<DeviceCaptureDiscovery> discovery,
     UserDefaults& defaults, std::shared_ptr<const AudioOutputProbe> headphones,
     ProgramRecordingHUD& hud, ProgramAccount& account, NotificationCenter& notifications,
-    Recordings recordings)
+    const ProgramUploads& uploads, Recordings recordings)
     : parts_(std::make_unique<Parts>(capture)) {
   parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
   parts_->services = std::make_unique<ProgramServices>(
       capture, std::move(sound), parts_->windows, std::move(windows), std::move(cameras),
-      std::move(discovery), std::move(headphones), hud, account, notifications,
+      std::move(discovery), std::move(headphones), hud, account, notifications, uploads,
       recordings.session, recordings.services, recordings.showRecordingBar.get());
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(

@@ -38,6 +38,7 @@ class ProgramAccount;
 class ProgramRecordingHUD;
 class ProgramSession;
 class RecordingAssembly;
+struct ProgramUploads;
 
 // The program's launcher: the launcher panel and its controller over the
 // screens and windows the screen capture lists, the session's input tap,
@@ -59,7 +60,9 @@ class ProgramLauncher {
   // tells whether the output plays into headphones (null without a sound
   // server). `account` is the program's sign-in, workspaces and online
   // flag; `notifications` carries the launcher's posts. Both outlive it.
-  // `recordings` is what its starts and its device recordings reach.
+  // `uploads` are the program's upload side (the strip's jobs, the device
+  // recordings' folders and service); `recordings` is what its starts and
+  // its device recordings reach.
   struct Recordings {
     // The permissions, the live session and the manager the starts go to.
     ProgramSession& session;
@@ -75,7 +78,7 @@ class ProgramLauncher {
                   std::shared_ptr<DeviceCaptureDiscovery> discovery, UserDefaults& defaults,
                   std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
                   ProgramAccount& account, NotificationCenter& notifications,
-                  Recordings recordings);
+                  const ProgramUploads& uploads, Recordings recordings);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

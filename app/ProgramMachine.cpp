@@ -1,9 +1,6 @@
-// The engine's shared instances that reach the machine, and the recording
-// session's objects, made over the platform the program was given before
-// anything uses them.
+// The recording session's objects, made over the platform the program was
+// given before anything uses them.
 #include "Program.h"
-#include "recording_files/TempFileManager.h"
-#include "upload/pending/PendingUploadStore.h"
 
 namespace quendix::app {
 
@@ -15,9 +12,6 @@ void Program::installMachine() {
                                                    platform_.input.get(), platform_.windows.get(),
                                                    platform_.cameraAccess.get()));
   session_.emplace(platform_.defaults, platform_.power.get(), *probes_);
-  TempFileManager::installShared(platform_.processes.get(), notifications_);
-  PendingUploadStore::installShared(std::make_shared<PendingUploadStore>(
-      PendingUploadStore::Environment{.files = platform_.files, .instances = platform_.instances}));
 }
 
 }  // namespace quendix::app

@@ -14,7 +14,6 @@
 #include "account/ui/widgets/SignInView.h"
 #include "capture/camera/DeviceModel.h"
 #include "design/Announcer.h"
-#include "logging/PortCheck.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
 #include "setup/widgets/SetupProgram.h"
@@ -112,26 +111,27 @@ ProgramOnboarding::ProgramOnboarding(Program program)
   };
   setup_ = std::make_unique<setup::SetupWindowController>(std::move(environment));
 
-  UploadJobEnvironment::ProgramShell cardShell;
-  cardShell.announce = [this](const std::string& text, bool highPriority) {
-    program_.announcer.announce(text, highPriority ? design::Announcer::Priority::high
-                                                   : design::Announcer::Priority::medium);
-  };
-  cardShell.copyToPasteboard = [](const std::string& text) {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-  };
-  cardShell.isSetupWindowVisible = [this] { return setup_->isVisible(); };
-  cardShell.showSetupWindow = [this] { setup_->show(std::nullopt); };
-  cardShell.showSignInWindow = program_.signIn.get();
-  cardShell.showFile = program_.showFile.get();
-  fillUploadCardShellState(cardShell, program_.model, program_.recents);
-  cardShell.deviceKind = cardDeviceKind;
-  // The process's locale, as the status menu's dates.
-  cardShell.shortDate = [](std::chrono::system_clock::time_point date) {
-    return recordingDateText(date, {});
-  };
-  cardPortsMissing_ = cardShell.missing();
-  reportMissingPorts("UploadJobEnvironment::ProgramShell", cardPortsMissing_);
+  auto state = uploadCardShellState(program_.model, program_.recents);
+  UploadJobEnvironment::ProgramShell cardShell{
+      .announce =
+          [this](const std::string& text, bool highPriority) {
+            program_.announcer.announce(text, highPriority ? design::Announcer::Priority::high
+                                                           : design::Announcer::Priority::medium);
+          },
+      .copyToPasteboard =
+          [](const std::string& text) {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+          },
+      .isSetupWindowVisible = [this] { return setup_->isVisible(); },
+      .showSetupWindow = [this] { setup_->show(std::nullopt); },
+      .showSignInWindow = program_.signIn.get(),
+      .showFile = program_.showFile.get(),
+      .setAppUploadProgress = std::move(state.setAppUploadProgress),
+      .addRecentRecording = std::move(state.addRecentRecording),
+      .deviceKind = cardDeviceKind,
+      // The process's locale, as the status menu's dates.
+      .shortDate =
+          [](std::chrono::system_clock::time_point date) { return recordingDateText(date, {}); }};
   *program_.cards = std::move(cardShell);
 }
 
@@ -183,10 +183,10 @@ void ProgramOnboarding::attachShell(AppShell& shell) {
   program_.account.signIn().setShell(std::move(hooks));
 }
 
-void ProgramOnboarding::attachCards(const StatusItem& item,
+void ProgramOnboarding::attachCards(UploadCardController& controller, const StatusItem& item,
                                     std::function<std::vector<BottomLeftOriginRect>()> keepClear) {
   cards_ = attachQtUploadCardPanels(
-      *UploadCardController::shared(), [&item] { return item.anchorFrame(); }, std::move(keepClear),
+      controller, [&item] { return item.anchorFrame(); }, std::move(keepClear),
       program_.displayOptions.get());
 }
 

@@ -25,6 +25,7 @@ class SetupPermissionsModel;
 class ShortcutManager;
 class SignInWindowController;
 class StatusItem;
+class UploadCardController;
 class UploadCardPanels;
 class UserDefaults;
 namespace design {
@@ -89,10 +90,10 @@ class ProgramOnboarding {
   // Once the shell exists: its relaunch for the setup's restarts and its
   // follow-up of a finished sign-in.
   void attachShell(AppShell& shell);
-  // Once the tray has its icon: the card panels in its corner.
-  // `keepClear`: the windows besides the status item the cards leave
-  // uncovered.
-  void attachCards(const StatusItem& item,
+  // Once the tray has its icon: the card panels of `controller` in its
+  // corner. `keepClear`: the windows besides the status item the cards
+  // leave uncovered.
+  void attachCards(UploadCardController& controller, const StatusItem& item,
                    std::function<std::vector<BottomLeftOriginRect>()> keepClear);
 
   setup::SetupWindowController& setup() { return *setup_; }
@@ -106,8 +107,6 @@ class ProgramOnboarding {
   UploadCardPanels* cards() const { return cards_.get(); }
   // A recording too short to keep, on the cards once they are attached.
   void showTooShortNotice();
-  // The ports of the upload cards' program shell left unset.
-  const std::vector<std::string>& cardPortsMissing() const { return cardPortsMissing_; }
   // The sign-in flow's shell hooks left unset, once the shell is attached.
   const std::vector<std::string>& signInShellMissing() const { return signInShellMissing_; }
 
@@ -119,7 +118,6 @@ class ProgramOnboarding {
   std::unique_ptr<SignInWindowController> signIn_;
   std::unique_ptr<setup::SetupWindowController> setup_;
   std::shared_ptr<UploadCardPanels> cards_;
-  std::vector<std::string> cardPortsMissing_;
   std::vector<std::string> signInShellMissing_;
 };
 

@@ -56,11 +56,13 @@ struct ProgramRecording::Parts {
         std::shared_ptr<ScreenCaptureProvider> screen, std::shared_ptr<SoundServer> server,
         const std::shared_ptr<InputSystem>& input,
         std::shared_ptr<SharedCameraCaptureSession> cameraSession, UserDefaults& defaults,
-        std::shared_ptr<const RecordingPreferences> recordingPreferences)
+        std::shared_ptr<const RecordingPreferences> recordingPreferences,
+        const ProgramUploads& programUploads)
       : provider(std::move(screen)),
         sound(std::move(server)),
         camera(std::move(cameraSession)),
         preferences(std::move(recordingPreferences)),
+        uploads(programUploads),
         tracker(EventTracker::create(EventTracker::maxBufferedEvents,
                                      {GlobalEventMonitor::create(input), input})) {
     if (!sound) Logger::warning("No sound server: recordings have no microphone or system audio");
@@ -73,15 +75,15 @@ struct ProgramRecording::Parts {
         defaults,
         session.state,
         *session.sessions,
-        TempFileManager::shared(),
+        *uploads.tempFiles.get(),
         *preferences,
         *tracker,
         *camera,
         [&session]() -> RecordingManager& { return session.manager(); },
-        [](MultipartUploadKind kind, const std::string& team, const std::string& id,
-           const std::string& upload, const std::string& key, const std::filesystem::path& file) {
-          return LiveMultipartUploadSession::make(kind, team, id, upload, key, file,
-                                                  RecordingAPIService::sharedHandle());
+        [service = uploads.service.get()](
+            MultipartUploadKind kind, const std::string& team, const std::string& id,
+            const std::string& upload, const std::string& key, const std::filesystem::path& file) {
+          return LiveMultipartUploadSession::make(kind, team, id, upload, key, file, service);
         },
         sound,
         [protection] { return protection->enableRecordingProtections(); },
@@ -116,6 +118,7 @@ struct ProgramRecording::Parts {
   const std::shared_ptr<SoundServer> sound;
   const std::shared_ptr<SharedCameraCaptureSession> camera;
   const std::shared_ptr<const RecordingPreferences> preferences;
+  const ProgramUploads uploads;
   const std::shared_ptr<EventTracker> tracker;
   std::unique_ptr<RecordingAssembly> assembly;
   Subscription unrecordedEnds;
@@ -130,10 +133,12 @@ ProgramRecording::ProgramRecording(
     hud::RecordingBarController& bar, LauncherErrors launcher,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<SoundServer> sound,
     std::shared_ptr<InputSystem> input, std::shared_ptr<SharedCameraCaptureSession> camera,
-    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences)
+    UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences,
+    const ProgramUploads& uploads)
     : session_(session),
       parts_(std::make_unique<Parts>(session, hud, bar, std::move(capture), std::move(sound), input,
-                                     std::move(camera), defaults, std::move(preferences))) {
+                                     std::move(camera), defaults, std::move(preferences),
+                                     uploads)) {
   Parts& p = *parts_;
   neighbours.tracks = &p.assembly->tracks();
 
@@ -164,7 +169,7 @@ ProgramRecording::ProgramRecording(
   if (!missing_.empty()) return;
   RecordingAssembly* assembly = p.assembly.get();
   p.resources.emplace(resourceNeighbours(
-      session, [assembly] { assembly->cancelAIInference(); },
+      session, p.uploads.tempFiles.get(), [assembly] { assembly->cancelAIInference(); },
       [&hud, &bar] {
         hud.removeScrims();
         hud.clearTargetSelection();
@@ -172,10 +177,10 @@ ProgramRecording::ProgramRecording(
       }));
   p.manager.emplace(RecordingManager::Environment{
       session.state, *session.sessions,
-      RecordingAPIManager(
-          recordingAPINeighbours(account, session.state, [&hud] { hud.clearTargetSelection(); })),
+      RecordingAPIManager(recordingAPINeighbours(account, session.state, p.uploads.service.get(),
+                                                 [&hud] { hud.clearTargetSelection(); })),
       RecordingErrorHandler(errorHandlerNeighbours(session, *p.resources, presenter)), *p.resources,
-      RecordingFailureReport(failureReportNeighbours()), *p.preferences, *neighbours.tracks,
+      RecordingFailureReport(failureReportNeighbours(p.uploads.service.get())), *p.preferences, *neighbours.tracks,
       *neighbours.services, *neighbours.countdown, *neighbours.controls, *neighbours.start});
   session.open(*p.manager);
 }
@@ -193,12 +198,14 @@ ProgramStartServices::ProgramStartServices(AppUpdater& updater,
                                            std::shared_ptr<WindowServer> windows,
                                            StartupSoundPlayer& sound,
                                            std::shared_ptr<const RecordingPreferences> preferences,
-                                           RecordingState& state)
+                                           RecordingState& state,
+                                           std::shared_ptr<const TempFileManager> tempFiles)
     : updater_(updater),
       preparation_(std::move(windows)),
       sound_(sound),
       preferences_(std::move(preferences)),
-      state_(state) {}
+      state_(state),
+      tempFiles_(std::move(tempFiles)) {}
 
 bool ProgramStartServices::allowsRecording() {
   return updater_.allowsRecording();
@@ -206,7 +213,7 @@ bool ProgramStartServices::allowsRecording() {
 
 std::optional<std::int64_t> ProgramStartServices::freeDiskSpace() {
   std::error_code error;
-  const auto space = std::filesystem::space(TempFileManager::shared().temporaryDirectory(), error);
+  const auto space = std::filesystem::space(tempFiles_->temporaryDirectory(), error);
   if (error) return std::nullopt;
   return static_cast<std::int64_t>(space.available);
 }

@@ -24,6 +24,7 @@ class ScreenCaptureProvider;
 class SharedCameraCaptureSession;
 class SoundServer;
 class StartupSoundPlayer;
+class TempFileManager;
 class UserDefaults;
 class WindowServer;
 }  // namespace quendix
@@ -37,10 +38,12 @@ namespace quendix::app {
 class ProgramAccount;
 class ProgramRecordingHUD;
 class RecordingAssembly;
+struct ProgramUploads;
 
 // The program's recordings: the recording assembly over the screen
 // capture, the sound server and the camera session the program made, FFmpeg
-// writers, live uploads, the sleep protections, the event tracker over
+// writers, live uploads over the program's `uploads` (temporary folders,
+// live uploads' service), the sleep protections, the event tracker over
 // `input` and the program's settings `defaults` and `preferences`; and the
 // recording manager over it, `session` and `neighbours` (its openings reach
 // the user and workspace stores of `account`), with the on-screen
@@ -68,7 +71,8 @@ class ProgramRecording {
                    LauncherErrors launcher, std::shared_ptr<ScreenCaptureProvider> capture,
                    std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
                    std::shared_ptr<SharedCameraCaptureSession> camera, UserDefaults& defaults,
-                   std::shared_ptr<const RecordingPreferences> preferences);
+                   std::shared_ptr<const RecordingPreferences> preferences,
+                   const ProgramUploads& uploads);
   ~ProgramRecording();
   ProgramRecording(const ProgramRecording&) = delete;
   ProgramRecording& operator=(const ProgramRecording&) = delete;
@@ -92,11 +96,12 @@ class ProgramRecording {
 class ProgramStartServices final : public StartServices {
  public:
   // `windows` brings the recorded window forward; `sound` is the start
-  // sound; `preferences` say whether system audio is skipped.
+  // sound; `preferences` say whether system audio is skipped; the free
+  // space is that of the recordings' `tempFiles`.
   ProgramStartServices(AppUpdater& updater, std::shared_ptr<WindowServer> windows,
                        StartupSoundPlayer& sound,
                        std::shared_ptr<const RecordingPreferences> preferences,
-                       RecordingState& state);
+                       RecordingState& state, std::shared_ptr<const TempFileManager> tempFiles);
   bool allowsRecording() override;
   std::optional<std::int64_t> freeDiskSpace() override;
   void focusWindow(const CaptureWindow& window) override;
@@ -109,6 +114,7 @@ class ProgramStartServices final : public StartServices {
   StartupSoundPlayer& sound_;
   std::shared_ptr<const RecordingPreferences> preferences_;
   RecordingState& state_;
+  std::shared_ptr<const TempFileManager> tempFiles_;
 };
 
 // The permission check before each recording over the program's probes

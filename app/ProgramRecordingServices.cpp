@@ -12,17 +12,6 @@
 
 namespace quendix {
 
-namespace {
-
-// The controller is made on the main thread on first use.
-std::shared_ptr<UploadCardController> uploadCards() {
-  std::shared_ptr<UploadCardController> controller;
-  performOn(DispatchQueue::main(), [&] { controller = UploadCardController::shared(); });
-  return controller;
-}
-
-}  // namespace
-
 std::optional<WorkspaceTargetStore::HandOff> ProgramRecordingServices::handOff() {
   return account_.workspaces().currentHandOff();
 }
@@ -36,22 +25,22 @@ std::optional<std::string> ProgramRecordingServices::signedInUserId() {
 }
 
 void ProgramRecordingServices::writeSessionMarker(const RecordingSessionMarker& marker) {
-  TempFileManager::shared().writeSessionMarker(marker);
+  uploads_.tempFiles.get()->writeSessionMarker(marker);
 }
 
 void ProgramRecordingServices::removeRecordingDirectory(const std::string& recordingId) {
-  TempFileManager::shared().removeRecordingDirectory(recordingId);
+  uploads_.tempFiles.get()->removeRecordingDirectory(recordingId);
 }
 
 void ProgramRecordingServices::cleanupTempFiles(const std::string& recordingId) {
-  TempFileManager::shared().cleanupTempFiles(recordingId);
+  uploads_.tempFiles.get()->cleanupTempFiles(recordingId);
 }
 
 void ProgramRecordingServices::abortMultipart(MultipartUploadKind kind, const std::string& teamId,
                                               const std::string& recordingId,
                                               const MultipartUploadHandle& upload) {
-  RecordingAPIService::shared().abortMultipart(kind, teamId, recordingId, upload.upload_id,
-                                               upload.s3_key);
+  uploads_.service.get()->abortMultipart(kind, teamId, recordingId, upload.upload_id,
+                                         upload.s3_key);
 }
 
 void ProgramRecordingServices::startTimeLimit() {
@@ -69,33 +58,33 @@ void ProgramRecordingServices::showTooShortNotice() {
 bool ProgramRecordingServices::preserveLocalCopy(
     const RecordingUploadContext& context, const MediaFiles& files,
     const std::optional<std::string>& awaitingDecisionReason) {
-  return PendingUploadStore::shared().preserve(context, files.video, files.spokenAudio,
-                                               files.microphoneAudio, awaitingDecisionReason);
+  return uploads_.store.get()->preserve(context, files.video, files.spokenAudio,
+                                        files.microphoneAudio, awaitingDecisionReason);
 }
 
 void ProgramRecordingServices::setAwaitingDecisionReason(const std::optional<std::string>& reason,
                                                          const std::string& recordingId) {
-  PendingUploadStore::shared().setAwaitingDecisionReason(reason, recordingId);
+  uploads_.store.get()->setAwaitingDecisionReason(reason, recordingId);
 }
 
 void ProgramRecordingServices::removeLocalCopy(const std::string& recordingId) {
-  PendingUploadStore::shared().remove(recordingId);
+  uploads_.store.get()->remove(recordingId);
 }
 
 void ProgramRecordingServices::enqueueUpload(std::shared_ptr<RecordingUploadContext> context,
                                              MediaFiles files) {
   // One turn of the main queue, where the controller lives, before the
   // upload starts.
-  DispatchQueue::main().async([context = std::move(context), files = std::move(files)] {
-    UploadCardController::shared()->upload(context, files.video, files.spokenAudio,
-                                           files.microphoneAudio);
-  });
+  DispatchQueue::main().async(
+      [cards = uploads_.cards.get(), context = std::move(context), files = std::move(files)] {
+        cards->upload(context, files.video, files.spokenAudio, files.microphoneAudio);
+      });
 }
 
 bool ProgramRecordingServices::askToUpload(const std::shared_ptr<RecordingUploadContext>& context,
                                            const std::filesystem::path& video,
                                            const std::string& reason) {
-  return uploadCards()->askToUploadAndWait(context, video, reason);
+  return uploads_.cards.get()->askToUploadAndWait(context, video, reason);
 }
 
 }  // namespace quendix

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ProgramEngine.h"
 #include "Services/Recording/RecordingManagerServices.h"
 #include "foundation/Required.h"
 
@@ -14,10 +15,10 @@ namespace quendix {
 class RecordingTimeLimitMonitor;
 
 // The program's objects behind the recording manager's services: the
-// workspace store and the sign-in of `account`, the temporary folders, the recording
-// service, the time limit, the pending-upload store and the upload cards.
-// Made once by the program, before the screen and device recordings that
-// share it.
+// workspace store and the sign-in of `account`, the time limit, and the
+// program's `uploads` (the temporary folders, the recording service, the
+// pending-upload store and the upload cards). Made once by the program,
+// before the screen and device recordings that share it.
 class ProgramRecordingServices final : public RecordingServices {
  public:
   struct Ports {
@@ -29,8 +30,8 @@ class ProgramRecordingServices final : public RecordingServices {
     Required<std::function<void()>> showTooShortNotice;
   };
   // `account` outlives the services.
-  ProgramRecordingServices(app::ProgramAccount& account, Ports ports)
-      : account_(account), ports_(std::move(ports)) {}
+  ProgramRecordingServices(app::ProgramAccount& account, app::ProgramUploads uploads, Ports ports)
+      : account_(account), uploads_(std::move(uploads)), ports_(std::move(ports)) {}
 
   void showTooShortNotice() override;
   std::optional<WorkspaceTargetStore::HandOff> handOff() override;
@@ -54,6 +55,7 @@ class ProgramRecordingServices final : public RecordingServices {
 
  private:
   app::ProgramAccount& account_;
+  const app::ProgramUploads uploads_;
   Ports ports_;
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "ProgramEngine.h"
 #include "foundation/Task.h"
 #include "recording_files/TempFileManager.h"
 #include "upload/RecordingAPIService.h"
@@ -11,18 +12,19 @@
 
 namespace quendix::app {
 
-void recoverInterruptedRecordings() {
-  auto recovery = std::make_shared<LaunchRecovery>(
-      LaunchRecovery::Ports{PendingUploadStore::sharedHandle(),
-                            [](const std::string& teamId, const std::string& recordingId) {
-                              RecordingAPIService::shared().cancel(teamId, recordingId);
-                            },
-                            [](const std::string& recordingId) {
-                              TempFileManager::shared().removeRecordingDirectory(recordingId);
-                            }});
+void recoverInterruptedRecordings(const ProgramUploads& uploads) {
+  const auto& tempFiles = uploads.tempFiles.get();
+  auto recovery = std::make_shared<LaunchRecovery>(LaunchRecovery::Ports{
+      uploads.store.get(),
+      [service = uploads.service.get()](const std::string& teamId, const std::string& recordingId) {
+        service->cancel(teamId, recordingId);
+      },
+      [tempFiles](const std::string& recordingId) {
+        tempFiles->removeRecordingDirectory(recordingId);
+      }});
   // The manager keeps it for the termination sweep too.
-  TempFileManager::shared().setPendingUploadStore(recovery);
-  TempFileManager::shared().recoverOrRemoveRecordingTempDirectories();
+  tempFiles->setPendingUploadStore(recovery);
+  tempFiles->recoverOrRemoveRecordingTempDirectories();
   Task<>::detached([recovery](std::stop_token) { recovery->cancelUncapturedRecordings(); });
 }
 

@@ -2,14 +2,16 @@
 
 namespace quendix::app {
 
-// The launch sweep of the temporary folders over the program's
-// pending-upload store: a recording a killed session left behind becomes a
+struct ProgramUploads;
+
+// The launch sweep of the program's temporary folders over its
+// pending-upload store and service (`uploads`): a recording a killed session left behind becomes a
 // kept upload, and one the service opened whose capture never began is
 // cancelled there. The store stays joined to the sweeps for the process's
 // life (the termination sweep keeps what it has no copy of).
 //
 // The launch step, once, before any recording can start; main thread. It
 // waits for the sweep; the cancels run on a task of their own.
-void recoverInterruptedRecordings();
+void recoverInterruptedRecordings(const ProgramUploads& uploads);
 
 }  // namespace quendix::app

@@ -20,7 +20,9 @@ AppStateModel::Services engineAppStateServices(app::ProgramSession& session,
                                                app::ProgramAccount& account,
                                                NotificationCenter& notifications,
                                                ShortcutManager* shortcuts,
-                                               RecentRecordingsStore& recents) {
+                                               RecentRecordingsStore& recents,
+                                               std::shared_ptr<PendingUploadStore> store,
+                                               std::shared_ptr<UploadCardController> cards) {
   auto& permissions = session.permissions;
   AppStateModel::Services s;
   s.isSignedIn = [&auth = account.auth()] { return auth.isSignedIn(); };
@@ -31,13 +33,13 @@ AppStateModel::Services engineAppStateServices(app::ProgramSession& session,
     return consent.hasAgreed(userId);
   };
   s.hasRequiredPermissions = [&permissions] { return permissions.hasRequiredPermissions(); };
-  s.runningUploadId = []() -> std::optional<std::string> {
-    for (const auto& job : UploadCardController::shared()->jobs())
+  s.runningUploadId = [cards]() -> std::optional<std::string> {
+    for (const auto& job : cards->jobs())
       if (job->isRunning()) return job->id();
     return std::nullopt;
   };
-  s.activeUploadState = [] { return PendingUploadStore::shared().activeUploadState(); };
-  s.pendingEntries = [] { return PendingUploadStore::shared().allEntries(); };
+  s.activeUploadState = [store] { return store->activeUploadState(); };
+  s.pendingEntries = [store] { return store->allEntries(); };
   s.recentItems = [&recents] { return recents.items(); };
   if (shortcuts != nullptr)
     s.setRecordingShortcutsActive = [shortcuts](bool active) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "shell/AppStateModel.h"
 #include "shell/UrlSchemeHandler.h"
@@ -14,22 +15,26 @@ namespace quendix {
 
 class Alert;
 class NotificationCenter;
+class PendingUploadStore;
 class RecentRecordingsStore;
 class ShortcutManager;
+class UploadCardController;
 
 // The shell core's ports over the program's own engine objects (the
 // sign-in service, workspace and consent stores of `account`, the
-// program's `notifications`, the pending-upload store and upload cards, and
-// the permission checker and session centre of `session`). What the engine
-// does not offer yet stays empty for the caller to fill: the update gate of
-// the state model. `session`, `account`, `notifications`, `shortcuts`, when
-// given, and `recents` must outlive the model.
+// program's `notifications`, its pending-upload `store` and upload `cards`,
+// and the permission checker and session centre of `session`). What the
+// engine does not offer yet stays empty for the caller to fill: the update
+// gate of the state model. `session`, `account`, `notifications`,
+// `shortcuts`, when given, and `recents` must outlive the model.
 // Main thread only.
 AppStateModel::Services engineAppStateServices(app::ProgramSession& session,
                                                app::ProgramAccount& account,
                                                NotificationCenter& notifications,
                                                ShortcutManager* shortcuts,
-                                               RecentRecordingsStore& recents);
+                                               RecentRecordingsStore& recents,
+                                               std::shared_ptr<PendingUploadStore> store,
+                                               std::shared_ptr<UploadCardController> cards);
 
 // `openLauncher` shows the launcher; `alert` asks about another account's
 // link.

@@ -29,13 +29,13 @@ QuitDecision::Ports Program::quitPorts() {
   quitPorts.lifecycle = [sessions = session_->sessions] {
     return RecordingState::lifecycle(sessions->currentPhase());
   };
-  quitPorts.jobs = [] {
+  quitPorts.jobs = [cards = uploads_->cards.get()] {
     std::vector<QuitDecision::Job> jobs;
-    for (const auto& job : UploadCardController::shared()->jobs())
+    for (const auto& job : cards->jobs())
       jobs.push_back({job->id(), job->isRunning(), job->card().phase.value().kind()});
     return jobs;
   };
-  quitPorts.pendingRoot = [] { return PendingUploadStore::shared().rootDirectory(); };
+  quitPorts.pendingRoot = [store = uploads_->store.get()] { return store->rootDirectory(); };
   quitPorts.ask = [this](const std::string& title, const std::string& message,
                          const std::string& safe, const std::string& action,
                          std::function<void()> run) {
@@ -67,8 +67,8 @@ AppDelegate::Steps Program::launchSteps() {
   steps.recoverStaleRecordingState = [this] {
     session_->state.recoverFromStalePersistedStateOnLaunch();
   };
-  steps.recoverTempDirectories = [] { recoverInterruptedRecordings(); };
-  steps.purgeExpiredUploads = [] { PendingUploadStore::shared().purgeExpired(); };
+  steps.recoverTempDirectories = [this] { recoverInterruptedRecordings(*uploads_); };
+  steps.purgeExpiredUploads = [store = uploads_->store.get()] { store->purgeExpired(); };
   // Made with the program's account, before the launch.
   steps.createWorkspaceTargetStore = [] {};
   steps.installMainMenu = [this] {
@@ -107,9 +107,9 @@ AppDelegate::Steps Program::launchSteps() {
       return frames;
     });
     launcher_->attach(*statusItem_, *statusMenu_);
-    onboarding_->attachCards(*statusItem_, launcherAndNotes);
+    onboarding_->attachCards(*uploads_->cards.get(), *statusItem_, launcherAndNotes);
     onboarding_->cards()->onPlaced = [this] { toasts_->host().placeUnderStatusItem(); };
-    launcher_->followFrame([] { UploadCardController::shared()->layoutCards(); });
+    launcher_->followFrame([cards = uploads_->cards.get()] { cards->layoutCards(); });
   };
   steps.loadRecordingDevices = [this] { launcher_->loadDevices(); };
   steps.startUpdater = [this] { updater_->start(); };
@@ -152,7 +152,7 @@ AppDelegate::Steps Program::launchSteps() {
   steps.hideNotes = [this] {
     if (hud_->notes().isVisible()) hud_->notes().saveFrameAndHide();
   };
-  steps.hideUploadCards = [] { UploadCardController::shared()->hideAllCards(); };
+  steps.hideUploadCards = [cards = uploads_->cards.get()] { cards->hideAllCards(); };
   steps.tearDownRecordingBar = [controller = bar_->controller()] { controller->tearDown(); };
   return steps;
 }

@@ -18,8 +18,8 @@ StatusBarMenuController::Sources Program::statusMenuSources() {
                 return status.kind == ShellUpdateStatus::Kind::readyToRestart &&
                        !status.mandatory && !updater_->isBusy();
               },
-          .runningUploadTimeLeft = []() -> std::optional<std::string> {
-            for (const auto& job : UploadCardController::shared()->jobs())
+          .runningUploadTimeLeft = [cards = uploads_->cards.get()]() -> std::optional<std::string> {
+            for (const auto& job : cards->jobs())
               if (job->isRunning()) return job->card().phase.value().detail();
             return std::nullopt;
           },
@@ -55,7 +55,7 @@ StatusBarMenuController::Actions Program::statusMenuActions() {
     session_->run(
         [](RecordingManager& manager) { manager.preparation().cancelRecordingOnCountdown(); });
   };
-  menu.showUploadCards = [] { UploadCardController::shared()->showAllCards(); };
+  menu.showUploadCards = [cards = uploads_->cards.get()] { cards->showAllCards(); };
   menu.resumeStoredUploads = [this] { shell_->resumeStoredUploads(); };
   menu.requestQuit = commands_.requestQuit;
   menu.confirmDeletePending = [this](const AppStateModel::PendingRecording& recording) {

@@ -33,10 +33,8 @@ AppShell::Surfaces Program::shellSurfaces() {
   };
   surfaces.showLauncher = commands_.showLauncher;
   surfaces.resumeStoredUploads = [this] { resumeStoredUploadsAndShowCards(); };
-  surfaces.resumeStoredUploadsAfterSignIn = [] {
-    offMain([] {
-      PendingUploadCoordinator::resumeStoredUploadsOnMainActor(pendingUploadEnvironment());
-    });
+  surfaces.resumeStoredUploadsAfterSignIn = [uploads = pendingUploadEnvironment(*uploads_)] {
+    offMain([uploads] { PendingUploadCoordinator::resumeStoredUploadsOnMainActor(uploads); });
   };
   surfaces.shortcutDefaultsMigratedThisLaunch = [] { return shortcutDefaultsMigratedThisLaunch(); };
   surfaces.livePhase = [sessions = session_->sessions] { return sessions->currentPhase(); };
@@ -60,7 +58,9 @@ AppShell::Surfaces Program::shellSurfaces() {
   };
   surfaces.refreshCurrentUserTeam = [this] { account_->users().refreshCurrentUserTeam(); };
   surfaces.confirmDeletePending = [this] { return confirm_->confirmDeletePending(); };
-  surfaces.removePending = [](const std::string& id) { PendingUploadStore::shared().remove(id); };
+  surfaces.removePending = [store = uploads_->store.get()](const std::string& id) {
+    store->remove(id);
+  };
   surfaces.programPath = [] { return QCoreApplication::applicationFilePath().toStdString(); };
   return surfaces;
 }

@@ -11,13 +11,14 @@
 namespace quendix::app {
 namespace {
 
-// Whether an install now would disturb a recording or an upload.
-bool isBusyForUpdate(const RecordingSessionCenter& sessions, bool overridePrompts) {
+// Whether an install now would disturb a recording of `sessions` or an
+// upload of `cards`.
+bool isBusyForUpdate(const RecordingSessionCenter& sessions, const UploadCardController& cards,
+                     bool overridePrompts) {
   if (RecordingState::lifecycle(sessions.currentPhase()) != RecordingState::LifecycleState::idle)
     return true;
-  const auto& cards = UploadCardController::shared();
   std::vector<UploadCardController::UpdateState> states;
-  for (const auto& job : cards->jobs()) states.push_back(cards->updateState(*job));
+  for (const auto& job : cards.jobs()) states.push_back(cards.updateState(*job));
   return UploadCardController::uploadsBlockUpdate(states, overridePrompts);
 }
 
@@ -38,8 +39,9 @@ AppUpdaterPorts Program::updaterPorts() {
   }
   updatePorts.shortVersion = QUENDIX_PROGRAM_VERSION;
   updatePorts.feedURL = LinuxUpdater::feedURLOfThisBuild();
-  updatePorts.isBusy = [sessions = session_->sessions](bool overridePrompts) {
-    return isBusyForUpdate(*sessions, overridePrompts);
+  updatePorts.isBusy = [sessions = session_->sessions,
+                        cards = uploads_->cards.get()](bool overridePrompts) {
+    return isBusyForUpdate(*sessions, *cards, overridePrompts);
   };
   updatePorts.secondsSinceLastInput = [this] { return idleTime_.secondsSinceLastInput(); };
   updatePorts.showUpdateWindow = [this] {

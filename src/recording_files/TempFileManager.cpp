@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -15,9 +13,6 @@
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "foundation/IdGuard.h"
-#include "foundation/LockedValue.h"
-#include "foundation/NeverDestroyed.h"
-#include "foundation/NotificationCenter.h"
 #include "logging/Logger.h"
 #include "recording_files/OwnFolderItems.h"
 #include "recording_files/PendingUploadRecovery.h"
@@ -57,35 +52,6 @@ bool placeWithoutFlush(const fs::path& path, std::string_view bytes, mode_t mode
 
 }  // namespace
 
-namespace {
-
-std::atomic<TempFileManager*> installedManager{nullptr};
-
-}  // namespace
-
-void TempFileManager::installShared(std::shared_ptr<const ProcessExecutableLookup> processes,
-                                    NotificationCenter& notifications) {
-  if (!processes) throw std::invalid_argument("the temporary files need a process lookup");
-  // Never released, and neither is the lookup it reads: work queued at
-  // exit may still reach them.
-  static NeverDestroyed<LockedValue<std::shared_ptr<const ProcessExecutableLookup>>> kept;
-  if (installedManager.load() != nullptr)
-    throw std::logic_error("the temporary files are installed twice");
-  kept->set(processes);
-  auto* manager = new TempFileManager(defaultTemporaryDirectory(), nullptr, *processes);
-  manager->willTerminate_ = notifications.observe(
-      std::string(kWillTerminateNotification),
-      [manager](const Notification&) { manager->applicationWillTerminate(); });
-  installedManager.store(manager);
-}
-
-TempFileManager& TempFileManager::shared() {
-  TempFileManager* manager = installedManager.load();
-  if (manager == nullptr)
-    throw std::logic_error("the temporary files are used before the program installed them");
-  return *manager;
-}
-
 fs::path TempFileManager::defaultTemporaryDirectory() {
   return files::appCacheDir() / "tmp";
 }
@@ -98,7 +64,6 @@ TempFileManager::TempFileManager(fs::path temporaryDirectory,
       store_(std::move(store)) {}
 
 TempFileManager::~TempFileManager() {
-  willTerminate_.reset();
   queue_.syncBarrier([] {});
 }
 

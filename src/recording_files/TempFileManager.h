@@ -12,7 +12,6 @@
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/LockedValue.h"
-#include "foundation/Subscription.h"
 #include "recording_files/RecordingSessionMarker.h"
 
 namespace quendix {
@@ -56,22 +55,13 @@ class TempFileManager {
   // A marker is a few hundred bytes; anything larger is not one.
   static constexpr std::size_t kMaxMarkerBytes = 1 << 20;
   static constexpr std::string_view kQueueLabel = "TempFileManager.queue";
-  // Posted by the application shell when it is about to quit.
+  // Posted by the application shell when it is about to quit; the program
+  // runs the termination sweep on it.
   static constexpr std::string_view kWillTerminateNotification =
       "com.quendix.applicationWillTerminate";
   // A recording older than this (marker's createdAt to now) is not recovered.
   static constexpr std::int64_t kMaxRecoverableAgeSeconds = 604'800;  // 7 days
 
-  // The program's manager on the default temporary directory, over the
-  // machine's `processes`: the program installs it once at start-up (a
-  // second install throws std::logic_error) and it is never released. It
-  // observes kWillTerminateNotification on `notifications`; the
-  // pending-upload store joins it with `setPendingUploadStore` at start-up.
-  // `shared` before the install is a wiring fault and throws
-  // std::logic_error.
-  static void installShared(std::shared_ptr<const ProcessExecutableLookup> processes,
-                            NotificationCenter& notifications);
-  static TempFileManager& shared();
   // $XDG_CACHE_HOME/com.quendix.recorder/tmp
   static std::filesystem::path defaultTemporaryDirectory();
 
@@ -142,7 +132,6 @@ class TempFileManager {
   const ProcessExecutableLookup& processes_;
   LockedValue<std::shared_ptr<PendingUploadRecovery>> store_;
   std::set<std::filesystem::path> tempFileURLs_;  // queue only
-  Subscription willTerminate_;
   DispatchQueue queue_{std::string(kQueueLabel), DispatchQueue::Kind::concurrent};
 };
 

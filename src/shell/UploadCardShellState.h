@@ -10,7 +10,10 @@ class RecentRecordingsStore;
 // The upload cards' entries that land in the shell's state: the running
 // upload's share, which the status item shows, and each finished upload,
 // which the recent list shows. `model` and `recents` must outlive the cards.
-void fillUploadCardShellState(UploadJobEnvironment::ProgramShell& shell, AppStateModel& model,
-                              RecentRecordingsStore& recents);
+struct UploadCardShellState {
+  decltype(UploadJobEnvironment::ProgramShell::setAppUploadProgress) setAppUploadProgress;
+  decltype(UploadJobEnvironment::ProgramShell::addRecentRecording) addRecentRecording;
+};
+UploadCardShellState uploadCardShellState(AppStateModel& model, RecentRecordingsStore& recents);
 
 }  // namespace quendix

@@ -13,8 +13,6 @@
 #include "account/ServiceCall.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/IdGuard.h"
-#include "foundation/InstalledShared.h"
-#include "foundation/NeverDestroyed.h"
 #include "foundation/Task.h"
 #include "logging/Logger.h"
 #include "upload/PresignedUrlCheck.h"
@@ -81,27 +79,6 @@ T awaitPresigningCall(const std::function<void(BaseAPIService::Completion<T>)>& 
 RecordingAPIService::RecordingAPIService(std::shared_ptr<APIEnvironment> environment,
                                          Neighbours neighbours)
     : BaseAPIService(std::move(environment)), neighbours_(std::move(neighbours)) {}
-
-namespace {
-
-InstalledShared<RecordingAPIService>& installedService() {
-  static NeverDestroyed<InstalledShared<RecordingAPIService>> service("recording service");
-  return *service;
-}
-
-}  // namespace
-
-void RecordingAPIService::installShared(std::shared_ptr<RecordingAPIService> service) {
-  installedService().install(std::move(service));
-}
-
-std::shared_ptr<RecordingAPIService> RecordingAPIService::sharedHandle() {
-  return installedService().get();
-}
-
-RecordingAPIService& RecordingAPIService::shared() {
-  return *sharedHandle();
-}
 
 std::string RecordingAPIService::recordingsBase(const std::string& teamId) const {
   return apiBase() + "/app/team/" + percentEncodePathSegment(teamId) + "/recording/v2";

@@ -87,13 +87,6 @@ class RecordingAPIService : public BaseAPIService, public MultipartUploadEndpoin
 
   RecordingAPIService(std::shared_ptr<APIEnvironment> environment, Neighbours neighbours);
 
-  // The one instance of the program, which installs it once at start-up
-  // (any thread) before anything calls the service; a use before that is
-  // a wiring fault and throws std::logic_error.
-  static void installShared(std::shared_ptr<RecordingAPIService> service);
-  static RecordingAPIService& shared();
-  static std::shared_ptr<RecordingAPIService> sharedHandle();
-
   // --- Start, restart, cancel -------------------------------------------
 
   // Opens a recording before capture begins. Throws `missingData` "Team ID

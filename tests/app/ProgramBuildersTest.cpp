@@ -37,6 +37,7 @@
 #include "design/widgets/Surface.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Files.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "launcher/LauncherScreens.h"
 #include "launcher/OnScreenWindows.h"
@@ -281,9 +282,9 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
       {"the service's calls go out on the given HTTP sessions",
        [&] {
          const auto done = std::make_shared<std::atomic<bool>>(false);
-         std::thread call([done] {
+         std::thread call([done, service = program->uploads().service.get()] {
            try {
-             RecordingAPIService::shared().cancel("team-7", "rec-1");
+             service->cancel("team-7", "rec-1");
            } catch (const std::exception&) {
              // Only where the request went matters here.
            }
@@ -344,16 +345,26 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
        }},
       {"a recording's marker names this process as the given lookup knows it",
        [&] {
-         auto& tempFiles = TempFileManager::shared();
+         auto& tempFiles = *program->uploads().tempFiles.get();
          tempFiles.writeSessionMarker(
              RecordingSessionMarker::make("rec-1", "team-7", std::nullopt, std::nullopt));
          const auto marker = RecordingSessionMarker::decode(files::readFile(
              tempFiles.recordingDirectory("rec-1") / TempFileManager::kMarkerFileName));
          return marker && marker->processId == 4242;
        }},
+      {"the quit notice sweeps the program's temporary folders",
+       [&] {
+         auto& tempFiles = *program->uploads().tempFiles.get();
+         const auto unmarked = tempFiles.recordingDirectory("rec-unmarked");
+         std::filesystem::create_directories(unmarked);
+         program->notifications().post(
+             std::string(TempFileManager::kWillTerminateNotification));
+         tempFiles.waitForPendingWork();
+         return !std::filesystem::exists(unmarked);
+       }},
       {"the launch purge dates leftovers and stands back for other copies as given",
        [&] {
-         auto& store = PendingUploadStore::shared();
+         auto& store = *program->uploads().store.get();
          const auto leftover = *store.rootDirectory() / "leftover";
          std::filesystem::create_directories(leftover);
          fileSystem->setCreationDate(leftover,
@@ -374,16 +385,16 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
     EXPECT_THAT(check.missing, IsEmpty())
         << check.record << " leaves unset: " << joined(check.missing);
   }
-  EXPECT_THAT(records,
-              UnorderedElementsAre(
-                  "AppShell::Surfaces", "StatusBarMenuController::Actions", "AppDelegate::Steps",
-                  "UploadJobEnvironment::ProgramShell", "DeviceRecordingServices",
-                  "ShortcutManager::Actions", "QuitDecision::Ports", "RecordingManager::Neighbours",
-                  "AppUpdaterPorts", "settings::AccountPaneModel::Actions",
-                  "settings::AdvancedPaneModel::Actions", "hud::RecordingBarController::Neighbours",
-                  "hud::HUDRecordingControls::Overlays", "hud::WindowTargetController::Ports",
-                  "SignInFlow::Shell", "AppStateModel::Services",
-                  "launcher::LauncherController::Environment", "APIEnvironment::Settings"));
+  EXPECT_THAT(
+      records,
+      UnorderedElementsAre(
+          "AppShell::Surfaces", "StatusBarMenuController::Actions", "AppDelegate::Steps",
+          "DeviceRecordingServices", "ShortcutManager::Actions", "QuitDecision::Ports",
+          "RecordingManager::Neighbours", "AppUpdaterPorts", "settings::AccountPaneModel::Actions",
+          "settings::AdvancedPaneModel::Actions", "hud::RecordingBarController::Neighbours",
+          "hud::HUDRecordingControls::Overlays", "hud::WindowTargetController::Ports",
+          "SignInFlow::Shell", "AppStateModel::Services",
+          "launcher::LauncherController::Environment", "APIEnvironment::Settings"));
 
   // The program drops what it made, the recordings, the launcher and the
   // permission checks among them, and with them all they held of the

@@ -338,8 +338,7 @@ TEST_F(AppStateModelTest, TheUploadCardsReachTheRecentListAndTheStatusItemsPerce
         return s;
       }(),
       announcer);
-  UploadJobEnvironment::ProgramShell shell;
-  fillUploadCardShellState(shell, followed, store);
+  auto shell = uploadCardShellState(followed, store);
   signedIn = true;
   user = "user-1";
   followed.start();

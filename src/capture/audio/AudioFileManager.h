@@ -27,7 +27,7 @@ class UserDefaults;
 // `disposeFiles`, destruction). Closing keeps the locations, so completion
 // and salvage can still hand the tracks over; `deleteFiles` removes them.
 //
-//   AudioFileManager files(recordingId, writers, defaults, TempFileManager::shared());
+//   AudioFileManager files(recordingId, writers, defaults, tempFiles);
 //   files.createDualAudioFiles("audio", captureFormat);
 //   files.writeAsync(frames, samples, bytes);  // from the capture callback
 //   files.prepareForCompletion();

@@ -1,10 +1,8 @@
 #include "upload/jobs/UploadCardController.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "foundation/DispatchQueue.h"
-#include "foundation/NeverDestroyed.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Task.h"
 
@@ -28,37 +26,6 @@ bool takeFlag(bool& flag) {
 std::shared_ptr<UploadCardController> UploadCardController::make(
     std::shared_ptr<const UploadJobEnvironment> environment) {
   return std::shared_ptr<UploadCardController>(new UploadCardController(std::move(environment)));
-}
-
-namespace {
-
-// Written once on the main thread before any other thread reaches the
-// controller (the recordings ask for it on the main thread too).
-std::shared_ptr<UploadCardController>& installedController() {
-  static NeverDestroyed<std::shared_ptr<UploadCardController>> controller;
-  return *controller;
-}
-
-}  // namespace
-
-void UploadCardController::installShared(std::shared_ptr<UploadCardController> controller,
-                                         Published<bool>& isOnline,
-                                         Published<RecordingSessionCenter::Snapshot>& live) {
-  if (!controller) throw std::invalid_argument("the upload card controller installed is null");
-  if (installedController())
-    throw std::logic_error("the upload card controller is installed twice");
-  controller->observers_.push_back(controller->observeNetwork(isOnline));
-  controller->observers_.push_back(controller->observeRecording(live));
-  controller->observers_.push_back(
-      controller->observeSignIn(*controller->environment_->notifications));
-  installedController() = std::move(controller);
-}
-
-const std::shared_ptr<UploadCardController>& UploadCardController::shared() {
-  const auto& controller = installedController();
-  if (!controller)
-    throw std::logic_error("the upload cards are used before the program installed them");
-  return controller;
 }
 
 std::optional<std::string> UploadCardController::destinationText(
@@ -196,7 +163,7 @@ void UploadCardController::layoutCards() {
     visible.push_back(job);
   }
   if (onLayout) onLayout(visible);
-  environment_->notifications->post(UploadJob::kUploadsChangedNotification);
+  environment_->notifications.get()->post(UploadJob::kUploadsChangedNotification);
 }
 
 void UploadCardController::hide(UploadJob& job) {

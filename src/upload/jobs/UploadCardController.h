@@ -26,7 +26,7 @@ namespace quendix {
 // the view's business: it follows `onLayout`.
 //
 //   auto controller = UploadCardController::make(environment);
-//   auto network = controller->observeNetwork(network.isOnline());
+//   auto network = controller->observeNetwork(isOnline);
 //   controller->resumeStoredUploads();
 //
 // Main thread only, but for the stop flags, which take `stopFlagsLock`.
@@ -62,15 +62,6 @@ class UploadCardController : public std::enable_shared_from_this<UploadCardContr
 
   static std::shared_ptr<UploadCardController> make(
       std::shared_ptr<const UploadJobEnvironment> environment);
-  // The program's controller, installed once at start-up on the main
-  // thread over the program's collaborators; from then on it follows the
-  // network (`isOnline`), the sign-in and the program's `live` session
-  // (which outlives it) until the process ends. A use before the install is
-  // a wiring fault and throws std::logic_error.
-  static void installShared(std::shared_ptr<UploadCardController> controller,
-                            Published<bool>& isOnline,
-                            Published<RecordingSessionCenter::Snapshot>& live);
-  static const std::shared_ptr<UploadCardController>& shared();
 
   // The card's label of a recording target: the workspace, and " › " and
   // the project when there is one; nothing without a workspace name.
@@ -146,7 +137,6 @@ class UploadCardController : public std::enable_shared_from_this<UploadCardContr
   bool isOtherAccount(const UploadJob& job) const { return job.belongsToOtherAccount(); }
 
   const std::shared_ptr<const UploadJobEnvironment> environment_;
-  std::vector<Subscription> observers_;
   std::vector<std::shared_ptr<UploadJob>> jobs_;
   std::set<std::string> hidden_;
   bool isRecordingLive_ = false;

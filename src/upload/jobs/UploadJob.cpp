@@ -124,7 +124,7 @@ UploadJob::WorkItem UploadJob::after(Clock::Duration delay,
 }
 
 void UploadJob::postUploadsChanged() const {
-  environment_->notifications->post(kUploadsChangedNotification);
+  environment_->notifications.get()->post(kUploadsChangedNotification);
 }
 
 std::optional<std::string> UploadJob::recordingUserId() const {

@@ -10,7 +10,6 @@
 #include "foundation/Clock.h"
 #include "foundation/Error.h"
 #include "logging/Logger.h"
-#include "upload/RecordingAPIService.h"
 #include "upload/multipart/FilePartUpload.h"
 #include "upload/multipart/MultipartPartTransport.h"
 #include "upload/multipart/UploaderError.h"

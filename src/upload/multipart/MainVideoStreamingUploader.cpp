@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "logging/Logger.h"
-#include "upload/RecordingAPIService.h"
 #include "upload/multipart/FilePartUpload.h"
 
 namespace quendix {

@@ -21,8 +21,8 @@ namespace quendix {
 // so a launch without network tries again at the next one.
 //
 //   auto recovery = std::make_shared<LaunchRecovery>(ports);
-//   TempFileManager::shared().setPendingUploadStore(recovery);
-//   TempFileManager::shared().recoverOrRemoveRecordingTempDirectories();
+//   tempFiles.setPendingUploadStore(recovery);
+//   tempFiles.recoverOrRemoveRecordingTempDirectories();
 //   Task<>::detached([recovery](auto) { recovery->cancelUncapturedRecordings(); });
 //
 // Thread-safe.

@@ -12,8 +12,6 @@
 #include "foundation/Error.h"
 #include "foundation/Files.h"
 #include "foundation/IdGuard.h"
-#include "foundation/InstalledShared.h"
-#include "foundation/NeverDestroyed.h"
 #include "logging/Logger.h"
 #include "recording_files/OwnFolderItems.h"
 
@@ -102,28 +100,6 @@ std::string describe(const std::exception& error) {
 }
 
 }  // namespace
-
-namespace {
-
-// Never released: queued work may still run while the process exits.
-InstalledShared<PendingUploadStore>& installedStore() {
-  static NeverDestroyed<InstalledShared<PendingUploadStore>> store("pending upload store");
-  return *store;
-}
-
-}  // namespace
-
-void PendingUploadStore::installShared(std::shared_ptr<PendingUploadStore> store) {
-  installedStore().install(std::move(store));
-}
-
-PendingUploadStore& PendingUploadStore::shared() {
-  return *sharedHandle();
-}
-
-std::shared_ptr<PendingUploadStore> PendingUploadStore::sharedHandle() {
-  return installedStore().get();
-}
 
 PendingUploadStore::PendingUploadStore(Environment environment)
     : environment_(std::move(environment)),

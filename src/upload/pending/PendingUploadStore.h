@@ -36,10 +36,10 @@ class RecordingUploadContext;
 // never rewrite); the recording's temporary files are never moved or
 // changed.
 //
-//   auto& store = PendingUploadStore::shared();
-//   if (store.preserve(context, video, spoken, microphone, std::nullopt)) ...
-//   for (const auto& entry : store.allEntries()) ...
-//   store.remove(recordingId);                     // after a finished upload
+//   auto store = std::make_shared<PendingUploadStore>(environment);
+//   if (store->preserve(context, video, spoken, microphone, std::nullopt)) ...
+//   for (const auto& entry : store->allEntries()) ...
+//   store->remove(recordingId);                    // after a finished upload
 //
 // Guarantees:
 //  - The manifest is written last and atomically: whoever lists the root
@@ -119,15 +119,6 @@ class PendingUploadStore final : public PendingUploadRecovery {
     std::optional<json::Json::object_t> extraCompleteParameters;
   };
 
-  // The program's store, which it installs once at start-up and keeps for
-  // the process's life; a use before that is a wiring fault and throws
-  // std::logic_error.
-  static void installShared(std::shared_ptr<PendingUploadStore> store);
-  static PendingUploadStore& shared();
-  // The same store as a shared pointer (it is never released), for
-  // collaborators that hold theirs that way:
-  //   TempFileManager::shared().setPendingUploadStore(PendingUploadStore::sharedHandle());
-  static std::shared_ptr<PendingUploadStore> sharedHandle();
   explicit PendingUploadStore(Environment environment);
   // Waits for the queued work. Precondition: not on the queue.
   ~PendingUploadStore() override;

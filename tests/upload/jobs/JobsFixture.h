@@ -95,7 +95,6 @@ struct Gate {
 };
 
 inline std::shared_ptr<UploadJobEnvironment> fakeEnvironment(const std::shared_ptr<World>& world) {
-  auto env = std::make_shared<UploadJobEnvironment>();
   auto w = world;
   auto locked = [w](auto body) {
     return [w, body](auto&&... args) {
@@ -103,114 +102,115 @@ inline std::shared_ptr<UploadJobEnvironment> fakeEnvironment(const std::shared_p
       return body(*w, std::forward<decltype(args)>(args)...);
     };
   };
-  env->notifications = &world->notifications;
-  env->isSignedIn = locked([](World& w) { return w.signedIn; });
-  env->currentUserId = locked([](World& w) { return w.signedIn ? w.userId : std::nullopt; });
-  env->isOnline = locked([](World& w) { return w.online; });
-  env->webBase = locked([](World& w) { return w.webBase; });
-  env->destinationText = [] { return std::optional<std::string>("Team \u203A Project"); };
-  env->allEntries = locked([](World& w) { return w.entries; });
-  env->hasEntry = locked([](World& w, const std::string& id) {
-    return std::any_of(w.entries.begin(), w.entries.end(),
-                       [&](const auto& e) { return e.manifest.recordingId == id; });
-  });
-  env->preserve = [](const RecordingUploadContext&, const auto&, const auto&, const auto&) {
-    return true;
-  };
-  env->removeLocalCopy =
-      locked([](World& w, const std::string& id) { w.removedCopies.push_back(id); });
-  env->setLastError = locked(
-      [](World& w, const std::string& error, const std::string&) { w.lastErrors.push_back(error); });
-  env->setAwaitingDecisionReason = [](const auto&, const auto&) {};
-  env->updateActiveUploadState = locked([](World& w, const auto& change) {
-    w.activeState = change(w.activeState);
-  });
-  env->refreshUploadTargets = [w](const std::string&, const std::string& id) {
-    {
-      std::lock_guard lock(w->mutex);
-      w->refreshed.push_back(id);
-    }
-    RefreshUploadTargetsData data;
-    data.main_video = {"fresh-upload", "fresh-key", "video/mp4"};
-    return data;
-  };
-  env->makeContext = [w](const PendingUploadEntry& entry, const auto&, auto session) {
-    {
-      std::lock_guard lock(w->mutex);
-      w->contextsMade.push_back(entry.manifest.recordingId);
-      if (w->keptTargetsError) throw *w->keptTargetsError;
-    }
-    RecordingUploadContext::Fields fields;
-    fields.recordingId = entry.manifest.recordingId;
-    fields.teamId = entry.manifest.teamId;
-    fields.userId = entry.manifest.userId;
-    fields.session = std::move(session);
-    return std::make_shared<RecordingUploadContext>(fields, RecordingUploadContext::Targets{},
-                                                    RecordingUploadContext::LiveSessions{});
-  };
-  env->complete = [w](RecordingUploadContext& context, const auto&, const auto&, const auto&,
-                      auto progress, auto) {
-    World::Outcome outcome;
-    std::string answer;
-    {
-      std::lock_guard lock(w->mutex);
-      w->completed.push_back(context.recordingId());
-      if (!w->outcomes.empty()) {
-        outcome = std::move(w->outcomes.front());
-        w->outcomes.pop_front();
-      }
-      answer = w->editorAnswer;
-    }
-    if (progress) progress(0.5, "");
-    return outcome ? outcome(context) : answer;
-  };
-  env->reportFailure = [w](const auto&, const std::string& phase, const auto&,
-                           const std::string& id, auto) {
-    std::lock_guard lock(w->mutex);
-    w->reports.push_back(phase + " " + id);
-  };
-  env->cancelRecording = locked(
-      [](World& w, const std::string& team, const std::string& id) {
+  return std::make_shared<UploadJobEnvironment>(UploadJobEnvironment{
+      .isSignedIn = locked([](World& w) { return w.signedIn; }),
+      .currentUserId = locked([](World& w) { return w.signedIn ? w.userId : std::nullopt; }),
+      .isOnline = locked([](World& w) { return w.online; }),
+      .webBase = locked([](World& w) { return w.webBase; }),
+      .destinationText = [] { return std::optional<std::string>("Team \u203A Project"); },
+      .notifications = &world->notifications,
+      .allEntries = locked([](World& w) { return w.entries; }),
+      .hasEntry = locked([](World& w, const std::string& id) {
+        return std::any_of(w.entries.begin(), w.entries.end(),
+                           [&](const auto& e) { return e.manifest.recordingId == id; });
+      }),
+      .preserve = [](const RecordingUploadContext&, const auto&, const auto&,
+                     const auto&) { return true; },
+      .removeLocalCopy =
+          locked([](World& w, const std::string& id) { w.removedCopies.push_back(id); }),
+      .setLastError = locked([](World& w, const std::string& error, const std::string&) {
+        w.lastErrors.push_back(error);
+      }),
+      .setAwaitingDecisionReason = [](const auto&, const auto&) {},
+      .updateActiveUploadState =
+          locked([](World& w, const auto& change) { w.activeState = change(w.activeState); }),
+      .refreshUploadTargets =
+          [w](const std::string&, const std::string& id) {
+            {
+              std::lock_guard lock(w->mutex);
+              w->refreshed.push_back(id);
+            }
+            RefreshUploadTargetsData data;
+            data.main_video = {"fresh-upload", "fresh-key", "video/mp4"};
+            return data;
+          },
+      .makeContext =
+          [w](const PendingUploadEntry& entry, const auto&, auto session) {
+            {
+              std::lock_guard lock(w->mutex);
+              w->contextsMade.push_back(entry.manifest.recordingId);
+              if (w->keptTargetsError) throw *w->keptTargetsError;
+            }
+            RecordingUploadContext::Fields fields;
+            fields.recordingId = entry.manifest.recordingId;
+            fields.teamId = entry.manifest.teamId;
+            fields.userId = entry.manifest.userId;
+            fields.session = std::move(session);
+            return std::make_shared<RecordingUploadContext>(
+                fields, RecordingUploadContext::Targets{}, RecordingUploadContext::LiveSessions{});
+          },
+      .complete =
+          [w](RecordingUploadContext& context, const auto&, const auto&, const auto&, auto progress,
+              auto) {
+            World::Outcome outcome;
+            std::string answer;
+            {
+              std::lock_guard lock(w->mutex);
+              w->completed.push_back(context.recordingId());
+              if (!w->outcomes.empty()) {
+                outcome = std::move(w->outcomes.front());
+                w->outcomes.pop_front();
+              }
+              answer = w->editorAnswer;
+            }
+            if (progress) progress(0.5, "");
+            return outcome ? outcome(context) : answer;
+          },
+      .reportFailure =
+          [w](const auto&, const std::string& phase, const auto&, const std::string& id, auto) {
+            std::lock_guard lock(w->mutex);
+            w->reports.push_back(phase + " " + id);
+          },
+      .cancelRecording = locked([](World& w, const std::string& team, const std::string& id) {
         w.cancelled.push_back(team + "/" + id);
-      });
-  env->abortUploads = locked([](World& w, const std::shared_ptr<RecordingUploadContext>& c) {
-    w.aborted.push_back(c->recordingId());
-  });
-  env->cleanupTempFiles = [](const std::string&) {};
-  env->beginUploadActivity = locked([](World& w) { ++w.activity; });
-  env->endUploadActivity = locked([](World& w) { --w.activity; });
-  env->announce = locked(
-      [](World& w, const std::string& text, bool) { w.announcements.push_back(text); });
-  // The desktop answers later, on the main queue, as the program's opener does.
-  env->openURL = locked([](World& w, const std::string& url, std::function<void(bool)> done) {
-    w.opened.push_back(url);
-    DispatchQueue::main().async([done, opens = w.desktopOpens] { done(opens); });
-  });
-  env->copyToPasteboard =
-      locked([](World& w, const std::string& text) { w.copied.push_back(text); });
-  env->showFile = locked([](World& w, const auto& file, std::function<void(bool)> done) {
-    w.shownFiles.push_back(file);
-    DispatchQueue::main().async([done, opens = w.desktopOpens] { done(opens); });
-  });
-  env->setAppUploadProgress =
-      locked([](World& w, std::optional<double> progress) { w.appProgress.push_back(progress); });
-  env->addRecentRecording = locked([](World& w, const std::string& id, const std::string& title,
+      }),
+      .abortUploads = locked([](World& w, const std::shared_ptr<RecordingUploadContext>& c) {
+        w.aborted.push_back(c->recordingId());
+      }),
+      .cleanupTempFiles = [](const std::string&) {},
+      .beginUploadActivity = locked([](World& w) { ++w.activity; }),
+      .endUploadActivity = locked([](World& w) { --w.activity; }),
+      .announce =
+          locked([](World& w, const std::string& text, bool) { w.announcements.push_back(text); }),
+      // The desktop answers later, on the main queue, as the program's opener does.
+      .openURL = locked([](World& w, const std::string& url, std::function<void(bool)> done) {
+        w.opened.push_back(url);
+        DispatchQueue::main().async([done, opens = w.desktopOpens] { done(opens); });
+      }),
+      .copyToPasteboard =
+          locked([](World& w, const std::string& text) { w.copied.push_back(text); }),
+      .showFile = locked([](World& w, const auto& file, std::function<void(bool)> done) {
+        w.shownFiles.push_back(file);
+        DispatchQueue::main().async([done, opens = w.desktopOpens] { done(opens); });
+      }),
+      .setAppUploadProgress = locked(
+          [](World& w, std::optional<double> progress) { w.appProgress.push_back(progress); }),
+      .addRecentRecording = locked([](World& w, const std::string& id, const std::string& title,
                                       std::optional<int> seconds, const std::string& url) {
-    w.recents.push_back({id, title, seconds, url});
+        w.recents.push_back({id, title, seconds, url});
+      }),
+      .openRecordingWhenUploaded = locked([](World& w) { return w.openWhenUploaded; }),
+      .isRecordingLive = [] { return false; },
+      .isSetupWindowVisible = [] { return false; },
+      .showSetupWindow = [] {},
+      .showSignInWindow = [] {},
+      .videoDurationSeconds = locked([](World& w, const auto&) { return w.videoSeconds; }),
+      .deviceKind =
+          [](const std::string&) { return std::optional<UploadJobEnvironment::DeviceKind>(); },
+      .appVersion = [] { return std::string("2.4.0"); },
+      .buildNumber = [] { return std::string("311"); },
+      .shortDate = [](auto) { return std::string("16 Dec, 10:07"); },
   });
-  env->openRecordingWhenUploaded = locked([](World& w) { return w.openWhenUploaded; });
-  env->isRecordingLive = [] { return false; };
-  env->isSetupWindowVisible = [] { return false; };
-  env->showSetupWindow = [] {};
-  env->showSignInWindow = [] {};
-  env->videoDurationSeconds = locked([](World& w, const auto&) { return w.videoSeconds; });
-  env->deviceKind = [](const std::string&) {
-    return std::optional<UploadJobEnvironment::DeviceKind>();
-  };
-  env->appVersion = [] { return std::string("2.4.0"); };
-  env->buildNumber = [] { return std::string("311"); };
-  env->shortDate = [](auto) { return std::string("16 Dec, 10:07"); };
-  return env;
 }
 
 inline std::shared_ptr<RecordingUploadContext> sessionContext(
