@@ -410,11 +410,10 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
       {"the sound server", sound.use_count()},
       {"the input", input.use_count()},
       {"the cameras", cameras.use_count()},
+      {"the video measure of the upload cards", durations.use_count()},
   };
   for (const auto& part : given)
     EXPECT_EQ(part.holders, 1) << part.part << " is still held after the program went";
-  // The upload cards are still made once for the process.
-  EXPECT_GT(durations.use_count(), 1) << "the upload cards measure videos of their own";
 }
 
 }  // namespace
