@@ -98,9 +98,8 @@ TEST(StallBudgetTest, AStallHoldsAtMostItsBoundsInBytesBeyondThePicturesAtRest) 
       EXPECT_LE(budget.stallPictures() * bytes, StallBudget::kStallBytes);
     }
     const std::size_t beyondRest = budget.capacity() - kAtRest;
-    EXPECT_LE(beyondRest * bytes,
-              std::max(StallBudget::kOnTheirWayBytes, bytes) +
-                  std::max(StallBudget::kStallBytes, bytes));
+    EXPECT_LE(beyondRest * bytes, std::max(StallBudget::kOnTheirWayBytes, bytes) +
+                                      std::max(StallBudget::kStallBytes, bytes));
 
     const auto pictures = picturesThroughAStall(budget, 300, kAtRest);
     ASSERT_EQ(pictures.size(), beyondRest);
