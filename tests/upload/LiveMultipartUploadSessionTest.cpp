@@ -482,10 +482,10 @@ TEST_F(LiveSession, StableSizeWaitsForThreeEqualReadings) {
   test::makeFile(file, 100);
   auto waiting = Task<std::int64_t>::detached(
       [&](std::stop_token) { return LiveMultipartUploadSession::waitForStableFileSize(file); });
-  // Readings at 0, 50 and 100 ms agree: done at 100 ms.
+  // Three readings a spacing apart agree: done after two spacings.
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(clock.waitForPendingTimers(1));
-    clock.advance(50ms);
+    clock.advance(LiveMultipartUploadSession::kStableSizeInterval);
   }
   EXPECT_EQ(waiting.value(), 100);
 
@@ -495,7 +495,7 @@ TEST_F(LiveSession, StableSizeWaitsForThreeEqualReadings) {
   for (int reading = 1; reading <= 10; ++reading) {
     ASSERT_TRUE(clock.waitForPendingTimers(1));
     test::makeFile(file, 100 + reading);
-    clock.advance(50ms);
+    clock.advance(LiveMultipartUploadSession::kStableSizeInterval);
   }
   EXPECT_EQ(changing.value(), 109);
 }

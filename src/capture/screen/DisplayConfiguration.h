@@ -44,8 +44,13 @@ class DisplayConfiguration {
   // screen among them) take several slots each on a busy machine. With
   // fewer, the start of every recording had a hole while the encoder got
   // going. A stall beyond them is ridden out by the stream's stall budget.
+  // Areas larger than 1080p get fewer on their way, within the stall
+  // budget's bound in bytes (StallBudget::fullRateDepth).
   static constexpr int kPicturesAtRest = 3;
-  static constexpr int kQueueDepth = kPicturesAtRest + 5;
+  static constexpr int kPicturesOnTheirWay = 5;
+  static constexpr int kQueueDepth = kPicturesAtRest + kPicturesOnTheirWay;
+  // The depth for pictures of `width` x `height` (NV12).
+  static int queueDepthFor(int width, int height);
 
   DisplayConfiguration(ScreenCaptureProvider& provider, UserDefaults& defaults);
 

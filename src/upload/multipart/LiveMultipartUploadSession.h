@@ -69,8 +69,10 @@ class LiveMultipartUploadSession : public std::enable_shared_from_this<LiveMulti
   // hold the recording's finish forever.
   static constexpr std::chrono::seconds kStopTimeout{60};
   // A finished file's size is read until three readings in a row agree
-  // (the writer's last flush has landed), at most 10 times.
-  static constexpr std::chrono::milliseconds kStableSizeInterval{50};
+  // (the writer's last flush has landed), at most 10 times. The writer has
+  // closed the file when a recording is finalised, so the readings agree at
+  // once: their spacing is what the stop costs before the last parts go.
+  static constexpr std::chrono::milliseconds kStableSizeInterval{20};
   static constexpr int kStableSizeReadings = 10;
   static constexpr std::size_t kPartUrlBatchSize = 100;
   static constexpr std::size_t kPartTasksInFlight = 6;
