@@ -18,8 +18,8 @@
 #include "ProgramRecordingHUD.h"
 #include "api/APIEnvironment.h"
 #include "design/Announcer.h"
-#include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "foundation/Published.h"
 #include "foundation/Required.h"
 #include "foundation/Subscription.h"
@@ -176,6 +176,8 @@ class Program {
   const std::vector<RecordCheck>& portRecords() const { return records_; }
   // The launcher, for a look at what it lists.
   const ProgramLauncher& launcher() const { return *launcher_; }
+  // What the program's panels share, for a look at how they are coloured.
+  design::PanelEnvironment& panels() { return *panels_; }
 
  private:
   class ShellServices;
@@ -286,12 +288,12 @@ class Program {
   // The program's windows as the upload cards reach them.
   const UploadCardShell cardShell_ = std::make_shared<UploadCardShell::element_type>();
 
-  // Foundation: voice, alerts, questions, theme and toasts.
+  // Foundation: voice, alerts, questions, the panels' environment and toasts.
   std::optional<design::RecordingAnnouncer> announcer_;
   std::optional<QtAlertPresenter> presenter_;
   std::optional<Alert> alert_;
   std::optional<ShellConfirm> confirm_;
-  std::optional<design::HUDTheme> theme_;
+  std::optional<design::PanelEnvironment> panels_;
   std::optional<QtShellToasts> toasts_;
 
   // The recording's surfaces: HUD and launcher.

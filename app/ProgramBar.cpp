@@ -7,7 +7,7 @@
 #include "ProgramBarEngine.h"
 #include "ProgramRecording.h"
 #include "design/Announcer.h"
-#include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "recording_hud/widgets/RecordingBarView.h"
 #include "recording_session/RecordingSessionCenter.h"
@@ -40,7 +40,10 @@ class TimeLimitEnvironment final : public RecordingTimeLimitMonitor::Environment
     return engine_.recordedSeconds ? engine_.recordedSeconds() : 0;
   }
   std::optional<double> deviceRecorderDuration() override { return std::nullopt; }
-  bool isBarOperationInProgress() override { return hud::isBarOperationInProgress(); }
+  bool isBarOperationInProgress() override {
+    auto bar = bar_.lock();
+    return bar && hud::isBarOperationInProgress(bar->state());
+  }
   void showRecordingBar() override {
     if (auto bar = bar_.lock()) bar->show();
   }
@@ -101,7 +104,7 @@ class DisplayCache {
 
 ProgramBar::ProgramBar(UserDefaults& defaults,
                        std::shared_ptr<const RecordingPreferences> preferences,
-                       design::Announcer& announcer, design::HUDTheme& theme,
+                       design::Announcer& announcer, design::PanelEnvironment& panels,
                        std::shared_ptr<ScreenCaptureProvider> capture, Ports ports)
     : screens_([cache = std::make_shared<DisplayCache>(std::move(capture))] {
         return cache->displays();
@@ -112,14 +115,14 @@ ProgramBar::ProgramBar(UserDefaults& defaults,
   controller_ = RecordingBarController::make(
       {defaults, announcer, screens_,
        titledBarWindows(hud::recordingBarWindows(
-           ports.bindings.get(), theme,
+           ports.bindings.get(), panels,
            [] {
              if (auto bar = RecordingBarController::shared()) bar->windowDidMove();
            },
            [] {
              if (auto bar = RecordingBarController::shared()) bar->windowDidResignKey();
            })),
-       hud::confirmationWindows(theme), design::HUDPanelSupport::shared(),
+       hud::confirmationWindows(panels), panels.support(), state_,
        &RecordingSessionCenter::shared().events, hud::programBarEngine(preferences),
        std::move(neighbours), hud::isKeyWindow});
   RecordingBarController::installShared(controller_);

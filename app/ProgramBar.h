@@ -18,7 +18,7 @@ class ScreenCaptureProvider;
 class UserDefaults;
 namespace design {
 class Announcer;
-class HUDTheme;
+class PanelEnvironment;
 }  // namespace design
 }  // namespace quendix
 
@@ -46,7 +46,7 @@ class ProgramBar {
   // `capture` names the displays the bar is placed on; `defaults` and
   // `preferences` are the program's settings.
   ProgramBar(UserDefaults& defaults, std::shared_ptr<const RecordingPreferences> preferences,
-             design::Announcer& announcer, design::HUDTheme& theme,
+             design::Announcer& announcer, design::PanelEnvironment& panels,
              std::shared_ptr<ScreenCaptureProvider> capture, Ports ports);
   ~ProgramBar();
   ProgramBar(const ProgramBar&) = delete;
@@ -63,6 +63,7 @@ class ProgramBar {
 
  private:
   hud::QtBarScreens screens_;
+  hud::RecordingBarState state_;
   std::shared_ptr<hud::RecordingBarController> controller_;
   std::unique_ptr<hud::HUDRecordingControls> controls_;
   Subscription sessionEnds_;

@@ -25,6 +25,10 @@ class SetupPermissionsModel;
 class UserDefaults;
 }  // namespace quendix
 
+namespace quendix::design {
+class PanelEnvironment;
+}  // namespace quendix::design
+
 namespace quendix::launcher {
 class ScreenSource;
 class WindowListSource;
@@ -53,12 +57,13 @@ class ProgramLauncher {
   // the cameras the launcher lists; `discovery` finds the iPhones and
   // iPads it lists. `defaults` are the program's settings; `headphones`
   // tells whether the output plays into headphones (null without a sound
-  // server).
+  // server). The launcher's panel is one of `panels`.
   ProgramLauncher(std::shared_ptr<ScreenCaptureProvider> capture,
                   std::shared_ptr<SoundServer> sound, std::shared_ptr<InputSystem> input,
                   std::shared_ptr<WindowServer> windows, std::shared_ptr<CameraSystem> cameras,
                   std::shared_ptr<DeviceCaptureDiscovery> discovery, UserDefaults& defaults,
-                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud);
+                  std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
+                  design::PanelEnvironment& panels);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

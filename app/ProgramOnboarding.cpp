@@ -205,7 +205,7 @@ void ProgramOnboarding::attachCards(const StatusItem& item,
                                     std::function<std::vector<BottomLeftOriginRect>()> keepClear) {
   cards_ = attachQtUploadCardPanels(
       *UploadCardController::shared(), [&item] { return item.anchorFrame(); }, std::move(keepClear),
-      program_.displayOptions.get());
+      program_.displayOptions.get(), program_.panels);
   attachedCards = cards_;
 }
 

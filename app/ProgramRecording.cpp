@@ -14,6 +14,7 @@
 #include "Services/Recording/RecordingResourceManager.h"
 #include "capture/audio/SystemAudioRecorder.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
+#include "capture/screen/OwnWindowRegistry.h"
 #include "design/panels/widgets/X11Window.h"
 #include "events/EventTracker.h"
 #include "events/GlobalEventMonitor.h"
@@ -68,6 +69,7 @@ struct Program {
     ScreenCaptureProvider* capture = provider.get();
     assembly = std::make_unique<RecordingAssembly>(RecordingAssembly::Environment{
         *provider,
+        ownWindows,
         defaults,
         RecordingState::shared(),
         RecordingSessionCenter::shared(),
@@ -126,6 +128,9 @@ struct Program {
   const std::shared_ptr<SharedCameraCaptureSession> camera;
   const std::shared_ptr<const RecordingPreferences> preferences;
   const std::shared_ptr<EventTracker> tracker;
+  const OwnWindowRegistry ownWindows;
+  // The typed text's masking, for the manager.
+  SystemMaskingRandom masking;
   std::unique_ptr<RecordingAssembly> assembly;
 };
 
@@ -184,7 +189,8 @@ std::vector<std::string> installProgramRecording(
       RecordingAPIManager(recordingAPINeighbours([&hud] { hud.clearTargetSelection(); })),
       RecordingErrorHandler(errorHandlerNeighbours(*resources, presenter)), *resources,
       RecordingFailureReport(failureReportNeighbours()), *program->preferences, *neighbours.tracks,
-      *neighbours.services, *neighbours.countdown, *neighbours.controls, *neighbours.start});
+      *neighbours.services, *neighbours.countdown, *neighbours.controls, *neighbours.start,
+      program->masking});
   RecordingManager::installShared(*manager);
   return missing;
 }

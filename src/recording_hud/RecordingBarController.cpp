@@ -155,7 +155,7 @@ void RecordingBarController::bindModel() {
   m.onPauseResume = [weak] {
     auto self = weak.lock();
     if (!self) return;
-    if (RecordingBarState::shared().isPaused) {
+    if (self->env_.state.isPaused) {
       run(self->env_.engine.resumeRecording, nullptr);
     } else {
       run(self->env_.engine.pauseRecording, nullptr);
@@ -211,7 +211,7 @@ void RecordingBarController::bindModel() {
   };
   m.onDismissLimitNotice = [weak] {
     if (auto self = weak.lock()) {
-      self->performOnMainWithState(RecordingBarState::shared(),
+      self->performOnMainWithState(self->env_.state,
                                    [](RecordingBarState& state) { state.setNotice(std::nullopt); });
     }
   };
@@ -233,7 +233,7 @@ void RecordingBarController::bindModel() {
 
 void RecordingBarController::syncModel() {
   auto& m = *model_;
-  auto& state = RecordingBarState::shared();
+  auto& state = env_.state;
   m.isPaused.setIfChanged(state.isPaused);
   m.isSaving.setIfChanged(state.isCompleteLoading);
   m.isBusy.setIfChanged(state.isCancelLoading || state.isRestartLoading);

@@ -124,6 +124,8 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
     Required<WindowFactory> barWindows;
     Required<WindowFactory> confirmWindows;
     const design::HUDPanelSupport& panelSupport;
+    // What the engine tells the bar; the model mirrors it.
+    RecordingBarState& state;
     // The engine's events (delivered on the main queue); may be null.
     Signal<const RecordingEvent&>* events = nullptr;
     Engine engine;
@@ -145,6 +147,7 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
                               std::function<void(RecordingBarState&)> change);
 
   RecordingBarModel& model() { return *model_; }
+  RecordingBarState& state() const { return env_.state; }
   const std::shared_ptr<design::DSHUDPanel>& panel() const { return panel_; }
   const std::shared_ptr<design::DSHUDPanel>& confirmPanel() const { return confirmPanel_; }
   bool isHiddenByUser() const { return isHiddenByUser_; }

@@ -247,8 +247,9 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   // support's.
   appearance->setColorScheme(ColorScheme::dark);
   DispatchQueue::drainMainQueue();
-  const auto panel = design::makeHUDPanel(
-      design::DSHUDPanel::options(design::DSHUDPanel::Kind::uploadNotice), nullptr);
+  const auto panel =
+      design::makeHUDPanel(design::DSHUDPanel::options(design::DSHUDPanel::Kind::uploadNotice),
+                           nullptr, program->panels());
   EXPECT_EQ(design::qtWindow(*panel).surface()->hudPalette(), design::HUDPalette::dark());
   displayOptions->setIncreaseContrast(true);
   DispatchQueue::drainMainQueue();

@@ -31,7 +31,6 @@ using Priority = design::Announcer::Priority;
 class RecordingBarControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RecordingBarState::shared() = RecordingBarState{};
     options->setReduceMotion(true);
     screens.all = FakeBarScreens::twoDisplays();
     controller = RecordingBarController::make(environment());
@@ -76,6 +75,7 @@ class RecordingBarControllerTest : public ::testing::Test {
         factory(barWindows, {400, 50}),
         factory(confirmWindows, {340, 100}),
         support,
+        barState,
         &events,
         std::move(engine),
         std::move(neighbours),
@@ -106,6 +106,7 @@ class RecordingBarControllerTest : public ::testing::Test {
   FakeBarScreens screens;
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   design::HUDPanelSupport support{options};
+  RecordingBarState barState;
   Signal<const RecordingEvent&> events;
   std::vector<FakePanelWindow*> barWindows;
   std::vector<FakePanelWindow*> confirmWindows;
@@ -128,7 +129,7 @@ TEST_F(RecordingBarControllerTest, QueuedStateChangesApplyInOrderEachFollowedByA
   std::vector<bool> busy;
   auto sub =
       controller->model().isBusy.subscribeToChanges([&](const bool& b) { busy.push_back(b); });
-  auto& state = RecordingBarState::shared();
+  auto& state = barState;
   controller->performOnMainWithState(state, [](RecordingBarState& s) {
     s.setFlag(true, RecordingBarState::Flag::restartLoading);
   });
@@ -335,7 +336,7 @@ TEST_F(RecordingBarControllerTest, LevelIsZeroWhenTheMicrophoneIsOffLostOrPaused
     SetUp();
     micEnabled = c.enabled;
     micLost = c.lost;
-    RecordingBarState::shared().isPaused = c.paused;
+    barState.isPaused = c.paused;
     controller->model().micLevel.level.set(0.3F);
     controller->show();
     advance(200ms);
@@ -429,7 +430,7 @@ TEST_F(RecordingBarControllerTest, ConfirmationOpensAboveTheBarAndClosesAfterThe
 
   // A stop that is already saving closes a pending question.
   m.onAskRestart();
-  controller->performOnMainWithState(RecordingBarState::shared(),
+  controller->performOnMainWithState(barState,
                                      [](RecordingBarState& s) { s.isCompleteLoading = true; });
   loop.runPending();
   EXPECT_FALSE(m.confirmation.value());
@@ -455,11 +456,11 @@ TEST_F(RecordingBarControllerTest, HooksOfTheScreenSideTheTimeLimitAndTheHotKeys
   EXPECT_FALSE(actions.isRecordingBarHiddenByUser());
 
   setBarNotice(*controller, "5 minutes left. Recording stops and uploads at 60:00.", "");
-  controller->performOnMainWithState(RecordingBarState::shared(),
+  controller->performOnMainWithState(barState,
                                      [](RecordingBarState& s) { s.isCancelLoading = true; });
-  EXPECT_FALSE(isBarOperationInProgress());
+  EXPECT_FALSE(isBarOperationInProgress(barState));
   loop.runPending();
-  EXPECT_TRUE(isBarOperationInProgress());
+  EXPECT_TRUE(isBarOperationInProgress(barState));
   EXPECT_TRUE(actions.isCancelLoading());
   EXPECT_EQ(controller->model().limitNotice.value(),
             "5 minutes left. Recording stops and uploads at 60:00.");
@@ -486,7 +487,7 @@ TEST_F(RecordingBarControllerTest, DeviceRecordingNamesTheDeviceAndOffersNoResta
 
 TEST_F(RecordingBarControllerTest, NoticeIsAnnouncedOnceAndTearDownResetsTheBar) {
   controller->show();
-  auto& state = RecordingBarState::shared();
+  auto& state = barState;
   for (const char* title : {"5 minutes left. Recording stops and uploads at 60:00.", "Other"}) {
     controller->performOnMainWithState(state, [title](RecordingBarState& s) {
       s.setNotice(RecordingBarNotice{title, ""});
@@ -574,12 +575,12 @@ TEST(RecordingUICompatibilityTest, MissingPermissionSendsTheUserToSetup) {
 
 TEST(RecordingUICompatibilityTest, ControlsReachTheirOverlaysAndTheBarsState) {
   MainLoop loop;
-  RecordingBarState::shared() = RecordingBarState{};
   auto defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
   FakeBarScreens screens;
   auto options = std::make_shared<FakeDisplayOptions>();
   design::HUDPanelSupport support{options};
+  RecordingBarState barState;
   auto factory = [](const design::DSHUDPanel::WindowSettings& settings,
                     RecordingBarModel&) -> std::shared_ptr<design::PanelWindow> {
     return std::make_shared<FakePanelWindow>(settings.initialFrame);
@@ -590,6 +591,7 @@ TEST(RecordingUICompatibilityTest, ControlsReachTheirOverlaysAndTheBarsState) {
                                            factory,
                                            factory,
                                            support,
+                                           barState,
                                            nullptr,
                                            {},
                                            {},

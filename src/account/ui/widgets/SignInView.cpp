@@ -193,7 +193,7 @@ SignInWindowController& qtSignInWindowController(std::shared_ptr<AppearanceSourc
             stack->raise();
             return content;
           },
-          appearance, defaults);
+          appearance, defaults, nullptr);
       QWidget* widget = design::standardWindowWidget(*window);
       widget->setObjectName(QStringLiteral("quendix-signin"));
       if (toasts) toasts->registerWindow(widget, *center);
