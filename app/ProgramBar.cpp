@@ -122,9 +122,8 @@ ProgramBar::ProgramBar(UserDefaults& defaults,
            [] {
              if (auto bar = RecordingBarController::shared()) bar->windowDidResignKey();
            })),
-       hud::confirmationWindows(panels), panels.support(), state_,
-       &RecordingSessionCenter::shared().events, hud::programBarEngine(preferences),
-       std::move(neighbours), hud::isKeyWindow});
+       hud::confirmationWindows(panels), panels.support(), &RecordingSessionCenter::shared().events,
+       hud::programBarEngine(preferences), std::move(neighbours), hud::isKeyWindow});
   RecordingBarController::installShared(controller_);
 
   hud::HUDRecordingControls::Overlays overlays;

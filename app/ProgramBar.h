@@ -63,7 +63,6 @@ class ProgramBar {
 
  private:
   hud::QtBarScreens screens_;
-  hud::RecordingBarState state_;
   std::shared_ptr<hud::RecordingBarController> controller_;
   std::unique_ptr<hud::HUDRecordingControls> controls_;
   Subscription sessionEnds_;

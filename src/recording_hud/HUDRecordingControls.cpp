@@ -97,8 +97,7 @@ void HUDRecordingControls::setFlag(Flag flag, bool value) {
       target = RecordingBarState::Flag::paused;
       break;
   }
-  bar_->performOnMainWithState(bar_->state(),
-                               [target, value](RecordingBarState& s) { s.setFlag(value, target); });
+  bar_->performOnMainWithState([target, value](RecordingBarState& s) { s.setFlag(value, target); });
 }
 
 ScreenRecordingCompanions::RecordingBar barSnapshot(const RecordingBarController& bar) {
@@ -120,8 +119,7 @@ void setBarNotice(RecordingBarController& bar, std::optional<std::string> title,
                   std::string detail) {
   std::optional<RecordingBarNotice> notice;
   if (title) notice = RecordingBarNotice{std::move(*title), std::move(detail)};
-  bar.performOnMainWithState(bar.state(),
-                             [notice](RecordingBarState& state) { state.setNotice(notice); });
+  bar.performOnMainWithState([notice](RecordingBarState& state) { state.setNotice(notice); });
 }
 
 void bindShortcutBarActions(ShortcutManager::Actions& actions,

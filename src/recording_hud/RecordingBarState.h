@@ -16,8 +16,8 @@ struct RecordingBarNotice {
 
 // How the engine talks to the recording bar. Changed only inside closures
 // passed to `RecordingBarController::performOnMainWithState`, read on the
-// main thread only; never reset as a whole. The program keeps one, beside
-// its bar.
+// main thread only; never reset as a whole. Each bar controller keeps its
+// own.
 class RecordingBarState {
  public:
   bool isCompleteLoading = false;

@@ -75,7 +75,6 @@ class RecordingBarControllerTest : public ::testing::Test {
         factory(barWindows, {400, 50}),
         factory(confirmWindows, {340, 100}),
         support,
-        barState,
         &events,
         std::move(engine),
         std::move(neighbours),
@@ -106,7 +105,6 @@ class RecordingBarControllerTest : public ::testing::Test {
   FakeBarScreens screens;
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   design::HUDPanelSupport support{options};
-  RecordingBarState barState;
   Signal<const RecordingEvent&> events;
   std::vector<FakePanelWindow*> barWindows;
   std::vector<FakePanelWindow*> confirmWindows;
@@ -129,13 +127,10 @@ TEST_F(RecordingBarControllerTest, QueuedStateChangesApplyInOrderEachFollowedByA
   std::vector<bool> busy;
   auto sub =
       controller->model().isBusy.subscribeToChanges([&](const bool& b) { busy.push_back(b); });
-  auto& state = barState;
-  controller->performOnMainWithState(state, [](RecordingBarState& s) {
-    s.setFlag(true, RecordingBarState::Flag::restartLoading);
-  });
-  controller->performOnMainWithState(state, [](RecordingBarState& s) {
-    s.setFlag(false, RecordingBarState::Flag::restartLoading);
-  });
+  controller->performOnMainWithState(
+      [](RecordingBarState& s) { s.setFlag(true, RecordingBarState::Flag::restartLoading); });
+  controller->performOnMainWithState(
+      [](RecordingBarState& s) { s.setFlag(false, RecordingBarState::Flag::restartLoading); });
   EXPECT_TRUE(busy.empty()) << "never applied inline, even on the main thread";
   loop.runPending();
   EXPECT_EQ(busy, (std::vector<bool>{true, false}));
@@ -336,7 +331,8 @@ TEST_F(RecordingBarControllerTest, LevelIsZeroWhenTheMicrophoneIsOffLostOrPaused
     SetUp();
     micEnabled = c.enabled;
     micLost = c.lost;
-    barState.isPaused = c.paused;
+    controller->performOnMainWithState([&c](RecordingBarState& s) { s.isPaused = c.paused; });
+    loop.runPending();
     controller->model().micLevel.level.set(0.3F);
     controller->show();
     advance(200ms);
@@ -430,8 +426,7 @@ TEST_F(RecordingBarControllerTest, ConfirmationOpensAboveTheBarAndClosesAfterThe
 
   // A stop that is already saving closes a pending question.
   m.onAskRestart();
-  controller->performOnMainWithState(barState,
-                                     [](RecordingBarState& s) { s.isCompleteLoading = true; });
+  controller->performOnMainWithState([](RecordingBarState& s) { s.isCompleteLoading = true; });
   loop.runPending();
   EXPECT_FALSE(m.confirmation.value());
   EXPECT_TRUE(m.isSaving.value());
@@ -456,11 +451,10 @@ TEST_F(RecordingBarControllerTest, HooksOfTheScreenSideTheTimeLimitAndTheHotKeys
   EXPECT_FALSE(actions.isRecordingBarHiddenByUser());
 
   setBarNotice(*controller, "5 minutes left. Recording stops and uploads at 60:00.", "");
-  controller->performOnMainWithState(barState,
-                                     [](RecordingBarState& s) { s.isCancelLoading = true; });
-  EXPECT_FALSE(isBarOperationInProgress(barState));
+  controller->performOnMainWithState([](RecordingBarState& s) { s.isCancelLoading = true; });
+  EXPECT_FALSE(isBarOperationInProgress(controller->state()));
   loop.runPending();
-  EXPECT_TRUE(isBarOperationInProgress(barState));
+  EXPECT_TRUE(isBarOperationInProgress(controller->state()));
   EXPECT_TRUE(actions.isCancelLoading());
   EXPECT_EQ(controller->model().limitNotice.value(),
             "5 minutes left. Recording stops and uploads at 60:00.");
@@ -487,9 +481,9 @@ TEST_F(RecordingBarControllerTest, DeviceRecordingNamesTheDeviceAndOffersNoResta
 
 TEST_F(RecordingBarControllerTest, NoticeIsAnnouncedOnceAndTearDownResetsTheBar) {
   controller->show();
-  auto& state = barState;
+  const auto& state = controller->state();
   for (const char* title : {"5 minutes left. Recording stops and uploads at 60:00.", "Other"}) {
-    controller->performOnMainWithState(state, [title](RecordingBarState& s) {
+    controller->performOnMainWithState([title](RecordingBarState& s) {
       s.setNotice(RecordingBarNotice{title, ""});
     });
   }
@@ -580,7 +574,6 @@ TEST(RecordingUICompatibilityTest, ControlsReachTheirOverlaysAndTheBarsState) {
   FakeBarScreens screens;
   auto options = std::make_shared<FakeDisplayOptions>();
   design::HUDPanelSupport support{options};
-  RecordingBarState barState;
   auto factory = [](const design::DSHUDPanel::WindowSettings& settings,
                     RecordingBarModel&) -> std::shared_ptr<design::PanelWindow> {
     return std::make_shared<FakePanelWindow>(settings.initialFrame);
@@ -591,7 +584,6 @@ TEST(RecordingUICompatibilityTest, ControlsReachTheirOverlaysAndTheBarsState) {
                                            factory,
                                            factory,
                                            support,
-                                           barState,
                                            nullptr,
                                            {},
                                            {},

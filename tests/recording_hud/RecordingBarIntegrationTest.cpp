@@ -37,7 +37,6 @@ class RecordingBarIntegrationTest : public test::XDisplayTest {
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   design::PanelEnvironment panels{appearance, options};
   design::HUDPanelSupport support{options};
-  RecordingBarState state;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
 };
@@ -58,7 +57,6 @@ TEST_F(RecordingBarIntegrationTest, BarShowsAtTheBottomOfTheScreenWithoutTakingF
                                                   recordingBarWindows({}, panels, nullptr, nullptr),
                                                   confirmationWindows(panels),
                                                   support,
-                                                  state,
                                                   nullptr,
                                                   {},
                                                   {},

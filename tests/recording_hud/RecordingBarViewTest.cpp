@@ -142,7 +142,6 @@ TEST(RecordingBarViewTest, ControllerShowsTheBarInAQtWindowThatReportsItsMoves) 
   options->setReduceMotion(true);
   design::PanelEnvironment panels{appearance, options};
   design::HUDPanelSupport support{options};
-  RecordingBarState state;
   auto defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
   struct Screens final : BarScreens {
@@ -166,7 +165,6 @@ TEST(RecordingBarViewTest, ControllerShowsTheBarInAQtWindowThatReportsItsMoves) 
                                                  nullptr),
                                              confirmationWindows(panels),
                                              support,
-                                             state,
                                              nullptr,
                                              {},
                                              {},
