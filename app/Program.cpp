@@ -20,7 +20,6 @@
 #include "capture/audio/HeadphoneOutputProbe.h"
 #include "capture/camera/DeviceCaptureDiscovery.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
-#include "design/DesktopLook.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "design/panels/widgets/X11Window.h"
 #include "foundation/DispatchQueue.h"
@@ -206,11 +205,11 @@ void Program::buildFoundation() {
   confirm_.emplace(*presenter_, *announcer_, platform_.urls.get(),
                    ShellConfirm::Actions{.switchAccount = commands_.switchAccount,
                                          .signOut = [this] { account_->auth().signOut(); }});
-  // Before anything makes a window: the shared contrast, panel support and
-  // panel theme follow the look installed here.
-  design::DesktopLook::install(platform_.appearance.get(), platform_.displayOptions.get());
-  theme_.emplace(platform_.appearance.get(), design::HUDContrast::shared());
-  toasts_.emplace(*announcer_, platform_.displayOptions.get());
+  // Before anything makes a window: every panel follows this contrast and
+  // theme, and registers here to be left out of captures.
+  panels_.emplace(platform_.appearance.get(), platform_.displayOptions.get());
+  toasts_.emplace(*announcer_, platform_.displayOptions.get(), panels_->screens(),
+                  panels_->captureExclusion());
 }
 
 void Program::buildRecordingSurfaces() {
@@ -221,7 +220,7 @@ void Program::buildRecordingSurfaces() {
       .cameras = platform_.cameras.get(), .selectedCameraSource = [preferences = preferences_] {
         return preferences->selectedCameraSource();
       }});
-  hud_.emplace(*session_, platform_.defaults, preferences_, *theme_, *announcer_, platform_.capture,
+  hud_.emplace(*session_, platform_.defaults, preferences_, *panels_, *announcer_, platform_.capture,
                platform_.windows.get(), camera_, platform_.displayOptions.get(), notifications_,
                [this] { return bindings(); });
   note("hud::WindowTargetController::Ports", hud_->windowTargetPortsMissing());
@@ -236,7 +235,7 @@ void Program::buildRecordingSurfaces() {
       platform_.cameras.get(),
       DeviceCaptureDiscovery::make({platform_.usb.get(), platform_.captureDevices.get(),
                                     std::make_shared<OpenCameraAuthorization>()}),
-      platform_.defaults, headphones_, *hud_, *account_, notifications_, *uploads_,
+      platform_.defaults, headphones_, *hud_, *panels_, *account_, notifications_, *uploads_,
       ProgramLauncher::Recordings{*session_, *recordingServices_,
                                   [this] { later_.bar().controller()->show(); }});
   note("launcher::LauncherController::Environment", launcher_->environmentMissing());
@@ -265,7 +264,7 @@ void Program::buildUpdates() {
 
 void Program::buildRecording() {
   bar_.emplace(
-      *session_, platform_.defaults, preferences_, *announcer_, *theme_, platform_.capture,
+      *session_, platform_.defaults, preferences_, *announcer_, *panels_, platform_.capture,
       ProgramBar::Ports{.bindings = [this] { return bindings(); },
                         .hideLauncher = [this] { launcher_->hide(); },
                         .completeRecording =
@@ -358,8 +357,8 @@ void Program::buildSettings() {
       model_->activity.subscribeToChanges([this](const AppStateModel::Activity& activity) {
         tourActivity_->setIfChanged(settingsActivity<settings::RecorderActivity>(activity));
       });
-  tour_.emplace(
-      settings::qtTourEnvironment(&*tourActivity_, platform_.appearance.get(), platform_.defaults));
+  tour_.emplace(settings::qtTourEnvironment(&*tourActivity_, platform_.appearance.get(),
+                                            panels_->contrast(), platform_.defaults));
 
   // The settings window and what its panes read and call.
   settingsToasts_.emplace(*announcer_);
@@ -368,7 +367,7 @@ void Program::buildSettings() {
   shortcutRecorder_.emplace(*shortcuts_, keyTap_);
   onboarding_.emplace(ProgramOnboarding::Program{
       platform_.defaults, *model_, *recents_, *setupPermissions_, *shortcuts_, *toasts_,
-      *announcer_,
+      *announcer_, *panels_,
       [this](const std::string& url) {
         confirm_->openURL(url, [this, url](bool opened) {
           if (!opened) sayBrowserNotOpened(url);

@@ -21,8 +21,8 @@
 #include "ProgramSession.h"
 #include "api/APIEnvironment.h"
 #include "design/Announcer.h"
-#include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Published.h"
 #include "foundation/Required.h"
@@ -190,6 +190,8 @@ class Program {
   const ProgramUploads& uploads() const { return *uploads_; }
   // The program's notification centre, for a look at who follows it.
   NotificationCenter& notifications() { return notifications_; }
+  // What the program's panels share, for a look at how they are coloured.
+  design::PanelEnvironment& panels() { return *panels_; }
 
  private:
   class ShellServices;
@@ -319,12 +321,12 @@ class Program {
   std::optional<ProgramUploads> uploads_;
   std::vector<Subscription> uploadFollows_;
 
-  // Foundation: voice, alerts, questions, theme and toasts.
+  // Foundation: voice, alerts, questions, the panels' environment and toasts.
   std::optional<design::RecordingAnnouncer> announcer_;
   std::optional<QtAlertPresenter> presenter_;
   std::optional<Alert> alert_;
   std::optional<ShellConfirm> confirm_;
-  std::optional<design::HUDTheme> theme_;
+  std::optional<design::PanelEnvironment> panels_;
   std::optional<QtShellToasts> toasts_;
 
   // The recording's surfaces: HUD and launcher.

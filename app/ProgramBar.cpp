@@ -8,7 +8,7 @@
 #include "ProgramRecording.h"
 #include "ProgramSession.h"
 #include "design/Announcer.h"
-#include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "recording_hud/widgets/RecordingBarView.h"
 #include "recording_session/RecordingSessionCenter.h"
@@ -41,7 +41,10 @@ class TimeLimitEnvironment final : public RecordingTimeLimitMonitor::Environment
     return engine_.recordedSeconds ? engine_.recordedSeconds() : 0;
   }
   std::optional<double> deviceRecorderDuration() override { return std::nullopt; }
-  bool isBarOperationInProgress() override { return hud::isBarOperationInProgress(); }
+  bool isBarOperationInProgress() override {
+    auto bar = bar_.lock();
+    return bar && hud::isBarOperationInProgress(bar->state());
+  }
   void showRecordingBar() override {
     if (auto bar = bar_.lock()) bar->show();
   }
@@ -102,7 +105,7 @@ class DisplayCache {
 
 ProgramBar::ProgramBar(ProgramSession& session, UserDefaults& defaults,
                        std::shared_ptr<const RecordingPreferences> preferences,
-                       design::Announcer& announcer, design::HUDTheme& theme,
+                       design::Announcer& announcer, design::PanelEnvironment& panels,
                        std::shared_ptr<ScreenCaptureProvider> capture, Ports ports)
     : screens_([cache = std::make_shared<DisplayCache>(std::move(capture))] {
         return cache->displays();
@@ -115,14 +118,14 @@ ProgramBar::ProgramBar(ProgramSession& session, UserDefaults& defaults,
   controller_ = RecordingBarController::make(
       {defaults, announcer, screens_,
        titledBarWindows(hud::recordingBarWindows(
-           ports.bindings.get(), theme,
+           ports.bindings.get(), panels,
            [slot] {
              if (auto bar = slot->lock()) bar->windowDidMove();
            },
            [slot] {
              if (auto bar = slot->lock()) bar->windowDidResignKey();
            })),
-       hud::confirmationWindows(theme), design::HUDPanelSupport::shared(),
+       hud::confirmationWindows(panels), panels.support(),
        &session.sessions->events, hud::programBarEngine(session, preferences),
        std::move(neighbours), hud::isKeyWindow});
   *slot = controller_;

@@ -19,7 +19,7 @@ class ScreenCaptureProvider;
 class UserDefaults;
 namespace design {
 class Announcer;
-class HUDTheme;
+class PanelEnvironment;
 }  // namespace design
 }  // namespace quendix
 
@@ -51,7 +51,8 @@ class ProgramBar {
   // session and the recording's state the bar shows.
   ProgramBar(ProgramSession& session, UserDefaults& defaults,
              std::shared_ptr<const RecordingPreferences> preferences, design::Announcer& announcer,
-             design::HUDTheme& theme, std::shared_ptr<ScreenCaptureProvider> capture, Ports ports);
+             design::PanelEnvironment& panels, std::shared_ptr<ScreenCaptureProvider> capture,
+             Ports ports);
   ~ProgramBar();
   ProgramBar(const ProgramBar&) = delete;
   ProgramBar& operator=(const ProgramBar&) = delete;

@@ -3,6 +3,7 @@
 #include "ProgramBarEngine.h"
 #include "ProgramSession.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "foundation/NotificationCenter.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "recording_hud/widgets/CameraBubbleView.h"
@@ -12,7 +13,7 @@
 namespace quendix::hud {
 
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
-    const BarScreens& screens, design::Announcer& announcer,
+    const BarScreens& screens, design::PanelEnvironment& panels, design::Announcer& announcer,
     std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> feed,
     std::shared_ptr<DisplayOptions> displayOptions, UserDefaults& defaults,
     std::shared_ptr<const RecordingPreferences> preferences, app::ProgramSession& program,
@@ -29,8 +30,8 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
   camera.stopAllPreviews = [session] { session->stopAllPreviews(); };
   camera.captureSession = [session] { return session->captureSession(); };
   auto manager = CameraPreviewManager::make(
-      {defaults, announcer, screens, cameraBubbleWindows(slot, feed), std::move(displayOptions),
-       std::move(camera), [preferences] { return preferences->isCameraEnabled(); },
+      {defaults, announcer, screens, cameraBubbleWindows(slot, feed, panels),
+       std::move(displayOptions), std::move(camera), [preferences] { return preferences->isCameraEnabled(); },
        [&permissions = program.permissions] {
          return permissions.isCameraPermissionGranted.value();
        },
@@ -40,13 +41,14 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
 }
 
 std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(const BarScreens& screens,
+                                                                  design::PanelEnvironment& panels,
                                                                   NotesPanelView::Bindings bindings,
                                                                   UserDefaults& defaults,
                                                                   NotesStore& store) {
   auto slot = std::make_shared<std::weak_ptr<NotesWindowManager>>();
   auto manager =
-      NotesWindowManager::make({defaults, store, screens, notesWindows(slot, std::move(bindings)),
-                                design::HUDPanelSupport::shared()});
+      NotesWindowManager::make({defaults, store, screens,
+                                notesWindows(slot, std::move(bindings), panels), panels.support()});
   *slot = manager;
   return manager;
 }

@@ -31,7 +31,7 @@ class BubbleFrameFeed;
 // `program`, `displayOptions` and the program's `notifications`. `screens`,
 // `announcer`, `defaults`, `program` and `notifications` outlive the manager.
 std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
-    const BarScreens& screens, design::Announcer& announcer,
+    const BarScreens& screens, design::PanelEnvironment& panels, design::Announcer& announcer,
     std::shared_ptr<SharedCameraCaptureSession> session, std::shared_ptr<BubbleFrameFeed> frames,
     std::shared_ptr<DisplayOptions> displayOptions, UserDefaults& defaults,
     std::shared_ptr<const RecordingPreferences> preferences, app::ProgramSession& program,
@@ -40,6 +40,7 @@ std::shared_ptr<CameraPreviewManager> makeProgramCameraPreviewManager(
 // The program's notes panel over the program's settings `defaults` and its
 // notes `store`, which outlive it.
 std::shared_ptr<NotesWindowManager> makeProgramNotesWindowManager(const BarScreens& screens,
+                                                                  design::PanelEnvironment& panels,
                                                                   NotesPanelView::Bindings bindings,
                                                                   UserDefaults& defaults,
                                                                   NotesStore& store);

@@ -23,8 +23,8 @@
 #include "capture/audio/RecordingDevices.h"
 #include "design/Announcer.h"
 #include "design/panels/DSHUDPanel.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
-#include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Task.h"
@@ -168,10 +168,12 @@ class ProgramServices final : public LauncherServices {
                   std::shared_ptr<WindowServer> server, std::shared_ptr<CameraSystem> cameras,
                   std::shared_ptr<DeviceCaptureDiscovery> discovery,
                   std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
-                  ProgramAccount& account, NotificationCenter& notifications,
+                  const design::Screens& screens, ProgramAccount& account,
+                  NotificationCenter& notifications,
                   const ProgramUploads& uploads, ProgramSession& session,
                   RecordingServices& recordingServices, std::function<void()> showRecordingBar)
-      : capture_(std::move(capture)),
+      : screens_(screens),
+        capture_(std::move(capture)),
         headphones_(std::move(headphones)),
         windows_(std::move(windows)),
         server_(std::move(server)),
@@ -334,7 +336,7 @@ class ProgramServices final : public LauncherServices {
   }
   std::optional<BottomLeftOriginRect> statusItemAnchor() override {
     if (statusItem == nullptr) return std::nullopt;
-    return hud::statusItemButtonFrame(statusItem->anchor(), design::QtScreens::shared());
+    return hud::statusItemButtonFrame(statusItem->anchor(), screens_);
   }
   void setStatusItemHighlighted(bool highlighted) override {
     if (statusItem != nullptr) statusItem->setHighlighted(highlighted);
@@ -447,6 +449,7 @@ class ProgramServices final : public LauncherServices {
     }
   }
 
+  const design::Screens& screens_;
   std::shared_ptr<ScreenCaptureProvider> capture_;
   // Null without a sound server: the output is then unknown.
   std::shared_ptr<const AudioOutputProbe> headphones_;
@@ -472,8 +475,10 @@ class ProgramServices final : public LauncherServices {
 }  // namespace
 
 struct ProgramLauncher::Parts {
-  explicit Parts(const std::shared_ptr<ScreenCaptureProvider>& capture)
-      : screens(capture), windows(std::make_shared<CaptureWindowListSource>(capture)) {}
+  Parts(const std::shared_ptr<ScreenCaptureProvider>& capture, design::PanelEnvironment& panels)
+      : screens(capture),
+        windows(std::make_shared<CaptureWindowListSource>(capture)),
+        panel(panels) {}
 
   // The displays and windows the launcher offers are the capture's.
   CaptureScreenSource screens;
@@ -493,13 +498,14 @@ ProgramLauncher::ProgramLauncher(
     std::shared_ptr<InputSystem> input, std::shared_ptr<WindowServer> windows,
     std::shared_ptr<CameraSystem> cameras, std::shared_ptr<DeviceCaptureDiscovery> discovery,
     UserDefaults& defaults, std::shared_ptr<const AudioOutputProbe> headphones,
-    ProgramRecordingHUD& hud, ProgramAccount& account, NotificationCenter& notifications,
-    const ProgramUploads& uploads, Recordings recordings)
-    : parts_(std::make_unique<Parts>(capture)) {
+    ProgramRecordingHUD& hud, design::PanelEnvironment& panels, ProgramAccount& account,
+    NotificationCenter& notifications, const ProgramUploads& uploads, Recordings recordings)
+    : parts_(std::make_unique<Parts>(capture, panels)) {
   parts_->monitors.emplace(std::move(input), isOwnWindowAtTapPoint);
   parts_->services = std::make_unique<ProgramServices>(
       capture, std::move(sound), parts_->windows, std::move(windows), std::move(cameras),
-      std::move(discovery), std::move(headphones), hud, account, notifications, uploads,
+      std::move(discovery), std::move(headphones), hud, panels.screens(), account, notifications,
+      uploads,
       recordings.session, recordings.services, recordings.showRecordingBar.get());
   // The manager blocks its caller: the start runs on a task.
   parts_->starter = std::make_unique<CaptureRecordingStarter>(

@@ -27,6 +27,10 @@ class SetupPermissionsModel;
 class UserDefaults;
 }  // namespace quendix
 
+namespace quendix::design {
+class PanelEnvironment;
+}  // namespace quendix::design
+
 namespace quendix::launcher {
 class ScreenSource;
 class WindowListSource;
@@ -58,7 +62,7 @@ class ProgramLauncher {
   // the cameras the launcher lists; `discovery` finds the iPhones and
   // iPads it lists. `defaults` are the program's settings; `headphones`
   // tells whether the output plays into headphones (null without a sound
-  // server). `account` is the program's sign-in, workspaces and online
+  // server). The launcher's panel is one of `panels`. `account` is the program's sign-in, workspaces and online
   // flag; `notifications` carries the launcher's posts. Both outlive it.
   // `uploads` are the program's upload side (the strip's jobs, the device
   // recordings' folders and service); `recordings` is what its starts and
@@ -77,8 +81,9 @@ class ProgramLauncher {
                   std::shared_ptr<WindowServer> windows, std::shared_ptr<CameraSystem> cameras,
                   std::shared_ptr<DeviceCaptureDiscovery> discovery, UserDefaults& defaults,
                   std::shared_ptr<const AudioOutputProbe> headphones, ProgramRecordingHUD& hud,
-                  ProgramAccount& account, NotificationCenter& notifications,
-                  const ProgramUploads& uploads, Recordings recordings);
+                  design::PanelEnvironment& panels, ProgramAccount& account,
+                  NotificationCenter& notifications, const ProgramUploads& uploads,
+                  Recordings recordings);
   ~ProgramLauncher();
   ProgramLauncher(const ProgramLauncher&) = delete;
   ProgramLauncher& operator=(const ProgramLauncher&) = delete;

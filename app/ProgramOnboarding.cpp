@@ -187,7 +187,7 @@ void ProgramOnboarding::attachCards(UploadCardController& controller, const Stat
                                     std::function<std::vector<BottomLeftOriginRect>()> keepClear) {
   cards_ = attachQtUploadCardPanels(
       controller, [&item] { return item.anchorFrame(); }, std::move(keepClear),
-      program_.displayOptions.get());
+      program_.displayOptions.get(), program_.panels);
 }
 
 void ProgramOnboarding::showTooShortNotice() {

@@ -30,6 +30,7 @@ class UploadCardPanels;
 class UserDefaults;
 namespace design {
 class Announcer;
+class PanelEnvironment;
 }
 }  // namespace quendix
 
@@ -53,6 +54,8 @@ class ProgramOnboarding {
     ShortcutManager& shortcuts;
     QtShellToasts& toasts;
     design::Announcer& announcer;
+    // Where the upload cards' panels are made.
+    design::PanelEnvironment& panels;
     // Through the program's opener (ShellConfirm::openURL).
     Required<std::function<void(const std::string&)>> openURL;
     Required<std::function<void()>> showAccountSettings;

@@ -14,6 +14,7 @@
 #include "Services/Recording/RecordingResourceManager.h"
 #include "capture/audio/SystemAudioRecorder.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
+#include "capture/screen/OwnWindowRegistry.h"
 #include "design/panels/widgets/X11Window.h"
 #include "events/EventTracker.h"
 #include "events/GlobalEventMonitor.h"
@@ -72,6 +73,7 @@ struct ProgramRecording::Parts {
     std::shared_ptr<SystemProtectionManager> protection = session.protection;
     assembly = std::make_unique<RecordingAssembly>(RecordingAssembly::Environment{
         *provider,
+        ownWindows,
         defaults,
         session.state,
         *session.sessions,
@@ -120,6 +122,9 @@ struct ProgramRecording::Parts {
   const std::shared_ptr<const RecordingPreferences> preferences;
   const ProgramUploads uploads;
   const std::shared_ptr<EventTracker> tracker;
+  const OwnWindowRegistry ownWindows;
+  // The typed text's masking, for the manager.
+  SystemMaskingRandom masking;
   std::unique_ptr<RecordingAssembly> assembly;
   Subscription unrecordedEnds;
   Subscription heapReturns;
@@ -181,7 +186,8 @@ ProgramRecording::ProgramRecording(
                                                  [&hud] { hud.clearTargetSelection(); })),
       RecordingErrorHandler(errorHandlerNeighbours(session, *p.resources, presenter)), *p.resources,
       RecordingFailureReport(failureReportNeighbours(p.uploads.service.get())), *p.preferences, *neighbours.tracks,
-      *neighbours.services, *neighbours.countdown, *neighbours.controls, *neighbours.start});
+      *neighbours.services, *neighbours.countdown, *neighbours.controls, *neighbours.start,
+      p.masking});
   session.open(*p.manager);
 }
 

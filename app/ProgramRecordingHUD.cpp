@@ -8,9 +8,8 @@
 #include "ProgramSession.h"
 #include "design/Announcer.h"
 #include "design/HUDContrast.h"
-#include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
-#include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/UserDefaults.h"
 #include "launcher/RememberedSelection.h"
 #include "logging/Logger.h"
@@ -54,7 +53,7 @@ std::vector<CaptureDisplay> captureDisplays(ScreenCaptureProvider& capture) {
 }  // namespace
 
 struct ProgramRecordingHUD::Parts {
-  design::HUDTheme& theme;
+  design::PanelEnvironment& panels;
   design::Announcer& announcer;
   std::shared_ptr<ScreenCaptureProvider> capture;
   std::optional<Launcher> launcher;
@@ -73,7 +72,8 @@ struct ProgramRecordingHUD::Parts {
 
 ProgramRecordingHUD::ProgramRecordingHUD(ProgramSession& session, UserDefaults& defaults,
                                          std::shared_ptr<const RecordingPreferences> preferences,
-                                         design::HUDTheme& theme, design::Announcer& announcer,
+                                         design::PanelEnvironment& panels,
+                                         design::Announcer& announcer,
                                          std::shared_ptr<ScreenCaptureProvider> capture,
                                          std::shared_ptr<WindowServer> windows,
                                          std::shared_ptr<SharedCameraCaptureSession> camera,
@@ -81,22 +81,23 @@ ProgramRecordingHUD::ProgramRecordingHUD(ProgramSession& session, UserDefaults& 
                                          NotificationCenter& notifications,
                                          std::function<std::vector<ShortcutBinding>()> bindings)
     : parts_(
-          new Parts{theme, announcer, std::move(capture), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}) {
+          new Parts{panels, announcer, std::move(capture), {}, {}, {}, {}, {},
+                    hud::AreaScrims(panels.captureExclusion()), {}, {}, {}, {}}) {
   Parts& p = *parts_;
   p.screens = std::make_unique<hud::QtBarScreens>(
       [capture = p.capture] { return captureDisplays(*capture); });
 
   p.countdown = hud::CountdownController::make(
-      {announcer, design::QtScreens::shared(),
-       hud::countdownCardWindows(theme,
+      {announcer, panels.screens(),
+       hud::countdownCardWindows(panels,
                                  [displayOptions] { return displayOptions->reduceMotion(); }),
-       hud::qtOutlineWindows(theme), design::HUDPanelSupport::shared(),
+       hud::qtOutlineWindows(panels), panels.support(),
        [displayOptions] { return displayOptions->reduceMotion(); },
        [this] {
          if (parts_->launcher) parts_->launcher->showKeepingWindow();
        }});
   p.card = std::make_unique<hud::HUDCountdownCard>(
-      p.countdown, design::QtScreens::shared(),
+      p.countdown, panels.screens(),
       hud::HUDCountdownCard::Displays{
           [capture = p.capture](std::uint32_t id) -> std::optional<BottomLeftOriginRect> {
             for (const auto& display : captureDisplays(*capture))
@@ -110,8 +111,9 @@ ProgramRecordingHUD::ProgramRecordingHUD(ProgramSession& session, UserDefaults& 
           }});
 
   p.area = hud::AreaSelectorController::make(
-      {defaults, announcer, *p.screens, hud::qtAreaOverlays(theme.palette()),
-       hud::areaToolbarWindows(theme), hud::areaHintWindows(theme),
+      {defaults, announcer, *p.screens,
+       hud::qtAreaOverlays(panels.theme().palette(), panels.captureExclusion()),
+       hud::areaToolbarWindows(panels), hud::areaHintWindows(panels),
        [&defaults]() -> std::optional<std::pair<BottomLeftOriginRect, std::string>> {
          const auto area = launcher::rememberedArea(defaults);
          if (!area) return std::nullopt;
@@ -138,7 +140,7 @@ ProgramRecordingHUD::ProgramRecordingHUD(ProgramSession& session, UserDefaults& 
   auto resizer = std::make_shared<WindowResizer>(windows, [&permissions = session.permissions] {
     return permissions.isAccessibilityPermissionGranted.value();
   });
-  auto ports = hud::programWindowTargetPorts(theme, announcer, p.capture, std::move(windows),
+  auto ports = hud::programWindowTargetPorts(panels, announcer, p.capture, std::move(windows),
                                              std::move(resizer));
   ports.defaults = &defaults;
   ports.orderLauncherFront = [this](bool makeKey) {
@@ -148,13 +150,14 @@ ProgramRecordingHUD::ProgramRecordingHUD(ProgramSession& session, UserDefaults& 
   p.windowTarget = hud::WindowTargetController::make(std::move(ports));
 
   p.cameraFrames = std::make_shared<hud::BubbleFrameFeed>();
-  p.camera = hud::makeProgramCameraPreviewManager(*p.screens, announcer, std::move(camera),
+  p.camera = hud::makeProgramCameraPreviewManager(*p.screens, panels, announcer, std::move(camera),
                                                   p.cameraFrames, std::move(displayOptions),
                                                   defaults, std::move(preferences), session,
                                                   notifications);
   p.notesStore = std::make_unique<NotesStore>(defaults);
   p.notes =
-      hud::makeProgramNotesWindowManager(*p.screens, std::move(bindings), defaults, *p.notesStore);
+      hud::makeProgramNotesWindowManager(*p.screens, panels, std::move(bindings), defaults,
+                                         *p.notesStore);
 }
 
 ProgramRecordingHUD::~ProgramRecordingHUD() = default;

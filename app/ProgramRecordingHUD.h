@@ -22,7 +22,7 @@ class UserDefaults;
 class WindowServer;
 namespace design {
 class Announcer;
-class HUDTheme;
+class PanelEnvironment;
 }  // namespace design
 namespace hud {
 class AreaSelectorController;
@@ -67,7 +67,7 @@ class ProgramRecordingHUD {
   // the chosen camera on `notifications`.
   ProgramRecordingHUD(ProgramSession& session, UserDefaults& defaults,
                       std::shared_ptr<const RecordingPreferences> preferences,
-                      design::HUDTheme& theme, design::Announcer& announcer,
+                      design::PanelEnvironment& panels, design::Announcer& announcer,
                       std::shared_ptr<ScreenCaptureProvider> capture,
                       std::shared_ptr<WindowServer> windows,
                       std::shared_ptr<SharedCameraCaptureSession> camera,

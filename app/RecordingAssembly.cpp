@@ -155,9 +155,7 @@ class AssembledCompanions final : public RecordingManagerCompanions {
 
 struct RecordingAssembly::Parts {
   explicit Parts(Environment e)
-      : env(std::move(e)),
-        events(env.tracker),
-        exclusion(env.provider, OwnWindowRegistry::shared()) {}
+      : env(std::move(e)), events(env.tracker), exclusion(env.provider, env.ownWindows) {}
 
   Environment env;
   std::shared_ptr<AIInferenceVideoRecorder> aiRecorder;

@@ -12,6 +12,7 @@
 namespace quendix {
 struct DeviceRecordingServices;
 class EventTracker;
+class OwnWindowRegistry;
 class RecordingManager;
 class RecordingPreferences;
 class RecordingSessionCenter;
@@ -55,6 +56,8 @@ class RecordingAssembly {
  public:
   struct Environment {
     ScreenCaptureProvider& provider;
+    // The program's own windows, which the capture leaves out.
+    const OwnWindowRegistry& ownWindows;
     // What the stream configuration reads.
     UserDefaults& settings;
     RecordingState& state;

@@ -112,9 +112,12 @@ int run(int argc, char** argv) {
        .usb = std::make_shared<UdevUsbBus>(),
        .captureDevices = std::make_shared<StandInCaptureDevices>(
            ReplayDeviceCaptureSessions::configuredReplayVideo()),
+       // The start sound plays on the sound server's one connection.
        .soundClips =
-           [](const std::filesystem::path& file) {
-             return std::unique_ptr<SoundClip>(PulseSoundClip::load(file));
+           [output = sound.value ? std::shared_ptr<PulseAudioConnection>(sound.value,
+                                                                         &sound.value->connection())
+                                 : nullptr](const std::filesystem::path& file) {
+             return std::unique_ptr<SoundClip>(PulseSoundClip::load(file, output));
            },
        // The entry names the program through the install's "current" link:
        // an update removes the folder of the version that wrote it.

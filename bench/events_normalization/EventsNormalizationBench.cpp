@@ -170,8 +170,9 @@ void BM_CopyReference(benchmark::State& state) {
 // What the recording manager runs when a recording stops.
 void BM_MaskTypedText(benchmark::State& state) {
   const Events& raw = sessionOf(static_cast<std::size_t>(state.range(0)));
+  SystemMaskingRandom random;
   const auto body = [&] {
-    Events masked = EventNormalizationService::maskTypedText(raw);
+    Events masked = EventNormalizationService::maskTypedText(raw, random);
     benchmark::DoNotOptimize(masked.data());
   };
   body();

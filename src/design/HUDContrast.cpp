@@ -1,8 +1,6 @@
 #include "design/HUDContrast.h"
 
-#include "design/DesktopLook.h"
 #include "foundation/DispatchQueue.h"
-#include "foundation/NeverDestroyed.h"
 
 namespace quendix::design {
 
@@ -21,11 +19,6 @@ HUDContrast::HUDContrast(std::shared_ptr<DisplayOptions> options)
 HUDContrast::~HUDContrast() {
   observer_.reset();
   self_.reset();
-}
-
-HUDContrast& HUDContrast::shared() {
-  static NeverDestroyed<HUDContrast> instance(DesktopLook::displayOptions());
-  return *instance;
 }
 
 Subscription HUDContrast::subscribe(std::function<void(bool)> handler) {

@@ -24,10 +24,6 @@ class HUDContrast {
   HUDContrast(const HUDContrast&) = delete;
   HUDContrast& operator=(const HUDContrast&) = delete;
 
-  // The program's instance, over the installed DesktopLook's display
-  // options; created on first use and kept for the life of the process.
-  static HUDContrast& shared();
-
   bool isIncreased() const { return increased_.value(); }
   // Calls `handler` with each new value (not with the current one).
   [[nodiscard]] Subscription subscribe(std::function<void(bool)> handler);

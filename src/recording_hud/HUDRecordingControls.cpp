@@ -97,8 +97,7 @@ void HUDRecordingControls::setFlag(Flag flag, bool value) {
       target = RecordingBarState::Flag::paused;
       break;
   }
-  bar_->performOnMainWithState(RecordingBarState::shared(),
-                               [target, value](RecordingBarState& s) { s.setFlag(value, target); });
+  bar_->performOnMainWithState([target, value](RecordingBarState& s) { s.setFlag(value, target); });
 }
 
 ScreenRecordingCompanions::RecordingBar barSnapshot(const RecordingBarController& bar) {
@@ -112,8 +111,7 @@ ScreenRecordingCompanions::RecordingBar barSnapshot(const RecordingBarController
   return snapshot;
 }
 
-bool isBarOperationInProgress() {
-  const auto& state = RecordingBarState::shared();
+bool isBarOperationInProgress(const RecordingBarState& state) {
   return state.isCompleteLoading || state.isCancelLoading || state.isRestartLoading;
 }
 
@@ -121,15 +119,23 @@ void setBarNotice(RecordingBarController& bar, std::optional<std::string> title,
                   std::string detail) {
   std::optional<RecordingBarNotice> notice;
   if (title) notice = RecordingBarNotice{std::move(*title), std::move(detail)};
-  bar.performOnMainWithState(RecordingBarState::shared(),
-                             [notice](RecordingBarState& state) { state.setNotice(notice); });
+  bar.performOnMainWithState([notice](RecordingBarState& state) { state.setNotice(notice); });
 }
 
 void bindShortcutBarActions(ShortcutManager::Actions& actions,
                             std::weak_ptr<RecordingBarController> bar) {
-  actions.isCompleteLoading = [] { return RecordingBarState::shared().isCompleteLoading; };
-  actions.isCancelLoading = [] { return RecordingBarState::shared().isCancelLoading; };
-  actions.isPaused = [] { return RecordingBarState::shared().isPaused; };
+  actions.isCompleteLoading = [bar] {
+    auto b = bar.lock();
+    return b && b->state().isCompleteLoading;
+  };
+  actions.isCancelLoading = [bar] {
+    auto b = bar.lock();
+    return b && b->state().isCancelLoading;
+  };
+  actions.isPaused = [bar] {
+    auto b = bar.lock();
+    return b && b->state().isPaused;
+  };
   actions.recordingBarHasPanel = [bar] {
     auto b = bar.lock();
     return b && b->panel() != nullptr;

@@ -86,7 +86,7 @@ ScreenRecordingCompanions::RecordingBar barSnapshot(const RecordingBarController
 
 // The time-limit monitor's hooks into the bar (main thread): a stop,
 // restart or delete is in progress; the notice set or cleared.
-bool isBarOperationInProgress();
+bool isBarOperationInProgress(const RecordingBarState& state);
 void setBarNotice(RecordingBarController& bar, std::optional<std::string> title,
                   std::string detail);
 

@@ -139,11 +139,13 @@ RecordingBarController::RecordingBarController(Environment environment)
 RecordingBarController::~RecordingBarController() = default;
 
 void RecordingBarController::performOnMainWithState(
-    RecordingBarState& state, std::function<void(RecordingBarState&)> change) {
+    std::function<void(RecordingBarState&)> change) {
   std::weak_ptr<RecordingBarController> weak = weak_from_this();
-  DispatchQueue::main().async([weak, &state, change = std::move(change)] {
-    change(state);
-    if (auto self = weak.lock()) self->syncModel();
+  DispatchQueue::main().async([weak, change = std::move(change)] {
+    auto self = weak.lock();
+    if (!self) return;
+    change(self->state_);
+    self->syncModel();
   });
 }
 
@@ -155,7 +157,7 @@ void RecordingBarController::bindModel() {
   m.onPauseResume = [weak] {
     auto self = weak.lock();
     if (!self) return;
-    if (RecordingBarState::shared().isPaused) {
+    if (self->state_.isPaused) {
       run(self->env_.engine.resumeRecording, nullptr);
     } else {
       run(self->env_.engine.pauseRecording, nullptr);
@@ -211,8 +213,7 @@ void RecordingBarController::bindModel() {
   };
   m.onDismissLimitNotice = [weak] {
     if (auto self = weak.lock()) {
-      self->performOnMainWithState(RecordingBarState::shared(),
-                                   [](RecordingBarState& state) { state.setNotice(std::nullopt); });
+      self->performOnMainWithState([](RecordingBarState& state) { state.setNotice(std::nullopt); });
     }
   };
   m.onEndFocus = [weak] {
@@ -233,7 +234,7 @@ void RecordingBarController::bindModel() {
 
 void RecordingBarController::syncModel() {
   auto& m = *model_;
-  auto& state = RecordingBarState::shared();
+  auto& state = state_;
   m.isPaused.setIfChanged(state.isPaused);
   m.isSaving.setIfChanged(state.isCompleteLoading);
   m.isBusy.setIfChanged(state.isCancelLoading || state.isRestartLoading);

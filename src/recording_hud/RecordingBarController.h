@@ -136,13 +136,15 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
 
   static std::shared_ptr<RecordingBarController> make(Environment environment);
 
-  // Applies `change` to `state` on a later turn of the main queue (even when
-  // called there), then mirrors the state into the model in the same turn.
-  // Changes apply in the order of the calls. Any thread.
-  void performOnMainWithState(RecordingBarState& state,
-                              std::function<void(RecordingBarState&)> change);
+  // Applies `change` to the bar's state on a later turn of the main queue
+  // (even when called there), then mirrors the state into the model in the
+  // same turn. Changes apply in the order of the calls; none once the
+  // controller is gone. Any thread.
+  void performOnMainWithState(std::function<void(RecordingBarState&)> change);
 
   RecordingBarModel& model() { return *model_; }
+  // What the engine told the bar (main thread).
+  const RecordingBarState& state() const { return state_; }
   const std::shared_ptr<design::DSHUDPanel>& panel() const { return panel_; }
   const std::shared_ptr<design::DSHUDPanel>& confirmPanel() const { return confirmPanel_; }
   bool isHiddenByUser() const { return isHiddenByUser_; }
@@ -198,6 +200,7 @@ class RecordingBarController : public std::enable_shared_from_this<RecordingBarC
   }
 
   Environment env_;
+  RecordingBarState state_;
   std::unique_ptr<RecordingBarModel> model_;
   std::shared_ptr<design::DSHUDPanel> panel_;
   std::shared_ptr<design::DSHUDPanel> confirmPanel_;

@@ -2,11 +2,6 @@
 
 namespace quendix::hud {
 
-RecordingBarState& RecordingBarState::shared() {
-  static RecordingBarState state;
-  return state;
-}
-
 void RecordingBarState::setFlag(bool value, Flag flag) {
   switch (flag) {
     case Flag::completeLoading:

@@ -16,11 +16,10 @@ struct RecordingBarNotice {
 
 // How the engine talks to the recording bar. Changed only inside closures
 // passed to `RecordingBarController::performOnMainWithState`, read on the
-// main thread only; never reset as a whole.
+// main thread only; never reset as a whole. Each bar controller keeps its
+// own.
 class RecordingBarState {
  public:
-  static RecordingBarState& shared();
-
   bool isCompleteLoading = false;
   bool isCancelLoading = false;
   bool isRestartLoading = false;

@@ -246,17 +246,22 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   })) << "the launcher's preview did not open the given camera";
   EXPECT_EQ(cameras->opens("cam-1"), 1);
   // The panels the program shares among its surfaces (cards, notes, bubble)
-  // take their colours from the given scheme and contrast, not the test
-  // support's.
-  appearance->setColorScheme(ColorScheme::dark);
-  DispatchQueue::drainMainQueue();
-  const auto panel = design::makeHUDPanel(
-      design::DSHUDPanel::options(design::DSHUDPanel::Kind::uploadNotice), nullptr);
-  EXPECT_EQ(design::qtWindow(*panel).surface()->hudPalette(), design::HUDPalette::dark());
-  displayOptions->setIncreaseContrast(true);
-  DispatchQueue::drainMainQueue();
-  EXPECT_EQ(design::qtWindow(*panel).surface()->hudPalette(),
-            design::HUDPalette::darkIncreasedContrast());
+  // take their colours from the given scheme and contrast, and a panel
+  // left out of captures is registered with the program's own exclusion.
+  {
+    appearance->setColorScheme(ColorScheme::dark);
+    DispatchQueue::drainMainQueue();
+    const auto panel =
+        design::makeHUDPanel(design::DSHUDPanel::options(design::DSHUDPanel::Kind::uploadNotice),
+                             nullptr, program->panels());
+    EXPECT_EQ(design::qtWindow(*panel).surface()->hudPalette(), design::HUDPalette::dark());
+    displayOptions->setIncreaseContrast(true);
+    DispatchQueue::drainMainQueue();
+    EXPECT_EQ(design::qtWindow(*panel).surface()->hudPalette(),
+              design::HUDPalette::darkIncreasedContrast());
+    EXPECT_TRUE(program->panels().captureExclusion().contains(
+        static_cast<std::uint32_t>(design::qtWindow(*panel).widget()->winId())));
+  }
 
   // The engine's users of the rest of the machine reach what the program
   // was given.

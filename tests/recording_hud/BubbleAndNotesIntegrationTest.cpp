@@ -9,6 +9,7 @@
 #include <string>
 
 #include "capture/camera/SharedCameraCaptureSession.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
@@ -45,6 +46,7 @@ class BubbleAndNotesIntegrationTest : public test::XDisplayTest {
 
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
   design::HUDPanelSupport support{options};
+  design::PanelEnvironment panels{std::make_shared<FakeAppearanceSource>(), options};
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
   QtBarScreens screens{[] { return std::vector<CaptureDisplay>{}; }};
@@ -64,7 +66,7 @@ TEST_F(BubbleAndNotesIntegrationTest, BubbleShowsTheCameraAndSettlesAfterADrag) 
   camera.stopAllPreviews = [&] { session.stopAllPreviews(); };
   camera.captureSession = [&] { return session.captureSession(); };
   auto manager = CameraPreviewManager::make(
-      {*defaults, announcer, screens, cameraBubbleWindows(slot, feed), options, camera,
+      {*defaults, announcer, screens, cameraBubbleWindows(slot, feed, panels), options, camera,
        [] { return true; }, [] { return true; }, [] { return RecordingLifecycle::recording; },
        [] { return std::optional<std::uint32_t>(); }, notifications});
   *slot = manager;
@@ -126,8 +128,8 @@ TEST_F(BubbleAndNotesIntegrationTest, BubbleShowsTheCameraAndSettlesAfterADrag) 
 TEST_F(BubbleAndNotesIntegrationTest, NotesPanelTakesTypingAndKeepsItsText) {
   NotesStore store(*defaults);
   auto slot = std::make_shared<std::weak_ptr<NotesWindowManager>>();
-  auto manager =
-      NotesWindowManager::make({*defaults, store, screens, notesWindows(slot, nullptr), support});
+  auto manager = NotesWindowManager::make(
+      {*defaults, store, screens, notesWindows(slot, nullptr, panels), support});
   *slot = manager;
   manager->toggle();
   QWidget* widget = design::qtWindow(*manager->panel()).widget();

@@ -12,20 +12,21 @@
 #include <memory>
 
 #include "capture/camera/SharedCameraCaptureSession.h"
+#include "design/panels/widgets/PanelEnvironment.h"
+#include "design/panels/widgets/QtPanelWindow.h"
 #include "design/widgets/IconButtons.h"
 #include "design/widgets/Painting.h"
 #include "foundation/DispatchQueue.h"
-#include "platform/camera/synthetic/SyntheticCameraSystem.h"
-#include "recording_hud/widgets/CameraBubbleView.h"
-#include "recording_hud/widgets/NotesPanelView.h"
-#include "support/WaitUntil.h"
-#include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/MainLoop.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
+#include "platform/camera/synthetic/SyntheticCameraSystem.h"
 #include "recording_hud/NotesWindowManager.h"
+#include "recording_hud/widgets/CameraBubbleView.h"
+#include "recording_hud/widgets/NotesPanelView.h"
 #include "shell/NotesStore.h"
+#include "support/WaitUntil.h"
 #include "support/qt/QtProbes.h"
 
 namespace quendix::hud {
@@ -243,12 +244,20 @@ TEST(HUDExtrasWindowsTest, BubbleWindowIsRoundAndLetsClicksThroughWhilePrewarmed
   FixedBarScreens screens;
   auto options = std::make_shared<FakeDisplayOptions>();
   options->setReduceMotion(true);
+  design::PanelEnvironment panels{std::make_shared<FakeAppearanceSource>(), options};
   NotificationCenter notifications;
   auto slot = std::make_shared<std::weak_ptr<CameraPreviewManager>>();
   auto manager = CameraPreviewManager::make(
-      {*defaults, announcer, screens, cameraBubbleWindows(slot, std::make_shared<BubbleFrameFeed>()),
-       options, {}, [] { return true; }, [] { return true; },
-       [] { return RecordingLifecycle::recording; }, [] { return std::optional<std::uint32_t>(1); },
+      {*defaults,
+       announcer,
+       screens,
+       cameraBubbleWindows(slot, std::make_shared<BubbleFrameFeed>(), panels),
+       options,
+       {},
+       [] { return true; },
+       [] { return true; },
+       [] { return RecordingLifecycle::recording; },
+       [] { return std::optional<std::uint32_t>(1); },
        notifications});
   *slot = manager;
 
@@ -278,9 +287,10 @@ TEST(HUDExtrasWindowsTest, NotesWindowReportsResizesAndKeepsItsMinimum) {
   auto options = std::make_shared<FakeDisplayOptions>();
   options->setReduceMotion(true);
   design::HUDPanelSupport support(options);
+  design::PanelEnvironment panels{std::make_shared<FakeAppearanceSource>(), options};
   auto slot = std::make_shared<std::weak_ptr<NotesWindowManager>>();
-  auto manager =
-      NotesWindowManager::make({*defaults, store, screens, notesWindows(slot, nullptr), support});
+  auto manager = NotesWindowManager::make(
+      {*defaults, store, screens, notesWindows(slot, nullptr, panels), support});
   *slot = manager;
   manager->toggle();
   ASSERT_TRUE(manager->isVisible());

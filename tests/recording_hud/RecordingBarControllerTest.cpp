@@ -31,7 +31,6 @@ using Priority = design::Announcer::Priority;
 class RecordingBarControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RecordingBarState::shared() = RecordingBarState{};
     options->setReduceMotion(true);
     screens.all = FakeBarScreens::twoDisplays();
     controller = RecordingBarController::make(environment());
@@ -128,13 +127,10 @@ TEST_F(RecordingBarControllerTest, QueuedStateChangesApplyInOrderEachFollowedByA
   std::vector<bool> busy;
   auto sub =
       controller->model().isBusy.subscribeToChanges([&](const bool& b) { busy.push_back(b); });
-  auto& state = RecordingBarState::shared();
-  controller->performOnMainWithState(state, [](RecordingBarState& s) {
-    s.setFlag(true, RecordingBarState::Flag::restartLoading);
-  });
-  controller->performOnMainWithState(state, [](RecordingBarState& s) {
-    s.setFlag(false, RecordingBarState::Flag::restartLoading);
-  });
+  controller->performOnMainWithState(
+      [](RecordingBarState& s) { s.setFlag(true, RecordingBarState::Flag::restartLoading); });
+  controller->performOnMainWithState(
+      [](RecordingBarState& s) { s.setFlag(false, RecordingBarState::Flag::restartLoading); });
   EXPECT_TRUE(busy.empty()) << "never applied inline, even on the main thread";
   loop.runPending();
   EXPECT_EQ(busy, (std::vector<bool>{true, false}));
@@ -335,7 +331,8 @@ TEST_F(RecordingBarControllerTest, LevelIsZeroWhenTheMicrophoneIsOffLostOrPaused
     SetUp();
     micEnabled = c.enabled;
     micLost = c.lost;
-    RecordingBarState::shared().isPaused = c.paused;
+    controller->performOnMainWithState([&c](RecordingBarState& s) { s.isPaused = c.paused; });
+    loop.runPending();
     controller->model().micLevel.level.set(0.3F);
     controller->show();
     advance(200ms);
@@ -429,8 +426,7 @@ TEST_F(RecordingBarControllerTest, ConfirmationOpensAboveTheBarAndClosesAfterThe
 
   // A stop that is already saving closes a pending question.
   m.onAskRestart();
-  controller->performOnMainWithState(RecordingBarState::shared(),
-                                     [](RecordingBarState& s) { s.isCompleteLoading = true; });
+  controller->performOnMainWithState([](RecordingBarState& s) { s.isCompleteLoading = true; });
   loop.runPending();
   EXPECT_FALSE(m.confirmation.value());
   EXPECT_TRUE(m.isSaving.value());
@@ -455,11 +451,10 @@ TEST_F(RecordingBarControllerTest, HooksOfTheScreenSideTheTimeLimitAndTheHotKeys
   EXPECT_FALSE(actions.isRecordingBarHiddenByUser());
 
   setBarNotice(*controller, "5 minutes left. Recording stops and uploads at 60:00.", "");
-  controller->performOnMainWithState(RecordingBarState::shared(),
-                                     [](RecordingBarState& s) { s.isCancelLoading = true; });
-  EXPECT_FALSE(isBarOperationInProgress());
+  controller->performOnMainWithState([](RecordingBarState& s) { s.isCancelLoading = true; });
+  EXPECT_FALSE(isBarOperationInProgress(controller->state()));
   loop.runPending();
-  EXPECT_TRUE(isBarOperationInProgress());
+  EXPECT_TRUE(isBarOperationInProgress(controller->state()));
   EXPECT_TRUE(actions.isCancelLoading());
   EXPECT_EQ(controller->model().limitNotice.value(),
             "5 minutes left. Recording stops and uploads at 60:00.");
@@ -486,9 +481,9 @@ TEST_F(RecordingBarControllerTest, DeviceRecordingNamesTheDeviceAndOffersNoResta
 
 TEST_F(RecordingBarControllerTest, NoticeIsAnnouncedOnceAndTearDownResetsTheBar) {
   controller->show();
-  auto& state = RecordingBarState::shared();
+  const auto& state = controller->state();
   for (const char* title : {"5 minutes left. Recording stops and uploads at 60:00.", "Other"}) {
-    controller->performOnMainWithState(state, [title](RecordingBarState& s) {
+    controller->performOnMainWithState([title](RecordingBarState& s) {
       s.setNotice(RecordingBarNotice{title, ""});
     });
   }
@@ -574,7 +569,6 @@ TEST(RecordingUICompatibilityTest, MissingPermissionSendsTheUserToSetup) {
 
 TEST(RecordingUICompatibilityTest, ControlsReachTheirOverlaysAndTheBarsState) {
   MainLoop loop;
-  RecordingBarState::shared() = RecordingBarState{};
   auto defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
   FakeBarScreens screens;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "design/HUDContrast.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
@@ -34,8 +35,7 @@ class RecordingBarIntegrationTest : public test::XDisplayTest {
 
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
-  design::HUDContrast contrast{options};
-  design::HUDTheme theme{appearance, contrast};
+  design::PanelEnvironment panels{appearance, options};
   design::HUDPanelSupport support{options};
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
@@ -51,9 +51,16 @@ TEST_F(RecordingBarIntegrationTest, BarShowsAtTheBottomOfTheScreenWithoutTakingF
   ASSERT_TRUE(waitForActive(activeId));
 
   QtBarScreens screens([] { return std::vector<CaptureDisplay>{}; });
-  auto controller = RecordingBarController::make(
-      {*defaults, announcer, screens, recordingBarWindows({}, theme, nullptr, nullptr),
-       confirmationWindows(theme), support, nullptr, {}, {}, isKeyWindow});
+  auto controller = RecordingBarController::make({*defaults,
+                                                  announcer,
+                                                  screens,
+                                                  recordingBarWindows({}, panels, nullptr, nullptr),
+                                                  confirmationWindows(panels),
+                                                  support,
+                                                  nullptr,
+                                                  {},
+                                                  {},
+                                                  isKeyWindow});
   controller->show();
   auto& window = design::qtWindow(*controller->panel());
   ASSERT_TRUE(pumpUntil([&] { return window.widget()->isVisible(); }));

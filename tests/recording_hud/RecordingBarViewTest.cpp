@@ -12,6 +12,7 @@
 
 #include "design/HUDContrast.h"
 #include "design/Theme.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
@@ -139,8 +140,7 @@ TEST(RecordingBarViewTest, ControllerShowsTheBarInAQtWindowThatReportsItsMoves) 
   auto appearance = std::make_shared<FakeAppearanceSource>();
   auto options = std::make_shared<FakeDisplayOptions>();
   options->setReduceMotion(true);
-  design::HUDContrast contrast{options};
-  design::HUDTheme theme{appearance, contrast};
+  design::PanelEnvironment panels{appearance, options};
   design::HUDPanelSupport support{options};
   auto defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
@@ -153,13 +153,22 @@ TEST(RecordingBarViewTest, ControllerShowsTheBarInAQtWindowThatReportsItsMoves) 
   } screens;
   int moves = 0;
   std::shared_ptr<RecordingBarController> controller;
-  controller = RecordingBarController::make(
-      {*defaults, announcer, screens,
-       recordingBarWindows({}, theme, [&] {
-         ++moves;
-         controller->windowDidMove();
-       }, nullptr),
-       confirmationWindows(theme), support, nullptr, {}, {}, isKeyWindow});
+  controller = RecordingBarController::make({*defaults,
+                                             announcer,
+                                             screens,
+                                             recordingBarWindows(
+                                                 {}, panels,
+                                                 [&] {
+                                                   ++moves;
+                                                   controller->windowDidMove();
+                                                 },
+                                                 nullptr),
+                                             confirmationWindows(panels),
+                                             support,
+                                             nullptr,
+                                             {},
+                                             {},
+                                             isKeyWindow});
   controller->show();
   QCoreApplication::processEvents();
   auto& window = design::qtWindow(*controller->panel());

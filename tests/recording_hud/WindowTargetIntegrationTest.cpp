@@ -10,6 +10,7 @@
 #include <string>
 
 #include "design/HUDContrast.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
 #include "platform/screen_capture/linux/X11ScreenCaptureProvider.h"
@@ -66,8 +67,7 @@ class WindowTargetIntegrationTest : public test::XDisplayTest {
 
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
-  design::HUDContrast contrast{options};
-  design::HUDTheme theme{appearance, contrast};
+  design::PanelEnvironment panels{appearance, options};
   design::RecordingAnnouncer announcer;
   QProcess xmessage;
   std::uint32_t windowId = 0;
@@ -76,7 +76,7 @@ class WindowTargetIntegrationTest : public test::XDisplayTest {
 TEST_F(WindowTargetIntegrationTest, LabelFollowsAMovedWindowAndClosingItClearsTheHighlight) {
   const auto server = std::make_shared<EwmhWindowServer>();
   auto ports = programWindowTargetPorts(
-      theme, announcer, std::make_shared<X11ScreenCaptureProvider>(), server,
+      panels, announcer, std::make_shared<X11ScreenCaptureProvider>(), server,
       std::make_shared<WindowResizer>(server, [] { return true; }));
   auto defaults = UserDefaults::inMemory();
   ports.defaults = defaults.get();

@@ -889,7 +889,8 @@ bool RecordingManager::captureEvents() {
   auto& state = env_.state;
   kRecordingManagerLog.info("Capturing events data asynchronously");
   try {
-    auto events = EventNormalizationService::maskTypedText(env_.tracks.captureEvents());
+    auto events =
+        EventNormalizationService::maskTypedText(env_.tracks.captureEvents(), env_.masking);
     kRecordingManagerLog.info("Async captured events count: " + std::to_string(events.size()));
     state.capturedRawEvents = std::move(events);
     return true;

@@ -14,6 +14,7 @@
 #include "Services/Recording/RecordingFailureReport.h"
 #include "Services/Recording/RecordingManagerServices.h"
 #include "Services/Recording/RecordingPreparation.h"
+#include "events/normalization/MaskingRandom.h"
 #include "foundation/Geometry.h"
 #include "foundation/Task.h"
 #include "recording_session/RecordingSession.h"
@@ -74,6 +75,8 @@ class RecordingManager {
     CountdownCard& countdown;
     RecordingControls& controls;
     StartServices& start;
+    // Which typed characters the captured events mask.
+    MaskingRandom& masking;
   };
 
   // The members of the environment that the program's later subsystems

@@ -2,8 +2,6 @@
 
 #include <map>
 
-#include "foundation/NeverDestroyed.h"
-
 namespace quendix {
 
 struct OwnWindowRegistry::State {
@@ -14,11 +12,6 @@ struct OwnWindowRegistry::State {
 
 OwnWindowRegistry::OwnWindowRegistry() : state_(std::make_shared<State>()) {}
 OwnWindowRegistry::~OwnWindowRegistry() = default;
-
-OwnWindowRegistry& OwnWindowRegistry::shared() {
-  static NeverDestroyed<OwnWindowRegistry> registry;
-  return *registry;
-}
 
 Subscription OwnWindowRegistry::add(NumberFunction windowNumber, VisibleFunction isVisible) {
   std::uint64_t id;

@@ -15,7 +15,7 @@ namespace quendix {
 // The toolkit's windows register themselves when they are made and stay
 // registered until the returned subscription ends.
 //
-//   Subscription entry = OwnWindowRegistry::shared().add(
+//   Subscription entry = ownWindows.add(
 //       [w] { return static_cast<std::int64_t>(w->winId()); }, [w] { return w->isVisible(); });
 //
 // The two functions of an entry are called on the main thread only (they
@@ -30,8 +30,6 @@ class OwnWindowRegistry {
   ~OwnWindowRegistry();
   OwnWindowRegistry(const OwnWindowRegistry&) = delete;
   OwnWindowRegistry& operator=(const OwnWindowRegistry&) = delete;
-
-  static OwnWindowRegistry& shared();
 
   [[nodiscard]] Subscription add(NumberFunction windowNumber, VisibleFunction isVisible);
 

@@ -14,7 +14,7 @@ namespace quendix {
 // numbers into the capture layer's windows that a content filter can
 // exclude.
 //
-//   QuendixWindowExclusionHelper helper(provider, OwnWindowRegistry::shared());
+//   QuendixWindowExclusionHelper helper(provider, ownWindows);
 //   auto excluded = helper.resolveExcludedWindows({countdownCardNumber});
 //
 // `resolveExcludedWindows` waits for the main thread (to read the program's

@@ -1,13 +1,6 @@
 #include "design/panels/CaptureExclusion.h"
 
-#include "foundation/NeverDestroyed.h"
-
 namespace quendix::design {
-
-CaptureExclusion& CaptureExclusion::shared() {
-  static NeverDestroyed<CaptureExclusion> registry;
-  return *registry;
-}
 
 void CaptureExclusion::add(std::uint32_t windowId) {
   std::lock_guard lock(mutex_);

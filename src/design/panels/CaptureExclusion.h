@@ -8,13 +8,12 @@ namespace quendix::design {
 
 // The X windows that screen capture leaves out: every panel made with
 // `excludedFromCapture` while its window exists. The start flow hands the
-// ids to the capture's content filter.
+// ids to the capture's content filter. The program keeps one, in its panel
+// environment.
 //
 // Thread-safe: panels register on the main thread, capture reads anywhere.
 class CaptureExclusion {
  public:
-  static CaptureExclusion& shared();
-
   void add(std::uint32_t windowId);
   void remove(std::uint32_t windowId);
   bool contains(std::uint32_t windowId) const;

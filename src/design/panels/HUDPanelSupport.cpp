@@ -3,10 +3,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "design/DesktopLook.h"
 #include "design/panels/DSHUDPanel.h"
 #include "foundation/DispatchQueue.h"
-#include "foundation/NeverDestroyed.h"
 
 namespace quendix::design {
 
@@ -20,11 +18,6 @@ std::chrono::nanoseconds seconds(double s) {
 
 HUDPanelSupport::HUDPanelSupport(std::shared_ptr<DisplayOptions> options)
     : options_(std::move(options)) {}
-
-HUDPanelSupport& HUDPanelSupport::shared() {
-  static NeverDestroyed<HUDPanelSupport> support(DesktopLook::displayOptions());
-  return *support;
-}
 
 void HUDPanelSupport::present(const std::shared_ptr<DSHUDPanel>& panel, bool makeKey,
                               double slideOffset) const {

@@ -37,8 +37,6 @@ class HUDPanelSupport {
   static constexpr double dismissSeconds = 0.15;
 
   explicit HUDPanelSupport(std::shared_ptr<DisplayOptions> options);
-  // The program's, over the installed DesktopLook's display options.
-  static HUDPanelSupport& shared();
 
   // Fades the panel in at the frame it already has; with `slideOffset` above
   // 0 it starts that many points higher and slides down into place.

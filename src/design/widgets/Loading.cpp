@@ -8,6 +8,7 @@
 
 #include "design/Components.h"
 #include "design/widgets/Accessibility.h"
+#include "design/widgets/ApplicationScoped.h"
 #include "design/widgets/HUDEnvironment.h"
 #include "design/widgets/Painting.h"
 #include "foundation/Clock.h"
@@ -18,7 +19,9 @@ namespace {
 // About one display frame.
 constexpr int kFrameMilliseconds = 16;
 
+// One for the application (applicationScoped): its widgets tick together.
 struct Ticker {
+  ~Ticker() { delete timer; }
   QTimer* timer = nullptr;
   std::vector<QPointer<QWidget>> widgets;
 
@@ -28,8 +31,7 @@ struct Ticker {
 };
 
 Ticker& ticker() {
-  static Ticker t;
-  return t;
+  return applicationScoped<Ticker>();
 }
 
 }  // namespace

@@ -12,9 +12,10 @@ namespace quendix {
 class Clock;
 
 // What the normalisation needs beyond its list: the clock and the sink of
-// its duration metric, and the random choices of the masking. Left empty,
-// each is the program's own: `Clock::current()`, a metric line of the
-// logger, `MaskingRandom::system()`. Tests inject their own.
+// its duration metric, and the random choices of the masking. The clock and
+// the sink left empty are the program's own: `Clock::current()`, a metric
+// line of the logger. The random choices are the caller's, needed only when
+// the normalisation masks the typed text itself. Tests inject their own.
 struct NormalizationEnvironment {
   using Tags = std::map<std::string, std::string>;
   // Receives one metric: name, value, tags, source file and function.

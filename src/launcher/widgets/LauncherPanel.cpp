@@ -5,6 +5,7 @@
 
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "launcher/widgets/LauncherView.h"
 
@@ -26,7 +27,7 @@ class Dismissal final : public design::PanelOwner {
 
 }  // namespace
 
-LauncherPanel::LauncherPanel(design::HUDTheme* theme) {
+LauncherPanel::LauncherPanel(design::PanelEnvironment& panels) : support_(panels.support()) {
   panel_ = design::makeHUDPanel(
       DSHUDPanel::options(DSHUDPanel::Kind::launcher),
       [&] {
@@ -35,13 +36,14 @@ LauncherPanel::LauncherPanel(design::HUDTheme* theme) {
         layout->setContentsMargins(0, 0, 0, 0);
         return holder_;
       },
-      theme);
+      panels);
   QWidget* window = design::qtWindow(*panel_).widget();
   window->setWindowTitle(QStringLiteral("Quendix launcher"));
   window->setObjectName(QStringLiteral("quendix-launcher"));
 }
 
-LauncherPanel::LauncherPanel(LauncherModel& model, design::HUDTheme* theme) : LauncherPanel(theme) {
+LauncherPanel::LauncherPanel(LauncherModel& model, design::PanelEnvironment& panels)
+    : LauncherPanel(panels) {
   attach(model);
 }
 
@@ -84,12 +86,12 @@ void LauncherPanel::makeKeyAndOrderFront() {
 
 void LauncherPanel::present(double slideOffset) {
   dismissal_.reset();
-  HUDPanelSupport::shared().present(panel_, true, slideOffset);
+  support_.present(panel_, true, slideOffset);
 }
 
 void LauncherPanel::dismiss(std::function<bool()> stillHidden) {
   dismissal_ = std::make_shared<Dismissal>(std::move(stillHidden));
-  HUDPanelSupport::shared().dismiss(panel_, std::weak_ptr<const design::PanelOwner>(dismissal_));
+  support_.dismiss(panel_, std::weak_ptr<const design::PanelOwner>(dismissal_));
 }
 
 void LauncherPanel::setContentSizeChanged(std::function<void()> handler) {

@@ -9,7 +9,8 @@ class QWidget;
 
 namespace quendix::design {
 class DSHUDPanel;
-class HUDTheme;
+class HUDPanelSupport;
+class PanelEnvironment;
 class PanelOwner;
 }  // namespace quendix::design
 
@@ -28,9 +29,9 @@ class LauncherView;
 // panel.
 class LauncherPanel final : public LauncherPanelHost {
  public:
-  // `theme` colours the surface (default: the program's panel theme).
-  explicit LauncherPanel(design::HUDTheme* theme = nullptr);
-  LauncherPanel(LauncherModel& model, design::HUDTheme* theme = nullptr);
+  // A panel of `panels`, shown and hidden by their rules.
+  explicit LauncherPanel(design::PanelEnvironment& panels);
+  LauncherPanel(LauncherModel& model, design::PanelEnvironment& panels);
   ~LauncherPanel() override;
 
   // Puts the launcher view over `model` into the panel. Once.
@@ -50,6 +51,7 @@ class LauncherPanel final : public LauncherPanelHost {
   void setContentSizeChanged(std::function<void()> handler) override;
 
  private:
+  const design::HUDPanelSupport& support_;
   QWidget* holder_ = nullptr;
   LauncherView* view_ = nullptr;
   std::shared_ptr<design::DSHUDPanel> panel_;

@@ -11,6 +11,7 @@
 
 #include "design/HUDButtonStyle.h"
 #include "design/HUDContrast.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/widgets/Accessibility.h"
 #include "design/widgets/FocusRing.h"
@@ -227,15 +228,16 @@ void AreaHintView::paintEvent(QPaintEvent*) {
   p.drawText(rect(), Qt::AlignCenter, toolbar::hintText);
 }
 
-AreaSelectorController::ToolbarFactory areaToolbarWindows(design::HUDTheme& theme) {
-  return [&theme](const design::DSHUDPanel::WindowSettings& settings, AreaToolbarModel& model) {
-    return design::QtPanelWindow::create(settings, new AreaToolbarView(model, theme), theme);
+AreaSelectorController::ToolbarFactory areaToolbarWindows(design::PanelEnvironment& panels) {
+  return [&panels](const design::DSHUDPanel::WindowSettings& settings, AreaToolbarModel& model) {
+    return design::QtPanelWindow::create(settings, new AreaToolbarView(model, panels.theme()),
+                                         panels);
   };
 }
 
-design::DSHUDPanel::WindowFactory areaHintWindows(design::HUDTheme& theme) {
-  return [&theme](const design::DSHUDPanel::WindowSettings& settings) {
-    auto window = design::QtPanelWindow::create(settings, new AreaHintView(theme), theme);
+design::DSHUDPanel::WindowFactory areaHintWindows(design::PanelEnvironment& panels) {
+  return [&panels](const design::DSHUDPanel::WindowSettings& settings) {
+    auto window = design::QtPanelWindow::create(settings, new AreaHintView(panels.theme()), panels);
     if (QWidget* widget = window->widget(); widget && widget->windowHandle()) {
       widget->windowHandle()->setFlag(Qt::WindowTransparentForInput, true);
     }

@@ -15,6 +15,7 @@ class QAbstractButton;
 namespace quendix::design {
 class HUDButton;
 class HUDTheme;
+class PanelEnvironment;
 }  // namespace quendix::design
 
 namespace quendix::hud {
@@ -71,8 +72,8 @@ class AreaHintView final : public QWidget {
   design::HUDTheme& theme_;
 };
 
-AreaSelectorController::ToolbarFactory areaToolbarWindows(design::HUDTheme& theme);
+AreaSelectorController::ToolbarFactory areaToolbarWindows(design::PanelEnvironment& panels);
 // The hint's window lets every click through.
-design::DSHUDPanel::WindowFactory areaHintWindows(design::HUDTheme& theme);
+design::DSHUDPanel::WindowFactory areaHintWindows(design::PanelEnvironment& panels);
 
 }  // namespace quendix::hud

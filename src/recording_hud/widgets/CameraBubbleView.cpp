@@ -407,16 +407,19 @@ void CameraBubbleView::paintEvent(QPaintEvent*) {
 
 design::DSHUDPanel::WindowFactory cameraBubbleWindows(
     std::shared_ptr<std::weak_ptr<CameraPreviewManager>> manager,
-    std::shared_ptr<BubbleFrameFeed> feed) {
-  return [manager, feed](const design::DSHUDPanel::WindowSettings& settings)
+    std::shared_ptr<BubbleFrameFeed> feed, design::PanelEnvironment& panels) {
+  return [manager, feed, &panels](const design::DSHUDPanel::WindowSettings& settings)
              -> std::shared_ptr<design::PanelWindow> {
     auto owner = manager->lock();
     if (!owner) return nullptr;
     CameraBubbleModel& model = owner->model();
     const auto options = design::DSHUDPanel::optionsFor(settings);
-    auto panel = design::makeHUDPanel(options, [&model, feed, &owner] {
-      return new CameraBubbleView(model, feed, false, nullptr, owner->displayOptions());
-    });
+    auto panel = design::makeHUDPanel(
+        options,
+        [&model, feed, &owner] {
+          return new CameraBubbleView(model, feed, false, nullptr, owner->displayOptions());
+        },
+        panels);
     auto window = panel->sharedWindow();
     if (auto* widget = design::qtWindow(*panel).widget()) {
       widget->installEventFilter(new MoveForwarder(manager, widget));

@@ -24,6 +24,10 @@ class DispatchQueue;
 class DisplayOptions;
 }
 
+namespace quendix::design {
+class PanelEnvironment;
+}
+
 namespace quendix::hud {
 
 // The camera's pictures for the bubble: frames come in on the camera's
@@ -115,7 +119,7 @@ class CameraBubbleView final : public QWidget {
 // `manager` is made (hence the slot).
 design::DSHUDPanel::WindowFactory cameraBubbleWindows(
     std::shared_ptr<std::weak_ptr<CameraPreviewManager>> manager,
-    std::shared_ptr<BubbleFrameFeed> feed);
+    std::shared_ptr<BubbleFrameFeed> feed, design::PanelEnvironment& panels);
 
 // The X window of the manager's bubble (what the recording leaves out of
 // the capture); nothing without a bubble.

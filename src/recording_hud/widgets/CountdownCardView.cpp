@@ -12,6 +12,7 @@
 
 #include "design/HUDContrast.h"
 #include "design/panels/CaptureExclusion.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/X11Window.h"
 #include "design/widgets/Painting.h"
@@ -262,12 +263,12 @@ void CountdownCardView::showEvent(QShowEvent* event) {
   setFocus(Qt::OtherFocusReason);
 }
 
-CountdownController::CardFactory countdownCardWindows(design::HUDTheme& theme,
+CountdownController::CardFactory countdownCardWindows(design::PanelEnvironment& panels,
                                                       std::function<bool()> reduceMotion) {
-  return [&theme, reduceMotion](const design::DSHUDPanel::WindowSettings& settings,
-                                CountdownModel& model) {
+  return [&panels, reduceMotion](const design::DSHUDPanel::WindowSettings& settings,
+                                 CountdownModel& model) {
     auto window = design::QtPanelWindow::create(
-        settings, new CountdownCardView(model, theme, reduceMotion), theme);
+        settings, new CountdownCardView(model, panels.theme(), reduceMotion), panels);
     if (auto* widget = window->widget()) widget->setWindowTitle("countdown-card");
     return window;
   };
@@ -317,16 +318,18 @@ class OutlineWidget final : public QWidget {
 // A window that only shows where it is told; no content to fit.
 class QtOutlineWindow final : public design::PanelWindow {
  public:
-  QtOutlineWindow(design::HUDTheme& theme, const CountdownController::OutlineSettings& settings)
-      : widget_(theme, settings.cornerRadius) {
+  QtOutlineWindow(design::PanelEnvironment& panels,
+                  const CountdownController::OutlineSettings& settings)
+      : captureExclusion_(panels.captureExclusion()),
+        widget_(panels.theme(), settings.cornerRadius) {
     setFrame(settings.frame);
     widget_.winId();
     design::x11::makeSticky(widget_);
-    design::CaptureExclusion::shared().add(static_cast<std::uint32_t>(widget_.winId()));
+    captureExclusion_.add(static_cast<std::uint32_t>(widget_.winId()));
     design::QtPanelWindow::joinStacking(widget_, design::DSHUDPanel::statusBarLevel);
   }
   ~QtOutlineWindow() override {
-    design::CaptureExclusion::shared().remove(static_cast<std::uint32_t>(widget_.winId()));
+    captureExclusion_.remove(static_cast<std::uint32_t>(widget_.winId()));
   }
 
   BottomLeftOriginRect frame() const override { return frame_; }
@@ -356,6 +359,7 @@ class QtOutlineWindow final : public design::PanelWindow {
   void setAllowsKey(bool) override {}
 
  private:
+  design::CaptureExclusion& captureExclusion_;
   OutlineWidget widget_;
   BottomLeftOriginRect frame_;
   double alpha_ = 1;
@@ -363,9 +367,9 @@ class QtOutlineWindow final : public design::PanelWindow {
 
 }  // namespace
 
-CountdownController::OutlineFactory qtOutlineWindows(design::HUDTheme& theme) {
-  return [&theme](const CountdownController::OutlineSettings& settings) {
-    return std::make_shared<QtOutlineWindow>(theme, settings);
+CountdownController::OutlineFactory qtOutlineWindows(design::PanelEnvironment& panels) {
+  return [&panels](const CountdownController::OutlineSettings& settings) {
+    return std::make_shared<QtOutlineWindow>(panels, settings);
   };
 }
 

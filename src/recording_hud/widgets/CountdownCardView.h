@@ -14,6 +14,7 @@ class QVariantAnimation;
 
 namespace quendix::design {
 class HUDTheme;
+class PanelEnvironment;
 }
 
 namespace quendix::hud {
@@ -63,11 +64,11 @@ class CountdownCardView final : public QWidget {
 };
 
 // The card panel's windows, with the card over the controller's model.
-CountdownController::CardFactory countdownCardWindows(design::HUDTheme& theme,
+CountdownController::CardFactory countdownCardWindows(design::PanelEnvironment& panels,
                                                       std::function<bool()> reduceMotion);
 
 // The outline's windows: a transparent frame stroked 3 points wide in the
 // palette's primary, taking no input and never the keyboard.
-CountdownController::OutlineFactory qtOutlineWindows(design::HUDTheme& theme);
+CountdownController::OutlineFactory qtOutlineWindows(design::PanelEnvironment& panels);
 
 }  // namespace quendix::hud

@@ -278,15 +278,16 @@ void NotesPanelView::changeEvent(QEvent* event) {
 }
 
 design::DSHUDPanel::WindowFactory notesWindows(
-    std::shared_ptr<std::weak_ptr<NotesWindowManager>> manager, NotesPanelView::Bindings bindings) {
-  return [manager, bindings](const design::DSHUDPanel::WindowSettings& settings)
+    std::shared_ptr<std::weak_ptr<NotesWindowManager>> manager, NotesPanelView::Bindings bindings,
+    design::PanelEnvironment& panels) {
+  return [manager, bindings, &panels](const design::DSHUDPanel::WindowSettings& settings)
              -> std::shared_ptr<design::PanelWindow> {
     auto owner = manager->lock();
     if (!owner) return nullptr;
     NotesPanelModel& model = owner->model();
     const auto options = design::DSHUDPanel::optionsFor(settings);
     auto panel = design::makeHUDPanel(
-        options, [&model, bindings] { return new NotesPanelView(model, bindings); });
+        options, [&model, bindings] { return new NotesPanelView(model, bindings); }, panels);
     auto window = panel->sharedWindow();
     if (auto* widget = design::qtWindow(*panel).widget()) {
       widget->setMinimumSize(240, 200);

@@ -16,6 +16,7 @@ class QLabel;
 namespace quendix::design {
 class HUDIconButton;
 class HUDTextIconButton;
+class PanelEnvironment;
 }  // namespace quendix::design
 
 namespace quendix::hud {
@@ -90,6 +91,7 @@ class NotesPanelView final : public QWidget {
 // moves and resizes reach the manager. The factory is used after `manager`
 // is made (hence the slot).
 design::DSHUDPanel::WindowFactory notesWindows(
-    std::shared_ptr<std::weak_ptr<NotesWindowManager>> manager, NotesPanelView::Bindings bindings);
+    std::shared_ptr<std::weak_ptr<NotesWindowManager>> manager, NotesPanelView::Bindings bindings,
+    design::PanelEnvironment& panels);
 
 }  // namespace quendix::hud

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "design/panels/widgets/PanelEnvironment.h"
+#include "design/panels/widgets/QtPanelWindow.h"
 #include "design/widgets/Glyphs.h"
 #include "design/widgets/HUDButton.h"
 #include "design/widgets/HUDEnvironment.h"
@@ -16,7 +18,6 @@
 #include "design/widgets/LevelBars.h"
 #include "design/widgets/NoteBox.h"
 #include "design/widgets/Painting.h"
-#include "design/panels/widgets/QtPanelWindow.h"
 
 namespace quendix::hud {
 
@@ -542,15 +543,15 @@ class WindowEvents final : public QObject {
 }  // namespace
 
 RecordingBarController::WindowFactory recordingBarWindows(RecordingBarView::Bindings bindings,
-                                                          design::HUDTheme& theme,
+                                                          design::PanelEnvironment& panels,
                                                           std::function<void()> didMove,
                                                           std::function<void()> didResignKey) {
-  return [bindings = std::move(bindings), &theme, didMove = std::move(didMove),
+  return [bindings = std::move(bindings), &panels, didMove = std::move(didMove),
           didResignKey = std::move(didResignKey)](
              const design::DSHUDPanel::WindowSettings& settings,
              RecordingBarModel& model) -> std::shared_ptr<design::PanelWindow> {
     auto window =
-        design::QtPanelWindow::create(settings, new RecordingBarView(model, bindings), theme);
+        design::QtPanelWindow::create(settings, new RecordingBarView(model, bindings), panels);
     if (auto* widget = window->widget()) {
       widget->installEventFilter(new WindowEvents(widget, didMove, didResignKey));
     }
@@ -563,10 +564,10 @@ bool isKeyWindow(const design::PanelWindow& window) {
   return qt && qt->widget() && qt->widget()->isActiveWindow();
 }
 
-RecordingBarController::WindowFactory confirmationWindows(design::HUDTheme& theme) {
-  return [&theme](const design::DSHUDPanel::WindowSettings& settings,
-                  RecordingBarModel& model) -> std::shared_ptr<design::PanelWindow> {
-    return design::QtPanelWindow::create(settings, new RecordingBarConfirmView(model), theme);
+RecordingBarController::WindowFactory confirmationWindows(design::PanelEnvironment& panels) {
+  return [&panels](const design::DSHUDPanel::WindowSettings& settings,
+                   RecordingBarModel& model) -> std::shared_ptr<design::PanelWindow> {
+    return design::QtPanelWindow::create(settings, new RecordingBarConfirmView(model), panels);
   };
 }
 

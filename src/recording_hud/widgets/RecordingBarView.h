@@ -14,7 +14,7 @@ class QLabel;
 class QVBoxLayout;
 
 namespace quendix::design {
-class HUDTheme;
+class PanelEnvironment;
 class HUDIconButton;
 class HUDButton;
 class HUDLevelBars;
@@ -81,10 +81,10 @@ class RecordingBarConfirmView final : public QWidget {
 // The bar's window reports its moves and its loss of the keyboard (the
 // controller's `windowDidMove` and `windowDidResignKey`).
 RecordingBarController::WindowFactory recordingBarWindows(RecordingBarView::Bindings bindings,
-                                                          design::HUDTheme& theme,
+                                                          design::PanelEnvironment& panels,
                                                           std::function<void()> didMove,
                                                           std::function<void()> didResignKey);
-RecordingBarController::WindowFactory confirmationWindows(design::HUDTheme& theme);
+RecordingBarController::WindowFactory confirmationWindows(design::PanelEnvironment& panels);
 // Whether a window made by these factories has the keyboard.
 bool isKeyWindow(const design::PanelWindow& window);
 

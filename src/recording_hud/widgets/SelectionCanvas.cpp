@@ -30,27 +30,28 @@ QRect qtGeometry(const BottomLeftOriginRect& frame) {
                static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
 }
 
-void prepareTopLevel(QWidget& window, const BottomLeftOriginRect& frame, int level,
-                     Qt::WindowFlags extra = {}) {
+void prepareTopLevel(QWidget& window, design::CaptureExclusion& captureExclusion,
+                     const BottomLeftOriginRect& frame, int level, Qt::WindowFlags extra = {}) {
   window.setWindowFlags(overlayFlags | extra);
   window.setAttribute(Qt::WA_TranslucentBackground);
   window.setGeometry(qtGeometry(frame));
   window.winId();
   design::x11::makeSticky(window);
-  design::CaptureExclusion::shared().add(static_cast<std::uint32_t>(window.winId()));
+  captureExclusion.add(static_cast<std::uint32_t>(window.winId()));
   design::QtPanelWindow::joinStacking(window, level);
 }
 
-void forgetTopLevel(QWidget& window) {
+void forgetTopLevel(QWidget& window, design::CaptureExclusion& captureExclusion) {
   if (window.internalWinId()) {
-    design::CaptureExclusion::shared().remove(static_cast<std::uint32_t>(window.winId()));
+    captureExclusion.remove(static_cast<std::uint32_t>(window.winId()));
   }
 }
 
 class QtAreaOverlay final : public AreaOverlay {
  public:
-  QtAreaOverlay(const BarScreen& screen, Events events, const design::HUDPalette& palette)
-      : frame_(screen.frame), events_(std::move(events)) {
+  QtAreaOverlay(const BarScreen& screen, Events events, const design::HUDPalette& palette,
+                design::CaptureExclusion& captureExclusion)
+      : captureExclusion_(captureExclusion), frame_(screen.frame), events_(std::move(events)) {
     canvas_.setHUDPalette(palette);
     canvas_.setAccessibleName(AreaSelectorController::overlayLabel);
     canvas_.setCursor(Qt::CrossCursor);
@@ -58,7 +59,7 @@ class QtAreaOverlay final : public AreaOverlay {
     // Not managed: a window manager keeps a focused frameless window that
     // covers a screen above every other (as full-screen), toolbar included.
     // It takes the keyboard itself when shown or clicked.
-    prepareTopLevel(canvas_, frame_, design::DSHUDPanel::statusBarLevel,
+    prepareTopLevel(canvas_, captureExclusion_, frame_, design::DSHUDPanel::statusBarLevel,
                     Qt::X11BypassWindowManagerHint);
     // Without a compositor the canvas is cut to its dimmed rows and the
     // selected area, so the desktop shows through live; what falls through
@@ -94,7 +95,7 @@ class QtAreaOverlay final : public AreaOverlay {
       return events_.keyDown(*key, event->modifiers().testFlag(Qt::ShiftModifier));
     };
   }
-  ~QtAreaOverlay() override { forgetTopLevel(canvas_); }
+  ~QtAreaOverlay() override { forgetTopLevel(canvas_, captureExclusion_); }
 
   void setState(const SelectionCanvasState& state) override { canvas_.setState(state); }
   void show(bool makeKey) override {
@@ -140,6 +141,7 @@ class QtAreaOverlay final : public AreaOverlay {
 
   static constexpr int kKeyboardChecks = 30;
 
+  design::CaptureExclusion& captureExclusion_;
   BottomLeftOriginRect frame_;
   Events events_;
   SelectionCanvasWidget canvas_;
@@ -314,13 +316,15 @@ std::optional<AreaKey> areaKey(const QKeyEvent& event) {
   }
 }
 
-AreaSelectorController::OverlayFactory qtAreaOverlays(const design::HUDPalette& palette) {
-  return [palette](const BarScreen& screen, AreaOverlay::Events events) {
-    return std::make_unique<QtAreaOverlay>(screen, std::move(events), palette);
+AreaSelectorController::OverlayFactory qtAreaOverlays(const design::HUDPalette& palette,
+                                                      design::CaptureExclusion& captureExclusion) {
+  return [palette, &captureExclusion](const BarScreen& screen, AreaOverlay::Events events) {
+    return std::make_unique<QtAreaOverlay>(screen, std::move(events), palette, captureExclusion);
   };
 }
 
-AreaScrims::AreaScrims() = default;
+AreaScrims::AreaScrims(design::CaptureExclusion& captureExclusion)
+    : captureExclusion_(captureExclusion) {}
 
 AreaScrims::~AreaScrims() { remove(); }
 
@@ -341,7 +345,7 @@ void AreaScrims::show(const BottomLeftOriginRect& area, const std::vector<BarScr
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     // Not managed: a window manager's frame around it would take the clicks
     // that its own input shape lets through.
-    prepareTopLevel(*window, screen.frame, design::DSHUDPanel::veilLevel,
+    prepareTopLevel(*window, captureExclusion_, screen.frame, design::DSHUDPanel::veilLevel,
                     Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                         Qt::X11BypassWindowManagerHint);
     SelectionCanvasWidget* scrim = window.get();
@@ -353,7 +357,7 @@ void AreaScrims::show(const BottomLeftOriginRect& area, const std::vector<BarScr
 }
 
 void AreaScrims::remove() {
-  for (auto& window : windows_) forgetTopLevel(*window);
+  for (auto& window : windows_) forgetTopLevel(*window, captureExclusion_);
   windows_.clear();
 }
 

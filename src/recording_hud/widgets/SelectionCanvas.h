@@ -10,6 +10,10 @@
 #include "design/HUDPalette.h"
 #include "recording_hud/AreaSelectorController.h"
 
+namespace quendix::design {
+class CaptureExclusion;
+}
+
 namespace quendix::hud {
 
 // Dims its whole area except the cutout (the two rectangles filled
@@ -65,7 +69,9 @@ std::optional<AreaKey> areaKey(const QKeyEvent& event);
 // the keyboard, left out of captures and on every desktop. Without a
 // compositor it draws a picture of its display taken before it shows, so
 // the whole display stays seen and every drag reaches the canvas.
-AreaSelectorController::OverlayFactory qtAreaOverlays(const design::HUDPalette& palette);
+// `captureExclusion` holds each canvas while it exists.
+AreaSelectorController::OverlayFactory qtAreaOverlays(const design::HUDPalette& palette,
+                                                      design::CaptureExclusion& captureExclusion);
 
 // The dimming around the area while an area recording runs: one window per
 // display, black at 40 % (every other row without a compositor, the rest
@@ -73,7 +79,8 @@ AreaSelectorController::OverlayFactory qtAreaOverlays(const design::HUDPalette& 
 // below. Main thread only.
 class AreaScrims {
  public:
-  AreaScrims();
+  // `captureExclusion` holds each window while it exists.
+  explicit AreaScrims(design::CaptureExclusion& captureExclusion);
   ~AreaScrims();
   // `area` in global bottom-left-origin points; the displays from
   // `screens`.
@@ -82,6 +89,7 @@ class AreaScrims {
   std::vector<QWidget*> windows() const;
 
  private:
+  design::CaptureExclusion& captureExclusion_;
   std::vector<std::unique_ptr<SelectionCanvasWidget>> windows_;
 };
 

@@ -126,7 +126,8 @@ namespace {
 
 class QtHighlightScrim final : public HighlightScrim {
  public:
-  explicit QtHighlightScrim(const TargetScreen& screen) {
+  QtHighlightScrim(const TargetScreen& screen, design::CaptureExclusion& captureExclusion)
+      : captureExclusion_(captureExclusion) {
     view_ = new WindowHighlightView;
     view_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
@@ -140,7 +141,7 @@ class QtHighlightScrim final : public HighlightScrim {
     view_->winId();
     design::x11::makeSticky(*view_);
     windowId_ = static_cast<std::uint32_t>(view_->winId());
-    design::CaptureExclusion::shared().add(windowId_);
+    captureExclusion_.add(windowId_);
     design::QtPanelWindow::joinStacking(*view_, design::DSHUDPanel::veilLevel);
     view_->setShaped(design::x11::available() && !design::x11::hasCompositor());
     QPointer<WindowHighlightView> view = view_;
@@ -149,7 +150,7 @@ class QtHighlightScrim final : public HighlightScrim {
     });
   }
   ~QtHighlightScrim() override {
-    design::CaptureExclusion::shared().remove(windowId_);
+    captureExclusion_.remove(windowId_);
     delete view_.data();
   }
 
@@ -172,14 +173,16 @@ class QtHighlightScrim final : public HighlightScrim {
     return screens.isEmpty() ? 0.0 : screens.front()->geometry().height();
   }
 
+  design::CaptureExclusion& captureExclusion_;
   QPointer<WindowHighlightView> view_;
   std::uint32_t windowId_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<HighlightScrim> makeQtHighlightScrim(const TargetScreen& screen) {
-  return std::make_unique<QtHighlightScrim>(screen);
+std::unique_ptr<HighlightScrim> makeQtHighlightScrim(const TargetScreen& screen,
+                                                     design::CaptureExclusion& captureExclusion) {
+  return std::make_unique<QtHighlightScrim>(screen, captureExclusion);
 }
 
 }  // namespace quendix::hud

@@ -9,6 +9,10 @@
 #include "foundation/Geometry.h"
 #include "recording_hud/WindowTarget.h"
 
+namespace quendix::design {
+class CaptureExclusion;
+}
+
 namespace quendix::hud {
 
 // One screen's veil around the chosen window: the whole widget dimmed with
@@ -47,7 +51,8 @@ class WindowHighlightView final : public QWidget {
 // A scrim window per screen for the window-target controller: frameless,
 // on top of normal windows, on every desktop, left out of captures, never
 // focused and transparent to input, so clicks reach the windows below.
-// Titled "window-target-scrim".
-std::unique_ptr<HighlightScrim> makeQtHighlightScrim(const TargetScreen& screen);
+// Titled "window-target-scrim". `captureExclusion` holds it while it exists.
+std::unique_ptr<HighlightScrim> makeQtHighlightScrim(const TargetScreen& screen,
+                                                     design::CaptureExclusion& captureExclusion);
 
 }  // namespace quendix::hud

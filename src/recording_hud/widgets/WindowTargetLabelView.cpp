@@ -13,6 +13,7 @@
 
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/widgets/AppIcon.h"
 #include "design/widgets/Painting.h"
@@ -225,11 +226,11 @@ namespace {
 
 class QtTargetLabelPanel final : public TargetLabelPanel {
  public:
-  QtTargetLabelPanel(WindowTargetLabelModel& model, design::HUDTheme& theme) {
+  QtTargetLabelPanel(WindowTargetLabelModel& model, design::PanelEnvironment& panels) {
     auto options = design::DSHUDPanel::options(design::DSHUDPanel::Kind::windowLabel);
     panel_ = design::DSHUDPanel::make(options, [&](const auto& settings) {
-      auto window =
-          design::QtPanelWindow::create(settings, new WindowTargetLabelView(model, theme), theme);
+      auto window = design::QtPanelWindow::create(
+          settings, new WindowTargetLabelView(model, panels.theme()), panels);
       if (auto* widget = window->widget()) widget->setWindowTitle("window-target-label");
       return window;
     });
@@ -270,12 +271,12 @@ std::vector<TargetScreen> qtScreens() {
 }  // namespace
 
 std::unique_ptr<TargetLabelPanel> makeQtTargetLabelPanel(WindowTargetLabelModel& model,
-                                                         design::HUDTheme& theme) {
-  return std::make_unique<QtTargetLabelPanel>(model, theme);
+                                                         design::PanelEnvironment& panels) {
+  return std::make_unique<QtTargetLabelPanel>(model, panels);
 }
 
 WindowTargetController::Ports programWindowTargetPorts(
-    design::HUDTheme& theme, design::Announcer& announcer,
+    design::PanelEnvironment& panels, design::Announcer& announcer,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<WindowServer> windows,
     std::shared_ptr<WindowResizer> resizer) {
   if (!capture || !windows || !resizer)
@@ -294,10 +295,12 @@ WindowTargetController::Ports programWindowTargetPorts(
     }
     return screens.front();
   };
-  ports.palette = [&theme] { return theme.palette(); };
-  ports.makeScrim = [](const TargetScreen& screen) { return makeQtHighlightScrim(screen); };
-  ports.makeLabel = [&theme](WindowTargetLabelModel& model) {
-    return makeQtTargetLabelPanel(model, theme);
+  ports.palette = [&panels] { return panels.theme().palette(); };
+  ports.makeScrim = [&panels](const TargetScreen& screen) {
+    return makeQtHighlightScrim(screen, panels.captureExclusion());
+  };
+  ports.makeLabel = [&panels](WindowTargetLabelModel& model) {
+    return makeQtTargetLabelPanel(model, panels);
   };
   ports.raise = [windows](const launcher::OnScreenWindow& window) {
     // _NET_ACTIVE_WINDOW for the window itself: its application comes

@@ -17,6 +17,10 @@ class WindowResizer;
 class WindowServer;
 }  // namespace quendix
 
+namespace quendix::design {
+class PanelEnvironment;
+}
+
 namespace quendix::hud {
 
 // The label beside the chosen window, 34 points high: the application's
@@ -62,15 +66,15 @@ class WindowTargetLabelView final : public QWidget {
 // The label's HUD panel (level 3, never key, left out of captures, corner
 // radius 9, not movable), titled "window-target-label".
 std::unique_ptr<TargetLabelPanel> makeQtTargetLabelPanel(WindowTargetLabelModel& model,
-                                                         design::HUDTheme& theme);
+                                                         design::PanelEnvironment& panels);
 
 // The controller's ports on this desktop: the window list `capture` reads,
-// Qt's screens and pointer, the palette of `theme`, Qt scrims and label,
+// Qt's screens and pointer, the palette of the panels' theme, Qt scrims and label,
 // raising by _NET_ACTIVE_WINDOW through `windows`, and `resizer` on a task
 // thread for windows that `capture` finds. The settings are the caller's to
 // set.
 WindowTargetController::Ports programWindowTargetPorts(
-    design::HUDTheme& theme, design::Announcer& announcer,
+    design::PanelEnvironment& panels, design::Announcer& announcer,
     std::shared_ptr<ScreenCaptureProvider> capture, std::shared_ptr<WindowServer> windows,
     std::shared_ptr<WindowResizer> resizer);
 

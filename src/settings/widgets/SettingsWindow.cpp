@@ -16,7 +16,7 @@ std::shared_ptr<design::DSStandardWindow> makeSettingsWindow(
         new design::ToastStack(toasts, view);
         return view;
       },
-      std::move(appearance), defaults);
+      std::move(appearance), defaults, nullptr);
   if (auto* widget = design::standardWindowWidget(*window)) {
     widget->setObjectName(QStringLiteral("SettingsWindow"));
   }

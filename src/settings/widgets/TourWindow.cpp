@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "api/AppLanguage.h"
+#include "design/HUDContrast.h"
 #include "design/panels/DSStandardWindow.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/UserDefaults.h"
@@ -63,6 +64,7 @@ std::optional<std::filesystem::path> bundledTourVideo() {
 
 TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>* activity,
                                                     std::shared_ptr<AppearanceSource> appearance,
+                                                    design::HUDContrast& contrast,
                                                     UserDefaults& defaults) {
   TourWindowController::Environment env;
   env.defaults = &defaults;
@@ -71,7 +73,7 @@ TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>*
     return std::make_shared<QtMediaPlayer>(
         QUrl::fromLocalFile(QString::fromStdString(file.string())));
   };
-  env.makeWindow = [appearance = std::move(appearance), defaults = &defaults](
+  env.makeWindow = [appearance = std::move(appearance), &contrast, defaults = &defaults](
                        std::shared_ptr<TourModel> model, std::function<void()> closeWindow,
                        std::function<void()> willClose) -> std::shared_ptr<TourWindow> {
     auto* qtPlayer = dynamic_cast<QtMediaPlayer*>(model->playerHandle().get());
@@ -81,7 +83,7 @@ TourWindowController::Environment qtTourEnvironment(Published<RecorderActivity>*
           return new TourView(model, closeWindow, qtPlayer ? qtPlayer->videoSink() : nullptr,
                               qtPlayer ? qtPlayer->mediaPlayer() : nullptr);
         },
-        appearance, defaults);
+        appearance, defaults, &contrast);
     QWidget* widget = design::standardWindowWidget(*window);
     widget->setObjectName(QStringLiteral("quendix-tour"));
     new CloseWatcher(widget, std::move(willClose));

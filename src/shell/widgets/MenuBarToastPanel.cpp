@@ -30,7 +30,9 @@ std::uint32_t windowId(QWidget& widget) {
 
 }  // namespace
 
-MenuBarToastPanel::MenuBarToastPanel(design::ToastCenter& center) {
+MenuBarToastPanel::MenuBarToastPanel(design::ToastCenter& center,
+                                     design::CaptureExclusion& captureExclusion)
+    : captureExclusion_(captureExclusion) {
   widget_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                      Qt::WindowDoesNotAcceptFocus);
   widget_->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -50,14 +52,14 @@ MenuBarToastPanel::MenuBarToastPanel(design::ToastCenter& center) {
   stack_->onPointerRegionChange();
   widget_->winId();
   design::x11::makeSticky(*widget_);
-  design::CaptureExclusion::shared().add(windowId(*widget_));
+  captureExclusion_.add(windowId(*widget_));
   // At the status bar's level, under the countdown and the camera bubble.
   design::QtPanelWindow::joinStacking(*widget_, design::DSHUDPanel::statusBarLevel);
 }
 
 MenuBarToastPanel::~MenuBarToastPanel() {
   if (!widget_) return;
-  design::CaptureExclusion::shared().remove(windowId(*widget_));
+  captureExclusion_.remove(windowId(*widget_));
   delete widget_.data();
 }
 
@@ -101,13 +103,14 @@ bool MenuBarToastPanel::isVisible() const {
 
 QtShellToasts::QtShellToasts(design::Announcer& announcer,
                              std::shared_ptr<DisplayOptions> displayOptions,
-                             const design::Screens* screens)
+                             const design::Screens& screens,
+                             design::CaptureExclusion& captureExclusion)
     : displayOptions_(displayOptions ? std::move(displayOptions)
                                      : throw std::invalid_argument(
                                            "the shell's toasts are made without display options")),
-      host_(screens ? *screens : design::QtScreens::shared(), announcer,
-            [this](design::ToastCenter& center) {
-              auto made = std::make_shared<MenuBarToastPanel>(center);
+      host_(screens, announcer,
+            [this, &captureExclusion](design::ToastCenter& center) {
+              auto made = std::make_shared<MenuBarToastPanel>(center, captureExclusion);
               made->stack()->setReduceMotion(displayOptions_->reduceMotion());
               return made;
             }),

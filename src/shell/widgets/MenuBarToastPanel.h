@@ -19,6 +19,7 @@
 namespace quendix {
 
 namespace design {
+class CaptureExclusion;
 class ToastStack;
 }
 
@@ -30,7 +31,8 @@ class ToastStack;
 // only.
 class MenuBarToastPanel final : public design::PanelWindow {
  public:
-  explicit MenuBarToastPanel(design::ToastCenter& center);
+  // `captureExclusion` holds the panel's window while it exists.
+  MenuBarToastPanel(design::ToastCenter& center, design::CaptureExclusion& captureExclusion);
   ~MenuBarToastPanel() override;
   MenuBarToastPanel(const MenuBarToastPanel&) = delete;
   MenuBarToastPanel& operator=(const MenuBarToastPanel&) = delete;
@@ -57,6 +59,7 @@ class MenuBarToastPanel final : public design::PanelWindow {
   static constexpr const char* kWindowTitle = "Quendix notices";
 
  private:
+  design::CaptureExclusion& captureExclusion_;
   QPointer<QWidget> widget_;
   design::ToastStack* stack_ = nullptr;
 };
@@ -68,9 +71,10 @@ class MenuBarToastPanel final : public design::PanelWindow {
 class QtShellToasts {
  public:
   // `displayOptions` is read for Reduce Motion as each toast comes (null
-  // throws std::invalid_argument); `screens` defaults to the desktop's.
+  // throws std::invalid_argument); the panel is placed on `screens` and
+  // left out of captures through `captureExclusion`.
   QtShellToasts(design::Announcer& announcer, std::shared_ptr<DisplayOptions> displayOptions,
-                const design::Screens* screens = nullptr);
+                const design::Screens& screens, design::CaptureExclusion& captureExclusion);
   ~QtShellToasts();
   QtShellToasts(const QtShellToasts&) = delete;
   QtShellToasts& operator=(const QtShellToasts&) = delete;

@@ -112,7 +112,7 @@ void UpdateWindow::show() {
           });
           return view_;
         },
-        appearance_, defaults_);
+        appearance_, defaults_, nullptr);
     *target = window_;
   }
   // The frame it had stays; the window comes forward and takes the keyboard.

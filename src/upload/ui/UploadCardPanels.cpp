@@ -1,6 +1,7 @@
 #include "upload/ui/UploadCardPanels.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "foundation/DispatchQueue.h"
 #include "upload/jobs/UploadCardController.h"
@@ -9,6 +10,8 @@
 namespace quendix {
 
 std::shared_ptr<UploadCardPanels> UploadCardPanels::make(Dependencies dependencies) {
+  if (!dependencies.support)
+    throw std::invalid_argument("the upload cards are made without the panels' support");
   return std::shared_ptr<UploadCardPanels>(new UploadCardPanels(std::move(dependencies)));
 }
 
@@ -39,7 +42,7 @@ std::shared_ptr<UploadCardPanels> UploadCardPanels::attach(UploadCardController&
 }
 
 const design::HUDPanelSupport& UploadCardPanels::support() const {
-  return deps_.support ? *deps_.support : design::HUDPanelSupport::shared();
+  return *deps_.support;
 }
 
 void UploadCardPanels::layout(const std::vector<std::string>& visibleIds) {

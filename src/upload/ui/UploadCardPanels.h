@@ -42,6 +42,8 @@ class UploadCardPanels : public std::enable_shared_from_this<UploadCardPanels> {
     std::function<bool(const std::string& id)> jobExists;
     // Asks for a new layout (the controller's), after a card changed size.
     std::function<void()> relayout;
+    // The rules the panels are shown and hidden by; null throws
+    // std::invalid_argument from `make`.
     const design::HUDPanelSupport* support = nullptr;
   };
 

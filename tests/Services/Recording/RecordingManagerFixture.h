@@ -377,7 +377,8 @@ class RecordingManagerFixture : public UploadIntegrationFixture {
                                          neighbours,
                                          neighbours,
                                          neighbours,
-                                         neighbours};
+                                         neighbours,
+                                         masking};
   }
 
   // Runs `operation` on a task while the main queue runs; true when it
@@ -442,6 +443,7 @@ class RecordingManagerFixture : public UploadIntegrationFixture {
   RecordingResourceManager resources{resourceNeighbours()};
   InertTracks tracks{calls};
   LoggingNeighbours neighbours{calls};
+  SystemMaskingRandom masking;
   HeldUsers users;
   std::mutex shownMutex;
   std::vector<std::string> shownErrors;

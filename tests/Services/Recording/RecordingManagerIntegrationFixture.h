@@ -20,6 +20,7 @@
 #include "capture/audio/MicrophoneRecorder.h"
 #include "capture/audio/PulseAudioCommands.h"
 #include "capture/camera/SharedCameraCaptureSession.h"
+#include "capture/screen/OwnWindowRegistry.h"
 #include "events/EventTracker.h"
 #include "events/GlobalEventMonitor.h"
 #include "foundation/UserDefaults.h"
@@ -110,6 +111,7 @@ class RecordingManagerIntegration : public UploadIntegrationFixture {
     // The program's own tracks over this test's display, state and service.
     assembly = std::make_unique<app::RecordingAssembly>(app::RecordingAssembly::Environment{
         provider,
+        ownWindows,
         *settings,
         state,
         *sessions,
@@ -172,7 +174,7 @@ class RecordingManagerIntegration : public UploadIntegrationFixture {
         state, *sessions, RecordingAPIManager(quietAPINeighbours(api, users, state)),
         RecordingErrorHandler(std::move(errors)), *resources,
         RecordingFailureReport(std::move(reports)), preferences, assembly->tracks(), *services,
-        countdown, controls, start});
+        countdown, controls, start, masking});
   }
 
   // The microphone preference: the source of this name.
@@ -224,6 +226,8 @@ class RecordingManagerIntegration : public UploadIntegrationFixture {
   PrivateXDisplay display;
   XTestWindows windows{display.name()};
   X11ScreenCaptureProvider provider{display.name()};
+  OwnWindowRegistry ownWindows;
+  SystemMaskingRandom masking;
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   std::unique_ptr<UserDefaults> settings = UserDefaults::inMemory();
   RecordingState state{*defaults};

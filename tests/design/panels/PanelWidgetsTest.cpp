@@ -11,6 +11,7 @@
 #include "design/panels/CaptureExclusion.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/GeometryPrinters.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/MainLoop.h"
@@ -31,7 +32,7 @@ class PanelWidgetsTest : public ::testing::Test {
           *label = new QLabel(QStringLiteral("Short"));
           return *label;
         },
-        &theme);
+        panels);
   }
   // Qt's pending events, then the main queue's turn.
   void settle() {
@@ -48,8 +49,8 @@ class PanelWidgetsTest : public ::testing::Test {
   MainLoop loop;
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
-  HUDContrast contrast{options};
-  HUDTheme theme{appearance, contrast};
+  PanelEnvironment panels{appearance, options};
+  HUDContrast& contrast = panels.contrast();
 };
 
 TEST_F(PanelWidgetsTest, ASelfSizingPanelFollowsItsContentWithOneReportPerChange) {
@@ -138,14 +139,14 @@ TEST_F(PanelWidgetsTest, PanelsHiddenFromCaptureAreRegisteredWhileTheirWindowExi
   QLabel* label = nullptr;
   auto panel = makePanel(DSHUDPanel::Kind::windowLabel, &label);
   const auto id = static_cast<std::uint32_t>(qtWindow(*panel).widget()->winId());
-  EXPECT_TRUE(CaptureExclusion::shared().contains(id));
+  EXPECT_TRUE(panels.captureExclusion().contains(id));
   panel.reset();
-  EXPECT_FALSE(CaptureExclusion::shared().contains(id));
+  EXPECT_FALSE(panels.captureExclusion().contains(id));
 
   DSHUDPanel::Options shown = DSHUDPanel::options(DSHUDPanel::Kind::windowLabel);
   shown.excludedFromCapture = false;
-  auto visible = makeHUDPanel(shown, nullptr, &theme);
-  EXPECT_FALSE(CaptureExclusion::shared().contains(
+  auto visible = makeHUDPanel(shown, nullptr, panels);
+  EXPECT_FALSE(panels.captureExclusion().contains(
       static_cast<std::uint32_t>(qtWindow(*visible).widget()->winId())));
 }
 
@@ -157,7 +158,7 @@ TEST_F(PanelWidgetsTest, AStandardWindowsBackgroundFollowsTheScheme) {
   };
   ASSERT_NE(colour(ColorScheme::light), colour(ColorScheme::dark));
   auto plain = makeStandardWindow(DSStandardWindow::options(DSStandardWindow::Kind::signIn),
-                                  nullptr, appearance, defaults.get());
+                                  nullptr, appearance, defaults.get(), nullptr);
   QWidget* widget = standardWindowWidget(*plain);
   EXPECT_EQ(widget->palette().color(QPalette::Window), colour(ColorScheme::light));
   appearance->setColorScheme(ColorScheme::dark);
@@ -169,7 +170,7 @@ TEST_F(PanelWidgetsTest, HUDChromeTakesThePalettesColours) {
   auto defaults = UserDefaults::inMemory();
   const auto qcolor = [](Color c) { return QColor(c.red, c.green, c.blue); };
   auto window = makeStandardWindow(DSStandardWindow::options(DSStandardWindow::Kind::tour), nullptr,
-                                   appearance, defaults.get());
+                                   appearance, defaults.get(), &contrast);
   QWidget* widget = standardWindowWidget(*window);
   ASSERT_NE(window->hudTheme(), nullptr);
   const HUDPalette palette = window->hudTheme()->palette();

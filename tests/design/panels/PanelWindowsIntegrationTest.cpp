@@ -12,6 +12,7 @@
 #include "design/HUDContrast.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/UserDefaults.h"
@@ -60,7 +61,7 @@ class PanelWindowsIntegrationTest : public test::XDisplayTest {
           *content = new PressTarget(QStringLiteral("Panel"));
           return *content;
         },
-        &theme);
+        panels);
   }
 
   // The panel's centre on screen, top-left origin.
@@ -73,9 +74,8 @@ class PanelWindowsIntegrationTest : public test::XDisplayTest {
 
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
-  HUDContrast contrast{options};
-  HUDTheme theme{appearance, contrast};
-  HUDPanelSupport support{options};
+  PanelEnvironment panels{appearance, options};
+  const HUDPanelSupport& support = panels.support();
 };
 
 TEST_F(PanelWindowsIntegrationTest, APanelWithoutKeyKeepsTheActiveWindowAndFloatsOnEveryDesktop) {
@@ -179,7 +179,7 @@ TEST_F(PanelWindowsIntegrationTest, AMovablePanelIsDraggedByTheWindowManager) {
         label->setMinimumSize(160, 60);
         return label;
       },
-      &theme);
+      panels);
   options->setReduceMotion(true);
   support.present(panel, false, 0);
   QWidget* widget = qtWindow(*panel).widget();
@@ -238,7 +238,7 @@ TEST_F(PanelWindowsIntegrationTest, CtrlWClosesAStandardWindowAndCtrlShiftWDoesN
         field = new QLineEdit;
         return field;
       },
-      appearance, defaults.get());
+      appearance, defaults.get(), nullptr);
   // A field that would take the focus when its window becomes active.
   field->setFocus();
   window->show(true, o.size, {320, 200});
@@ -275,7 +275,7 @@ TEST_F(PanelWindowsIntegrationTest, AStandardWindowRemembersItsFrame) {
                               std::nullopt,        false,      false};
   BottomLeftOriginRect moved;
   {
-    auto window = makeStandardWindow(o, nullptr, appearance, defaults.get());
+    auto window = makeStandardWindow(o, nullptr, appearance, defaults.get(), nullptr);
     window->show(false, o.size, {320, 200});
     QWidget* widget = standardWindowWidget(*window);
     ASSERT_TRUE(pumpUntil([&] { return test::isViewable(widget->winId()); }));
@@ -288,7 +288,7 @@ TEST_F(PanelWindowsIntegrationTest, AStandardWindowRemembersItsFrame) {
     moved = window->host().frame();
     widget->hide();
   }
-  auto again = makeStandardWindow(o, nullptr, appearance, defaults.get());
+  auto again = makeStandardWindow(o, nullptr, appearance, defaults.get(), nullptr);
   QWidget* widget = standardWindowWidget(*again);
   again->host().makeKeyAndOrderFront();
   ASSERT_TRUE(pumpUntil([&] { return test::isViewable(widget->winId()); }));

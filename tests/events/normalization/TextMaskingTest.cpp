@@ -104,8 +104,9 @@ TEST(TextMasking, NeverMasksInsideBracketsOrWhiteSpace) {
 TEST(TextMasking, ChoosesEveryMaskableCharacterSomeTime) {
   // The choice is spread over all candidates, not stuck on some of them.
   std::set<std::string> seen;
+  SystemMaskingRandom random;
   for (int trial = 0; trial < 200; ++trial) {
-    const std::string masked = Service::maskText("abcdefgh");
+    const std::string masked = Service::maskText("abcdefgh", random);
     for (const auto& ch : changedCharacters("abcdefgh", masked)) seen.insert(ch);
   }
   EXPECT_EQ(seen.size(), 8u);
@@ -136,8 +137,9 @@ TEST(MaskTypedText, MasksEachTypingRunAsAWhole) {
        {key("[CMD+c]", 0), key("[Return]", 100), key("a", 200)},
        1},
   };
+  SystemMaskingRandom random;
   for (const auto& c : cases) {
-    const Events masked = Service::maskTypedText(c.events);
+    const Events masked = Service::maskTypedText(c.events, random);
     ASSERT_EQ(masked.size(), c.events.size()) << c.name;
     std::size_t stars = 0;
     for (std::size_t i = 0; i < masked.size(); ++i) {
@@ -174,7 +176,7 @@ TEST(MaskTypedText, LeavesEverythingElseOfTheRecordAlone) {
   expected.c->typedText = "*b";
   EXPECT_EQ(masked[0], expected);
   EXPECT_EQ(masked[1], withoutText);
-  EXPECT_TRUE(Service::maskTypedText({}).empty());
+  EXPECT_TRUE(Service::maskTypedText({}, identity).empty());
 }
 
 }  // namespace

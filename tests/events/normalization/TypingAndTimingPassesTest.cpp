@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 #include "events/normalization/EventBuilders.h"
 #include "events/normalization/EventNormalizationService.h"
@@ -123,7 +124,8 @@ TEST(GroupTextInput, StartAndEndKeepTheirPressesOtherFields) {
   first.x = 3;
   TrackedEventData last = act("text_input", 200);  // no context at all
   last.l = 8;
-  const Events out = Service::groupTextInput({first, last}, false, MaskingRandom::system());
+  SystemMaskingRandom random;
+  const Events out = Service::groupTextInput({first, last}, false, random);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0],
             (TrackedEventData{
@@ -315,6 +317,11 @@ TEST(Normalize, RunsThePassesInOrderAndRecordsItsDuration) {
   metrics.clear();
   EXPECT_TRUE(Service::normalize({}, 2000, false, environment).empty());
   EXPECT_TRUE(metrics.empty()) << "an empty list records no metric";
+}
+
+TEST(Normalize, MaskingWithoutItsRandomChoicesIsAWiringFault) {
+  // Else the typed text would leave unmasked, or masked predictably.
+  EXPECT_THROW(Service::normalize({key("a", 100)}, 10'000, false), std::invalid_argument);
 }
 
 TEST(Normalize, ReportsItsMetricThroughTheLoggerByDefault) {

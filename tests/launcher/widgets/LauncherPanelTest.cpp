@@ -5,6 +5,7 @@
 
 #include "design/HUDContrast.h"
 #include "design/panels/DSHUDPanel.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/widgets/Surface.h"
 #include "foundation/MainLoop.h"
@@ -28,13 +29,12 @@ class LauncherPanelTest : public ::testing::Test {
   MainLoop loop;
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
-  design::HUDContrast contrast{options};
-  design::HUDTheme theme{appearance, contrast};
+  design::PanelEnvironment panels{appearance, options};
   LauncherModel model;
 };
 
 TEST_F(LauncherPanelTest, FitsTheViewAndReportsItsSizeChanges) {
-  LauncherPanel panel(model, &theme);
+  LauncherPanel panel(model, panels);
   ASSERT_NE(panel.view(), nullptr);
   auto& window = design::qtWindow(panel.panel());
   EXPECT_EQ(window.surface()->cornerRadius(), 12);

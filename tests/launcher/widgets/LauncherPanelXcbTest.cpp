@@ -12,6 +12,7 @@
 #include "LauncherXcbFixture.h"
 #include "design/HUDContrast.h"
 #include "design/panels/DSHUDPanel.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/MainLoop.h"
 #include "launcher/widgets/LauncherPanel.h"
@@ -32,8 +33,7 @@ class LauncherPanelXcbTest : public LauncherXcbFixture {
  protected:
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
-  design::HUDContrast contrast{options};
-  design::HUDTheme theme{appearance, contrast};
+  design::PanelEnvironment panels{appearance, options};
 };
 
 TEST_F(LauncherPanelXcbTest, KeysReachThePanelsPages) {
@@ -49,7 +49,7 @@ TEST_F(LauncherPanelXcbTest, KeysReachThePanelsPages) {
       {{1, "Notes", nullptr, {{10, "Groceries", "800 \u00D7 600", {}, false}}, 10},
        {2, "Mail", nullptr, {{20, "Quarterly report", "800 \u00D7 600", {}, false}}, 20}});
 
-  LauncherPanel panel(model, &theme);
+  LauncherPanel panel(model, panels);
   panel.setFrame({300, 200, 360, 600});
   panel.fitKeepingTop();
   panel.present(0);
@@ -77,7 +77,7 @@ TEST_F(LauncherPanelXcbTest, TheWindowFitsEachPageAfterASwitch) {
   model.pickerApps.set(
       {{1, "Notes", nullptr, {{10, "Groceries", "800 \u00D7 600", {}, false}}, 10},
        {2, "Mail", nullptr, {{20, "Quarterly report", "800 \u00D7 600", {}, false}}, 20}});
-  LauncherPanel panel(model, &theme);
+  LauncherPanel panel(model, panels);
   // As the controller refits the panel when its content's size changes.
   panel.setContentSizeChanged([&] { panel.fitKeepingTop(); });
   panel.setFrame({300, 200, 360, 600});

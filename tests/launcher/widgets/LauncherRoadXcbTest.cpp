@@ -12,6 +12,7 @@
 #include "LauncherXcbFixture.h"
 #include "design/HUDContrast.h"
 #include "design/panels/DSHUDPanel.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/MainLoop.h"
 #include "foundation/UserDefaults.h"
@@ -67,8 +68,7 @@ class LauncherRoadXcbTest : public LauncherXcbFixture {
 
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
-  design::HUDContrast contrast{options};
-  design::HUDTheme theme{appearance, contrast};
+  design::PanelEnvironment panels{appearance, options};
 
  private:
   std::string windowPid_;
@@ -83,7 +83,7 @@ TEST_F(LauncherRoadXcbTest, TypingAWindowsTitleChoosesItAndStartRecordsIt) {
   CaptureScreenSource screens(capture);
   quendix::test::FakeLauncherServices services;
   Recorder recorder;
-  LauncherPanel panel(&theme);
+  LauncherPanel panel(panels);
   LauncherController::Environment environment;
   environment.defaults = defaults.get();
   environment.screens = &screens;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/linux/PulseAudioConnection.h"
 #include "platform/sound/linux/PulseSoundClip.h"
 #include "support/ScratchFolder.h"
 #include "support/WaitUntil.h"
@@ -13,10 +14,11 @@
 namespace quendix {
 namespace {
 
-// How many playback streams of this process the sound server has now
-// (other test programs may play at the same time).
-int ourStreams() {
-  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen("pactl list sink-inputs", "r"), &pclose);
+// How many entries of this process the sound server lists now under
+// `pactl list <what>` (other test programs may play at the same time).
+int ours(const std::string& what) {
+  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(("pactl list " + what).c_str(), "r"),
+                                                &pclose);
   std::string out;
   std::array<char, 256> buffer{};
   while (pipe && fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
@@ -26,6 +28,17 @@ int ourStreams() {
   return count;
 }
 
+int ourStreams() {
+  return ours("sink-inputs");
+}
+
+// The program's one connection, as the audio facility opens it.
+std::shared_ptr<PulseAudioConnection> connect() {
+  auto connected = PulseAudioConnection::connect("Quendix sound test");
+  EXPECT_TRUE(connected.value) << "needs the PulseAudio of scripts/with-test-env.sh";
+  return connected.value;
+}
+
 TEST(PulseSoundClipPlayback, PlaysOnTheDefaultOutputAndEnds) {
   test::ScratchFolder scratch;
   const auto file = scratch / "beep.mp3";
@@ -33,18 +46,36 @@ TEST(PulseSoundClipPlayback, PlaysOnTheDefaultOutputAndEnds) {
                          file.string() + "'")
                             .c_str()),
             0);
-  auto clip = PulseSoundClip::load(file);
+  const auto output = connect();
+  ASSERT_TRUE(output);
+  ASSERT_EQ(ours("clients"), 1);
+  auto clip = PulseSoundClip::load(file, output);
   clip->setVolume(0.7F);
 
   clip->playFromStart();
-  EXPECT_TRUE(test::waitUntil([] { return ourStreams() == 1; }))
-      << "needs the PulseAudio of scripts/with-test-env.sh";
+  EXPECT_TRUE(test::waitUntil([] { return ourStreams() == 1; }));
   // Starting over replaces the stream rather than adding one.
   clip->playFromStart();
   EXPECT_LE(ourStreams(), 1);
   EXPECT_TRUE(test::waitUntil([] { return ourStreams() == 1; }));
+  // Both plays are streams of the one connection given: none opens its own.
+  EXPECT_EQ(ours("clients"), 1);
   EXPECT_TRUE(test::waitUntil([] { return ourStreams() == 0; }, std::chrono::seconds(6)))
       << "the stream ends with the sound";
+  EXPECT_EQ(ours("clients"), 1) << "the connection outlives the sound";
+}
+
+TEST(PulseSoundClipPlayback, WithoutAnOutputPlaysNothing) {
+  test::ScratchFolder scratch;
+  const auto file = scratch / "beep.mp3";
+  ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=880:duration=0.3 '" +
+                         file.string() + "'")
+                            .c_str()),
+            0);
+  auto clip = PulseSoundClip::load(file, nullptr);
+  clip->playFromStart();
+  EXPECT_EQ(ours("clients"), 0);
+  EXPECT_EQ(ourStreams(), 0);
 }
 
 TEST(PulseSoundClipPlayback, ReleasingTheClipStopsItsSound) {
@@ -54,7 +85,9 @@ TEST(PulseSoundClipPlayback, ReleasingTheClipStopsItsSound) {
                          file.string() + "'")
                             .c_str()),
             0);
-  auto clip = PulseSoundClip::load(file);
+  const auto output = connect();
+  ASSERT_TRUE(output);
+  auto clip = PulseSoundClip::load(file, output);
   clip->playFromStart();
   ASSERT_TRUE(test::waitUntil([] { return ourStreams() == 1; }));
   clip.reset();

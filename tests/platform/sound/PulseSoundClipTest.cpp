@@ -32,7 +32,7 @@ TEST(PulseSoundClip, DecodesAWholeFileToItsLength) {
     SCOPED_TRACE(c.name);
     const auto file = makeTone(scratch, c.name, c.seconds, c.rate);
     ASSERT_FALSE(file.empty());
-    const auto clip = PulseSoundClip::load(file);
+    const auto clip = PulseSoundClip::load(file, nullptr);
     // Compressed formats add a few milliseconds of padding.
     EXPECT_NEAR(clip->durationSeconds(), c.seconds, 0.06);
   }
@@ -41,8 +41,8 @@ TEST(PulseSoundClip, DecodesAWholeFileToItsLength) {
 TEST(PulseSoundClip, AFileThatIsNoSoundIsAnError) {
   test::ScratchFolder scratch;
   std::ofstream(scratch / "beep.mp3") << "not a sound at all";
-  EXPECT_THROW(PulseSoundClip::load(scratch / "beep.mp3"), Error);
-  EXPECT_THROW(PulseSoundClip::load(scratch / "absent.mp3"), Error);
+  EXPECT_THROW(PulseSoundClip::load(scratch / "beep.mp3", nullptr), Error);
+  EXPECT_THROW(PulseSoundClip::load(scratch / "absent.mp3", nullptr), Error);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "design/HUDContrast.h"
 #include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
@@ -37,8 +38,8 @@ class AreaSelectorIntegrationTest : public test::XDisplayTest {
 
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
-  design::HUDContrast contrast{options};
-  design::HUDTheme theme{appearance, contrast};
+  design::PanelEnvironment panels{appearance, options};
+  design::HUDTheme& theme = panels.theme();
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
   QtBarScreens screens{[] {
@@ -56,9 +57,9 @@ TEST_F(AreaSelectorIntegrationTest, ADragAndReturnOnTheOverlayStartTheSelectedAr
   std::optional<BottomLeftOriginRect> started;
   std::optional<std::uint32_t> startedOn;
   auto controller = AreaSelectorController::make(
-      {*defaults, announcer, screens, qtAreaOverlays(theme.palette()), areaToolbarWindows(theme),
-       areaHintWindows(theme), [] { return std::nullopt; }, [](auto&, auto&) {}, [] {}, [] {},
-       nullptr,
+      {*defaults, announcer, screens, qtAreaOverlays(theme.palette(), panels.captureExclusion()),
+       areaToolbarWindows(panels), areaHintWindows(panels), [] { return std::nullopt; },
+       [](auto&, auto&) {}, [] {}, [] {}, nullptr,
        [&](const BottomLeftOriginRect& r, std::uint32_t id) {
          started = r;
          startedOn = id;
@@ -103,7 +104,7 @@ TEST_F(AreaSelectorIntegrationTest, ClicksOutsideTheAreaPassThroughTheScrim) {
   test::shellOutput("xdotool mousemove 300 300 click 1");
   ASSERT_TRUE(pumpUntil([&] { return below.presses == 1; })) << "the window takes clicks";
 
-  AreaScrims scrims;
+  AreaScrims scrims{panels.captureExclusion()};
   scrims.show({1000, 100, 400, 300}, screens.screens());
   ASSERT_FALSE(scrims.windows().empty());
   const WId scrim = scrims.windows().front()->winId();
@@ -139,8 +140,8 @@ TEST_F(AreaSelectorIntegrationTest,
   options->setReduceMotion(true);
   std::vector<std::string> calls;
   auto controller = CountdownController::make(
-      {announcer, desktop, countdownCardWindows(theme, [] { return true; }),
-       qtOutlineWindows(theme), support, [] { return true; },
+      {announcer, desktop, countdownCardWindows(panels, [] { return true; }),
+       qtOutlineWindows(panels), support, [] { return true; },
        [&] { calls.push_back("launcher"); }});
   // Top-left (100, 100), 800 × 600, in the panels' bottom-left terms.
   controller->show(

@@ -20,6 +20,7 @@
 #include "design/HUDContrast.h"
 #include "design/panels/DSHUDPanel.h"
 #include "design/panels/HUDPanelSupport.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/X11Window.h"
 #include "foundation/UserDefaults.h"
@@ -169,8 +170,8 @@ class DesktopSurfaces : public test::QtLoopTest, public ::testing::WithParamInte
   SolidWindow desktop{kDesktop};
   std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
   std::shared_ptr<FakeDisplayOptions> options = std::make_shared<FakeDisplayOptions>();
-  design::HUDContrast contrast{options};
-  design::HUDTheme theme{appearance, contrast};
+  design::PanelEnvironment panels{appearance, options};
+  design::HUDTheme& theme = panels.theme();
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   design::RecordingAnnouncer announcer;
   QtBarScreens screens{[] {
@@ -186,9 +187,9 @@ class DesktopSurfaces : public test::QtLoopTest, public ::testing::WithParamInte
 TEST_P(DesktopSurfaces, TheAreaShowsTheDesktopTheRestIsDimmedAndTheToolbarTakesClicks) {
   int launcherShown = 0;
   auto controller = AreaSelectorController::make(
-      {*defaults, announcer, screens, qtAreaOverlays(theme.palette()), areaToolbarWindows(theme),
-       areaHintWindows(theme), [] { return std::nullopt; }, [](auto&, auto&) {},
-       [&] { ++launcherShown; }, [] {}, nullptr, [](auto&, auto) {}});
+      {*defaults, announcer, screens, qtAreaOverlays(theme.palette(), panels.captureExclusion()),
+       areaToolbarWindows(panels), areaHintWindows(panels), [] { return std::nullopt; },
+       [](auto&, auto&) {}, [&] { ++launcherShown; }, [] {}, nullptr, [](auto&, auto) {}});
   test::shellOutput("xdotool mousemove 960 540");
   controller->begin();
   pumpFor(500ms);
@@ -243,7 +244,7 @@ TEST_P(DesktopSurfaces, TheHighlightedWindowShowsWholeInsideItsOutline) {
   ASSERT_TRUE(pumpUntil([&] { return near(screen().pixelColor(800, 500), kTarget); }, 5s));
 
   const double h = screenHeight();
-  auto scrim = makeQtHighlightScrim({{0, 0, 1920, h}, {0, 0, 1920, h}});
+  auto scrim = makeQtHighlightScrim({{0, 0, 1920, h}, {0, 0, 1920, h}}, panels.captureExclusion());
   scrim->setContent(theme.palette(), BottomLeftOriginRect{500, h - 700, 600, 400}, {});
   scrim->orderFront();
   pumpFor(600ms);
@@ -273,20 +274,20 @@ TEST_P(DesktopSurfaces, AnAreaRecordingKeepsItsPanelsAboveTheDimmingAndTheAreaUn
     design::ScreenInfo screen;
   } desktopScreen({{0, 0, 1920, h}, {0, 0, 1920, h}});
   auto countdown = CountdownController::make(
-      {announcer, desktopScreen, countdownCardWindows(theme, [] { return true; }),
-       qtOutlineWindows(theme), support, [] { return true; }, [] {}});
+      {announcer, desktopScreen, countdownCardWindows(panels, [] { return true; }),
+       qtOutlineWindows(panels), support, [] { return true; }, [] {}});
   // The area: top-left (200, 150), 700 × 500; the card in the middle of it.
   const BottomLeftOriginRect area{200, h - 650, 700, 500};
   countdown->show(3, std::nullopt, CountdownController::Target{area}, nullptr, nullptr);
   ASSERT_TRUE(countdown->panel());
   // A stand-in recording bar at the bar's level, beside the area.
-  auto bar =
-      design::makeHUDPanel(design::DSHUDPanel::options(design::DSHUDPanel::Kind::recordingBar),
-                           [] { return new SolidWindow(kTarget); });
+  auto bar = design::makeHUDPanel(
+      design::DSHUDPanel::options(design::DSHUDPanel::Kind::recordingBar),
+      [] { return new SolidWindow(kTarget); }, panels);
   design::HUDPanelSupport::applyFrame(*bar, {1300, h - 400, 240, 44});
   bar->window().orderFront(false);
 
-  AreaScrims scrims;
+  AreaScrims scrims{panels.captureExclusion()};
   scrims.show(area, screens.screens());
   pumpFor(800ms);
 
@@ -336,7 +337,8 @@ TEST_P(DesktopSurfaces, APanelsCornersShowTheDesktopBeyondTheirRounding) {
   const double h = screenHeight();
   auto options = design::DSHUDPanel::options(design::DSHUDPanel::Kind::recordingBar);
   options.cornerRadius = 16;
-  auto panel = design::makeHUDPanel(options, [] { return new SolidWindow(kTarget); });
+  auto panel = design::makeHUDPanel(
+      options, [] { return new SolidWindow(kTarget); }, panels);
   // Top-left (1300, 356), 240 × 44.
   design::HUDPanelSupport::applyFrame(*panel, {1300, h - 400, 240, 44});
   panel->window().orderFront(false);

@@ -13,6 +13,7 @@
 #include <map>
 #include <tuple>
 
+#include "design/HUDContrast.h"
 #include "design/widgets/HUDButton.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
@@ -49,11 +50,13 @@ class TourPlaybackIntegrationTest : public test::QtLoopTest {
   }
 
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+  design::HUDContrast contrast{std::make_shared<FakeDisplayOptions>()};
 };
 
 TEST_F(TourPlaybackIntegrationTest, OpensOnThePosterFrameThenPlaysWithTheCaptionFollowingTheCues) {
   defaults->set(TourModel::kShowsSubtitlesKey, true);
-  auto env = qtTourEnvironment(nullptr, std::make_shared<FakeAppearanceSource>(), *defaults);
+  auto env =
+      qtTourEnvironment(nullptr, std::make_shared<FakeAppearanceSource>(), contrast, *defaults);
   env.locateVideo = [] { return std::optional<std::filesystem::path>(QUENDIX_TOUR_VIDEO); };
   TourWindowController controller(env);
   bool closed = false;
@@ -146,7 +149,8 @@ double labelContrast(const QImage& button) {
 }
 
 TEST_F(TourPlaybackIntegrationTest, TheHandleFollowsThePositionAndThePauseLabelReadsOnItsButton) {
-  auto env = qtTourEnvironment(nullptr, std::make_shared<FakeAppearanceSource>(), *defaults);
+  auto env =
+      qtTourEnvironment(nullptr, std::make_shared<FakeAppearanceSource>(), contrast, *defaults);
   env.locateVideo = [] { return std::optional<std::filesystem::path>(QUENDIX_TOUR_VIDEO); };
   TourWindowController controller(env);
   controller.show(false, [] {});

@@ -13,6 +13,7 @@
 #include "design/Announcer.h"
 #include "design/HUDContrast.h"
 #include "design/panels/CaptureExclusion.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/widgets/Buttons.h"
 #include "design/widgets/Toasts.h"
@@ -57,7 +58,9 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   const unsigned long before = test::activeWindow();
 
   design::RecordingAnnouncer announcer;
-  QtShellToasts toasts(announcer, std::make_shared<FakeDisplayOptions>());
+  design::QtScreens screens;
+  design::CaptureExclusion exclusion;
+  QtShellToasts toasts(announcer, std::make_shared<FakeDisplayOptions>(), screens, exclusion);
   for (const char* title : {"Link copied", "Report sent", "Shortcuts restored to defaults"})
     toasts.show(title, std::nullopt, design::ToastKind::info);
   ASSERT_NE(toasts.panel(), nullptr);
@@ -99,7 +102,7 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
   toasts.show("Once more", std::nullopt, design::ToastKind::info);
   ASSERT_TRUE(pumpUntil([&] { return test::isViewable(panel->winId()); }));
   EXPECT_EQ(panel->winId(), id);
-  EXPECT_TRUE(design::CaptureExclusion::shared().contains(static_cast<std::uint32_t>(id)));
+  EXPECT_TRUE(exclusion.contains(static_cast<std::uint32_t>(id)));
   pumpFor(200ms);
   EXPECT_EQ(test::activeWindow(), before) << "ordering in again";
   test::shellOutput("xdotool mousemove 5 5");
@@ -107,7 +110,9 @@ TEST_F(ShellWindowsIntegrationTest, TheToastPanelNeverTakesTheFocus) {
 
 TEST_F(ShellWindowsIntegrationTest, ClicksBesideTheToastsReachTheWindowBelow) {
   design::RecordingAnnouncer announcer;
-  QtShellToasts toasts(announcer, std::make_shared<FakeDisplayOptions>());
+  design::QtScreens screens;
+  design::CaptureExclusion exclusion;
+  QtShellToasts toasts(announcer, std::make_shared<FakeDisplayOptions>(), screens, exclusion);
   toasts.present("Link copied", std::nullopt, design::ToastKind::success);
   QWidget* panel = toasts.panel()->widget();
   ASSERT_TRUE(pumpUntil([&] { return test::isViewable(panel->winId()); }));
@@ -142,18 +147,17 @@ TEST_F(ShellWindowsIntegrationTest, ClicksBesideTheToastsReachTheWindowBelow) {
 TEST_F(ShellWindowsIntegrationTest, ANewToastStaysUnderPanelsOfAHigherLevel) {
   auto appearance = std::make_shared<FakeAppearanceSource>();
   auto options = std::make_shared<FakeDisplayOptions>();
-  design::HUDContrast contrast{options};
-  design::HUDTheme theme{appearance, contrast};
+  design::PanelEnvironment panels{appearance, options};
   design::DSHUDPanel::WindowSettings settings;
   settings.level = design::DSHUDPanel::aboveStatusBarLevel;
   settings.initialFrame = {800, 600, 200, 100};
-  auto above = design::QtPanelWindow::create(settings, new QLabel(QStringLiteral("Above")), theme);
+  auto above = design::QtPanelWindow::create(settings, new QLabel(QStringLiteral("Above")), panels);
   above->orderFront(false);
   const WId aboveId = above->widget()->winId();
   ASSERT_TRUE(pumpUntil([&] { return test::isViewable(aboveId); }));
 
   design::RecordingAnnouncer announcer;
-  QtShellToasts toasts(announcer, options);
+  QtShellToasts toasts(announcer, options, panels.screens(), panels.captureExclusion());
   // The first toast maps the panel, which the window manager puts on top.
   toasts.present("Link copied", std::nullopt, design::ToastKind::success);
   const WId toastId = toasts.panel()->widget()->winId();

@@ -16,6 +16,8 @@
 
 #include "design/Announcer.h"
 #include "design/HUDContrast.h"
+#include "design/panels/CaptureExclusion.h"
+#include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "platform/appearance/fake/FakeAppearance.h"
@@ -135,7 +137,9 @@ TEST_F(StatusItemTest, ToastsAnchoredToTheItemCentreUnderItWithinTheScreen) {
   item.install();
   pump();
   design::RecordingAnnouncer announcer;
-  QtShellToasts toasts(announcer, std::make_shared<FakeDisplayOptions>());
+  design::QtScreens screens;
+  design::CaptureExclusion exclusion;
+  QtShellToasts toasts(announcer, std::make_shared<FakeDisplayOptions>(), screens, exclusion);
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect frame = window().frameGeometry();
   const double centred = frame.x() + frame.width() / 2.0 - 392 / 2.0;

@@ -141,8 +141,9 @@ class ShellToastsWidgetsTest : public ::testing::Test {
   MainLoop loop;
   design::RecordingAnnouncer announcer;
   design::FixedScreens screens;
+  design::CaptureExclusion exclusion;
   std::shared_ptr<FakeDisplayOptions> displayOptions = std::make_shared<FakeDisplayOptions>();
-  QtShellToasts toasts{announcer, displayOptions, &screens};
+  QtShellToasts toasts{announcer, displayOptions, screens, exclusion};
 };
 
 TEST_F(ShellToastsWidgetsTest, ThePanelIsANonActivatingExcludedWindowWithTheToastsAtItsTop) {
@@ -158,8 +159,7 @@ TEST_F(ShellToastsWidgetsTest, ThePanelIsANonActivatingExcludedWindowWithTheToas
   EXPECT_TRUE(widget->windowFlags().testFlag(Qt::Tool));
   EXPECT_TRUE(widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(widget->testAttribute(Qt::WA_ShowWithoutActivating));
-  EXPECT_TRUE(
-      design::CaptureExclusion::shared().contains(static_cast<std::uint32_t>(widget->winId())));
+  EXPECT_TRUE(exclusion.contains(static_cast<std::uint32_t>(widget->winId())));
   EXPECT_EQ(panel->frame(), (BottomLeftOriginRect{1044, 556, 392, 320}))
       << "4 px inside the right edge, under the menu bar";
   ASSERT_EQ(panel->stack()->views().size(), 1u);

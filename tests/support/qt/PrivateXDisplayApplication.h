@@ -7,19 +7,17 @@
 #include <memory>
 
 #include "platform/screen_capture/PrivateXDisplay.h"
-#include "support/qt/FakeDesktopLook.h"
 
 namespace quendix::test {
 
 // A test program's own Xvfb and window manager with one QApplication on
-// them, and the fake desktop look. Register it once with
+// them. Register it once with
 // `AddGlobalTestEnvironment`; `display()` is null before set-up, and not
 // running when Xvfb could not start (cases then fail with a message rather
 // than touch the shared display).
 class PrivateXDisplayApplication final : public ::testing::Environment {
  public:
   void SetUp() override {
-    installFakeDesktopLook();
     display_ = std::make_unique<PrivateXDisplay>();
     if (!display_->isRunning()) return;
     setenv("DISPLAY", display_->name().c_str(), 1);

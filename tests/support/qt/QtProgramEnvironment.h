@@ -7,13 +7,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "support/qt/FakeDesktopLook.h"
-
 namespace quendix::test {
 
 // One QApplication for the whole test program, on `platform` ("offscreen",
-// or empty for the display of the test environment), with the pinned font
-// and the fake desktop look.
+// or empty for the display of the test environment), with the pinned font.
 class QtProgramEnvironment final : public ::testing::Environment {
  public:
   explicit QtProgramEnvironment(const char* platform) : platform_(platform) {}
@@ -24,7 +21,6 @@ class QtProgramEnvironment final : public ::testing::Environment {
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-    installFakeDesktopLook();
   }
   void TearDown() override { app_.reset(); }
 

@@ -7,15 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "support/qt/FakeDesktopLook.h"
-
 namespace quendix::test {
 namespace {
 
 class XDisplayEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
-    installFakeDesktopLook();
     if (!std::getenv("DISPLAY")) return;
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;

@@ -184,7 +184,7 @@ std::unique_ptr<SignInWindowController> makeQtSignInWindowController(
           stack->raise();
           return content;
         },
-        program.appearance.get(), &program.defaults);
+        program.appearance.get(), &program.defaults, nullptr);
     QWidget* widget = design::standardWindowWidget(*window);
     widget->setObjectName(QStringLiteral("quendix-signin"));
     program.toasts.registerWindow(widget, *center);

@@ -17,27 +17,28 @@
 #include <utility>
 #include <vector>
 
-#include "design/DesktopLook.h"
-#include "design/HUDContrast.h"
 #include "design/panels/CaptureExclusion.h"
 #include "design/panels/PanelLevels.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "design/panels/widgets/ShapedForms.h"
 #include "design/panels/widgets/X11Window.h"
+#include "design/widgets/ApplicationScoped.h"
 #include "design/widgets/Painting.h"
 #include "design/widgets/Surface.h"
-#include "foundation/NeverDestroyed.h"
 
 namespace quendix::design {
 namespace {
 
-// Every panel window by registry id, for restacking.
+// Every panel window by registry id, for restacking. Kept with the
+// application (applicationScoped): it orders the application's own windows.
 struct Stack {
   PanelLevels levels;
   std::map<PanelLevels::WindowId, QPointer<QWidget>> windows;
+  // Whether the window manager's restacks are followed.
+  bool followingManager = false;
 };
 Stack& stack() {
-  static NeverDestroyed<Stack> s;
-  return *s;
+  return applicationScoped<Stack>();
 }
 
 PanelLevels::WindowId registryId(const void* window) {
@@ -105,21 +106,16 @@ void restack() {
 // one goes over all it manages): the windows above applications go back on
 // top after it. Followed once the first such window is made.
 void followManagerRestacks() {
-  static bool following = false;
-  if (!x11::available() || !QCoreApplication::instance() || std::exchange(following, true)) return;
+  if (!x11::available() || !QCoreApplication::instance() ||
+      std::exchange(stack().followingManager, true))
+    return;
   x11::followStacking(*QCoreApplication::instance(),
                       [] { raiseAboveApplications(shownInLevelOrder()); });
 }
 
 // The window manager raises a window it activates or that is clicked: the
-// levels are put back after it.
+// levels are put back after it. One for the application, as the stack.
 class RestackAfterManager final : public QObject {
- public:
-  static RestackAfterManager& shared() {
-    static NeverDestroyed<RestackAfterManager> filter;
-    return *filter;
-  }
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::MouseButtonPress) {
@@ -139,7 +135,7 @@ class RestackAfterManager final : public QObject {
 };
 
 void watchManagerRaises(QWidget& window) {
-  window.installEventFilter(&RestackAfterManager::shared());
+  window.installEventFilter(&applicationScoped<RestackAfterManager>());
 }
 
 // Shows a registered window at the top of its level.
@@ -165,11 +161,6 @@ QEasingCurve easeOut() {
   QEasingCurve curve(QEasingCurve::BezierSpline);
   curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
   return curve;
-}
-
-HUDTheme& programPanelTheme() {
-  static NeverDestroyed<HUDTheme> theme(DesktopLook::appearance(), HUDContrast::shared());
-  return *theme;
 }
 
 }  // namespace
@@ -233,15 +224,16 @@ class QtPanelWindow::Widget final : public QWidget {
 };
 
 std::shared_ptr<QtPanelWindow> QtPanelWindow::create(const DSHUDPanel::WindowSettings& settings,
-                                                     QWidget* content, HUDTheme& theme) {
-  auto window = std::make_shared<QtPanelWindow>(settings, content, theme);
+                                                     QWidget* content, PanelEnvironment& panels) {
+  auto window = std::make_shared<QtPanelWindow>(settings, content, panels);
   window->dragBox_.window = window;
   return window;
 }
 
 QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget* content,
-                             HUDTheme& theme)
-    : content_(content),
+                             PanelEnvironment& panels)
+    : captureExclusion_(panels.captureExclusion()),
+      content_(content),
       frame_(settings.initialFrame),
       allowsKey_(settings.allowsKey),
       excluded_(settings.excludedFromCapture),
@@ -257,7 +249,7 @@ QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget
   widget_->setWindowTitle(QStringLiteral("Quendix panel"));
 
   surface_ = new HUDSurface(settings.cornerRadius);
-  surface_->follow(theme);
+  surface_->follow(panels.theme());
   auto* surfaceLayout = new QHBoxLayout(surface_);
   surfaceLayout->setContentsMargins(0, 0, 0, 0);
   if (content_) surfaceLayout->addWidget(content_);
@@ -297,7 +289,7 @@ QtPanelWindow::QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget
 
   widget_->winId();
   x11::makeSticky(*widget_);
-  if (excluded_) CaptureExclusion::shared().add(static_cast<std::uint32_t>(widget_->winId()));
+  if (excluded_) captureExclusion_.add(static_cast<std::uint32_t>(widget_->winId()));
   stack().levels.add(registryId(this), settings.level);
   stack().windows[registryId(this)] = widget_;
   watchManagerRaises(*widget_);
@@ -309,7 +301,7 @@ QtPanelWindow::~QtPanelWindow() {
   stack().levels.remove(registryId(this));
   stack().windows.erase(registryId(this));
   if (widget_) {
-    if (excluded_) CaptureExclusion::shared().remove(static_cast<std::uint32_t>(widget_->winId()));
+    if (excluded_) captureExclusion_.remove(static_cast<std::uint32_t>(widget_->winId()));
     delete widget_.data();
   }
 }
@@ -521,10 +513,9 @@ void QtPanelWindow::setLiveFlag(QWidget& window, Qt::WindowType flag, bool on) {
 
 std::shared_ptr<DSHUDPanel> makeHUDPanel(const DSHUDPanel::Options& options,
                                          const std::function<QWidget*()>& content,
-                                         HUDTheme* theme) {
-  HUDTheme& surfaceTheme = theme ? *theme : programPanelTheme();
+                                         PanelEnvironment& panels) {
   return DSHUDPanel::make(options, [&](const DSHUDPanel::WindowSettings& settings) {
-    return QtPanelWindow::create(settings, content ? content() : nullptr, surfaceTheme);
+    return QtPanelWindow::create(settings, content ? content() : nullptr, panels);
   });
 }
 

@@ -14,8 +14,9 @@ class QVariantAnimation;
 
 namespace quendix::design {
 
+class CaptureExclusion;
 class HUDSurface;
-class HUDTheme;
+class PanelEnvironment;
 
 // A floating panel's window on Qt: a frameless tool window that stays on
 // top and on every desktop, shows without taking the focus, and paints a
@@ -29,9 +30,11 @@ class HUDTheme;
 // Owns its widget. Main thread only.
 class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_this<QtPanelWindow> {
  public:
-  // `content` becomes a child of the surface; `theme` colours the surface.
+  // `content` becomes a child of the surface; the environment's theme
+  // colours the surface, and its capture exclusion holds the window while it
+  // is left out of recordings.
   static std::shared_ptr<QtPanelWindow> create(const DSHUDPanel::WindowSettings& settings,
-                                               QWidget* content, HUDTheme& theme);
+                                               QWidget* content, PanelEnvironment& panels);
   ~QtPanelWindow() override;
 
   BottomLeftOriginRect frame() const override { return frame_; }
@@ -67,7 +70,8 @@ class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_t
   // grows (once for a burst), for the surfaces that keep clear of it.
   static void followFrame(QWidget& window, std::function<void()> changed);
 
-  QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget* content, HUDTheme& theme);
+  QtPanelWindow(const DSHUDPanel::WindowSettings& settings, QWidget* content,
+                PanelEnvironment& panels);
 
  private:
   class Widget;
@@ -83,6 +87,7 @@ class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_t
   static void setLiveFlag(QWidget& window, Qt::WindowType flag, bool on);
 
   QPointer<Widget> widget_;
+  CaptureExclusion& captureExclusion_;
   HUDSurface* surface_ = nullptr;
   QWidget* content_ = nullptr;
   BottomLeftOriginRect frame_;
@@ -98,11 +103,11 @@ class QtPanelWindow final : public PanelWindow, public std::enable_shared_from_t
   DSWindowBox dragBox_;
 };
 
-// Builds a HUD panel whose window is a QtPanelWindow: `content` is called
-// once. `theme` (default: the program's panel theme) colours its surface.
+// Builds a HUD panel whose window is a QtPanelWindow in `panels`: `content`
+// is called once.
 std::shared_ptr<DSHUDPanel> makeHUDPanel(const DSHUDPanel::Options& options,
                                          const std::function<QWidget*()>& content,
-                                         HUDTheme* theme = nullptr);
+                                         PanelEnvironment& panels);
 // The Qt window of a panel made by makeHUDPanel.
 QtPanelWindow& qtWindow(DSHUDPanel& panel);
 

@@ -16,8 +16,8 @@
 #include "design/Theme.h"
 #include "design/panels/widgets/QtPanelWindow.h"
 #include "design/panels/widgets/X11Window.h"
+#include "design/widgets/ApplicationScoped.h"
 #include "foundation/DispatchQueue.h"
-#include "foundation/NeverDestroyed.h"
 #include "foundation/UserDefaults.h"
 
 namespace quendix::design {
@@ -64,11 +64,6 @@ std::optional<ScreenInfo> QtScreens::mainScreen() const {
   const QScreen* primary = QGuiApplication::primaryScreen();
   if (!primary) return std::nullopt;
   return info(*primary);
-}
-
-QtScreens& QtScreens::shared() {
-  static NeverDestroyed<QtScreens> screens;
-  return *screens;
 }
 
 // The top-level: reports moves and resizes, and hands Ctrl+W and Ctrl+M of
@@ -170,10 +165,19 @@ QWidget* QtStandardWindowHost::widget() const {
   return widget_.data();
 }
 
+namespace {
+
+struct LastFrameMargins {
+  QMargins margins;
+};
+
+}  // namespace
+
 QMargins QtStandardWindowHost::frameMargins() const {
   // The window manager's borders are known once a window has been framed;
-  // until then this window's are taken to be those of the last one framed.
-  static QMargins lastKnown;
+  // until then this window's are taken to be those of the last one framed
+  // (the manager frames the application's windows alike).
+  QMargins& lastKnown = applicationScoped<LastFrameMargins>().margins;
   if (!widget_) return lastKnown;
   const QRect outer = widget_->frameGeometry();
   const QRect inner = widget_->geometry();
@@ -311,14 +315,15 @@ void QtStandardWindowHost::setKeyHandler(std::function<bool(unsigned, char32_t)>
 std::shared_ptr<DSStandardWindow> makeStandardWindow(const DSStandardWindow::Options& options,
                                                      const std::function<QWidget*()>& content,
                                                      std::shared_ptr<AppearanceSource> appearance,
-                                                     UserDefaults* defaults) {
+                                                     UserDefaults* defaults,
+                                                     HUDContrast* contrast) {
   if (!appearance) throw std::invalid_argument("a standard window is made without an appearance");
   if (!defaults) throw std::invalid_argument("a standard window is made without the settings");
   auto host = std::make_shared<QtStandardWindowHost>(options, content ? content() : nullptr);
   if (!options.hudChrome) host->followBackground(appearance);
-  HUDContrast* contrast = options.hudChrome ? &HUDContrast::shared() : nullptr;
   auto window = DSStandardWindow::make(
-      options, host, {QtScreens::shared(), *defaults, std::move(appearance), contrast});
+      options, host,
+      {host->screens(), *defaults, std::move(appearance), options.hudChrome ? contrast : nullptr});
   if (HUDWindowTheme* theme = window->hudTheme()) host->followTheme(*theme);
   host->setKeyHandler([weak = std::weak_ptr<DSStandardWindow>(window)](unsigned m, char32_t k) {
     auto w = weak.lock();

@@ -16,15 +16,14 @@ class UserDefaults;
 
 namespace quendix::design {
 
-// The screens as Qt reports them, flipped into placement coordinates.
+// The screens as Qt reports them, flipped into placement coordinates. Holds
+// nothing: each reads the application's screens afresh.
 class QtScreens final : public Screens {
  public:
   std::vector<ScreenInfo> screens() const override;
   Point pointerLocation() const override;
   std::optional<ScreenInfo> keyWindowScreen() const override;
   std::optional<ScreenInfo> mainScreen() const override;
-
-  static QtScreens& shared();
 };
 
 // A standard window on Qt: a titled top-level holding the content (in a
@@ -67,12 +66,15 @@ class QtStandardWindowHost final : public StandardWindowHost {
   // Where the window's key equivalents go; true when one was handled.
   void setKeyHandler(std::function<bool(unsigned modifiers, char32_t key)> handler);
   QWidget* widget() const;
+  // The screens the window is placed on.
+  const Screens& screens() const { return screens_; }
 
  private:
   class Widget;
   QMargins frameMargins() const;
 
   QPointer<Widget> widget_;
+  QtScreens screens_;
   bool resizable_;
   std::optional<ColorScheme> colorScheme_;
   std::shared_ptr<AppearanceSource> appearance_;
@@ -81,13 +83,14 @@ class QtStandardWindowHost final : public StandardWindowHost {
 };
 
 // Makes a standard window on Qt; `content` is called once. Colours follow
-// `appearance` (null throws std::invalid_argument) and HUD chrome also the
-// shared HUDContrast; frames are remembered in the program's settings
+// `appearance` (null throws std::invalid_argument) and HUD chrome also
+// `contrast` (null for a window without HUD chrome; with it, null throws
+// std::invalid_argument); frames are remembered in the program's settings
 // `defaults` (null throws std::invalid_argument).
 std::shared_ptr<DSStandardWindow> makeStandardWindow(const DSStandardWindow::Options& options,
                                                      const std::function<QWidget*()>& content,
                                                      std::shared_ptr<AppearanceSource> appearance,
-                                                     UserDefaults* defaults);
+                                                     UserDefaults* defaults, HUDContrast* contrast);
 // The Qt window of a standard window made by makeStandardWindow.
 QWidget* standardWindowWidget(DSStandardWindow& window);
 

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/NeverDestroyed.h"
+#include "design/widgets/ApplicationScoped.h"
 #include "platform/x11/XcbProperties.h"
 
 namespace quendix::design::x11 {
@@ -39,13 +39,11 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // The compositing manager's presence as XFixes reports its selection
 // changing hands; asked once, then kept up to date by the event filter.
+// This, ForeignFocus and StackingWatch follow the application's own X
+// connection, so there is one of each for the application
+// (applicationScoped), made when first asked.
 class CompositorState final : public QAbstractNativeEventFilter {
  public:
-  static CompositorState& shared() {
-    static NeverDestroyed<CompositorState> state;
-    return *state;
-  }
-
   bool running() const { return running_; }
 
   void follow(QObject& context, std::function<void(bool)> changed) {
@@ -71,13 +69,6 @@ class CompositorState final : public QAbstractNativeEventFilter {
     return false;
   }
 
- private:
-  struct Follower {
-    QPointer<QObject> context;
-    std::function<void(bool)> changed;
-  };
-
-  friend class quendix::NeverDestroyed<CompositorState>;
   CompositorState() {
     xcb_connection_t* c = connection();
     if (!c) return;
@@ -99,6 +90,12 @@ class CompositorState final : public QAbstractNativeEventFilter {
     xcb_flush(c);
     QCoreApplication::instance()->installNativeEventFilter(this);
   }
+
+ private:
+  struct Follower {
+    QPointer<QObject> context;
+    std::function<void(bool)> changed;
+  };
 
   xcb_atom_t selection_ = XCB_ATOM_NONE;
   std::uint8_t xfixesEvent_ = 0;
@@ -134,11 +131,6 @@ void listenToRootProperties(xcb_connection_t* c, xcb_window_t root) {
 // had it, followed through the root's _NET_ACTIVE_WINDOW.
 class ForeignFocus final : public QAbstractNativeEventFilter {
  public:
-  static ForeignFocus& shared() {
-    static NeverDestroyed<ForeignFocus> state;
-    return *state;
-  }
-
   // The window that has the keyboard now; none when no window has it.
   std::optional<xcb_window_t> current() const {
     xcb_connection_t* c = connection();
@@ -192,8 +184,6 @@ class ForeignFocus final : public QAbstractNativeEventFilter {
     return false;
   }
 
- private:
-  friend class quendix::NeverDestroyed<ForeignFocus>;
   ForeignFocus() {
     xcb_connection_t* c = connection();
     if (!c) return;
@@ -205,6 +195,7 @@ class ForeignFocus final : public QAbstractNativeEventFilter {
     note();
   }
 
+ private:
   xcb_window_t root_ = XCB_WINDOW_NONE;
   xcb_atom_t active_ = XCB_ATOM_NONE;
   xcb_atom_t pid_ = XCB_ATOM_NONE;
@@ -218,11 +209,6 @@ namespace {
 // The root's stacking and activation, as the window manager publishes them.
 class StackingWatch final : public QAbstractNativeEventFilter {
  public:
-  static StackingWatch& shared() {
-    static NeverDestroyed<StackingWatch> watch;
-    return *watch;
-  }
-
   void follow(QObject& context, std::function<void()> changed) {
     followers_.push_back({&context, std::move(changed)});
   }
@@ -248,13 +234,6 @@ class StackingWatch final : public QAbstractNativeEventFilter {
     return false;
   }
 
- private:
-  friend class quendix::NeverDestroyed<StackingWatch>;
-  struct Follower {
-    QPointer<QObject> context;
-    std::function<void()> changed;
-  };
-
   StackingWatch() {
     xcb_connection_t* c = connection();
     if (!c) return;
@@ -264,6 +243,12 @@ class StackingWatch final : public QAbstractNativeEventFilter {
     listenToRootProperties(c, root_);
     QCoreApplication::instance()->installNativeEventFilter(this);
   }
+
+ private:
+  struct Follower {
+    QPointer<QObject> context;
+    std::function<void()> changed;
+  };
 
   xcb_window_t root_ = XCB_WINDOW_NONE;
   xcb_atom_t active_ = XCB_ATOM_NONE;
@@ -276,11 +261,11 @@ class StackingWatch final : public QAbstractNativeEventFilter {
 
 void followStacking(QObject& context, std::function<void()> changed) {
   if (!connection() || !QCoreApplication::instance()) return;
-  StackingWatch::shared().follow(context, std::move(changed));
+  applicationScoped<StackingWatch>().follow(context, std::move(changed));
 }
 
 void followForeignFocus() {
-  if (connection()) ForeignFocus::shared();
+  if (connection()) applicationScoped<ForeignFocus>();
 }
 
 void giveFocus(std::uint32_t window) {
@@ -300,7 +285,7 @@ void giveFocus(std::uint32_t window) {
 
 void returnFocus(bool fromShownWindows) {
   if (!connection()) return;
-  auto& focus = ForeignFocus::shared();
+  auto& focus = applicationScoped<ForeignFocus>();
   if (const auto now = focus.current()) {
     if (!focus.ours(*now)) return;
     if (!fromShownWindows && focus.viewable(*now)) return;
@@ -354,12 +339,12 @@ void flush() {
 }
 
 bool hasCompositor() {
-  return connection() && CompositorState::shared().running();
+  return connection() && applicationScoped<CompositorState>().running();
 }
 
 void followCompositor(QObject& context, std::function<void(bool running)> changed) {
   if (!connection()) return;
-  CompositorState::shared().follow(context, std::move(changed));
+  applicationScoped<CompositorState>().follow(context, std::move(changed));
 }
 
 void resetInputShape(QWidget& window) {

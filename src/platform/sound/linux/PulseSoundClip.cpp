@@ -1,12 +1,13 @@
 #include "platform/sound/linux/PulseSoundClip.h"
 
 #include <pthread.h>
-#include <pulse/simple.h>
+#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "foundation/Error.h"
+#include "platform/audio/linux/PulseAudioConnection.h"
 #include "platform/ffmpeg/FfmpegHandles.h"
 
 extern "C" {
@@ -90,11 +91,14 @@ std::vector<std::int16_t> decode(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::unique_ptr<PulseSoundClip> PulseSoundClip::load(const std::filesystem::path& file) {
-  return std::unique_ptr<PulseSoundClip>(new PulseSoundClip(decode(file)));
+std::unique_ptr<PulseSoundClip> PulseSoundClip::load(const std::filesystem::path& file,
+                                                     std::shared_ptr<PulseAudioConnection> output) {
+  return std::unique_ptr<PulseSoundClip>(new PulseSoundClip(decode(file), std::move(output)));
 }
 
-PulseSoundClip::PulseSoundClip(std::vector<std::int16_t> samples) : samples_(std::move(samples)) {}
+PulseSoundClip::PulseSoundClip(std::vector<std::int16_t> samples,
+                               std::shared_ptr<PulseAudioConnection> output)
+    : samples_(std::move(samples)), output_(std::move(output)) {}
 
 PulseSoundClip::~PulseSoundClip() {
   std::lock_guard lock(mutex_);
@@ -117,37 +121,83 @@ void PulseSoundClip::stopPlaying() {
 void PulseSoundClip::playFromStart() {
   std::lock_guard lock(mutex_);
   stopPlaying();
+  if (!output_) return;
   stop_ = std::make_shared<std::atomic<bool>>(false);
   player_ = std::thread([this, stop = stop_, volume = volume_.load()] {
     pthread_setname_np(pthread_self(), "quendix.sound");
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, kChannels};
-    // A short target buffer, so that a stop takes effect at once and the
-    // drain at the end waits only for the sound itself.
-    pa_buffer_attr attributes;
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(50'000, &spec));
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(-1);
-    int error = 0;
-    pa_simple* output = pa_simple_new(nullptr, "Quendix Recorder", PA_STREAM_PLAYBACK, nullptr,
-                                      "Recording start", &spec, nullptr, &attributes, &error);
-    if (!output) return;
-    std::vector<std::int16_t> step(kStepFrames * kChannels);
-    for (std::size_t at = 0; at < samples_.size() && !stop->load(); at += step.size()) {
-      const std::size_t count = std::min(step.size(), samples_.size() - at);
-      for (std::size_t i = 0; i < count; ++i) {
-        step[i] = static_cast<std::int16_t>(std::lround(samples_[at + i] * volume));
-      }
-      if (pa_simple_write(output, step.data(), count * sizeof(std::int16_t), &error) < 0) break;
-    }
-    if (stop->load()) {
-      pa_simple_flush(output, &error);
-    } else {
-      pa_simple_drain(output, &error);
-    }
-    pa_simple_free(output);
+    play(*stop, volume);
   });
+}
+
+void PulseSoundClip::play(const std::atomic<bool>& stop, float volume) const {
+  PulseAudioConnection& output = *output_;
+  PulseAudioConnection::Lock lock(output);
+  if (!output.isReady()) return;
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, kChannels};
+  pa_stream* stream = pa_stream_new(output.context(), "Recording start", &spec, nullptr);
+  if (!stream) return;
+  // Every change of the stream wakes the waits below; they re-check.
+  const auto wake = [](pa_stream*, void* connection) {
+    static_cast<PulseAudioConnection*>(connection)->signal();
+  };
+  pa_stream_set_state_callback(stream, wake, &output);
+  pa_stream_set_write_callback(
+      stream,
+      [](pa_stream*, std::size_t, void* connection) {
+        static_cast<PulseAudioConnection*>(connection)->signal();
+      },
+      &output);
+  const auto good = [stream] { return PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); };
+
+  // A short target buffer, so that a stop takes effect at once and the
+  // drain at the end waits only for the sound itself.
+  pa_buffer_attr attributes;
+  attributes.maxlength = static_cast<std::uint32_t>(-1);
+  attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(50'000, &spec));
+  attributes.prebuf = static_cast<std::uint32_t>(-1);
+  attributes.minreq = static_cast<std::uint32_t>(-1);
+  attributes.fragsize = static_cast<std::uint32_t>(-1);
+  const auto flags = static_cast<pa_stream_flags_t>(
+      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
+  if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) == 0) {
+    while (good() && pa_stream_get_state(stream) != PA_STREAM_READY) output.wait();
+  }
+
+  std::vector<std::int16_t> step(kStepFrames * kChannels);
+  bool written = pa_stream_get_state(stream) == PA_STREAM_READY;
+  for (std::size_t at = 0; written && at < samples_.size() && !stop.load();) {
+    const std::size_t room = pa_stream_writable_size(stream);
+    if (room == static_cast<std::size_t>(-1) || !good()) {
+      written = false;
+      break;
+    }
+    if (room < sizeof(std::int16_t) * kChannels) {
+      output.wait();
+      continue;
+    }
+    const std::size_t count = std::min(
+        {step.size(), samples_.size() - at, room / sizeof(std::int16_t) / kChannels * kChannels});
+    for (std::size_t i = 0; i < count; ++i) {
+      step[i] = static_cast<std::int16_t>(std::lround(samples_[at + i] * volume));
+    }
+    if (pa_stream_write(stream, step.data(), count * sizeof(std::int16_t), nullptr, 0,
+                        PA_SEEK_RELATIVE) < 0) {
+      written = false;
+      break;
+    }
+    at += count;
+  }
+  if (written) {
+    const auto done = [](pa_stream*, int, void* connection) {
+      static_cast<PulseAudioConnection*>(connection)->signal();
+    };
+    output.await(stop.load() ? pa_stream_flush(stream, done, &output)
+                             : pa_stream_drain(stream, done, &output));
+  }
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  pa_stream_set_write_callback(stream, nullptr, nullptr);
+  pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
 }
 
 }  // namespace quendix
