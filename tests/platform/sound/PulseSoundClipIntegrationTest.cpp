@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -32,6 +34,16 @@ int ourStreams() {
   return ours("sink-inputs");
 }
 
+// A sine tone of `seconds` in `scratch`, as the start sound's file would be.
+std::filesystem::path tone(const test::ScratchFolder& scratch, double seconds) {
+  const auto file = scratch / "beep.mp3";
+  EXPECT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=880:duration=" +
+                         std::to_string(seconds) + " '" + file.string() + "'")
+                            .c_str()),
+            0);
+  return file;
+}
+
 // The program's one connection, as the audio facility opens it.
 std::shared_ptr<PulseAudioConnection> connect() {
   auto connected = PulseAudioConnection::connect("Quendix sound test");
@@ -41,11 +53,7 @@ std::shared_ptr<PulseAudioConnection> connect() {
 
 TEST(PulseSoundClipPlayback, PlaysOnTheDefaultOutputAndEnds) {
   test::ScratchFolder scratch;
-  const auto file = scratch / "beep.mp3";
-  ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=880:duration=0.6 '" +
-                         file.string() + "'")
-                            .c_str()),
-            0);
+  const auto file = tone(scratch, 0.6);
   const auto output = connect();
   ASSERT_TRUE(output);
   ASSERT_EQ(ours("clients"), 1);
@@ -67,11 +75,7 @@ TEST(PulseSoundClipPlayback, PlaysOnTheDefaultOutputAndEnds) {
 
 TEST(PulseSoundClipPlayback, WithoutAnOutputPlaysNothing) {
   test::ScratchFolder scratch;
-  const auto file = scratch / "beep.mp3";
-  ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=880:duration=0.3 '" +
-                         file.string() + "'")
-                            .c_str()),
-            0);
+  const auto file = tone(scratch, 0.3);
   auto clip = PulseSoundClip::load(file, nullptr);
   clip->playFromStart();
   EXPECT_EQ(ours("clients"), 0);
