@@ -393,7 +393,7 @@ void Program::buildSettings() {
             [this](settings::SettingsSection section) {
               return settings::makeSettingsPane(section, *settingsServices_);
             },
-            *settingsToasts_, platform_.appearance.get(), &platform_.defaults);
+            *settingsToasts_, platform_.appearance.get(), &platform_.defaults, panels_->contrast());
         toasts_->registerWindow(design::standardWindowWidget(*window), *settingsToasts_);
         return window;
       },

@@ -14,6 +14,7 @@
 #include "account/ui/widgets/SignInView.h"
 #include "capture/camera/DeviceModel.h"
 #include "design/Announcer.h"
+#include "design/panels/widgets/PanelEnvironment.h"
 #include "platform/appearance/AppearanceSource.h"
 #include "platform/system_info/UrlOpener.h"
 #include "setup/widgets/SetupProgram.h"
@@ -98,7 +99,7 @@ ProgramOnboarding::ProgramOnboarding(Program program)
         if (shell_ != nullptr) shell_->relaunch();
       },
       [options = program_.displayOptions.get()] { return options->reduceMotion(); },
-      program_.appearance.get()});
+      program_.appearance.get(), program_.panels.contrast()});
   // The window's toasts show inside it while it is the key window.
   environment.makeWindow = [this, make = std::move(environment.makeWindow)](
                                std::optional<setup::SetupStep> anchor,

@@ -7,7 +7,8 @@ namespace quendix::settings {
 
 std::shared_ptr<design::DSStandardWindow> makeSettingsWindow(
     SettingsNavigation& navigation, SettingsView::PaneFactory makePane, design::ToastCenter& toasts,
-    std::shared_ptr<AppearanceSource> appearance, UserDefaults* defaults) {
+    std::shared_ptr<AppearanceSource> appearance, UserDefaults* defaults,
+    design::HUDContrast& contrast) {
   const auto options = design::DSStandardWindow::options(design::DSStandardWindow::Kind::settings);
   auto window = design::makeStandardWindow(
       options,
@@ -16,7 +17,7 @@ std::shared_ptr<design::DSStandardWindow> makeSettingsWindow(
         new design::ToastStack(toasts, view);
         return view;
       },
-      std::move(appearance), defaults, nullptr);
+      std::move(appearance), defaults, &contrast);
   if (auto* widget = design::standardWindowWidget(*window)) {
     widget->setObjectName(QStringLiteral("SettingsWindow"));
   }

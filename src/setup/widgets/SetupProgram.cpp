@@ -17,6 +17,7 @@ SetupWindowController::Environment qtSetupEnvironment(SetupProgram p) {
   window.reduceMotion = p.reduceMotion.get();
   window.appearance = p.appearance.get();
   window.defaults = &p.defaults;
+  window.contrast = &p.contrast;
   env.makeWindow = qtSetupWindowFactory(std::move(window));
   // Showing the window raised and activated it; X11 has no activation of a
   // whole program beyond that.

@@ -50,6 +50,8 @@ struct SetupProgram {
   Required<std::function<void()>> relaunch;
   Required<std::function<bool()>> reduceMotion;
   Required<std::shared_ptr<AppearanceSource>> appearance;
+  // The program's contrast, which the window's HUD chrome follows.
+  design::HUDContrast& contrast;
 };
 
 SetupWindowController::Environment qtSetupEnvironment(SetupProgram program);

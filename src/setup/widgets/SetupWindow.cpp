@@ -24,7 +24,7 @@ QtSetupWindow::QtSetupWindow(const QtSetupWindowServices& services,
         if (services.toasts) new design::ToastStack(*services.toasts, view_->scrollArea());
         return view_;
       },
-      services.appearance, services.defaults, nullptr);
+      services.appearance, services.defaults, services.contrast);
   if (auto* w = widget()) w->setObjectName(QStringLiteral("quendix-setup"));
 }
 

@@ -12,6 +12,7 @@
 
 namespace quendix::design {
 class DSStandardWindow;
+class HUDContrast;
 class ToastCenter;
 }  // namespace quendix::design
 
@@ -34,6 +35,8 @@ struct QtSetupWindowServices {
   std::shared_ptr<AppearanceSource> appearance;
   // The program's settings, where the window remembers its frame.
   UserDefaults* defaults = nullptr;
+  // The program's contrast, which the window's HUD chrome follows.
+  design::HUDContrast* contrast = nullptr;
 };
 
 // The setup window on Qt: a standard window with the HUD chrome, 800 × 1000

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "design/Announcer.h"
+#include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "design/widgets/HUDButton.h"
@@ -62,12 +63,13 @@ struct WindowFixture : ::testing::Test {
   design::RecordingAnnouncer announcer;
   design::ToastCenter toasts{announcer};
   std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+  design::HUDContrast contrast{std::make_shared<FakeDisplayOptions>()};
   int built = 0;
   SettingsWindowController controller{{
       [this](SettingsNavigation& navigation) {
         return makeSettingsWindow(
             navigation, [this](SettingsSection s) { return tallPane(s, &built); }, toasts,
-            std::make_shared<FakeAppearanceSource>(), defaults.get());
+            std::make_shared<FakeAppearanceSource>(), defaults.get(), contrast);
       },
       [] {},
   }};
@@ -449,11 +451,12 @@ std::vector<T*> widgetsOf(QWidget* root) {
 TEST(PaneLayout, EveryPaneLaysOutItsRowsWholeInTheWindow) {
   PaneServicesFixture f;
   design::ToastCenter toasts{f.announcer};
+  design::HUDContrast contrast{std::make_shared<FakeDisplayOptions>()};
   SettingsWindowController controller{{
       [&](SettingsNavigation& navigation) {
         return makeSettingsWindow(
             navigation, [&](SettingsSection s) { return makeSettingsPane(s, f.services); }, toasts,
-            std::make_shared<FakeAppearanceSource>(), f.defaults.get());
+            std::make_shared<FakeAppearanceSource>(), f.defaults.get(), contrast);
       },
       [] {},
   }};

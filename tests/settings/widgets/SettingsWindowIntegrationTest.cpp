@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "design/Announcer.h"
+#include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
 #include "design/panels/widgets/QtStandardWindow.h"
 #include "foundation/UserDefaults.h"
@@ -87,11 +88,12 @@ TEST_F(SettingsOnX11, TheRecorderHotKeyTypedIntoAListeningFieldDoesNotOpenTheLau
 TEST_F(SettingsOnX11, TheSettingsWindowTakesCtrlDigitsAndReopensAt900By800) {
   design::RecordingAnnouncer toastVoice;
   design::ToastCenter toasts{toastVoice};
+  design::HUDContrast contrast{std::make_shared<FakeDisplayOptions>()};
   SettingsWindowController controller({
       [&](SettingsNavigation& navigation) {
         return makeSettingsWindow(
             navigation, [](SettingsSection) { return new QWidget; }, toasts,
-            std::make_shared<FakeAppearanceSource>(), defaults.get());
+            std::make_shared<FakeAppearanceSource>(), defaults.get(), contrast);
       },
       [] {},
   });

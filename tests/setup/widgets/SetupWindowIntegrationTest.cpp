@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "design/Announcer.h"
+#include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
 #include "foundation/UserDefaults.h"
 #include "platform/appearance/fake/FakeAppearance.h"
@@ -45,6 +46,7 @@ class SetupOnX11 : public test::QtLoopTest {
   Published<bool> hasAgreed{false};
   Published<SetupPermissionsModel::Statuses> statuses{
       SetupPermissionsModel::Statuses{{P::screenRecording, S::notAllowed}}};
+  design::HUDContrast contrast{std::make_shared<FakeDisplayOptions>()};
 };
 
 TEST_F(SetupOnX11, OpensAt800By1000AndReturnPressesTheNextStepsButton) {
@@ -53,6 +55,7 @@ TEST_F(SetupOnX11, OpensAt800By1000AndReturnPressesTheNextStepsButton) {
   QtSetupWindowServices services;
   services.appearance = std::make_shared<FakeAppearanceSource>();
   services.defaults = defaults.get();
+  services.contrast = &contrast;
   services.sources = [&] {
     SetupScreen::Sources s;
     s.isSignedIn = &isSignedIn;
@@ -114,6 +117,7 @@ TEST_F(SetupOnX11, RowsArrivingAsItOpensLeaveNoScrollBarOverTheFittingPage) {
   QtSetupWindowServices services;
   services.appearance = std::make_shared<FakeAppearanceSource>();
   services.defaults = defaults.get();
+  services.contrast = &contrast;
   services.sources = [&] {
     SetupScreen::Sources s;
     s.isSignedIn = &isSignedIn;

@@ -6,6 +6,7 @@
 #include "account/AccountTestSupport.h"
 #include "account/SignInFlow.h"
 #include "design/Announcer.h"
+#include "design/HUDContrast.h"
 #include "design/ToastCenter.h"
 #include "design/widgets/HUDButton.h"
 #include "platform/appearance/fake/FakeAppearance.h"
@@ -56,6 +57,7 @@ class SetupWindowTest : public AuthFixture, protected SetupSourceValues {
     };
     services.siteBase = "https://quendix.test";
     services.toasts = &toasts_;
+    services.contrast = &contrast_;
     services.appearance = std::make_shared<FakeAppearanceSource>();
     services.defaults = defaults_.get();
     setup::SetupWindowController::Environment env;
@@ -80,6 +82,7 @@ class SetupWindowTest : public AuthFixture, protected SetupSourceValues {
 
   design::RecordingAnnouncer announcer_{[](const std::string&) {}};
   design::ToastCenter toasts_{announcer_};
+  design::HUDContrast contrast_{std::make_shared<FakeDisplayOptions>()};
   AuthService auth_{dependencies()};
   std::unique_ptr<SignInFlow> flow_;
   std::unique_ptr<setup::SetupWindowController> controller_;
