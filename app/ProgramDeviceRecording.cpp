@@ -31,7 +31,7 @@
 namespace quendix::app {
 namespace {
 
-using Lifecycle = device_discovery_lifecycle::Reason;
+using Lifecycle = DeviceDiscoveryLifecycle::Reason;
 
 Lifecycle lifecycleReason(ProgramDeviceRecording::Reason reason) {
   return reason == ProgramDeviceRecording::Reason::launcher ? Lifecycle::launcher
@@ -58,6 +58,9 @@ struct ProgramDeviceRecording::Parts {
   // while a start or a recording may still use it.
   std::shared_ptr<DeviceCaptureDiscovery> discoveryOwner;
   DeviceCaptureDiscovery& discovery = *discoveryOwner;
+  // Which of the launcher and a recording want the discovery running.
+  const std::shared_ptr<DeviceDiscoveryLifecycle> lifecycle =
+      DeviceDiscoveryLifecycle::make(discoveryOwner);
   ReplayDeviceCaptureSessions sessions{ReplayDeviceCaptureSessions::configuredReplayVideo()};
   FfmpegAacFileWriterFactory aac;
   // The program's upload side: the temporary folders and the live upload's
@@ -183,11 +186,11 @@ std::vector<DeviceCaptureDevice> ProgramDeviceRecording::devices() const {
 }
 
 void ProgramDeviceRecording::beginDiscovery(Reason reason) {
-  device_discovery_lifecycle::begin(lifecycleReason(reason), parts_->discovery);
+  parts_->lifecycle->begin(lifecycleReason(reason));
 }
 
 void ProgramDeviceRecording::endDiscovery(Reason reason) {
-  device_discovery_lifecycle::end(lifecycleReason(reason), parts_->discovery);
+  parts_->lifecycle->end(lifecycleReason(reason));
 }
 
 void ProgramDeviceRecording::refresh() {

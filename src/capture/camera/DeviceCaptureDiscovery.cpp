@@ -284,45 +284,36 @@ DeviceCaptureDevice DeviceCaptureDiscovery::makeDevice(const ExternalCaptureDevi
   return {device.uniqueId, device.localizedName, inferDeviceKind(names)};
 }
 
-namespace device_discovery_lifecycle {
-namespace {
-
-struct LifecycleState {
-  std::set<Reason> reasons;
-  std::uint64_t stopGeneration = 0;  // a pending stop runs only while it is current
-};
-
-LifecycleState& state() {
-  static LifecycleState s;
-  return s;
+std::shared_ptr<DeviceDiscoveryLifecycle> DeviceDiscoveryLifecycle::make(
+    std::shared_ptr<DeviceCaptureDiscovery> discovery) {
+  return std::shared_ptr<DeviceDiscoveryLifecycle>(
+      new DeviceDiscoveryLifecycle(std::move(discovery)));
 }
 
-}  // namespace
+DeviceDiscoveryLifecycle::DeviceDiscoveryLifecycle(
+    std::shared_ptr<DeviceCaptureDiscovery> discovery)
+    : discovery_(std::move(discovery)) {}
 
-void begin(Reason reason, DeviceCaptureDiscovery& discovery) {
+void DeviceDiscoveryLifecycle::begin(Reason reason) {
   QUENDIX_DCHECK_ON_QUEUE(DispatchQueue::main());
-  ++state().stopGeneration;
-  state().reasons.insert(reason);
-  discovery.start();
+  ++stopGeneration_;
+  reasons_.insert(reason);
+  discovery_->start();
 }
 
-void end(Reason reason, DeviceCaptureDiscovery& discovery) {
+void DeviceDiscoveryLifecycle::end(Reason reason) {
   QUENDIX_DCHECK_ON_QUEUE(DispatchQueue::main());
-  if (state().reasons.erase(reason) == 0 || !state().reasons.empty()) return;
-  const std::uint64_t generation = ++state().stopGeneration;
-  auto target = discovery.weak_from_this();
-  DispatchQueue::main().asyncAfter(kStopDelay, [generation, target] {
-    if (state().stopGeneration != generation || !state().reasons.empty()) return;
-    if (auto d = target.lock()) d->stop();
+  if (reasons_.erase(reason) == 0 || !reasons_.empty()) return;
+  const std::uint64_t generation = ++stopGeneration_;
+  DispatchQueue::main().asyncAfter(kStopDelay, [weak = weak_from_this(), generation] {
+    auto self = weak.lock();
+    if (!self || self->stopGeneration_ != generation || !self->reasons_.empty()) return;
+    self->discovery_->stop();
   });
 }
 
-std::set<Reason> reasons() { return state().reasons; }
-
-void resetForTesting() {
-  state().reasons.clear();
-  ++state().stopGeneration;
+std::set<DeviceDiscoveryLifecycle::Reason> DeviceDiscoveryLifecycle::reasons() const {
+  return reasons_;
 }
 
-}  // namespace device_discovery_lifecycle
 }  // namespace quendix

@@ -104,19 +104,29 @@ class DeviceCaptureDiscovery : public std::enable_shared_from_this<DeviceCapture
   std::uint64_t refreshGeneration_ = 0;  // cancels a scheduled follow-up refresh
 };
 
-// Keeps discovery running while at least one reason holds it. Starting is
-// immediate; the last release stops it half a second later, so handing over
-// from the launcher to a recording never restarts it. Main queue only.
-namespace device_discovery_lifecycle {
+// Keeps one discovery running while at least one reason holds it. Starting
+// is immediate; the last release stops it half a second later, so handing
+// over from the launcher to a recording never restarts it. Main queue only.
+class DeviceDiscoveryLifecycle : public std::enable_shared_from_this<DeviceDiscoveryLifecycle> {
+ public:
+  enum class Reason { launcher, recording };
+  static constexpr auto kStopDelay = std::chrono::milliseconds(500);
 
-enum class Reason { launcher, recording };
-inline constexpr auto kStopDelay = std::chrono::milliseconds(500);
+  static std::shared_ptr<DeviceDiscoveryLifecycle> make(
+      std::shared_ptr<DeviceCaptureDiscovery> discovery);
+  DeviceDiscoveryLifecycle(const DeviceDiscoveryLifecycle&) = delete;
+  DeviceDiscoveryLifecycle& operator=(const DeviceDiscoveryLifecycle&) = delete;
 
-void begin(Reason reason, DeviceCaptureDiscovery& discovery);
-void end(Reason reason, DeviceCaptureDiscovery& discovery);
-std::set<Reason> reasons();
-// Forgets every reason and pending stop (tests).
-void resetForTesting();
+  void begin(Reason reason);
+  void end(Reason reason);
+  std::set<Reason> reasons() const;
 
-}  // namespace device_discovery_lifecycle
+ private:
+  explicit DeviceDiscoveryLifecycle(std::shared_ptr<DeviceCaptureDiscovery> discovery);
+
+  const std::shared_ptr<DeviceCaptureDiscovery> discovery_;
+  std::set<Reason> reasons_;
+  std::uint64_t stopGeneration_ = 0;  // a pending stop runs only while it is current
+};
+
 }  // namespace quendix

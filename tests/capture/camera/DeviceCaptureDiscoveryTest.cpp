@@ -25,11 +25,9 @@ class DiscoveryTest : public ::testing::Test {
  protected:
   DiscoveryTest() : scoped_(clock_) {
     discovery_ = DeviceCaptureDiscovery::make({usb_, catalogue_, authorization_});
-    device_discovery_lifecycle::resetForTesting();
   }
   ~DiscoveryTest() override {
     discovery_->stop();
-    device_discovery_lifecycle::resetForTesting();
     loop_.runPending();
   }
 
@@ -129,26 +127,62 @@ TEST_F(DiscoveryTest, StoppedDiscoveryKeepsItsLastAnswerAndIgnoresEvents) {
 }
 
 TEST_F(DiscoveryTest, LifecycleHandOverNeverStops) {
-  namespace life = device_discovery_lifecycle;
-  life::begin(life::Reason::launcher, *discovery_);
+  using Reason = DeviceDiscoveryLifecycle::Reason;
+  auto life = DeviceDiscoveryLifecycle::make(discovery_);
+  life->begin(Reason::launcher);
   settle();
-  life::end(life::Reason::launcher, *discovery_);
+  life->end(Reason::launcher);
   settle(300ms);
-  life::begin(life::Reason::recording, *discovery_);
+  life->begin(Reason::recording);
   settle(2s);
   EXPECT_TRUE(discovery_->isRunning());
   EXPECT_EQ(log_.count("[DEVICE_CAPTURE] Discovery started"), 1u);
 
-  life::end(life::Reason::launcher, *discovery_);  // not held: nothing happens
+  life->end(Reason::launcher);  // not held: nothing happens
   settle(1s);
   EXPECT_TRUE(discovery_->isRunning());
 
-  life::end(life::Reason::recording, *discovery_);
+  life->end(Reason::recording);
   settle(400ms);
   EXPECT_TRUE(discovery_->isRunning());
   settle(200ms);
   EXPECT_FALSE(discovery_->isRunning());
-  EXPECT_TRUE(life::reasons().empty());
+  EXPECT_TRUE(life->reasons().empty());
+}
+
+TEST_F(DiscoveryTest, LifecyclesHoldOnlyTheirOwnDiscovery) {
+  using Reason = DeviceDiscoveryLifecycle::Reason;
+  auto otherDiscovery = DeviceCaptureDiscovery::make(
+      {std::make_shared<FakeUsbBus>(), std::make_shared<FakeExternalCaptureDevices>(),
+       authorization_});
+  auto life = DeviceDiscoveryLifecycle::make(discovery_);
+  auto other = DeviceDiscoveryLifecycle::make(otherDiscovery);
+
+  life->begin(Reason::launcher);
+  life->begin(Reason::recording);
+  other->begin(Reason::recording);
+  EXPECT_EQ(life->reasons(), (std::set<Reason>{Reason::launcher, Reason::recording}));
+  EXPECT_EQ(other->reasons(), std::set<Reason>{Reason::recording});
+
+  // The other's begin neither holds nor cancels this one's pending stop.
+  life->end(Reason::launcher);
+  life->end(Reason::recording);
+  settle(100ms);
+  other->begin(Reason::launcher);
+  settle(DeviceDiscoveryLifecycle::kStopDelay);
+  EXPECT_FALSE(discovery_->isRunning());
+  EXPECT_TRUE(otherDiscovery->isRunning());
+  otherDiscovery->stop();
+}
+
+TEST_F(DiscoveryTest, APendingStopGoesWithItsLifecycle) {
+  using Reason = DeviceDiscoveryLifecycle::Reason;
+  auto life = DeviceDiscoveryLifecycle::make(discovery_);
+  life->begin(Reason::launcher);
+  life->end(Reason::launcher);
+  life.reset();
+  settle(1s);  // the delayed stop finds nothing to touch
+  EXPECT_TRUE(discovery_->isRunning());
 }
 
 TEST(DeviceDiscoveryRulesTest, UsbRecordsThatCountAsPhonesOrTablets) {
