@@ -265,6 +265,7 @@ void Program::buildUpdates() {
 void Program::buildRecording() {
   bar_.emplace(
       *session_, platform_.defaults, preferences_, *announcer_, *panels_, platform_.capture,
+      uploads_->cards.get(),
       ProgramBar::Ports{.bindings = [this] { return bindings(); },
                         .hideLauncher = [this] { launcher_->hide(); },
                         .completeRecording =

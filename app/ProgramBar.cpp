@@ -27,10 +27,12 @@ class TimeLimitEnvironment final : public RecordingTimeLimitMonitor::Environment
  public:
   TimeLimitEnvironment(std::weak_ptr<RecordingBarController> bar, design::Announcer& announcer,
                        std::function<void()> completeRecording,
-                       RecordingBarController::Engine engine)
+                       RecordingBarController::Engine engine,
+                       std::shared_ptr<UploadCardController> cards)
       : bar_(std::move(bar)),
         announcer_(announcer),
         engine_(std::move(engine)),
+        cards_(std::move(cards)),
         completeRecording_(std::move(completeRecording)) {}
 
   std::optional<double> screenRecorderDuration() override {
@@ -51,7 +53,7 @@ class TimeLimitEnvironment final : public RecordingTimeLimitMonitor::Environment
   void setBarNotice(std::optional<std::string> title, std::string detail) override {
     if (auto bar = bar_.lock()) hud::setBarNotice(*bar, std::move(title), std::move(detail));
   }
-  void markStoppedAtTimeLimit() override { UploadCardController::setStoppedAtTimeLimit(); }
+  void markStoppedAtTimeLimit() override { cards_->setStoppedAtTimeLimit(); }
   void announceForScreenReader(const std::string& text, bool highPriority) override {
     announcer_.announce(text, highPriority ? design::Announcer::Priority::high
                                            : design::Announcer::Priority::medium);
@@ -64,6 +66,7 @@ class TimeLimitEnvironment final : public RecordingTimeLimitMonitor::Environment
   std::weak_ptr<RecordingBarController> bar_;
   design::Announcer& announcer_;
   RecordingBarController::Engine engine_;
+  const std::shared_ptr<UploadCardController> cards_;
   std::function<void()> completeRecording_;
 };
 
@@ -106,7 +109,8 @@ class DisplayCache {
 ProgramBar::ProgramBar(ProgramSession& session, UserDefaults& defaults,
                        std::shared_ptr<const RecordingPreferences> preferences,
                        design::Announcer& announcer, design::PanelEnvironment& panels,
-                       std::shared_ptr<ScreenCaptureProvider> capture, Ports ports)
+                       std::shared_ptr<ScreenCaptureProvider> capture,
+                       std::shared_ptr<UploadCardController> cards, Ports ports)
     : screens_([cache = std::make_shared<DisplayCache>(std::move(capture))] {
         return cache->displays();
       }) {
@@ -126,7 +130,7 @@ ProgramBar::ProgramBar(ProgramSession& session, UserDefaults& defaults,
              if (auto bar = slot->lock()) bar->windowDidResignKey();
            })),
        hud::confirmationWindows(panels), panels.support(),
-       &session.sessions->events, hud::programBarEngine(session, preferences),
+       &session.sessions->events, hud::programBarEngine(session, preferences, cards),
        std::move(neighbours), hud::isKeyWindow});
   *slot = controller_;
 
@@ -142,9 +146,9 @@ ProgramBar::ProgramBar(ProgramSession& session, UserDefaults& defaults,
   controls_ = std::make_unique<hud::HUDRecordingControls>(controller_, std::move(overlays));
   sessionEnds_ = hud::observeSessionEnds(*session.sessions, controller_);
   timeLimit_ = std::make_unique<RecordingTimeLimitMonitor>(
-      session.sessions,
-      std::make_shared<TimeLimitEnvironment>(controller_, announcer, ports.completeRecording.get(),
-                                             hud::programBarEngine(session, preferences)));
+      session.sessions, std::make_shared<TimeLimitEnvironment>(
+                            controller_, announcer, ports.completeRecording.get(),
+                            hud::programBarEngine(session, preferences, cards), cards));
 }
 
 // The bar's windows go while the application still exists.

@@ -16,6 +16,7 @@ namespace quendix {
 class RecordingPreferences;
 class RecordingTimeLimitMonitor;
 class ScreenCaptureProvider;
+class UploadCardController;
 class UserDefaults;
 namespace design {
 class Announcer;
@@ -48,11 +49,12 @@ class ProgramBar {
 
   // `capture` names the displays the bar is placed on; `defaults` and
   // `preferences` are the program's settings; `session` holds the live
-  // session and the recording's state the bar shows.
+  // session and the recording's state the bar shows; `cards` are the
+  // program's upload cards, told why a recording stopped early.
   ProgramBar(ProgramSession& session, UserDefaults& defaults,
              std::shared_ptr<const RecordingPreferences> preferences, design::Announcer& announcer,
              design::PanelEnvironment& panels, std::shared_ptr<ScreenCaptureProvider> capture,
-             Ports ports);
+             std::shared_ptr<UploadCardController> cards, Ports ports);
   ~ProgramBar();
   ProgramBar(const ProgramBar&) = delete;
   ProgramBar& operator=(const ProgramBar&) = delete;

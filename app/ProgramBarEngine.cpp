@@ -87,8 +87,15 @@ RecordingBarController::Engine programBarEngine(
     return static_cast<std::int64_t>(space.available);
   };
   engine.microphonePeak = [] { return microphonePeakLevel.load(); };
-  engine.setStoppedForLowDisk = [] { UploadCardController::setStoppedForLowDisk(); };
-  engine.clearStoppedForLowDisk = [] { UploadCardController::clearStoppedForLowDisk(); };
+  return engine;
+}
+
+RecordingBarController::Engine programBarEngine(
+    app::ProgramSession& session, std::shared_ptr<const RecordingPreferences> preferences,
+    std::shared_ptr<UploadCardController> cards) {
+  auto engine = programBarEngine(session, std::move(preferences));
+  engine.setStoppedForLowDisk = [cards] { cards->setStoppedForLowDisk(); };
+  engine.clearStoppedForLowDisk = [cards] { cards->clearStoppedForLowDisk(); };
   return engine;
 }
 

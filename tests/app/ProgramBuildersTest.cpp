@@ -108,80 +108,90 @@ class FakeProcesses final : public ProcessExecutableLookup {
   std::int32_t currentProcessId() const override { return 4242; }
 };
 
-TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
-  // The stores the program opens write under the home folder.
+// The fake machine the program is made over, and the home folder its
+// stores write under.
+class ProgramBuildersTest : public ::testing::Test {
+ protected:
+  Program::Platform platform() {
+    return Program::Platform{
+        .defaults = *defaults,
+        .hotKeys = hotKeys,
+        .capture = capture,
+        .sound = sound,
+        .input = input,
+        .windows = windows,
+        .cameraAccess = cameraAccess,
+        .cameras = cameras,
+        .appearance = appearance,
+        .displayOptions = displayOptions,
+        .urls = urls,
+        .systemInfo = systemInfo,
+        .credentials = credentials,
+        .networkPaths =
+            [this] {
+              auto path = std::make_unique<FakeNetworkPathMonitor>();
+              paths.push_back(path.get());
+              return path;
+            },
+        .http = [this](HttpSessionConfiguration configuration,
+                       HttpRequestAdapter adapter) -> std::unique_ptr<HttpSession> {
+          auto session =
+              std::make_unique<FakeHttpSession>(std::move(configuration), std::move(adapter));
+          session->setResponder([](const HttpRequest&) {
+            return FakeHttpSession::Reply::status(200, R"({"success":true})");
+          });
+          std::lock_guard lock(sessionsLock);
+          sessions.push_back(session.get());
+          return session;
+        },
+        .durations = durations,
+        .power = power,
+        .processes = std::make_shared<FakeProcesses>(),
+        .files = fileSystem,
+        .instances = instances,
+        .usb = std::make_shared<FakeUsbBus>(),
+        .captureDevices = std::make_shared<FakeExternalCaptureDevices>(),
+        .soundClips =
+            [](const std::filesystem::path&) { return std::make_unique<FakeSoundClip>(0.2); },
+        .loginItem = std::make_shared<FakeLoginItem>(),
+        .notifications = std::make_shared<SilentNotifications>()};
+  }
+
   test::ScratchFolder home;
-  test::ScopedEnv homeEnv("HOME", home.path().string());
-  test::ScopedEnv data("XDG_DATA_HOME", (home / "data").string());
-  test::ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
-  test::ScopedEnv cache("XDG_CACHE_HOME", (home / "cache").string());
-  test::ScopedEnv state("XDG_STATE_HOME", (home / "state").string());
-  auto defaults = UserDefaults::inMemory();
+  test::ScopedEnv homeEnv{"HOME", home.path().string()};
+  test::ScopedEnv data{"XDG_DATA_HOME", (home / "data").string()};
+  test::ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
+  test::ScopedEnv cache{"XDG_CACHE_HOME", (home / "cache").string()};
+  test::ScopedEnv state{"XDG_STATE_HOME", (home / "state").string()};
+  std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
   FakeHotKeyCenter hotKeys;
-  const auto capture = std::make_shared<FakeScreenCaptureProvider>();
-  const auto sound = std::make_shared<FakeSoundServer>();
-  const auto input = std::make_shared<FakeInputSystem>();
-  const auto windows = std::make_shared<FakeWindowServer>();
-  const auto cameraAccess = std::make_shared<FakeCameraAccess>();
-  const auto cameras = std::make_shared<FakeCameraSystem>();
-  const auto appearance = std::make_shared<FakeAppearanceSource>();
-  const auto displayOptions = std::make_shared<FakeDisplayOptions>();
-  const auto urls = std::make_shared<RecordingUrlOpener>();
-  const auto systemInfo = std::make_shared<FakeSystemInfo>("Ada", std::nullopt);
-  const auto credentials = std::make_shared<InMemoryCredentialStore>();
+  const std::shared_ptr<FakeScreenCaptureProvider> capture =
+      std::make_shared<FakeScreenCaptureProvider>();
+  const std::shared_ptr<FakeSoundServer> sound = std::make_shared<FakeSoundServer>();
+  const std::shared_ptr<FakeInputSystem> input = std::make_shared<FakeInputSystem>();
+  const std::shared_ptr<FakeWindowServer> windows = std::make_shared<FakeWindowServer>();
+  const std::shared_ptr<FakeCameraAccess> cameraAccess = std::make_shared<FakeCameraAccess>();
+  const std::shared_ptr<FakeCameraSystem> cameras = std::make_shared<FakeCameraSystem>();
+  const std::shared_ptr<FakeAppearanceSource> appearance = std::make_shared<FakeAppearanceSource>();
+  const std::shared_ptr<FakeDisplayOptions> displayOptions = std::make_shared<FakeDisplayOptions>();
+  const std::shared_ptr<RecordingUrlOpener> urls = std::make_shared<RecordingUrlOpener>();
+  const std::shared_ptr<FakeSystemInfo> systemInfo =
+      std::make_shared<FakeSystemInfo>("Ada", std::nullopt);
+  const std::shared_ptr<InMemoryCredentialStore> credentials =
+      std::make_shared<InMemoryCredentialStore>();
   std::vector<FakeNetworkPathMonitor*> paths;
-  const auto durations = std::make_shared<FakeMediaFileDuration>();
-  const auto power = std::make_shared<FakePowerAssertions>();
-  const auto fileSystem = std::make_shared<FakeLocalFileSystem>();
-  const auto instances = std::make_shared<FakeInstanceRegistry>();
+  const std::shared_ptr<FakeMediaFileDuration> durations =
+      std::make_shared<FakeMediaFileDuration>();
+  const std::shared_ptr<FakePowerAssertions> power = std::make_shared<FakePowerAssertions>();
+  const std::shared_ptr<FakeLocalFileSystem> fileSystem = std::make_shared<FakeLocalFileSystem>();
+  const std::shared_ptr<FakeInstanceRegistry> instances = std::make_shared<FakeInstanceRegistry>();
   // Every session answers each request with a success at once.
   std::mutex sessionsLock;
   std::vector<FakeHttpSession*> sessions;
+};
 
-  std::optional<Program> program(
-      std::in_place, *qApp,
-      Program::Platform{
-          .defaults = *defaults,
-          .hotKeys = hotKeys,
-          .capture = capture,
-          .sound = sound,
-          .input = input,
-          .windows = windows,
-          .cameraAccess = cameraAccess,
-          .cameras = cameras,
-          .appearance = appearance,
-          .displayOptions = displayOptions,
-          .urls = urls,
-          .systemInfo = systemInfo,
-          .credentials = credentials,
-          .networkPaths =
-              [&paths] {
-                auto path = std::make_unique<FakeNetworkPathMonitor>();
-                paths.push_back(path.get());
-                return path;
-              },
-          .http = [&](HttpSessionConfiguration configuration,
-                      HttpRequestAdapter adapter) -> std::unique_ptr<HttpSession> {
-            auto session =
-                std::make_unique<FakeHttpSession>(std::move(configuration), std::move(adapter));
-            session->setResponder([](const HttpRequest&) {
-              return FakeHttpSession::Reply::status(200, R"({"success":true})");
-            });
-            std::lock_guard lock(sessionsLock);
-            sessions.push_back(session.get());
-            return session;
-          },
-          .durations = durations,
-          .power = power,
-          .processes = std::make_shared<FakeProcesses>(),
-          .files = fileSystem,
-          .instances = instances,
-          .usb = std::make_shared<FakeUsbBus>(),
-          .captureDevices = std::make_shared<FakeExternalCaptureDevices>(),
-          .soundClips =
-              [](const std::filesystem::path&) { return std::make_unique<FakeSoundClip>(0.2); },
-          .loginItem = std::make_shared<FakeLoginItem>(),
-          .notifications = std::make_shared<SilentNotifications>()});
+TEST_F(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
+  std::optional<Program> program(std::in_place, *qApp, platform());
 
   // The recording's system audio is a stream on the given server, and the
   // launcher lists and meters its microphones.
@@ -419,6 +429,44 @@ TEST(ProgramBuildersTest, EveryPortRecordTheProgramBuildsIsWired) {
   };
   for (const auto& part : given)
     EXPECT_EQ(part.holders, 1) << part.part << " is still held after the program went";
+}
+
+// Nothing the program makes is installed for the process or outlives it: a
+// second program, made after the first went, builds and wires all the first
+// did and lets go of the machine as it.
+TEST_F(ProgramBuildersTest, ASecondProgramBuildsAsTheFirstAfterItWent) {
+  std::vector<std::string> firstRecords;
+  for (const int round : {1, 2}) {
+    SCOPED_TRACE(round == 1 ? "the first program" : "the second program");
+    std::optional<Program> program(std::in_place, *qApp, platform());
+    EXPECT_EQ(sound->systemAudioCapturesMade(), round);
+    std::vector<std::string> records;
+    for (const auto& check : program->portRecords()) {
+      records.push_back(check.record);
+      EXPECT_THAT(check.missing, IsEmpty())
+          << check.record << " leaves unset: " << joined(check.missing);
+    }
+    if (round == 1) firstRecords = records;
+    EXPECT_EQ(records, firstRecords);
+
+    const std::string token = "token-" + std::to_string(round);
+    program->account().keychain().saveString(token, KeychainService::kAccessTokenKey);
+    const auto saved = credentials->peek(
+        {std::string(KeychainService::kDefaultServiceName), KeychainService::kAccessTokenKey});
+    EXPECT_TRUE(saved && std::string(saved->begin(), saved->end()) == token);
+    auto& tempFiles = *program->uploads().tempFiles.get();
+    tempFiles.writeSessionMarker(
+        RecordingSessionMarker::make("rec-1", "team-7", std::nullopt, std::nullopt));
+    const auto marker = RecordingSessionMarker::decode(
+        files::readFile(tempFiles.recordingDirectory("rec-1") / TempFileManager::kMarkerFileName));
+    EXPECT_TRUE(marker && marker->processId == 4242);
+
+    program.reset();
+    DispatchQueue::drainMainQueue();
+    EXPECT_EQ(capture.use_count(), 1);
+    EXPECT_EQ(sound.use_count(), 1);
+    EXPECT_EQ(durations.use_count(), 1);
+  }
 }
 
 }  // namespace

@@ -12,15 +12,6 @@ namespace {
 
 using Kind = UploadCardModel::Phase::Kind;
 
-std::mutex stopFlagsLock;
-bool stoppedAtTimeLimit = false;  // guarded by stopFlagsLock
-bool stoppedForLowDisk = false;   // guarded by stopFlagsLock
-
-bool takeFlag(bool& flag) {
-  std::lock_guard lock(stopFlagsLock);
-  return std::exchange(flag, false);
-}
-
 }  // namespace
 
 std::shared_ptr<UploadCardController> UploadCardController::make(
@@ -36,18 +27,23 @@ std::optional<std::string> UploadCardController::destinationText(
 }
 
 void UploadCardController::setStoppedAtTimeLimit() {
-  std::lock_guard lock(stopFlagsLock);
-  stoppedAtTimeLimit = true;
+  std::lock_guard lock(stopFlagsLock_);
+  stoppedAtTimeLimit_ = true;
 }
 
 void UploadCardController::setStoppedForLowDisk() {
-  std::lock_guard lock(stopFlagsLock);
-  stoppedForLowDisk = true;
+  std::lock_guard lock(stopFlagsLock_);
+  stoppedForLowDisk_ = true;
 }
 
 void UploadCardController::clearStoppedForLowDisk() {
-  std::lock_guard lock(stopFlagsLock);
-  stoppedForLowDisk = false;
+  std::lock_guard lock(stopFlagsLock_);
+  stoppedForLowDisk_ = false;
+}
+
+bool UploadCardController::takeStopFlag(bool& flag) {
+  std::lock_guard lock(stopFlagsLock_);
+  return std::exchange(flag, false);
 }
 
 std::shared_ptr<UploadJob> UploadCardController::job(const std::string& id) const {
@@ -79,8 +75,8 @@ void UploadCardController::upload(const std::shared_ptr<RecordingUploadContext>&
   auto job = this->job(context->recordingId());
   if (!job) job = makeJob(context->recordingId(), source);
   job->setSource(source);
-  if (takeFlag(stoppedAtTimeLimit)) job->card().note.set(std::string(kTimeLimitNote));
-  if (takeFlag(stoppedForLowDisk)) job->card().note.set(std::string(kLowDiskNote));
+  if (takeStopFlag(stoppedAtTimeLimit_)) job->card().note.set(std::string(kTimeLimitNote));
+  if (takeStopFlag(stoppedForLowDisk_)) job->card().note.set(std::string(kLowDiskNote));
   hidden_.erase(job->id());
   layoutCards();
   job->start();

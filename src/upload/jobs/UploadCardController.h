@@ -29,7 +29,7 @@ namespace quendix {
 //   auto network = controller->observeNetwork(isOnline);
 //   controller->resumeStoredUploads();
 //
-// Main thread only, but for the stop flags, which take `stopFlagsLock`.
+// Main thread only, but for the stop flags, which take `stopFlagsLock_`.
 class UploadCardController : public std::enable_shared_from_this<UploadCardController> {
  public:
   static constexpr int kMaximumVisibleCards = 3;
@@ -116,10 +116,10 @@ class UploadCardController : public std::enable_shared_from_this<UploadCardContr
   static QuitConcern quitConcern(const std::vector<QuitState>& states);
 
   // --- One-shot flags of why the next recording stopped (any thread)
-  static void setStoppedAtTimeLimit();
-  static void setStoppedForLowDisk();
+  void setStoppedAtTimeLimit();
+  void setStoppedForLowDisk();
   // Withdraws the low-disk note of a recording that never reached the cards.
-  static void clearStoppedForLowDisk();
+  void clearStoppedForLowDisk();
 
   const std::vector<std::shared_ptr<UploadJob>>& jobs() const { return jobs_; }
   const std::set<std::string>& hidden() const { return hidden_; }
@@ -135,11 +135,15 @@ class UploadCardController : public std::enable_shared_from_this<UploadCardContr
       : environment_(std::move(environment)) {}
   std::shared_ptr<UploadJob> makeJob(const std::string& id, UploadJob::Source source);
   bool isOtherAccount(const UploadJob& job) const { return job.belongsToOtherAccount(); }
+  bool takeStopFlag(bool& flag);
 
   const std::shared_ptr<const UploadJobEnvironment> environment_;
   std::vector<std::shared_ptr<UploadJob>> jobs_;
   std::set<std::string> hidden_;
   bool isRecordingLive_ = false;
+  std::mutex stopFlagsLock_;
+  bool stoppedAtTimeLimit_ = false;  // guarded by stopFlagsLock_
+  bool stoppedForLowDisk_ = false;   // guarded by stopFlagsLock_
 };
 
 }  // namespace quendix

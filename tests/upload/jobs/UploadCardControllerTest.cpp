@@ -146,20 +146,24 @@ TEST_F(JobsTest, AtMostThreeCardsShowAndNoneDuringARecording) {
 }
 
 TEST_F(JobsTest, StopFlagsNoteOneCardEachAndTheDiskNoteWins) {
-  UploadCardController::setStoppedAtTimeLimit();
+  // Another controller's stop stays with it.
+  auto other = UploadCardController::make(fakeEnvironment(world));
+  other->setStoppedAtTimeLimit();
+  other->setStoppedForLowDisk();
+  controller->setStoppedAtTimeLimit();
   settle(upload("a"));
   EXPECT_EQ(controller->job("a")->card().note.value(),
             std::optional<std::string>(UploadCardController::kTimeLimitNote));
   settle(upload("b"));
   EXPECT_EQ(controller->job("b")->card().note.value(), std::nullopt);
-  UploadCardController::setStoppedAtTimeLimit();
-  UploadCardController::setStoppedForLowDisk();
+  controller->setStoppedAtTimeLimit();
+  controller->setStoppedForLowDisk();
   settle(upload("c"));
   EXPECT_EQ(controller->job("c")->card().note.value(),
             std::optional<std::string>(UploadCardController::kLowDiskNote));
   // A disk stop whose recording never reached the cards is withdrawn.
-  UploadCardController::setStoppedForLowDisk();
-  UploadCardController::clearStoppedForLowDisk();
+  controller->setStoppedForLowDisk();
+  controller->clearStoppedForLowDisk();
   settle(upload("d"));
   EXPECT_EQ(controller->job("d")->card().note.value(), std::nullopt);
 }
