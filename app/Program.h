@@ -299,7 +299,7 @@ class Program {
   // The permission checks over the platform, made once for every reader.
   std::optional<PermissionsManager::Probes> probes_;
   // The recording's state, the live session, the sleep guards and the
-  // permissions: made first, dropped last.
+  // permissions: made before the phases and dropped after them.
   std::optional<ProgramSession> session_;
   // What the screen and device recordings reach of the program's services.
   std::optional<ProgramRecordingServices> recordingServices_;

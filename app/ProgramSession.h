@@ -24,8 +24,8 @@ class ProgramRecording;
 
 // The recording session's objects that every part of the program reaches:
 // what the recording collects, the live session, the sleep guards and the
-// permission checks. The program makes them first and drops them last;
-// everything it makes in between may keep references to them.
+// permission checks. The program makes them before its phases and drops
+// them after; everything the phases make may keep references to them.
 //
 // The recording manager is made later, over the rest of the program: the
 // parts made before it reach it through `manager` and `run`, which the
