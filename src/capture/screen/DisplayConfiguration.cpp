@@ -7,7 +7,6 @@
 #include "capture/screen/VideoConfiguration.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Logger.h"
-#include "platform/screen_capture/StallBudget.h"
 
 namespace quendix {
 namespace {
@@ -125,12 +124,6 @@ void DisplayConfiguration::applyOutputSize(StreamConfiguration& configuration, s
   configuration.height = static_cast<int>(std::max<std::int64_t>(2, height - height % 2));
 }
 
-int DisplayConfiguration::queueDepthFor(int width, int height) {
-  return StallBudget::fullRateDepth(
-      kPicturesAtRest, kPicturesOnTheirWay,
-      StallBudget::pictureBytes(PixelFormat::nv12VideoRange, width, height));
-}
-
 void DisplayConfiguration::configureStreamOptimizations(StreamConfiguration& configuration,
                                                         Size targetSize, bool captureSystemAudio) {
   configuration.capturesAudio = captureSystemAudio;
@@ -140,7 +133,7 @@ void DisplayConfiguration::configureStreamOptimizations(StreamConfiguration& con
     configuration.channelCount = 2;
   }
   configuration.ignoreShadowsSingleWindow = true;
-  configuration.queueDepth = queueDepthFor(configuration.width, configuration.height);
+  configuration.queueDepth = kQueueDepth;
   Logger::info(formatString("Stream configured: %lldx%lld @ up to 60 FPS (VFR)",
                             static_cast<long long>(targetSize.width),
                             static_cast<long long>(targetSize.height)));

@@ -39,18 +39,15 @@ class DisplayConfiguration {
   static constexpr std::string_view kHideMenuBarKey = "hideMenuBarInRecording";
   // Pictures of the main video in flight at the full rate. Three stay at
   // rest: the one the next grab starts from, the output's last frame and the
-  // encoder's last (which it repeats over a still screen); the rest are on
-  // their way to the encoder, whose first frames (a key frame of the whole
-  // screen among them) take several slots each on a busy machine. With
-  // fewer, the start of every recording had a hole while the encoder got
-  // going. A stall beyond them is ridden out by the stream's stall budget.
-  // Areas larger than 1080p get fewer on their way, within the stall
-  // budget's bound in bytes (StallBudget::fullRateDepth).
+  // encoder's last (which it repeats over a still screen); one more is on
+  // its way to the encoder. An encoder further behind (its slow first
+  // frames, a burst of motion, a busy machine) is ridden out by the
+  // stream's stall budget, so that at 1080p the whole pool is eight
+  // pictures. More on their way at the full rate kept no more frames on a
+  // busy machine, where the encoder sets the pace, and held up to five more
+  // pictures (15 MB) and the stop behind them.
   static constexpr int kPicturesAtRest = 3;
-  static constexpr int kPicturesOnTheirWay = 5;
-  static constexpr int kQueueDepth = kPicturesAtRest + kPicturesOnTheirWay;
-  // The depth for pictures of `width` x `height` (NV12).
-  static int queueDepthFor(int width, int height);
+  static constexpr int kQueueDepth = kPicturesAtRest + 1;
 
   DisplayConfiguration(ScreenCaptureProvider& provider, UserDefaults& defaults);
 

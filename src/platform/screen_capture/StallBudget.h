@@ -28,11 +28,6 @@ class StallBudget {
  public:
   static constexpr double kStallSeconds = 0.5;
   static constexpr std::size_t kStallBytes = 12u << 20;
-  // Pictures on their way to a consumer at the full rate, beyond those it
-  // keeps at rest: at most this many bytes of them, and at least one. With
-  // the stall's own pictures, what a stall holds beyond the pictures at rest
-  // stays within kOnTheirWayBytes + kStallBytes whatever the area's size.
-  static constexpr std::size_t kOnTheirWayBytes = 16u << 20;
 
   // `interval`: seconds per slot; `pictureBytes`: one picture's size.
   StallBudget(int depth, double interval, std::size_t pictureBytes)
@@ -59,16 +54,6 @@ class StallBudget {
     const auto pixels = static_cast<std::size_t>(std::max(0, width)) *
                         static_cast<std::size_t>(std::max(0, height));
     return format == PixelFormat::nv12VideoRange ? pixels * 3 / 2 : pixels * 4;
-  }
-
-  // The depth for a consumer that keeps `atRest` pictures and wants up to
-  // `onTheirWay` more at the full rate, within kOnTheirWayBytes.
-  static int fullRateDepth(int atRest, int onTheirWay, std::size_t pictureBytes) {
-    const std::size_t byBytes =
-        pictureBytes > 0 ? kOnTheirWayBytes / pictureBytes : static_cast<std::size_t>(onTheirWay);
-    const auto fits = static_cast<int>(std::min<std::size_t>(
-        static_cast<std::size_t>(std::max(1, onTheirWay)), std::max<std::size_t>(1, byBytes)));
-    return std::max(0, atRest) + fits;
   }
 
   // Pictures that may exist at once: the pool's capacity.

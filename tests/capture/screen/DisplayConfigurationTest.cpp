@@ -205,15 +205,15 @@ TEST_F(DisplayConfigurationTest, GeometryFollowsTheKindOfTarget) {
 TEST_F(DisplayConfigurationTest, TheStreamDeliversChangesOnlyUpTo60FramesASecond) {
   StreamSetup s = config.configureStream({1920.7, 1080.2}, nullptr, {}, {}, {}, primary, 1, true);
   EXPECT_EQ(s.configuration.minimumFrameInterval, MediaTime::make(1, 60));
-  // Beside the pictures the recording keeps at rest, an encoder four frames
-  // behind (its first frames on a busy machine) leaves the next slot its
-  // picture: the stall budget's spacing is for stalls beyond that.
+  // Beside the pictures the recording keeps at rest, one on its way to the
+  // encoder leaves the next slot its picture; an encoder further behind gets
+  // the stall budget's spaced pictures, eight pictures in all at 1080p.
   const StallBudget budget(s.configuration.queueDepth, 1.0 / 60,
                            StallBudget::pictureBytes(PixelFormat::nv12VideoRange, 1920, 1080));
-  for (int behind = 0; behind <= 4; ++behind) {
-    EXPECT_TRUE(budget.admits(std::size_t(DisplayConfiguration::kPicturesAtRest + behind), 1))
-        << "an encoder " << behind << " frames behind";
-  }
+  const auto atRest = std::size_t(DisplayConfiguration::kPicturesAtRest);
+  EXPECT_TRUE(budget.admits(atRest, 1));
+  EXPECT_FALSE(budget.admits(atRest + 1, 1));
+  EXPECT_EQ(budget.capacity(), 8u);
   EXPECT_EQ(s.configuration.pixelFormat, PixelFormat::nv12VideoRange);
   EXPECT_FALSE(s.configuration.showsCursor);
   EXPECT_TRUE(s.configuration.capturesAudio);

@@ -63,53 +63,6 @@ TEST(StallBudgetTest, AStallOfHalfASecondEndsWithAPictureWithinTheBoundInBytes) 
   }
 }
 
-// The main video's consumer: three pictures at rest, five more wanted on
-// their way at 60 per second. Whatever the area's size, what a stall holds
-// beyond the pictures at rest stays within the two bounds in bytes (one
-// picture of each kind at least), and the stall still ends with a picture
-// half a second in.
-TEST(StallBudgetTest, AStallHoldsAtMostItsBoundsInBytesBeyondThePicturesAtRest) {
-  constexpr int kAtRest = 3;
-  constexpr int kWanted = 5;
-  struct Row {
-    const char* name;
-    int width, height;
-    int onTheirWay;
-  };
-  const Row rows[] = {
-      {"1080p keeps all five", 1920, 1080, 5},
-      {"a small area keeps all five", 640, 360, 5},
-      {"1440p", 2560, 1440, 3},
-      {"4K", 3840, 2160, 1},
-      {"8K: one picture larger than the bound still gets one", 7680, 4320, 1},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    const std::size_t bytes =
-        StallBudget::pictureBytes(PixelFormat::nv12VideoRange, r.width, r.height);
-    const int depth = StallBudget::fullRateDepth(kAtRest, kWanted, bytes);
-    EXPECT_EQ(depth, kAtRest + r.onTheirWay);
-    const StallBudget budget(depth, 1.0 / 60, bytes);
-    const std::size_t onTheirWay = static_cast<std::size_t>(depth - kAtRest);
-    if (onTheirWay > 1) {
-      EXPECT_LE(onTheirWay * bytes, StallBudget::kOnTheirWayBytes);
-    }
-    if (budget.stallPictures() > 1) {
-      EXPECT_LE(budget.stallPictures() * bytes, StallBudget::kStallBytes);
-    }
-    const std::size_t beyondRest = budget.capacity() - kAtRest;
-    EXPECT_LE(beyondRest * bytes, std::max(StallBudget::kOnTheirWayBytes, bytes) +
-                                      std::max(StallBudget::kStallBytes, bytes));
-
-    const auto pictures = picturesThroughAStall(budget, 300, kAtRest);
-    ASSERT_EQ(pictures.size(), beyondRest);
-    for (std::size_t i = 0; i < onTheirWay; ++i) EXPECT_EQ(pictures[i], std::int64_t(i));
-    EXPECT_GE(pictures.back(), 30) << "the picture at the stall's end is held";
-  }
-  EXPECT_EQ(StallBudget::fullRateDepth(kAtRest, kWanted, 0), kAtRest + kWanted)
-      << "an area of unknown size keeps the depth it asks for";
-}
-
 TEST(StallBudgetTest, TheWaitsBetweenTheStallsPicturesGrow) {
   const StallBudget budget(4, 1.0 / 60,
                            StallBudget::pictureBytes(PixelFormat::nv12VideoRange, 1920, 1080));
