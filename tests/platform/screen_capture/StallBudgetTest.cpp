@@ -10,12 +10,11 @@ namespace quendix {
 namespace {
 
 // A consumer that holds every picture from slot 0 on, the screen changing
-// at every slot, `held` pictures held already (at least the one the next
-// grab starts from): the slots at which the capture still makes a picture.
-std::vector<std::int64_t> picturesThroughAStall(const StallBudget& budget, std::int64_t slots,
-                                                std::size_t held = 1) {
+// at every slot, one picture held already (the one the next grab starts
+// from): the slots at which the capture still makes a picture.
+std::vector<std::int64_t> picturesThroughAStall(const StallBudget& budget, std::int64_t slots) {
   std::vector<std::int64_t> at;
-  std::size_t inFlight = held;
+  std::size_t inFlight = 1;
   std::int64_t last = -1;
   for (std::int64_t slot = 0; slot < slots; ++slot) {
     if (!budget.admits(inFlight, slot - last)) continue;
