@@ -165,7 +165,7 @@ class OnboardingRoad : public RoadTest {
 
   // The visible windows of the program's panels.
   static std::set<std::string> visiblePanels() {
-    std::istringstream in(run("xdotool search --onlyvisible --name '^Quendix panel$'"));
+    std::istringstream in(searchWindows("--onlyvisible --name '^Quendix panel$'"));
     std::set<std::string> ids;
     for (std::string id; std::getline(in, id);)
       if (!id.empty()) ids.insert(id);

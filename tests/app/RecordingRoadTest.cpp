@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 using road::countRequests;
 using road::eventNear;
 using road::run;
+using road::searchWindows;
 using road::storedAudioLoudness;
 using road::storedJson;
 using road::visibleWindow;
@@ -219,12 +220,13 @@ TEST_F(RecordingRoad, AStartTheServiceRefusesIsShownToTheUser) {
   // The failure comes back to the user on the countdown card or the
   // launcher, never as a recording.
   const auto programWindows = [&] {
-    return run("xdotool search --onlyvisible --pid " + std::to_string(program->pid()) + " | wc -l");
+    const auto ids = searchWindows("--onlyvisible --pid " + std::to_string(program->pid()));
+    return ids.empty() ? 0 : std::count(ids.begin(), ids.end(), '\n') + 1;
   };
   ASSERT_TRUE(test::waitUntil(
       [&] {
-        return logHas("→ done") && (visibleWindow("Quendix launcher").has_value() ||
-                                    std::stoi("0" + programWindows()) > 1);
+        return logHas("→ done") &&
+               (visibleWindow("Quendix launcher").has_value() || programWindows() > 1);
       },
       30s))
       << "nothing shown after the refused start\n"

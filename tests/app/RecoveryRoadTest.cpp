@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 
 using road::countRequests;
 using road::run;
+using road::searchWindows;
 using road::visibleWindow;
 using road::visibleWindowNames;
 
@@ -164,7 +165,7 @@ class RecoveryRoad : public road::RoadTest {
   }
 
   static std::set<std::string> visiblePanels() {
-    std::istringstream in(run("xdotool search --onlyvisible --name '^Quendix panel$'"));
+    std::istringstream in(searchWindows("--onlyvisible --name '^Quendix panel$'"));
     std::set<std::string> ids;
     for (std::string id; std::getline(in, id);)
       if (!id.empty()) ids.insert(id);

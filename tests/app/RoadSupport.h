@@ -23,6 +23,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -120,17 +121,32 @@ class Child {
   std::optional<int> status_;
 };
 
+// The ids of the windows `xdotool search <arguments>` finds, a line each. A
+// window that goes while xdotool walks the tree ends its search in an X error
+// with no answer at all, which would read as "no such window": ask again.
+inline std::string searchWindows(const std::string& arguments) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::string out = run("(xdotool search " + arguments + " 2>&1)");
+    if (out.find("X Error") == std::string::npos) return out;
+  }
+  return {};
+}
+
 inline std::optional<std::string> visibleWindow(const std::string& name) {
-  const std::string id = run("xdotool search --onlyvisible --name '^" + name + "$' | head -1");
-  if (id.empty()) return std::nullopt;
-  return id;
+  const std::string ids = searchWindows("--onlyvisible --name '^" + name + "$'");
+  if (ids.empty()) return std::nullopt;
+  return ids.substr(0, ids.find('\n'));
 }
 
 // The names of the visible windows, for failure messages.
 inline std::string visibleWindowNames() {
-  return run(
-      "for w in $(xdotool search --onlyvisible --name '.'); do xdotool getwindowname $w; "
-      "done | sort -u | tr '\\n' '|'");
+  std::istringstream ids(searchWindows("--onlyvisible --name '.'"));
+  std::set<std::string> names;
+  for (std::string id; std::getline(ids, id);)
+    if (!id.empty()) names.insert(run("xdotool getwindowname " + id));
+  std::string out;
+  for (const auto& name : names) out += name + "|";
+  return out;
 }
 
 // The program's own log file under its data folder (its console output is

@@ -163,8 +163,7 @@ class SurfacesRoad : public RoadTest {
   // The names of the program's mapped windows, managed or not.
   std::vector<std::string> mappedWindowsOfOurs() const {
     std::vector<std::string> names;
-    std::istringstream ids(
-        run("xdotool search --onlyvisible --pid " + std::to_string(program->pid())));
+    std::istringstream ids(searchWindows("--onlyvisible --pid " + std::to_string(program->pid())));
     for (std::string id; std::getline(ids, id);)
       if (!id.empty()) names.push_back(run("xdotool getwindowname " + id));
     return names;
