@@ -119,19 +119,20 @@ ProgramBar::ProgramBar(ProgramSession& session, UserDefaults& defaults,
   neighboursMissing_ = neighbours.missing();
   // The bar's windows are made before the bar and tell it of their moves.
   auto slot = std::make_shared<std::weak_ptr<RecordingBarController>>();
-  controller_ = RecordingBarController::make(
-      {defaults, announcer, screens_,
-       titledBarWindows(hud::recordingBarWindows(
-           ports.bindings.get(), panels,
-           [slot] {
-             if (auto bar = slot->lock()) bar->windowDidMove();
-           },
-           [slot] {
-             if (auto bar = slot->lock()) bar->windowDidResignKey();
-           })),
-       hud::confirmationWindows(panels), panels.support(),
-       &session.sessions->events, hud::programBarEngine(session, preferences, cards),
-       std::move(neighbours), hud::isKeyWindow});
+  auto windows = titledBarWindows(hud::recordingBarWindows(
+      ports.bindings.get(), panels,
+      [slot] {
+        if (auto bar = slot->lock()) bar->windowDidMove();
+      },
+      [slot] {
+        if (auto bar = slot->lock()) bar->windowDidResignKey();
+      }));
+  // One engine for the bar and its time limit, which stop the same recording.
+  const auto engine = hud::programBarEngine(session, preferences, cards);
+  controller_ = RecordingBarController::make({defaults, announcer, screens_, std::move(windows),
+                                              hud::confirmationWindows(panels), panels.support(),
+                                              &session.sessions->events, engine,
+                                              std::move(neighbours), hud::isKeyWindow});
   *slot = controller_;
 
   hud::HUDRecordingControls::Overlays overlays;
@@ -147,8 +148,7 @@ ProgramBar::ProgramBar(ProgramSession& session, UserDefaults& defaults,
   sessionEnds_ = hud::observeSessionEnds(*session.sessions, controller_);
   timeLimit_ = std::make_unique<RecordingTimeLimitMonitor>(
       session.sessions, std::make_shared<TimeLimitEnvironment>(
-                            controller_, announcer, ports.completeRecording.get(),
-                            hud::programBarEngine(session, preferences, cards), cards));
+                            controller_, announcer, ports.completeRecording.get(), engine, cards));
 }
 
 // The bar's windows go while the application still exists.
